@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test (unit, integration, short fuzz runs).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup-deps.sh
+BUILD_DIR=${BUILD_DIR:-build}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DVELLMORA_WERROR=${VELLMORA_WERROR:-OFF}
+cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -j "$(nproc)"

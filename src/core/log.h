@@ -1,0 +1,31 @@
+#pragma once
+// The process-wide log: one text file of time-stamped lines in the data folder's
+// "logs", mirrored to standard output. Safe to call from any thread; lines keep the
+// order of the calls.
+#include <QString>
+#include <exception>
+
+namespace Core {
+
+class Log {
+public:
+    // Chooses the data folder, rotates a log over 5 MiB, opens the file, writes the start line.
+    static void init();
+    static void i(const QString& message);
+    static void e(const QString& message);
+    static void e(const QString& message, const QString& error, const QString& stackTrace = {});
+    static void e(const QString& message, const std::exception& error);
+    // Makes every line written so far reach the file.
+    static void flush();
+    // Full path of the current log file; empty before init().
+    static QString filePath();
+    // Text put before every line (the phone's background entry uses "[auto] ").
+    static void setLinePrefix(const QString& prefix);
+
+    // Exposed for tests: the line format without writing it.
+    static QString formatLine(const QString& level, const QString& message);
+
+    static constexpr qint64 ROTATE_ABOVE_BYTES = 5'242'880;
+};
+
+} // namespace Core

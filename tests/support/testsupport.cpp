@@ -1,0 +1,48 @@
+#include "tests/support/testsupport.h"
+
+#include "core/appdatadir.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace TestSupport {
+
+void useTemporaryDataDir()
+{
+    static QTemporaryDir dir;
+    qputenv("VELLMORA_DATA_DIR", dir.path().toUtf8());
+    Core::resetAppDataDirForTests();
+}
+
+bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout)
+{
+    QDeadlineTimer deadline(timeout);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+QString binDir() { return QStringLiteral(VELLMORA_BIN_DIR); }
+
+} // namespace TestSupport

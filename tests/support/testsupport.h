@@ -1,0 +1,25 @@
+#pragma once
+// Helpers shared by the tests: temporary data folders, waiting on coroutines and
+// signals with a time limit, and small file utilities.
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+
+namespace TestSupport {
+
+// Points VELLMORA_DATA_DIR at a fresh folder that lives until the process ends.
+void useTemporaryDataDir();
+
+// Runs the event loop until pred() holds or the timeout passes; returns pred().
+bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+QByteArray readFile(const QString& path);
+void writeFile(const QString& path, const QByteArray& bytes);
+
+// The folder of the built programs (vellmora, vellmora-tool, ...).
+QString binDir();
+
+} // namespace TestSupport
