@@ -8,3 +8,12 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebI
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -j "$(nproc)"
+
+# Short libFuzzer runs of the parsers of outside input, in a separate clang build.
+if command -v clang++ >/dev/null; then
+  FUZZ_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
+  CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLMORA_FUZZ=ON \
+    -DVELLMORA_FUZZ_SECONDS=${VELLMORA_FUZZ_SECONDS:-20}
+  cmake --build "$FUZZ_DIR" --parallel "$(nproc)"
+  ctest --test-dir "$FUZZ_DIR" --output-on-failure --no-tests=ignore -j "$(nproc)"
+fi
