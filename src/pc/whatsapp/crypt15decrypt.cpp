@@ -22,12 +22,11 @@ QString nameOf(const QIODevice& device)
     return file ? file->fileName() : QString();
 }
 
-[[noreturn]] void failIo(const QIODevice& device, const QString& fallback = {})
+// Qt leaves the error text empty or generic for some failures: then the step's own words serve.
+[[noreturn]] void failIo(const QIODevice& device, const QString& step)
 {
-    const QString reason = device.errorString().isEmpty() || device.errorString() == u"Unknown error"_s
-                               ? fallback
-                               : device.errorString();
-    throw Core::FileSystemError(reason.isEmpty() ? fallback : reason, nameOf(device));
+    const QString reason = device.errorString();
+    throw Core::FileSystemError(reason.isEmpty() || reason == u"Unknown error"_s ? step : reason, nameOf(device));
 }
 
 void readExactly(QIODevice& input, char* data, qint64 size)
