@@ -124,7 +124,7 @@ QByteArray headerJson(const QByteArray& salt, const QByteArray& nonce, int itera
 
 QString mediaEntryName(int index, const QString& fileName)
 {
-    static const QRegularExpression ext(u"^[A-Za-z0-9]{1,8}$"_s);
+    static const QRegularExpression ext(QRegularExpression::anchoredPattern(u"[A-Za-z0-9]{1,8}"_s));
     QString name = u"m/"_s + QString::number(index).rightJustified(5, u'0');
     const QString last = fileName.section(u'/', -1).section(u'\\', -1);
     const qsizetype dot = last.lastIndexOf(u'.');
@@ -135,7 +135,8 @@ QString mediaEntryName(int index, const QString& fileName)
 
 bool isMediaEntryName(const QString& name)
 {
-    static const QRegularExpression pattern(u"^m/[0-9]{5}(\\.[A-Za-z0-9]{1,8})?$"_s);
+    // Anchored to the very end: "$" alone would let a trailing line break through.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(u"m/[0-9]{5}(\\.[A-Za-z0-9]{1,8})?"_s));
     return pattern.match(name).hasMatch();
 }
 

@@ -218,9 +218,10 @@ QvchatContent readQvchat(const QString& path, const QString& password, const QSt
     return contentFromChatJson(*chat, extracted);
 }
 
+// A plain function handing back onWorker's task: no temporaries inside a co_await.
 QCoro::Task<QvchatContent> openQvchat(QString file, QString password, QString outDir)
 {
-    co_return co_await onWorker([=] { return readQvchat(file, password, outDir); });
+    return onWorker([file, password, outDir] { return readQvchat(file, password, outDir); });
 }
 
 } // namespace Pc::Qvchat

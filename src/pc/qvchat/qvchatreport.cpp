@@ -90,13 +90,14 @@ QString sha256HexOfFile(const QString& path)
 
 QCoro::Task<QString> sha256OfFile(QString file)
 {
-    co_return co_await onWorker([file] { return sha256HexOfFile(file); });
+    return onWorker([file] { return sha256HexOfFile(file); });
 }
 
 QCoro::Task<QString> writeQvchatReport(QString chatFile, QString chatName, int attachments, int messages,
                                        std::optional<QString> phone)
 {
-    const QString fingerprint = co_await sha256OfFile(chatFile);
+    QCoro::Task<QString> hashing = sha256OfFile(chatFile);
+    const QString fingerprint = co_await std::move(hashing);
     const QFileInfo info(chatFile);
     const QvchatReportFacts facts{QDateTime::currentDateTime(), QSysInfo::machineHostName(), phone, chatName,
                                   info.fileName(), info.size(), messages, attachments, fingerprint};

@@ -173,7 +173,8 @@ QCoro::Task<void> exportQvchat(QvchatChat chat, MediaFor mediaFor, QList<QvchatM
         report = [target, progress](double fraction) {
             QMetaObject::invokeMethod(target, [progress, fraction] { progress(fraction); }, Qt::QueuedConnection);
         };
-    co_await onWorker([=] { writeQvchat(chat, messages, media, report, password, phone, outFile); });
+    QCoro::Task<void> writing = onWorker([=] { writeQvchat(chat, messages, media, report, password, phone, outFile); });
+    co_await std::move(writing);
 }
 
 } // namespace Pc::Qvchat
