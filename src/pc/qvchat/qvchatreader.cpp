@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "core/jsonutil.h"
 #include "core/translations.h"
-#include "pc/qvchat/onworker.h"
 #include "pc/qvchat/qvchatcrypto.h"
 
 #include <QDir>
@@ -218,10 +217,5 @@ QvchatContent readQvchat(const QString& path, const QString& password, const QSt
     return contentFromChatJson(*chat, extracted);
 }
 
-// A plain function handing back onWorker's task: no temporaries inside a co_await.
-QCoro::Task<QvchatContent> openQvchat(QString file, QString password, QString outDir)
-{
-    return onWorker([file, password, outDir] { return readQvchat(file, password, outDir); });
-}
 
 } // namespace Pc::Qvchat

@@ -3,14 +3,11 @@
 #include "core/errors.h"
 #include "core/translations.h"
 #include "core/version.h"
-#include "pc/qvchat/onworker.h"
 #include "pc/qvchat/qvchatcrypto.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QSysInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -88,24 +85,6 @@ QString sha256HexOfFile(const QString& path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-QCoro::Task<QString> sha256OfFile(QString file)
-{
-    return onWorker([file] { return sha256HexOfFile(file); });
-}
 
-QCoro::Task<QString> writeQvchatReport(QString chatFile, QString chatName, int attachments, int messages,
-                                       std::optional<QString> phone)
-{
-    QCoro::Task<QString> hashing = sha256OfFile(chatFile);
-    const QString fingerprint = co_await std::move(hashing);
-    const QFileInfo info(chatFile);
-    const QvchatReportFacts facts{QDateTime::currentDateTime(), QSysInfo::machineHostName(), phone, chatName,
-                                  info.fileName(), info.size(), messages, attachments, fingerprint};
-    const QString reportFile = reportFileFor(chatFile);
-    QSaveFile out(reportFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(reportText(facts).toUtf8()) < 0 || !out.commit())
-        throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, reportFile), reportFile, out.error());
-    co_return reportFile;
-}
 
 } // namespace Pc::Qvchat

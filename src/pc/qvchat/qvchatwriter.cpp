@@ -4,7 +4,6 @@
 #include "core/translations.h"
 #include "pc/qvchat/qvchatcrypto.h"
 
-#include "pc/qvchat/onworker.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -159,22 +158,5 @@ void writeQvchat(const QvchatChat& chat, const QList<QvchatMessage>& messages, c
     }
 }
 
-QCoro::Task<void> exportQvchat(QvchatChat chat, MediaFor mediaFor, QList<QvchatMessage> messages, Progress progress,
-                               QString password, std::optional<QString> phone, QString outFile)
-{
-    const QList<QvchatMedia> media = takeMedia(messages, mediaFor);
-    // Progress hops back to this thread; once the export is over the relay is gone and
-    // late reports are dropped with it.
-    // The relay lives until the worker has finished, so the worker may post to it.
-    auto relay = std::make_unique<QObject>();
-    QObject* target = relay.get();
-    Progress report;
-    if (progress)
-        report = [target, progress](double fraction) {
-            QMetaObject::invokeMethod(target, [progress, fraction] { progress(fraction); }, Qt::QueuedConnection);
-        };
-    QCoro::Task<void> writing = onWorker([=] { writeQvchat(chat, messages, media, report, password, phone, outFile); });
-    co_await std::move(writing);
-}
 
 } // namespace Pc::Qvchat
