@@ -76,4 +76,25 @@ QByteArray waKeyFrom(const QCommandLineParser& parser, const QCommandLineOption&
     return *key;
 }
 
+QString passwordFrom(const QCommandLineParser& parser, const QCommandLineOption& fileOption)
+{
+    if (parser.isSet(fileOption)) {
+        QFile file(parser.value(fileOption));
+        if (!file.open(QIODevice::ReadOnly))
+            throw ToolError(Core::tr(u"Non riesco a leggere il file {a} ({b})."_s, file.fileName(), file.errorString()));
+        QByteArray line = file.readLine(4096);
+        // Blanks can be part of a password: only the line break goes.
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return QString::fromUtf8(line);
+    }
+    if (qEnvironmentVariableIsSet("VELLMORA_PASSWORD"))
+        return qEnvironmentVariable("VELLMORA_PASSWORD");
+    if (auto typed = readSecretFromTerminal(Core::tr(u"Password: "_s)))
+        return *typed;
+    throw ToolError(Core::tr(u"Manca la password: usa --password-file o la variabile VELLMORA_PASSWORD."_s));
+}
+
 } // namespace App::Tool

@@ -23,4 +23,9 @@ QString secretText(const QCommandLineParser& parser, const QCommandLineOption& v
 QByteArray waKeyFrom(const QCommandLineParser& parser, const QCommandLineOption& keyOption,
                      const QCommandLineOption& keyFileOption);
 
+// A password from the file option's file (its first line, exactly, without the line break),
+// else VELLMORA_PASSWORD, else typed on the terminal. Never from a plain argument: other users
+// can read the process list. Throws ToolError when none is given.
+QString passwordFrom(const QCommandLineParser& parser, const QCommandLineOption& fileOption);
+
 } // namespace App::Tool

@@ -11,6 +11,12 @@ QString waChatsSummary();
 QCoro::Task<int> waChats(QStringList args);
 QString waMessagesSummary();
 QCoro::Task<int> waMessages(QStringList args);
+QString qvchatExportSummary();
+QCoro::Task<int> qvchatExport(QStringList args);
+QString qvchatVerifySummary();
+QCoro::Task<int> qvchatVerify(QStringList args);
+QString qvchatOpenSummary();
+QCoro::Task<int> qvchatOpen(QStringList args);
 
 const QList<ToolCommand>& toolCommands()
 {
@@ -18,6 +24,9 @@ const QList<ToolCommand>& toolCommands()
         {u"wa-decrypt"_s, &waDecryptSummary, &waDecrypt},
         {u"wa-chats"_s, &waChatsSummary, &waChats},
         {u"wa-messages"_s, &waMessagesSummary, &waMessages},
+        {u"qvchat-export"_s, &qvchatExportSummary, &qvchatExport},
+        {u"qvchat-verify"_s, &qvchatVerifySummary, &qvchatVerify},
+        {u"qvchat-open"_s, &qvchatOpenSummary, &qvchatOpen},
     };
     return commands;
 }

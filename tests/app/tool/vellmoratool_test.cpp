@@ -3,6 +3,8 @@
 #include "tests/pc/whatsapp/wafixtures.h"
 #include "tests/support/testsupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -183,4 +185,46 @@ TEST_F(VellmoraTool, EveryCommandHasHelp)
     const ToolRun all = run({u"--help"_s});
     EXPECT_EQ(all.status, 0);
     EXPECT_TRUE(all.out.contains("wa-messages"));
+}
+
+// The export reads the chat through the WhatsApp reader, leaves out media whose file is
+// missing, and writes a file that verifies against its report and opens with the password.
+TEST_F(VellmoraTool, ExportsAChatThatVerifiesAndOpens)
+{
+    const QString media = path(u"WhatsApp"_s);
+    TestSupport::writeFile(media + u"/Media/WhatsApp Images/IMG-1.jpg"_s, "jpeg bytes");
+    TestSupport::writeFile(media + u"/Media/WhatsApp Documents/doc.pdf"_s, "pdf bytes");
+    TestSupport::writeFile(path(u"pw.txt"_s), "Girasole#Blu42\n");
+    const QString out = path(u"Famiglia.qvchat"_s);
+
+    const ToolRun weak = run({u"qvchat-export"_s, path(u"msgstore.db"_s), u"--chat"_s, u"11"_s, u"--out"_s, out},
+                             {{u"VELLMORA_PASSWORD"_s, u"corta"_s}});
+    EXPECT_EQ(weak.status, 1);
+    EXPECT_FALSE(QFile::exists(out));
+
+    const ToolRun exported =
+        run({u"qvchat-export"_s, path(u"msgstore.db"_s), u"--chat"_s, u"11"_s, u"--out"_s, out, u"--media-root"_s, media,
+             u"--phone"_s, u"Pixel"_s, u"--password-file"_s, path(u"pw.txt"_s), u"--contacts"_s, path(u"wa.db"_s)});
+    ASSERT_EQ(exported.status, 0) << exported.err.toStdString();
+    const QString report = path(u"Famiglia - report.txt"_s);
+    EXPECT_TRUE(exported.out.contains(report.toUtf8()));
+
+    const ToolRun verified = run({u"qvchat-verify"_s, out, report});
+    EXPECT_EQ(verified.status, 0) << verified.err.toStdString();
+
+    const ToolRun opened = run({u"qvchat-open"_s, out, u"--out"_s, path(u"aperta"_s)},
+                               {{u"VELLMORA_PASSWORD"_s, u"Girasole#Blu42"_s}});
+    ASSERT_EQ(opened.status, 0) << opened.err.toStdString();
+    const auto chat = Core::parseJson(opened.out);
+    ASSERT_TRUE(chat.has_value());
+    EXPECT_EQ((*chat)["phone"], "Pixel");
+    int withMedia = 0;
+    for (const auto& m : (*chat)["messages"])
+        withMedia += m["media"].is_string() ? 1 : 0;
+    EXPECT_EQ(withMedia, 2);  // the voice note's file is missing: left out
+    QStringList extracted;
+    for (const QFileInfo& f : QDir(path(u"aperta/m"_s)).entryInfoList(QDir::Files))
+        extracted << QString::fromUtf8(TestSupport::readFile(f.filePath()));
+    extracted.sort();
+    EXPECT_EQ(extracted, (QStringList{u"jpeg bytes"_s, u"pdf bytes"_s}));
 }

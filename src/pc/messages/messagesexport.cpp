@@ -1,0 +1,202 @@
+#include "pc/messages/messagesexport.h"
+
+#include "core/jsonutil.h"
+#include "core/log.h"
+#include "core/translations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace Pc::Messages {
+
+namespace {
+
+// A reading failure inside one file; the caller turns it into the copy's error text.
+struct BadExport : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+Core::Json readList(const QString& file)
+{
+    QFile f(file);
+    if (!f.exists())
+        return Core::Json::array();
+    if (!f.open(QIODevice::ReadOnly))
+        throw BadExport((u"file non leggibile: "_s + file).toStdString());
+    const auto json = Core::parseJson(f.readAll());
+    if (!json || !json->is_array())
+        throw BadExport((u"non è una lista JSON: "_s + file).toStdString());
+    return *json;
+}
+
+const Core::Json& object(const Core::Json& item)
+{
+    if (!item.is_object())
+        throw BadExport("una voce della lista non è un oggetto");
+    return item;
+}
+
+QString text(const Core::Json& o, const char* key)
+{
+    auto it = o.find(key);
+    if (it == o.end() || it->is_null())
+        return {};
+    if (!it->is_string())
+        throw BadExport(std::string("il campo ") + key + " non è testo");
+    return Core::fromStd(it->get<std::string>());
+}
+
+QStringList texts(const Core::Json& o, const char* key)
+{
+    QStringList out;
+    auto it = o.find(key);
+    if (it == o.end() || it->is_null())
+        return out;
+    if (!it->is_array())
+        throw BadExport(std::string("il campo ") + key + " non è una lista");
+    for (const Core::Json& v : *it) {
+        if (!v.is_string())
+            throw BadExport(std::string("il campo ") + key + " contiene un valore che non è testo");
+        out.append(Core::fromStd(v.get<std::string>()));
+    }
+    return out;
+}
+
+// Milliseconds since 1970 UTC; required. Values beyond any calendar are refused, not wrapped.
+QDateTime date(const Core::Json& o)
+{
+    auto it = o.find("date");
+    if (it == o.end() || !it->is_number())
+        throw BadExport("data mancante");
+    const double ms = it->get<double>();
+    if (!(ms > -8.0e15 && ms < 8.0e15))
+        throw BadExport("data fuori misura");
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms)).toLocalTime();
+}
+
+qint64 seconds(const Core::Json& o)
+{
+    auto it = o.find("duration");
+    if (it == o.end() || it->is_null())
+        return 0;
+    if (!it->is_number())
+        throw BadExport("durata non numerica");
+    const double s = it->get<double>();
+    if (!(s > -9.0e15 && s < 9.0e15))
+        throw BadExport("durata fuori misura");
+    return static_cast<qint64>(s);
+}
+
+QList<Sms> readSms(const QString& file)
+{
+    QList<Sms> out;
+    for (const Core::Json& item : readList(file)) {
+        const Core::Json& o = object(item);
+        out.append({text(o, "address"), text(o, "name"), text(o, "body"), date(o), text(o, "dir") == u"out"_s});
+    }
+    return out;
+}
+
+QList<Call> readCalls(const QString& file)
+{
+    QList<Call> out;
+    for (const Core::Json& item : readList(file)) {
+        const Core::Json& o = object(item);
+        out.append({text(o, "number"), text(o, "name"), text(o, "type"), date(o), seconds(o)});
+    }
+    return out;
+}
+
+QStringList sourceNames(const Core::Json& o)
+{
+    QStringList names;
+    auto it = o.find("sources");
+    if (it == o.end() || it->is_null())
+        return names;
+    if (!it->is_array())
+        throw BadExport("il campo sources non è una lista");
+    for (const Core::Json& s : *it) {
+        const QString name = sourceName(text(object(s), "type"));
+        if (!names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+QList<Contact> readContacts(const QString& file)
+{
+    QList<Contact> out;
+    for (const Core::Json& item : readList(file)) {
+        const Core::Json& o = object(item);
+        out.append({text(o, "name"), texts(o, "phones"), texts(o, "emails"), sourceNames(o)});
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList loadVersions(const QString& phoneFolder)
+{
+    const QDir dir(QDir(phoneFolder).filePath(QString::fromUtf8(COPIES_FOLDER)));
+    QStringList copies;
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        copies.append(info.filePath());
+    std::sort(copies.begin(), copies.end(), std::greater<>());
+    return copies;
+}
+
+QString versionLabel(const QString& copyFolder)
+{
+    static const QRegularExpression stamp(u"^(\\d{4})-(\\d\\d)-(\\d\\d) (\\d\\d)\\.(\\d\\d)"_s);
+    const QString name = QFileInfo(copyFolder).fileName();
+    const auto m = stamp.match(name);
+    if (!m.hasMatch())
+        return name;
+    return Core::tr(u"Copia del {a}/{b}/{c} alle {d}:{e}"_s, m.captured(3), m.captured(2), m.captured(1), m.captured(4),
+                    m.captured(5));
+}
+
+MessagesCopy openCopy(const QString& copyFolder)
+{
+    const QDir dir(copyFolder);
+    MessagesCopy copy;
+    try {
+        copy.sms = readSms(dir.filePath(u"sms.json"_s));
+        copy.calls = readCalls(dir.filePath(u"chiamate.json"_s));
+        copy.contacts = readContacts(dir.filePath(u"rubrica.json"_s));
+        const QString vcf = dir.filePath(u"rubrica.vcf"_s);
+        if (QFileInfo(vcf).isFile())
+            copy.vcf = vcf;
+    } catch (const std::exception& e) {
+        Core::Log::e(u"Lettura di messaggi/chiamate non riuscita"_s, e);
+        copy.error = Core::tr(u"Non riesco a leggere questa copia. Prova con un'altra data."_s);
+    }
+    return copy;
+}
+
+QString sourceName(const QString& type)
+{
+    static const QHash<QString, QString> known = {
+        {u"org.telegram.messenger"_s, u"Telegram"_s},      {u"com.whatsapp"_s, u"WhatsApp"_s},
+        {u"com.whatsapp.w4b"_s, u"WhatsApp"_s},            {u"com.skype.raider"_s, u"Skype"_s},
+        {u"com.viber.voip"_s, u"Viber"_s},                 {u"com.facebook.orca"_s, u"Messenger"_s},
+        {u"com.samsung.android.coreapps"_s, u"Samsung"_s},
+    };
+    if (type == u"com.google.android.apps.tachyon"_s)
+        return Core::tr(u"Google Meet"_s);
+    if (const auto it = known.constFind(type); it != known.cend())
+        return *it;
+    const qsizetype dot = type.lastIndexOf(u'.');
+    return dot >= 0 ? type.mid(dot + 1) : type;
+}
+
+} // namespace Pc::Messages

@@ -1,0 +1,43 @@
+#pragma once
+// The messages view's rules without the screen: search, date range, SMS conversations,
+// and the filtered call and contact lists.
+#include "pc/messages/messagesexport.h"
+
+#include <QDate>
+
+namespace Pc::Messages {
+
+struct DateRange {
+    QDate start;
+    QDate end;  // included
+};
+
+// "42 s", or "2 min 5 s" from one minute on (not translated).
+QString dur(qint64 seconds);
+// The numbers in order, without those whose digits equal an earlier one's.
+QStringList uniquePhones(const QStringList& numbers);
+
+// Case-insensitive containment; a query of at least 3 digits also matches the text's digits.
+bool matches(const QString& text, const QString& search);
+// The range start is included, and so is the whole of its end day.
+bool inRange(const QDateTime& date, const std::optional<DateRange>& range);
+
+// Numbers written with or without the country prefix or spaces share a key; short codes
+// and names are keyed by their lower-cased text.
+QString conversationKey(const QString& address);
+
+struct Conversation {
+    QString key;
+    QList<Sms> sms;  // oldest first
+    Sms first;       // the conversation's first SMS in file order
+};
+
+// Conversations of the SMS in range that match, newest first by their first SMS in file order.
+QList<Conversation> smsConversations(const QList<Sms>& sms, const QString& search, const std::optional<DateRange>& range);
+QList<Call> filterCalls(const QList<Call>& calls, const QString& search, const std::optional<DateRange>& range);
+// source: a source name to keep only its contacts, none for all.
+QList<Contact> filterContacts(const QList<Contact>& contacts, const QString& search, const std::optional<QString>& source);
+// Every source name in the contacts, sorted, for the "Mostra:" choice.
+QStringList contactSources(const QList<Contact>& contacts);
+
+} // namespace Pc::Messages

@@ -1,0 +1,69 @@
+#pragma once
+// Runs a blocking function on a QtConcurrent worker and hands its result, or its
+// exception exactly as thrown, back to the awaiting coroutine (QtConcurrent itself
+// would wrap foreign exceptions in QUnhandledException).
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QtConcurrent>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <variant>
+
+namespace Pc::Qvchat {
+
+namespace Detail {
+
+template <typename R>
+using WorkerValue = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
+
+template <typename R>
+struct WorkerOutcome {
+    std::optional<WorkerValue<R>> value;
+    std::exception_ptr error;
+};
+
+// Built outside the coroutine: GCC 12 mishandles capturing lambdas made inside a
+// co_await expression of a coroutine template.
+template <typename F, typename R = std::invoke_result_t<F>>
+QFuture<WorkerOutcome<R>> startOnWorker(F f)
+{
+    return QtConcurrent::run([f = std::move(f)]() -> WorkerOutcome<R> {
+        try {
+            if constexpr (std::is_void_v<R>) {
+                f();
+                return {std::monostate{}, {}};
+            } else {
+                return {f(), {}};
+            }
+        } catch (...) {
+            return {std::nullopt, std::current_exception()};
+        }
+    });
+}
+
+} // namespace Detail
+
+template <typename F>
+    requires std::is_void_v<std::invoke_result_t<F>>
+QCoro::Task<void> onWorker(F f)
+{
+    QFuture<Detail::WorkerOutcome<void>> future = Detail::startOnWorker(std::move(f));
+    const Detail::WorkerOutcome<void> out = co_await future;
+    if (out.error)
+        std::rethrow_exception(out.error);
+}
+
+template <typename F, typename R = std::invoke_result_t<F>>
+    requires(!std::is_void_v<R>)
+QCoro::Task<R> onWorker(F f)
+{
+    QFuture<Detail::WorkerOutcome<R>> future = Detail::startOnWorker(std::move(f));
+    Detail::WorkerOutcome<R> out = co_await future;
+    if (out.error)
+        std::rethrow_exception(out.error);
+    co_return std::move(*out.value);
+}
+
+} // namespace Pc::Qvchat

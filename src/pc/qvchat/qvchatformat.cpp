@@ -1,0 +1,211 @@
+#include "pc/qvchat/qvchatformat.h"
+
+#include "core/jsonutil.h"
+#include "core/translations.h"
+#include "pc/qvchat/qvchatcrypto.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <climits>
+
+using namespace Qt::StringLiterals;
+
+namespace Pc::Qvchat {
+
+namespace {
+
+constexpr int KEY_HALF = 32;
+
+[[noreturn]] void damaged() { throw QvchatException(damagedMessage()); }
+
+Core::Json optText(const std::optional<QString>& s)
+{
+    return s ? Core::Json(Core::toStd(*s)) : Core::Json(nullptr);
+}
+
+// A text field that may be null; any other kind means the entry is malformed.
+std::optional<QString> nullableText(const Core::Json& o, const char* key)
+{
+    auto it = o.find(key);
+    if (it == o.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        damaged();
+    return Core::fromStd(it->get<std::string>());
+}
+
+// A number read as a whole integer; floats are truncated, values out of range and other
+// kinds fall back (a plain cast of a huge double is undefined).
+qint64 wholeNumber(const Core::Json& o, const char* key)
+{
+    auto it = o.find(key);
+    if (it == o.end())
+        return 0;
+    if (it->is_number_integer())
+        return it->get<qint64>();
+    if (it->is_number_float()) {
+        const double d = it->get<double>();
+        if (d > -9.2e18 && d < 9.2e18)
+            return static_cast<qint64>(d);
+    }
+    return 0;
+}
+
+QvchatMessage messageFromJson(const Core::Json& m)
+{
+    if (!m.is_object())
+        damaged();
+    QvchatMessage msg;
+    msg.id = wholeNumber(m, "id");
+    msg.fromMe = Core::jsonBool(m, "fromMe");
+    const auto date = parseIsoLocal(Core::jsonString(m, "date"));
+    if (!date)
+        damaged();
+    msg.date = *date;
+    msg.text = nullableText(m, "text").value_or(QString());
+    msg.type = static_cast<int>(std::clamp<qint64>(wholeNumber(m, "type"), INT_MIN, INT_MAX));
+    msg.sender = nullableText(m, "sender");
+    msg.media = nullableText(m, "media");
+    return msg;
+}
+
+} // namespace
+
+QString damagedMessage() { return Core::tr(u"Il file è incompleto o danneggiato."_s); }
+
+QvchatKeys deriveKeys(const QByteArray& password, const QByteArray& salt, int iterations)
+{
+    const QByteArray key = pbkdf2Sha256(password, salt, iterations, 2 * KEY_HALF);
+    return {key.first(KEY_HALF), key.sliced(KEY_HALF)};
+}
+
+QByteArray u32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 3; i >= 0; --i, v >>= 8)
+        b[i] = static_cast<char>(v & 0xff);
+    return b;
+}
+
+QByteArray u64(quint64 v)
+{
+    QByteArray b(8, '\0');
+    for (int i = 7; i >= 0; --i, v >>= 8)
+        b[i] = static_cast<char>(v & 0xff);
+    return b;
+}
+
+quint32 readU32(const char* p)
+{
+    quint32 v = 0;
+    for (int i = 0; i < 4; ++i)
+        v = (v << 8) | static_cast<quint8>(p[i]);
+    return v;
+}
+
+quint64 readU64(const char* p)
+{
+    quint64 v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | static_cast<quint8>(p[i]);
+    return v;
+}
+
+QByteArray headerJson(const QByteArray& salt, const QByteArray& nonce, int iterations)
+{
+    Core::Json h;
+    h["kdf"] = "pbkdf2-sha256";
+    h["iterations"] = iterations;
+    h["salt"] = salt.toBase64().toStdString();
+    h["nonce"] = nonce.toBase64().toStdString();
+    return Core::dumpJson(h);
+}
+
+QString mediaEntryName(int index, const QString& fileName)
+{
+    static const QRegularExpression ext(QRegularExpression::anchoredPattern(u"[A-Za-z0-9]{1,8}"_s));
+    QString name = u"m/"_s + QString::number(index).rightJustified(5, u'0');
+    const QString last = fileName.section(u'/', -1).section(u'\\', -1);
+    const qsizetype dot = last.lastIndexOf(u'.');
+    if (dot >= 0 && ext.match(last.mid(dot + 1)).hasMatch())
+        name += last.mid(dot);
+    return name;
+}
+
+bool isMediaEntryName(const QString& name)
+{
+    // Anchored to the very end: "$" alone would let a trailing line break through.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(u"m/[0-9]{5}(\\.[A-Za-z0-9]{1,8})?"_s));
+    return pattern.match(name).hasMatch();
+}
+
+QString isoLocal(const QDateTime& t) { return t.toLocalTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s); }
+
+std::optional<QDateTime> parseIsoLocal(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid())
+        return std::nullopt;
+    return t.toLocalTime();
+}
+
+QByteArray chatJson(const QvchatChat& chat, const QList<QvchatMessage>& messages,
+                    const QHash<qint64, QString>& entryNames, const std::optional<QString>& phone,
+                    const QDateTime& exportedAt)
+{
+    Core::Json list = Core::Json::array();
+    for (const QvchatMessage& m : messages) {
+        Core::Json o;
+        o["id"] = m.id;
+        o["fromMe"] = m.fromMe;
+        o["date"] = Core::toStd(isoLocal(m.date));
+        o["text"] = Core::toStd(m.text);
+        o["type"] = m.type;
+        o["sender"] = optText(m.sender);
+        const auto entry = entryNames.constFind(m.id);
+        o["media"] = entry != entryNames.cend() ? Core::Json(Core::toStd(*entry)) : Core::Json(nullptr);
+        list.push_back(std::move(o));
+    }
+    Core::Json j;
+    j["name"] = Core::toStd(chat.name);
+    j["jid"] = Core::toStd(chat.jid);
+    j["group"] = chat.group;
+    j["phone"] = optText(phone);
+    j["exportedAt"] = Core::toStd(isoLocal(exportedAt));
+    j["messages"] = std::move(list);
+    return Core::dumpJson(j);
+}
+
+QvchatContent contentFromChatJson(const QByteArray& bytes, const QHash<QString, QString>& extracted)
+{
+    const auto json = Core::parseJson(bytes);
+    if (!json || !json->is_object())
+        damaged();
+    QvchatContent c;
+    c.chatJson = bytes;
+    c.name = nullableText(*json, "name").value_or(QString());
+    c.jid = nullableText(*json, "jid").value_or(QString());
+    c.group = Core::jsonBool(*json, "group");
+    c.phone = nullableText(*json, "phone");
+    c.exportedAt = parseIsoLocal(Core::jsonString(*json, "exportedAt")).value_or(QDateTime::currentDateTime());
+    const auto messages = json->find("messages");
+    if (messages != json->end() && !messages->is_null()) {
+        if (!messages->is_array())
+            damaged();
+        for (const Core::Json& m : *messages) {
+            QvchatMessage msg = messageFromJson(m);
+            if (msg.media) {
+                const auto file = extracted.constFind(*msg.media);
+                if (file != extracted.cend())
+                    c.media.insert(msg.id, *file);
+            }
+            c.messages.append(std::move(msg));
+        }
+    }
+    return c;
+}
+
+} // namespace Pc::Qvchat

@@ -1,0 +1,221 @@
+#include "pc/qvchat/qvchatreader.h"
+
+#include "core/errors.h"
+#include "core/jsonutil.h"
+#include "core/translations.h"
+#include "pc/qvchat/qvchatcrypto.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace Pc::Qvchat {
+
+namespace {
+
+// The longest name a valid entry can have ("m/00000." and 8 characters); anything longer
+// is refused before it is read.
+constexpr quint32 MAX_ENTRY_NAME = 16;
+
+[[noreturn]] void damaged() { throw QvchatException(damagedMessage()); }
+
+[[noreturn]] void readError(const QFileDevice& f)
+{
+    throw Core::FileSystemError(Core::tr(u"Non riesco a leggere il file {a}."_s, f.fileName()), f.fileName(), f.error());
+}
+
+void readExactly(QFile& f, char* into, qint64 n)
+{
+    while (n > 0) {
+        const qint64 got = f.read(into, n);
+        if (got < 0)
+            readError(f);
+        if (got == 0)
+            damaged();  // the file shrank under us
+        into += got;
+        n -= got;
+    }
+}
+
+struct Header {
+    QByteArray salt;
+    QByteArray nonce;
+    int iterations = 0;
+};
+
+QByteArray strictBase64(const Core::Json& h, const char* key)
+{
+    const auto text = Core::jsonOptString(h, key);
+    if (!text)
+        damaged();
+    auto decoded = QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        damaged();
+    return *decoded;
+}
+
+Header parseHeader(const QByteArray& bytes)
+{
+    const auto h = Core::parseJson(bytes);
+    if (!h || !h->is_object())
+        damaged();
+    const auto it = h->find("iterations");
+    if (it == h->end() || !it->is_number())
+        damaged();
+    const double rounds = it->get<double>();
+    if (!(rounds >= 1 && rounds <= static_cast<double>(QVCHAT_MAX_ITERATIONS)))
+        damaged();
+    return {strictBase64(*h, "salt"), strictBase64(*h, "nonce"), static_cast<int>(rounds)};
+}
+
+class EntryReader {
+public:
+    EntryReader(QFile& file, qint64 remaining, const QvchatKeys& keys, const QByteArray& nonce)
+        : m_file(file), m_remaining(remaining), m_cipher(keys.encryption, nonce) {}
+
+    qint64 remaining() const { return m_remaining; }
+
+    // Checks the length against what is left before the MAC before anything is allocated.
+    void readPlain(char* into, qint64 n)
+    {
+        if (n > m_remaining)
+            damaged();
+        readExactly(m_file, into, n);
+        m_remaining -= n;
+        m_cipher.apply(into, n);
+    }
+
+    QByteArray readPlain(qint64 n)
+    {
+        if (n > m_remaining)
+            damaged();
+        QByteArray b(static_cast<qsizetype>(n), Qt::Uninitialized);
+        readPlain(b.data(), n);
+        return b;
+    }
+
+    void copyTo(const QString& target, qint64 n)
+    {
+        if (n > m_remaining)
+            damaged();
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, target), target, out.error());
+        QByteArray buf(static_cast<qsizetype>(std::min(QVCHAT_CHUNK, std::max<qint64>(n, 1))), Qt::Uninitialized);
+        while (n > 0) {
+            const qint64 part = std::min<qint64>(n, buf.size());
+            readPlain(buf.data(), part);
+            if (out.write(buf.constData(), part) != part)
+                throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, target), target, out.error());
+            n -= part;
+        }
+    }
+
+private:
+    QFile& m_file;
+    qint64 m_remaining;
+    AesCtr m_cipher;
+};
+
+void checkMac(QFile& file, qint64 macOffset, const QByteArray& macKey)
+{
+    HmacSha256 mac(macKey);
+    if (!file.seek(0))
+        readError(file);
+    QByteArray buf(static_cast<qsizetype>(std::min(QVCHAT_CHUNK, std::max<qint64>(macOffset, 1))), Qt::Uninitialized);
+    for (qint64 left = macOffset; left > 0;) {
+        const qint64 n = std::min<qint64>(left, buf.size());
+        readExactly(file, buf.data(), n);
+        mac.add(buf.constData(), n);
+        left -= n;
+    }
+    QByteArray stored(QVCHAT_MAC_SIZE, Qt::Uninitialized);
+    readExactly(file, stored.data(), QVCHAT_MAC_SIZE);
+    if (!constantTimeEqual(mac.result(), stored))
+        throw QvchatException(Core::tr(u"La password non è giusta (oppure il file è danneggiato)."_s));
+}
+
+QString strictUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = decode(bytes);
+    if (decode.hasError())
+        damaged();
+    return s;
+}
+
+} // namespace
+
+QvchatContent readQvchat(const QString& path, const QString& password, const QString& outDir, const KeyDerivation& derive)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        readError(file);
+    const qint64 length = file.size();
+
+    QByteArray pre(QVCHAT_PREAMBLE_SIZE, '\0');
+    const qint64 got = file.read(pre.data(), QVCHAT_PREAMBLE_SIZE);
+    if (got < 0)
+        readError(file);
+    if (got < QVCHAT_PREAMBLE_SIZE || !pre.startsWith(QByteArrayView(QVCHAT_MAGIC, QVCHAT_MAGIC_SIZE)))
+        throw QvchatException(Core::tr(u"Questo file non è una chat esportata da Vellmora+."_s));
+    if (static_cast<quint8>(pre[QVCHAT_MAGIC_SIZE]) != QVCHAT_VERSION)
+        throw QvchatException(Core::tr(
+            u"Questa chat è stata esportata con una versione più recente di Vellmora+: aggiorna il programma."_s));
+
+    const qint64 headerSize = readU32(pre.constData() + QVCHAT_MAGIC_SIZE + 1);
+    const qint64 macOffset = length - QVCHAT_MAC_SIZE;
+    if (macOffset < headerSize + QVCHAT_PREAMBLE_SIZE)
+        damaged();
+    QByteArray headerBytes(static_cast<qsizetype>(headerSize), Qt::Uninitialized);
+    readExactly(file, headerBytes.data(), headerSize);
+    const Header header = parseHeader(headerBytes);
+    const QvchatKeys keys = derive(password.toUtf8(), header.salt, header.iterations);
+
+    checkMac(file, macOffset, keys.mac);
+
+    if (header.nonce.size() != QVCHAT_NONCE_SIZE)
+        damaged();
+    if (!file.seek(QVCHAT_PREAMBLE_SIZE + headerSize))
+        readError(file);
+    EntryReader in(file, macOffset - QVCHAT_PREAMBLE_SIZE - headerSize, keys, header.nonce);
+    if (!QDir().mkpath(outDir))
+        throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, outDir), outDir);
+
+    std::optional<QByteArray> chat;
+    QHash<QString, QString> extracted;
+    char field[8];
+    while (in.remaining() >= 1) {
+        in.readPlain(field, 4);
+        const quint32 nameSize = readU32(field);
+        if (nameSize > MAX_ENTRY_NAME)
+            damaged();
+        const QString name = strictUtf8(in.readPlain(nameSize));
+        in.readPlain(field, 8);
+        const quint64 size = readU64(field);
+        if (size > static_cast<quint64>(in.remaining()))
+            damaged();
+        if (name == QLatin1StringView(QVCHAT_CHAT_ENTRY)) {
+            chat = in.readPlain(static_cast<qint64>(size));
+            continue;
+        }
+        if (!isMediaEntryName(name))
+            damaged();
+        const QString target = QDir(outDir).filePath(name);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, target), target);
+        in.copyTo(target, static_cast<qint64>(size));
+        extracted.insert(name, target);
+    }
+    if (!chat)
+        damaged();
+    return contentFromChatJson(*chat, extracted);
+}
+
+
+} // namespace Pc::Qvchat
