@@ -58,7 +58,8 @@ std::optional<QString> optionalText(const Json& body, const char* key)
 } // namespace
 
 Receiver::Receiver(Identity::DeviceInfo info, Identity::Identity identity, ReceiverCallbacks callbacks, QObject* parent)
-    : QObject(parent), m_info(std::move(info)), m_identity(std::move(identity)), m_callbacks(std::move(callbacks))
+    : QObject(parent), m_info(std::move(info)), m_identity(std::move(identity)), m_callbacks(std::move(callbacks)),
+      m_infoJson(dumpJson(m_info.toJson()))
 {
     setRouteHandler(Route::Info, [this](auto& q, auto& r) { return routeInfo(q, r); });
     setRouteHandler(Route::Register, [this](auto& q, auto& r) { return routeRegister(q, r); });
@@ -162,7 +163,8 @@ QCoro::Task<Json> Receiver::readJson(Http::HttpRequest& request)
 
 QCoro::Task<> Receiver::routeInfo(Http::HttpRequest&, Http::HttpResponse& response)
 {
-    json(response, 200, m_info.toJson());
+    // Asked by every peer that looks for devices; the descriptor never changes.
+    response.send(200, "application/json; charset=utf-8", m_infoJson);
     co_return;
 }
 
@@ -172,7 +174,7 @@ QCoro::Task<> Receiver::routeRegister(Http::HttpRequest& request, Http::HttpResp
     const QString peer = request.peerAddressText();
     const auto sender = Identity::DeviceInfo::fromJson(body, peer);
     Log::i(u"Si è presentato %1 (%2)"_s.arg(sender.alias, peer));
-    json(response, 200, m_info.toJson());
+    response.send(200, "application/json; charset=utf-8", m_infoJson);
 }
 
 QCoro::Task<> Receiver::routeNote(Http::HttpRequest& request, Http::HttpResponse& response)
