@@ -11,6 +11,12 @@ QString waChatsSummary();
 QCoro::Task<int> waChats(QStringList args);
 QString waMessagesSummary();
 QCoro::Task<int> waMessages(QStringList args);
+QString sendSummary();
+QCoro::Task<int> send(QStringList args);
+QString noteSummary();
+QCoro::Task<int> note(QStringList args);
+QString discoverSummary();
+QCoro::Task<int> discover(QStringList args);
 
 const QList<ToolCommand>& toolCommands()
 {
@@ -18,6 +24,9 @@ const QList<ToolCommand>& toolCommands()
         {u"wa-decrypt"_s, &waDecryptSummary, &waDecrypt},
         {u"wa-chats"_s, &waChatsSummary, &waChats},
         {u"wa-messages"_s, &waMessagesSummary, &waMessages},
+        {u"send"_s, &sendSummary, &send},
+        {u"note"_s, &noteSummary, &note},
+        {u"discover"_s, &discoverSummary, &discover},
     };
     return commands;
 }
