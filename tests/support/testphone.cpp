@@ -60,7 +60,8 @@ QCoro::Task<> TestPhone::handle(Http::HttpRequest& request, Http::HttpResponse& 
         const QString sessionId = u"s"_s + QString::number(prepares.size());
         Json files = Json::object();
         m_tokens.clear();
-        for (auto it = body["files"].begin(); it != body["files"].end(); ++it) {
+        const Json offered = body.is_object() ? body.value("files", Json::object()) : Json::object();
+        for (auto it = offered.begin(); it != offered.end(); ++it) {
             const QString id = fromStd(it.key());
             if (wanted && !wanted->contains(id))
                 continue;

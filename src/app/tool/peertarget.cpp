@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace App::Tool {
@@ -20,7 +22,7 @@ constexpr int DEFAULT_PORT = Core::Identity::DeviceInfo::DEFAULT_PORT;
 // ADDRESS, ADDRESS:PORT, [IPv6] or [IPv6]:PORT.
 std::pair<QString, int> splitAddress(const QString& text)
 {
-    static const QRegularExpression form(u"^(?:\\[([0-9A-Fa-f:.]+)\\]|([^:\\[\\]]+)|([0-9A-Fa-f:.]+))(?::(\\d{1,5}))?$"_s);
+    static const QRegularExpression form(u"^(?:\\[([0-9A-Fa-f:.]+)\\]|([^:\\[\\]]+))(?::(\\d{1,5}))?$"_s);
     QString address = text.trimmed();
     int port = DEFAULT_PORT;
     // A bare IPv6 address has colons of its own and no port.
@@ -30,8 +32,8 @@ std::pair<QString, int> splitAddress(const QString& text)
     if (!match.hasMatch())
         throw ToolError(Core::tr(u"Indirizzo non valido: {a}"_s, text));
     address = !match.captured(1).isEmpty() ? match.captured(1) : match.captured(2);
-    if (match.hasCaptured(4)) {
-        port = match.captured(4).toInt();
+    if (match.hasCaptured(3)) {
+        port = match.captured(3).toInt();
         if (port < 1 || port > 65535)
             throw ToolError(Core::tr(u"Indirizzo non valido: {a}"_s, text));
     }
@@ -62,14 +64,14 @@ QCoro::Task<PeerTarget> loadPeerTarget(const QCommandLineParser& parser, const P
     const QString fingerprint = parser.value(options.fingerprint).trimmed().toUpper();
     if (!hex64.match(fingerprint).hasMatch())
         throw ToolError(Core::tr(u"Impronta non valida: servono 64 cifre esadecimali."_s));
-    const auto [address, port] = splitAddress(parser.value(options.to));
+    const std::pair<QString, int> split = splitAddress(parser.value(options.to));
 
     PeerTarget target;
-    target.phone.alias = address;
+    target.phone.alias = split.first;
     target.phone.deviceType = u"mobile"_s;
     target.phone.fingerprint = fingerprint;
-    target.phone.address = address;
-    target.phone.port = port;
+    target.phone.address = split.first;
+    target.phone.port = split.second;
 
     const Pc::Settings::PcSettings settings = co_await Pc::Settings::PcSettings::load();
     for (const auto& paired : settings.pairedPhones) {

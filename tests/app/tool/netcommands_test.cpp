@@ -5,6 +5,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QProcess>
+#include <functional>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -60,12 +61,14 @@ protected:
     void SetUp() override
     {
         TestSupport::writeFile(m_data.filePath(u"language.txt"_s), "it");
-        const Core::Json settings{{"pairedPhones",
-                                   {{{"fingerprint", Core::toStd(m_phone.fingerprint())},
-                                     {"alias", "Telefono di Anna"},
-                                     {"token", Core::toStd(TOKEN)},
-                                     {"ips", {"127.0.0.1"}},
-                                     {"pairedAt", "2025-03-05T14:30:00.000"}}}}};
+        Core::Json phone = Core::Json::object();
+        phone["fingerprint"] = Core::toStd(m_phone.fingerprint());
+        phone["alias"] = "Telefono di Anna";
+        phone["token"] = Core::toStd(TOKEN);
+        phone["ips"] = Core::Json::array({"127.0.0.1"});
+        phone["pairedAt"] = "2025-03-05T14:30:00.000";
+        Core::Json settings = Core::Json::object();
+        settings["pairedPhones"] = Core::Json::array({phone});
         TestSupport::writeFile(m_data.filePath(u"settings.json"_s), Core::dumpJson(settings));
     }
 

@@ -184,10 +184,9 @@ TEST_F(SenderTest, APhoneWithAnotherCertificateIsRefused)
     ASSERT_TRUE(files.has_value());
     EXPECT_EQ(files->message(), u"Non riesco a stabilire una connessione sicura con Telefono di prova. Riavvia Vellmora+ su entrambi."_s);
     // A note passes the failed handshake on as it is: its caller shows its own text.
-    const auto note = TestSupport::waitForFailure<VellmoraError>(m_sender.sendNote(target, u"ciao"_s));
+    const auto note = TestSupport::waitForFailure<ConnectionError>(m_sender.sendNote(target, u"ciao"_s));
     ASSERT_TRUE(note.has_value());
-    EXPECT_EQ(dynamic_cast<const SendException*>(&*note), nullptr);
-    EXPECT_TRUE(TestSupport::waitForFailure<ConnectionError>(m_sender.sendNote(target, u"ciao"_s)).has_value());
+    EXPECT_EQ(note->kind(), PinnedClient::Failure::Secure);
 
     EXPECT_TRUE(m_phone.prepares.isEmpty());
     EXPECT_TRUE(m_phone.notes.isEmpty());
