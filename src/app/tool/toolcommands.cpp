@@ -17,6 +17,12 @@ QString qvchatVerifySummary();
 QCoro::Task<int> qvchatVerify(QStringList args);
 QString qvchatOpenSummary();
 QCoro::Task<int> qvchatOpen(QStringList args);
+QString sendSummary();
+QCoro::Task<int> send(QStringList args);
+QString noteSummary();
+QCoro::Task<int> note(QStringList args);
+QString discoverSummary();
+QCoro::Task<int> discover(QStringList args);
 
 const QList<ToolCommand>& toolCommands()
 {
@@ -27,6 +33,9 @@ const QList<ToolCommand>& toolCommands()
         {u"qvchat-export"_s, &qvchatExportSummary, &qvchatExport},
         {u"qvchat-verify"_s, &qvchatVerifySummary, &qvchatVerify},
         {u"qvchat-open"_s, &qvchatOpenSummary, &qvchatOpen},
+        {u"send"_s, &sendSummary, &send},
+        {u"note"_s, &noteSummary, &note},
+        {u"discover"_s, &discoverSummary, &discover},
     };
     return commands;
 }

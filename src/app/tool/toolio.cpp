@@ -62,7 +62,7 @@ std::optional<int> parseArguments(QCommandLineParser& parser, const QString& com
         printResult(text);
         return 0;
     }
-    if (parser.positionalArguments().size() != positional)
+    if (positional != ANY_POSITIONAL && parser.positionalArguments().size() != positional)
         throw ToolError(Core::tr(u"Argomenti sbagliati: {a}"_s,
                                  Core::tr(u"servono {a} nomi di file (--help per l'aiuto)"_s, positional)));
     return std::nullopt;

@@ -31,7 +31,9 @@ QString localIso(const QDateTime& dateTime);
 
 // Parses a command's arguments and answers --help. Returns the exit status when the command
 // is done (help shown: 0), nothing when it should run. Throws ToolError on bad arguments.
-// positional: the number of positional arguments required.
+// positional: the number of positional arguments required, or ANY_POSITIONAL when the
+// command checks them itself.
+inline constexpr qsizetype ANY_POSITIONAL = -1;
 std::optional<int> parseArguments(QCommandLineParser& parser, const QString& command, const QStringList& args,
                                   qsizetype positional);
 
