@@ -1,0 +1,21 @@
+#pragma once
+// The second step of the duplicate search: split each size group by the SHA-256 of the
+// files' content. Blocking; runs on a worker and uses `threads` threads. Files are hashed
+// in stages (a short prefix, a longer one, then the rest), and a file whose prefix digest
+// no other file of its size shares is dropped early: its content cannot match, so the
+// groups are those of hashing every file whole, and no byte is read twice.
+#include "pc/duplicates/candidatewalk.h"
+
+#include <functional>
+
+namespace Pc::Duplicates {
+
+// Called once per size group, in the groups' order, from any of the hashing threads.
+using GroupDone = std::function<void(qsizetype groupIndex)>;
+
+// The duplicate groups of every size group, in order; a file that cannot be read is left
+// out of every group.
+QList<DupGroup> hashSizeGroups(const QString& phoneFolder, const QList<SizeGroup>& groups, const GroupDone& groupDone,
+                               int threads);
+
+} // namespace Pc::Duplicates
