@@ -1,10 +1,11 @@
 #include "pc/duplicates/candidatewalk.h"
 
+#include "core/transfer/backupstore.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
-#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -12,10 +13,8 @@ namespace Pc::Duplicates {
 
 namespace {
 
-const std::array SPECIAL_FOLDERS = {u"Backup WhatsApp"_s, u"Messaggi chiamate rubrica"_s, u"Duplicati rimossi"_s,
-                                    u"App"_s};
+// The index file and its temporary sibling.
 const QString INDEX_PREFIX = u".vellmora"_s;
-const QString PART_SUFFIX = u".part"_s;
 // Also covers the Business variant, com.whatsapp.w4b.
 const QString WHATSAPP_MEDIA = u"Android/media/com.whatsapp"_s;
 
@@ -66,8 +65,8 @@ QString firstSegment(const QString& path)
 bool isLeftOutOfSearch(const QString& relativePath)
 {
     const QString first = firstSegment(relativePath);
-    return std::find(SPECIAL_FOLDERS.begin(), SPECIAL_FOLDERS.end(), first) != SPECIAL_FOLDERS.end()
-        || first.startsWith(INDEX_PREFIX) || relativePath.endsWith(PART_SUFFIX)
+    return Core::Transfer::isSpecialFolder(first) || first.startsWith(INDEX_PREFIX)
+        || relativePath.endsWith(Core::Transfer::PART_SUFFIX)
         || relativePath.startsWith(WHATSAPP_MEDIA);
 }
 

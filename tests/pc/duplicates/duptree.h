@@ -27,6 +27,7 @@ public:
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
         ASSERT_EQ(f.write(bytes), bytes.size());
+        ASSERT_TRUE(f.flush()); // a later flush would set the time to now
         if (modified.isValid()) {
             ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
         }
