@@ -41,15 +41,17 @@ void expectSameAsPlain(const DupTest::Tree& t, const QList<QStringList>& expecte
 TEST(ContentHasher, GroupsOnlyIdenticalContent)
 {
     DupTest::Tree t;
-    t.write(u"a/equal-size-1"_s, pattern(5000, 1));
-    t.write(u"a/equal-size-2"_s, pattern(5000, 2));
-    t.write(u"b/three-1"_s, pattern(70'000, 3));
-    t.write(u"b/three-2"_s, pattern(70'000, 3));
-    t.write(u"b/three-3"_s, pattern(70'000, 3));
-    t.write(u"c/x1"_s, pattern(300, 4));
-    t.write(u"c/y1"_s, pattern(300, 5));
-    t.write(u"c/x2"_s, pattern(300, 4));
-    t.write(u"c/y2"_s, pattern(300, 5));
+    t.writeAll({
+        {u"a/equal-size-1"_s, 5000, 1},
+        {u"a/equal-size-2"_s, 5000, 2},
+        {u"b/three-1"_s, 70'000, 3},
+        {u"b/three-2"_s, 70'000, 3},
+        {u"b/three-3"_s, 70'000, 3},
+        {u"c/x1"_s, 300, 4},
+        {u"c/y1"_s, 300, 5},
+        {u"c/x2"_s, 300, 4},
+        {u"c/y2"_s, 300, 5},
+    });
     expectSameAsPlain(t, {{u"b/three-1"_s, u"b/three-2"_s, u"b/three-3"_s},
                           {u"c/x1"_s, u"c/x2"_s},
                           {u"c/y1"_s, u"c/y2"_s}});

@@ -15,6 +15,18 @@
 
 namespace DupTest {
 
+// n bytes of a repeatable pattern that depends on seed.
+inline QByteArray pattern(qsizetype n, int seed)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    quint32 x = 2654435761u * quint32(seed + 1);
+    for (qsizetype i = 0; i < n; ++i) {
+        x = x * 1664525u + 1013904223u;
+        b[i] = char(x >> 24);
+    }
+    return b;
+}
+
 class Tree {
 public:
     QString root() const { return m_dir.path(); }
@@ -33,20 +45,22 @@ public:
         }
     }
 
+    // Files of patterned content: the same (size, seed) gives the same bytes.
+    struct Patterned {
+        QString path;
+        qsizetype size;
+        int seed;
+    };
+    void writeAll(std::initializer_list<Patterned> files) const;
+
 private:
     QTemporaryDir m_dir;
 };
 
-// n bytes of a repeatable pattern that depends on seed.
-inline QByteArray pattern(qsizetype n, int seed)
+inline void Tree::writeAll(std::initializer_list<Patterned> files) const
 {
-    QByteArray b(n, Qt::Uninitialized);
-    quint32 x = 2654435761u * quint32(seed + 1);
-    for (qsizetype i = 0; i < n; ++i) {
-        x = x * 1664525u + 1013904223u;
-        b[i] = char(x >> 24);
-    }
-    return b;
+    for (const Patterned& f : files)
+        write(f.path, pattern(f.size, f.seed));
 }
 
 // Group by the SHA-256 of the whole content, as the plain algorithm does.

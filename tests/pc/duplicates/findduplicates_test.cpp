@@ -32,14 +32,16 @@ SearchRun search(const QString& folder)
 TEST(FindDuplicates, ReportsProgressPerSizeGroupAndReturnsTheGroups)
 {
     DupTest::Tree t;
-    t.write(u"DCIM/Camera/a.jpg"_s, pattern(80'000, 1));
-    t.write(u"Pictures/b.jpg"_s, pattern(80'000, 1));
-    t.write(u"Pictures/c.jpg"_s, pattern(80'000, 2));
-    t.write(u"Documents/x.pdf"_s, pattern(1000, 3));
-    t.write(u"Download/x.pdf"_s, pattern(1000, 3));
-    t.write(u"Download/y.pdf"_s, pattern(1000, 4));
-    t.write(u"Music/s1"_s, pattern(10, 5));
-    t.write(u"Music/s2"_s, pattern(10, 6));
+    t.writeAll({
+        {u"DCIM/Camera/a.jpg"_s, 80'000, 1},
+        {u"Pictures/b.jpg"_s, 80'000, 1},
+        {u"Pictures/c.jpg"_s, 80'000, 2},
+        {u"Documents/x.pdf"_s, 1000, 3},
+        {u"Download/x.pdf"_s, 1000, 3},
+        {u"Download/y.pdf"_s, 1000, 4},
+        {u"Music/s1"_s, 10, 5},
+        {u"Music/s2"_s, 10, 6},
+    });
     const SearchRun run = search(t.root());
     // Walk order: DCIM, Documents, Download, Music, Pictures.
     EXPECT_EQ(pathsOf(run.groups), (QList<QStringList>{{u"DCIM/Camera/a.jpg"_s, u"Pictures/b.jpg"_s},
