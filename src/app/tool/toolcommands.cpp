@@ -11,6 +11,8 @@ QString waChatsSummary();
 QCoro::Task<int> waChats(QStringList args);
 QString waMessagesSummary();
 QCoro::Task<int> waMessages(QStringList args);
+QString dupesSummary();
+QCoro::Task<int> dupes(QStringList args);
 
 const QList<ToolCommand>& toolCommands()
 {
@@ -18,6 +20,7 @@ const QList<ToolCommand>& toolCommands()
         {u"wa-decrypt"_s, &waDecryptSummary, &waDecrypt},
         {u"wa-chats"_s, &waChatsSummary, &waChats},
         {u"wa-messages"_s, &waMessagesSummary, &waMessages},
+        {u"dupes"_s, &dupesSummary, &dupes},
     };
     return commands;
 }
