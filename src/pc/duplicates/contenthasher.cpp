@@ -1,5 +1,6 @@
 #include "pc/duplicates/contenthasher.h"
 
+#include "pc/duplicates/lockstepgrouper.h"
 #include "pc/duplicates/sha256stream.h"
 
 #include <QFile>
@@ -25,8 +26,6 @@ constexpr qint64 STAGE_LIMITS[] = {4 * 1024, 64 * 1024, std::numeric_limits<qint
 constexpr qint64 READ_CHUNK = 1024 * 1024;
 // A stage with at least this much to read is spread over the idle threads.
 constexpr qint64 SHARE_FROM_BYTES = 4 * 1024 * 1024;
-// Larger groups reopen their files at each stage rather than hold many handles.
-constexpr qsizetype MAX_OPEN_PER_GROUP = 64;
 
 struct FileState {
     QString absolutePath;
@@ -37,8 +36,9 @@ struct FileState {
     bool failed = false;
     std::unique_ptr<QFile> file;
 
-    // Feeds the content up to `limit` bytes (or the end) into the digest.
-    void advance(qint64 limit, bool keepOpen)
+    // Feeds the content up to `limit` bytes (or the end) into the digest. The handle is
+    // not kept between stages: these sets can hold thousands of files.
+    void advance(qint64 limit)
     {
         if (atEnd || failed || offset >= limit)
             return;
@@ -63,8 +63,7 @@ struct FileState {
             sha.update(buffer.data(), static_cast<std::size_t>(n));
             offset += n;
         }
-        if (atEnd || !keepOpen)
-            file.reset();
+        file.reset();
     }
 
     void fail()
@@ -105,7 +104,6 @@ private:
     struct Subtask {
         FileState* file;
         qint64 limit;
-        bool keepOpen;
         Batch* batch;
     };
 
@@ -146,7 +144,7 @@ private:
         m_subtasks.pop_front();
         lock.unlock();
         try {
-            t.file->advance(t.limit, t.keepOpen);
+            t.file->advance(t.limit);
         } catch (...) {
             t.file->fail();
         }
@@ -164,20 +162,20 @@ private:
             m_done(m_nextReport++);
     }
 
-    void advanceAll(const std::vector<FileState*>& live, qint64 limit, bool keepOpen)
+    void advanceAll(const std::vector<FileState*>& live, qint64 limit)
     {
         qint64 bytes = 0;
         for (const FileState* f : live)
             bytes += f->bytesBefore(limit);
         if (bytes < SHARE_FROM_BYTES || live.size() < 2) {
             for (FileState* f : live)
-                f->advance(limit, keepOpen);
+                f->advance(limit);
             return;
         }
         Batch batch{static_cast<qsizetype>(live.size())};
         std::unique_lock lock(m_mutex);
         for (FileState* f : live)
-            m_subtasks.push_back(Subtask{f, limit, keepOpen, &batch});
+            m_subtasks.push_back(Subtask{f, limit, &batch});
         m_wake.notify_all();
         // Help with whatever is queued (ours or another group's) until our batch is done.
         while (batch.pending > 0) {
@@ -190,6 +188,30 @@ private:
 
     QList<DupGroup> hashGroup(const SizeGroup& group)
     {
+        if (group.files.size() <= MAX_LOCKSTEP_FILES)
+            return groupSideBySide(group);
+        return hashEachFile(group);
+    }
+
+    QList<DupGroup> groupSideBySide(const SizeGroup& group) const
+    {
+        QStringList paths;
+        for (const DupFile& f : group.files)
+            paths.append(m_root + u'/' + f.path);
+        QList<DupGroup> found;
+        for (const QList<qsizetype>& indexes : groupByContent(paths)) {
+            DupGroup g;
+            for (qsizetype i : indexes)
+                g.files.append(group.files[i]);
+            found.append(std::move(g));
+        }
+        return found;
+    }
+
+    // For sets too large to read side by side: each file hashed on its own, in stages, its
+    // digest state kept between them.
+    QList<DupGroup> hashEachFile(const SizeGroup& group)
+    {
         std::vector<FileState> files(static_cast<size_t>(group.files.size()));
         std::vector<FileState*> live;
         for (qsizetype i = 0; i < group.files.size(); ++i) {
@@ -198,9 +220,8 @@ private:
             f.expectedSize = group.files[i].size;
             live.push_back(&f);
         }
-        const bool keepOpen = group.files.size() <= MAX_OPEN_PER_GROUP;
         for (qint64 limit : STAGE_LIMITS) {
-            advanceAll(live, limit, keepOpen);
+            advanceAll(live, limit);
             QHash<QByteArray, int> counts;
             std::vector<std::pair<FileState*, QByteArray>> digests;
             for (FileState* f : live) {
@@ -210,12 +231,9 @@ private:
                 ++counts[digests.back().second];
             }
             live.clear();
-            for (auto& [f, d] : digests) {
+            for (auto& [f, d] : digests)
                 if (counts.value(d) >= 2)
                     live.push_back(f);
-                else
-                    f->file.reset();
-            }
             if (live.size() < 2)
                 return {};
         }

@@ -1,9 +1,11 @@
 #pragma once
 // The second step of the duplicate search: split each size group by the SHA-256 of the
-// files' content. Blocking; runs on a worker and uses `threads` threads. Files are hashed
-// in stages (a short prefix, a longer one, then the rest), and a file whose prefix digest
-// no other file of its size shares is dropped early: its content cannot match, so the
-// groups are those of hashing every file whole, and no byte is read twice.
+// files' content. Blocking; runs on a worker and uses `threads` threads, size groups
+// shared among them and reported in order. Small sets are read side by side (see
+// lockstepgrouper.h); larger ones have each file hashed in stages (a short prefix, a
+// longer one, then the rest), a file whose prefix digest no other file of its size
+// shares being dropped early. Either way the groups are those of hashing every file
+// whole, and no byte is read twice.
 #include "pc/duplicates/candidatewalk.h"
 
 #include <functional>

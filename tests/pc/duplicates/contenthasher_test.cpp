@@ -59,18 +59,23 @@ TEST(ContentHasher, GroupsOnlyIdenticalContent)
 
 TEST(ContentHasher, ManySameSizeFilesDifferingOnlyInTheLastByte)
 {
-    DupTest::Tree t;
-    QList<QStringList> expected;
-    const QByteArray base = pattern(200'000, 7);
-    for (int i = 0; i < 300; ++i) {
-        QByteArray b = base;
-        b[b.size() - 1] = char(i % 200);
-        t.write(u"many/f%1"_s.arg(i, 3, 10, QChar(u'0')), b);
+    // Sets small enough to be read side by side, and a set that is hashed file by file.
+    for (int count : {40, 300}) {
+        SCOPED_TRACE(count);
+        DupTest::Tree t;
+        QList<QStringList> expected;
+        const QByteArray base = pattern(200'000, 7);
+        const int period = count * 2 / 3; // last bytes repeat: f0 equals f<period>, and so on
+        for (int i = 0; i < count; ++i) {
+            QByteArray b = base;
+            b[b.size() - 1] = char(i % period);
+            t.write(u"many/f%1"_s.arg(i, 3, 10, QChar(u'0')), b);
+        }
+        for (int i = 0; i + period < count; ++i)
+            expected.append(
+                {u"many/f%1"_s.arg(i, 3, 10, QChar(u'0')), u"many/f%1"_s.arg(i + period, 3, 10, QChar(u'0'))});
+        expectSameAsPlain(t, expected);
     }
-    // Last bytes repeat after 200 files: f000 and f200 are equal, up to f099 and f299.
-    for (int i = 0; i < 100; ++i)
-        expected.append({u"many/f%1"_s.arg(i, 3, 10, QChar(u'0')), u"many/f%1"_s.arg(i + 200, 3, 10, QChar(u'0'))});
-    expectSameAsPlain(t, expected);
 }
 
 TEST(ContentHasher, LargeFilesSharedBetweenThreads)
