@@ -14,14 +14,20 @@ namespace Pc::Duplicates {
 namespace {
 
 // A short first chunk drops most same-size strangers after one small read; later
-// chunks are larger to keep the number of reads low.
+// chunks are larger to keep the number of reads low, within a bound on the buffers.
 constexpr qint64 FIRST_CHUNK = 4 * 1024;
 constexpr qint64 SECOND_CHUNK = 60 * 1024;
-constexpr qint64 LATER_CHUNK = 256 * 1024;
+constexpr qint64 MIN_LATER_CHUNK = 256 * 1024;
+constexpr qint64 MAX_LATER_CHUNK = 1024 * 1024;
+constexpr qint64 BUFFER_BUDGET = 16 * 1024 * 1024;
 
-qint64 chunkAt(qint64 offset)
+qint64 chunkAt(qint64 offset, size_t members)
 {
-    return offset == 0 ? FIRST_CHUNK : (offset == FIRST_CHUNK ? SECOND_CHUNK : LATER_CHUNK);
+    if (offset == 0)
+        return FIRST_CHUNK;
+    if (offset == FIRST_CHUNK)
+        return SECOND_CHUNK;
+    return std::clamp(BUFFER_BUDGET / qint64(members), MIN_LATER_CHUNK, MAX_LATER_CHUNK);
 }
 
 struct Member {
@@ -75,7 +81,7 @@ QList<QList<qsizetype>> groupByContent(const QStringList& paths)
     while (!pending.empty()) {
         ContentClass c = std::move(pending.back());
         pending.pop_back();
-        const qint64 length = chunkAt(c.offset);
+        const qint64 length = chunkAt(c.offset, c.members.size());
         std::erase_if(c.members, [length](Member* m) { return !m->read(length); });
 
         // Split by chunk content; a differing length (a file changed since the walk) is

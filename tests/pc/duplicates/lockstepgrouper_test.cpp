@@ -18,9 +18,9 @@ QList<QList<qsizetype>> groupsOf(const DupTest::Tree& t, const QStringList& name
 
 TEST(LockstepGrouper, SplitsWhereverTheContentDiffers)
 {
-    // Lengths on and around the chunk edges (4 KiB, 64 KiB, then 256 KiB steps), with a
+    // Lengths on and around the chunk edges (4 KiB, 64 KiB, then 1 MiB steps for a few files), with a
     // difference in the first byte, at a chunk edge, or in the last byte.
-    for (qsizetype size : {1, 4096, 4097, 65536, 65537, 65536 + 262144, 700'001}) {
+    for (qsizetype size : {1, 4096, 4097, 65536, 65537, 65536 + 1048576, 2'200'001}) {
         SCOPED_TRACE(size);
         DupTest::Tree t;
         const QByteArray base = pattern(size, 1);
