@@ -23,6 +23,8 @@ QString noteSummary();
 QCoro::Task<int> note(QStringList args);
 QString discoverSummary();
 QCoro::Task<int> discover(QStringList args);
+QString dupesSummary();
+QCoro::Task<int> dupes(QStringList args);
 
 const QList<ToolCommand>& toolCommands()
 {
@@ -36,6 +38,7 @@ const QList<ToolCommand>& toolCommands()
         {u"send"_s, &sendSummary, &send},
         {u"note"_s, &noteSummary, &note},
         {u"discover"_s, &discoverSummary, &discover},
+        {u"dupes"_s, &dupesSummary, &dupes},
     };
     return commands;
 }

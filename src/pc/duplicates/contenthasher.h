@@ -1,0 +1,23 @@
+#pragma once
+// The second step of the duplicate search: split each size group by the SHA-256 of the
+// files' content. Blocking; runs on a worker and uses `threads` threads, size groups
+// shared among them and reported in order. Small sets are read side by side (see
+// lockstepgrouper.h); larger ones have each file hashed in stages (a short prefix, a
+// longer one, then the rest), a file whose prefix digest no other file of its size
+// shares being dropped early. Either way the groups are those of hashing every file
+// whole, and no byte is read twice.
+#include "pc/duplicates/candidatewalk.h"
+
+#include <functional>
+
+namespace Pc::Duplicates {
+
+// Called once per size group, in the groups' order, from any of the hashing threads.
+using GroupDone = std::function<void(qsizetype groupIndex)>;
+
+// The duplicate groups of every size group, in order; a file that cannot be read is left
+// out of every group.
+QList<DupGroup> hashSizeGroups(const QString& phoneFolder, const QList<SizeGroup>& groups, const GroupDone& groupDone,
+                               int threads);
+
+} // namespace Pc::Duplicates

@@ -1,0 +1,85 @@
+#include "pc/duplicates/findduplicates.h"
+
+#include "pc/duplicates/candidatewalk.h"
+#include "pc/duplicates/contenthasher.h"
+
+#include "core/log.h"
+
+#include <QCoro/QCoroFuture>
+#include <QObject>
+#include <QThread>
+#include <QtConcurrent>
+
+using namespace Qt::StringLiterals;
+
+namespace Pc::Duplicates {
+
+namespace {
+
+// Turns "size group i is done" (from any hashing thread) into progress on the caller's
+// thread, in order and once per group.
+class ProgressRelay : public QObject {
+public:
+    ProgressRelay(const QList<SizeGroup>& groups, std::function<void(double)> onProgress)
+        : m_onProgress(std::move(onProgress))
+    {
+        qsizetype done = 0;
+        for (const SizeGroup& g : groups)
+            m_doneAfter.push_back(done += g.files.size());
+        m_total = done;
+    }
+
+    void report(double fraction) const
+    {
+        if (m_onProgress)
+            m_onProgress(fraction);
+    }
+
+    // Any thread.
+    void post(qsizetype group)
+    {
+        QMetaObject::invokeMethod(this, [this, group] { deliverUpTo(group); }, Qt::QueuedConnection);
+    }
+
+    // Caller's thread; reports that arrive late find nothing left to do.
+    void deliverUpTo(qsizetype group)
+    {
+        for (; m_delivered <= group && m_delivered < qsizetype(m_doneAfter.size()); ++m_delivered)
+            report(double(m_doneAfter[size_t(m_delivered)]) / double(m_total));
+    }
+
+    qsizetype groupCount() const { return qsizetype(m_doneAfter.size()); }
+
+private:
+    std::function<void(double)> m_onProgress;
+    std::vector<qsizetype> m_doneAfter;
+    qsizetype m_total = 0;
+    qsizetype m_delivered = 0;
+};
+
+} // namespace
+
+QCoro::Task<QList<DupGroup>> findDuplicates(QString phoneFolder, std::function<void(double)> onProgress)
+{
+    // Futures are kept in locals: temporaries inside a co_await expression are fragile
+    // under GCC 12.
+    QFuture<QList<SizeGroup>> walking = QtConcurrent::run([phoneFolder] { return sizeGroupsOf(phoneFolder); });
+    const QList<SizeGroup> sizeGroups = co_await walking;
+
+    ProgressRelay relay(sizeGroups, std::move(onProgress));
+    relay.report(0.0);
+    // The relay outlives the job: this frame waits for it.
+    ProgressRelay* relayOnStack = &relay;
+    QFuture<QList<DupGroup>> hashing = QtConcurrent::run([phoneFolder, sizeGroups, relay = relayOnStack]() {
+        return hashSizeGroups(phoneFolder, sizeGroups, [relay](qsizetype g) { relay->post(g); },
+                              QThread::idealThreadCount());
+    });
+    const QList<DupGroup> groups = co_await hashing;
+    relay.deliverUpTo(relay.groupCount() - 1);
+    relay.report(1.0);
+
+    Core::Log::i(u"Duplicati: "_s + QString::number(groups.size()) + u" gruppi di file identici"_s);
+    co_return groups;
+}
+
+} // namespace Pc::Duplicates

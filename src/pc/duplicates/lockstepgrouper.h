@@ -1,0 +1,20 @@
+#pragma once
+// Groups a few files of one size by identical content, reading them side by side: a chunk
+// of each, then the set splits where the chunks differ. Each distinct content is fed to
+// SHA-256 once, its copies compared byte for byte against it, so the groups are those of
+// hashing every file whole at a fraction of the hashing; a file that matches no other is
+// dropped at its first differing chunk, and no byte is read twice. Blocking; any thread.
+#include <QList>
+#include <QStringList>
+
+namespace Pc::Duplicates {
+
+// Up to this many files are read side by side (one open handle and one buffer each).
+constexpr qsizetype MAX_LOCKSTEP_FILES = 64;
+
+// `paths`: absolute paths, in walk order. Returns the sets of indexes into `paths` whose
+// files have the same SHA-256 digest (two or more each), each set and the list ordered
+// by first index. A file that cannot be read is left out.
+QList<QList<qsizetype>> groupByContent(const QStringList& paths);
+
+} // namespace Pc::Duplicates

@@ -1,0 +1,19 @@
+#pragma once
+// Moves every copy but the kept one of each duplicate group into the phone folder's
+// "Duplicati rimossi", at the same relative path, and records each moved copy in the
+// phone's backup index so that the phone is not asked for it again. Runs on the
+// caller's event loop; a copy that cannot be moved is logged and skipped.
+#include "pc/duplicates/dupfile.h"
+
+#include <QCoro/QCoroTask>
+
+namespace Pc::Duplicates {
+
+struct RemovalResult {
+    int moved = 0;
+    qint64 bytes = 0;
+};
+
+QCoro::Task<RemovalResult> removeDuplicates(QString phoneFolder, QList<DupGroup> groups, KeepRule rule);
+
+} // namespace Pc::Duplicates
