@@ -1,0 +1,195 @@
+#include "core/transfer/storepaths.h"
+
+#include "core/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <array>
+#include <cerrno>
+#include <system_error>
+
+using namespace Qt::StringLiterals;
+
+namespace Core::Transfer {
+namespace {
+
+const QString WHATSAPP_FOLDER = u"Backup WhatsApp"_s;
+const QString NO_NAME = u"senza_nome"_s;
+constexpr qint64 SAME_TIME_SECONDS = 2;
+// Windows ERROR_DISK_FULL and ERROR_HANDLE_DISK_FULL, POSIX ENOSPC.
+constexpr std::array<int, 3> DISK_FULL_CODES = {112, 39, 28};
+
+// The folder-name rule of the store: forbidden characters and controls become "_",
+// blanks trimmed, a trailing run of dots and blanks removed.
+QString folderNameRule(const QString& name)
+{
+    static const QString forbidden = u"<>:\"/\\|?*"_s;
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name)
+        out.append(c.unicode() < 0x20 || forbidden.contains(c) ? u'_' : c);
+    out = out.trimmed();
+    static const QRegularExpression trailing(u"[. ]+$"_s);
+    out.remove(trailing);
+    return out;
+}
+
+QStringList segmentsOf(const QString& path)
+{
+    static const QRegularExpression slashes(u"[/\\\\]"_s);
+    return path.split(slashes, Qt::SkipEmptyParts);
+}
+
+bool isNameTaken(const QString& path, const QSet<QString>& reserved)
+{
+    if (reserved.contains(path))
+        return true;
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(StorePaths::fsPath(path), ec);
+    // Any status but "not found" (an error included) counts as taken.
+    return !(ec == std::errc::no_such_file_or_directory || status.type() == std::filesystem::file_type::not_found);
+}
+
+// Links (or, where the file system cannot link, copies) through a ".part" sibling renamed
+// over the target: the target is never seen half-written, and an existing target or link
+// there is replaced, never written through.
+bool linkOrCopyReplacing(const QString& from, const QString& target, const std::optional<QDateTime>& modified)
+{
+    const QString work = target + u".part"_s;
+    std::error_code ec;
+    std::filesystem::remove(StorePaths::fsPath(work), ec);
+    std::filesystem::create_hard_link(StorePaths::fsPath(from), StorePaths::fsPath(work), ec);
+    if (ec) {
+        if (!QFile::copy(from, work))
+            return false;
+        if (modified)
+            StorePaths::setModified(work, *modified);
+    }
+    std::filesystem::rename(StorePaths::fsPath(work), StorePaths::fsPath(target), ec);
+    if (ec) {
+        std::filesystem::remove(StorePaths::fsPath(work), ec);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::filesystem::path StorePaths::fsPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
+
+QString StorePaths::safeName(const QString& name)
+{
+    const QString safe = folderNameRule(name);
+    return safe.isEmpty() || safe == u"."_s || safe == u".."_s ? NO_NAME : safe;
+}
+
+QString StorePaths::safeRelativePath(const QString& path)
+{
+    QStringList out;
+    for (const QString& segment : segmentsOf(path)) {
+        if (segment == u"."_s || segment == u".."_s)
+            continue;
+        out.append(safeName(segment));
+    }
+    return out.join(u'/');
+}
+
+QString StorePaths::freeName(const QString& folder, const QString& name, const QSet<QString>& reserved)
+{
+    const QDir dir(folder);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const bool hasExtension = dot > 0;
+    const QString base = hasExtension ? name.left(dot) : name;
+    const QString extension = hasExtension ? name.mid(dot) : QString();
+    QString candidate = dir.filePath(name);
+    for (int n = 1; isNameTaken(candidate, reserved); ++n)
+        candidate = dir.filePath(base + u" ("_s + QString::number(n) + u")"_s + extension);
+    return candidate;
+}
+
+QString StorePaths::randomId()
+{
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    const QByteArray bytes(reinterpret_cast<const char*>(words.data()), sizeof(words));
+    return QString::fromLatin1(bytes.toHex());
+}
+
+bool StorePaths::sameFile(const QString& path, qint64 size, const std::optional<QDateTime>& modified)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(fsPath(path), ec);
+    if (ec || status.type() != std::filesystem::file_type::regular)
+        return false;
+    const QFileInfo info(path);
+    if (info.size() != size)
+        return false;
+    if (!modified)
+        return true;
+    const QDateTime stored = info.lastModified().toUTC();
+    if (!stored.isValid() || !modified->isValid())
+        return false;
+    const qint64 seconds = stored.msecsTo(*modified) / 1000;
+    return seconds >= -SAME_TIME_SECONDS && seconds <= SAME_TIME_SECONDS;
+}
+
+bool StorePaths::isDiskFull(const std::exception& error)
+{
+    const auto* fsError = dynamic_cast<const FileSystemError*>(&error);
+    if (!fsError)
+        return false;
+    return std::find(DISK_FULL_CODES.begin(), DISK_FULL_CODES.end(), fsError->osError()) != DISK_FULL_CODES.end();
+}
+
+bool StorePaths::isLink(const QString& path)
+{
+    std::error_code ec;
+    return std::filesystem::symlink_status(fsPath(path), ec).type() == std::filesystem::file_type::symlink;
+}
+
+bool StorePaths::setModified(const QString& path, const QDateTime& modified)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
+bool StorePaths::linkFromOtherVersion(const QString& target, qint64 size, const std::optional<QDateTime>& modified)
+{
+    const QStringList segments = QDir::fromNativeSeparators(target).split(u'/');
+    const qsizetype at = segments.indexOf(WHATSAPP_FOLDER);
+    if (at < 0 || segments.size() - at - 1 < 3)
+        return false;
+    const QString stamp = segments.at(at + 2);
+    const QString labelFolder = segments.mid(0, at + 2).join(u'/');
+    const QString rest = segments.mid(at + 3).join(u'/');
+    std::error_code ec;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(fsPath(labelFolder), ec)))
+        return false;
+
+    std::optional<QString> source;
+    for (std::filesystem::directory_iterator it(fsPath(labelFolder), ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_directory(ec) || it->is_symlink(ec))
+            continue;
+        const QString day = QString::fromStdU16String(it->path().filename().u16string());
+        if (day == stamp)
+            continue;
+        const QString candidate = labelFolder + u'/' + day + u'/' + rest;
+        if (sameFile(candidate, size, modified)) {
+            source = candidate;
+            break;
+        }
+    }
+    if (!source)
+        return false;
+
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        return false;
+    return linkOrCopyReplacing(*source, target, modified);
+}
+
+} // namespace Core::Transfer
