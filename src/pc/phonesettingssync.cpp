@@ -1,5 +1,6 @@
 #include "pc/phonesettingssync.h"
 
+#include "core/errors.h"
 #include "core/jsonutil.h"
 #include "core/log.h"
 #include "core/schedule/scheduleconfig.h"

@@ -1,5 +1,6 @@
 #include "pc/retention/whatsappretention.h"
 
+#include "pc/settings/pcsettings.h"
 #include "tests/pc/retention/retentiontestsupport.h"
 
 #include <QCoro/QCoroTask>
@@ -116,4 +117,30 @@ TEST(WhatsAppRetention, AMissingBackupFolderRemovesNothing)
 {
     QTemporaryDir root;
     EXPECT_EQ(QCoro::waitFor(pruneWhatsAppBackups(root.path() + u"/manca"_s, [](const QString&) { return 7; })), 0);
+}
+
+// The callers pass the settings' keep-days: a phone's own schedule, else the default one.
+TEST(WhatsAppRetention, KeepDaysComeFromThePairedPhonesScheduleOrTheDefault)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QTemporaryDir root;
+    Pc::Settings::PcSettings settings;
+    Core::Records::PairedDevice pixel;
+    pixel.fingerprint = u"AA"_s;
+    pixel.alias = u"Pixel: 7"_s;  // its folder is "Pixel_ 7"
+    pixel.token = u"t"_s;
+    settings.pairedPhones << pixel;
+    Core::Schedule::ScheduleConfig own;
+    own.waKeepDays = 7;
+    settings.scheduleByPhone.insert(pixel.fingerprint, own);
+    settings.schedule.waKeepDays = 0;
+    for (const QString& phone : {u"Pixel_ 7"_s, u"Sconosciuto"_s}) {
+        RetentionTest::makeVersion(root.path(), phone, u"WhatsApp"_s, daysAgo(now, 1));
+        RetentionTest::makeVersion(root.path(), phone, u"WhatsApp"_s, daysAgo(now, 9));
+    }
+    const int removed = pruneWhatsAppBackupsAt(
+        root.path(), [&](const QString& phone) { return settings.whatsappKeepDaysFor(phone); }, now);
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(versionsIn(root.path() + u"/Pixel_ 7/Backup WhatsApp/WhatsApp"_s), QStringList{daysAgo(now, 1)});
+    EXPECT_EQ(versionsIn(root.path() + u"/Sconosciuto/Backup WhatsApp/WhatsApp"_s).size(), 2);
 }
