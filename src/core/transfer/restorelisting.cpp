@@ -50,19 +50,18 @@ bool RestoreListing::isStoreInternal(const QString& relativePath)
     return SPECIAL_FOLDERS.contains(first) || first.startsWith(u".vellmora"_s) || relativePath.endsWith(u".part"_s);
 }
 
-RestoreIndex RestoreListing::buildIndex(const QString& phoneFolder, const Json& index)
+RestoreIndex RestoreListing::buildIndex(const QString& phoneFolder, const IndexLookup& lookup)
 {
     Json files = Json::array();
     if (QFileInfo(phoneFolder).isDir()) {
         for (const auto& [stored, info] : regularFilesBelow(phoneFolder, phoneFolder)) {
             if (isStoreInternal(stored))
                 continue;
-            const std::string key = toStd(stored);
-            const Json* entry = index.is_object() && index.contains(key) ? &index.at(key) : nullptr;
+            const Json* entry = lookup(stored);
             const auto original = entry ? jsonOptString(*entry, "p") : std::nullopt;
             const auto modified = entry ? jsonOptString(*entry, "m") : std::nullopt;
             Json row = Json::object();
-            row["stored"] = key;
+            row["stored"] = toStd(stored);
             row["original"] = toStd(original.value_or(PHONE_STORAGE + stored));
             row["size"] = info.size();
             row["modified"] = toStd(modified.value_or(utcIso(info.lastModified())));

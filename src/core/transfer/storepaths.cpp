@@ -107,7 +107,11 @@ QString StorePaths::freeName(const QString& folder, const QString& name, const Q
     const QString base = hasExtension ? name.left(dot) : name;
     const QString extension = hasExtension ? name.mid(dot) : QString();
     QString candidate = dir.filePath(name);
-    for (int n = 1; isNameTaken(candidate, reserved); ++n)
+    // The work file beside the name must be free as well: two uploads never share one.
+    const auto taken = [&reserved](const QString& path) {
+        return isNameTaken(path, reserved) || isNameTaken(path + u".part"_s, reserved);
+    };
+    for (int n = 1; taken(candidate); ++n)
         candidate = dir.filePath(base + u" ("_s + QString::number(n) + u")"_s + extension);
     return candidate;
 }
