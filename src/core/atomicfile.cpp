@@ -1,0 +1,37 @@
+#include "core/atomicfile.h"
+
+#include "core/errors.h"
+#include "core/fspath.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <filesystem>
+#include <system_error>
+
+using namespace Qt::StringLiterals;
+
+namespace Core {
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    const QString tmp = path + u".tmp"_s;
+    // QSaveFile is used for its portable flush-to-disk on commit; it fills the sibling
+    // through its own private name, so even the sibling is never seen half-written.
+    QSaveFile file(tmp);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileSystemError(u"Impossibile scrivere il file: %1"_s.arg(file.errorString()), tmp);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw FileSystemError(u"Impossibile scrivere il file: %1"_s.arg(file.errorString()), tmp);
+
+    std::error_code ec;
+    std::filesystem::rename(toFsPath(tmp), toFsPath(path), ec);  // replaces an existing target atomically
+    if (ec) {
+        QFile::remove(tmp);
+        throw FileSystemError(u"Impossibile sostituire il file: %1"_s.arg(QString::fromStdString(ec.message())), path,
+                              ec.value());
+    }
+}
+
+} // namespace Core

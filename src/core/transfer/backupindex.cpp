@@ -1,0 +1,193 @@
+#include "core/transfer/backupindex.h"
+
+#include "core/atomicfile.h"
+#include "core/log.h"
+#include "core/seriallock.h"
+#include "core/transfer/backupstore.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace Core::Transfer {
+
+namespace {
+
+struct Caches {
+    QHash<QString, std::shared_ptr<BackupIndex>> indexes;
+    QHash<QString, std::shared_ptr<SerialLock>> locks;
+};
+
+Caches& caches()
+{
+    static Caches c;
+    return c;
+}
+
+QString keyOf(const QString& phoneFolder) { return QDir::cleanPath(phoneFolder); }
+
+SerialLock& lockFor(const QString& key)
+{
+    auto& slot = caches().locks[key];
+    if (!slot)
+        slot = std::make_shared<SerialLock>();
+    return *slot;
+}
+
+BackupIndex readIndexFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};  // a missing (or unreadable) file is an empty index
+    return BackupIndex::parse(file.readAll());
+}
+
+// Writes the lines; returns the error text on failure.
+std::optional<QString> writeIndex(const QString& folder, const QString& path, const QByteArray& lines, bool rewrite)
+{
+    try {
+        if (!QDir().mkpath(folder))
+            return u"impossibile creare la cartella %1"_s.arg(folder);
+        if (rewrite) {
+            writeFileAtomically(path, lines);
+            return std::nullopt;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return file.errorString();
+        if (file.write(lines) != lines.size() || !file.flush())
+            return file.errorString();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+} // namespace
+
+QString BackupIndex::indexFilePath(const QString& phoneFolder) { return QDir(phoneFolder).filePath(INDEX_FILE_NAME); }
+
+BackupIndex BackupIndex::parse(const QByteArray& text)
+{
+    BackupIndex index;
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const auto json = parseJson(line);
+        if (!json || !json->is_object())
+            continue;
+        const auto f = json->find("f");
+        if (f == json->end() || !f->is_string())
+            continue;
+        Json entry = *json;
+        entry.erase("f");
+        index.put(fromStd(f->get<std::string>()), std::move(entry));
+        ++index.m_lineCount;
+    }
+    return index;
+}
+
+const Json* BackupIndex::find(const QString& path) const
+{
+    const auto it = m_positions.constFind(path);
+    return it == m_positions.constEnd() ? nullptr : &m_entries[*it].second;
+}
+
+bool BackupIndex::put(const QString& path, Json entry)
+{
+    const auto it = m_positions.constFind(path);
+    if (it == m_positions.constEnd()) {
+        m_positions.insert(path, m_entries.size());
+        m_entries.emplace_back(path, std::move(entry));
+        return true;
+    }
+    Json& current = m_entries[*it].second;
+    if (dumpJson(current) == dumpJson(entry))
+        return false;
+    current = std::move(entry);
+    return true;
+}
+
+QByteArray BackupIndex::lineOf(const QString& path, const Json& entry)
+{
+    Json line = Json::object();
+    line["f"] = toStd(path);
+    if (entry.is_object())
+        for (const auto& [key, value] : entry.items())
+            if (key != "f")
+                line[key] = value;
+    return dumpJson(line) + '\n';
+}
+
+QCoro::Task<std::shared_ptr<BackupIndex>> BackupIndex::load(QString phoneFolder)
+{
+    const QString key = keyOf(phoneFolder);
+    if (auto cached = caches().indexes.value(key))
+        co_return cached;
+    auto guard = co_await lockFor(key).acquire();
+    co_return co_await loadLocked(key);
+}
+
+QCoro::Task<std::shared_ptr<BackupIndex>> BackupIndex::loadLocked(QString key)
+{
+    if (auto cached = caches().indexes.value(key))
+        co_return cached;
+    const QString path = indexFilePath(key);
+    BackupIndex read = co_await QtConcurrent::run([path] { return readIndexFile(path); });
+    auto index = std::make_shared<BackupIndex>(std::move(read));
+    caches().indexes.insert(key, index);
+    co_return index;
+}
+
+QCoro::Task<void> BackupIndex::merge(QString phoneFolder, Updates updates)
+{
+    const QString key = keyOf(phoneFolder);
+    auto guard = co_await lockFor(key).acquire();
+    const auto index = co_await loadLocked(key);
+
+    QList<QString> changed;
+    QSet<QString> seen;
+    for (auto& [path, entry] : updates) {
+        if (index->put(path, std::move(entry)) && !seen.contains(path)) {
+            seen.insert(path);
+            changed << path;
+        }
+    }
+    if (changed.isEmpty())
+        co_return;
+
+    // Rewrite when the file carries more than twice its entries plus a slack of stale
+    // lines; otherwise a backup only appends the few changed lines.
+    const bool rewrite = index->m_lineCount + changed.size() > 2 * index->size() + COMPACT_SLACK_LINES;
+    QByteArray lines;
+    if (rewrite) {
+        for (const auto& [path, entry] : index->m_entries)
+            lines += lineOf(path, entry);
+    } else {
+        for (const QString& path : changed)
+            lines += lineOf(path, *index->find(path));
+    }
+    const QString file = indexFilePath(key);
+    const auto error = co_await QtConcurrent::run([key, file, lines, rewrite] {
+        return writeIndex(key, file, lines, rewrite);
+    });
+    if (error) {
+        Log::e(u"Indice del backup non aggiornato"_s, *error);
+        co_return;
+    }
+    index->m_lineCount = rewrite ? index->size() : index->m_lineCount + changed.size();
+}
+
+void BackupIndex::clearCacheForTests()
+{
+    caches().indexes.clear();
+    caches().locks.clear();
+}
+
+} // namespace Core::Transfer

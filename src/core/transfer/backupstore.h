@@ -1,0 +1,32 @@
+#pragma once
+// Names in the backup store: one folder per phone (its alias made safe for Windows),
+// the special folders inside it, the index file and the dated folders ("stamps").
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace Core::Transfer {
+
+inline const QString WHATSAPP_FOLDER = QStringLiteral("Backup WhatsApp");
+inline const QString MESSAGES_FOLDER = QStringLiteral("Messaggi chiamate rubrica");
+inline const QString APPS_FOLDER = QStringLiteral("App");
+inline const QString REMOVED_DUPLICATES_FOLDER = QStringLiteral("Duplicati rimossi");
+inline const QString INDEX_FILE_NAME = QStringLiteral(".vellmora-indice.jsonl");
+inline const QString PART_SUFFIX = QStringLiteral(".part");
+
+// Characters Windows forbids and control characters become "_", one each; then the
+// ends are trimmed and a trailing run of dots and blanks removed. May give "".
+QString safeFolderName(const QString& name);
+
+// True for the four folders that restore and the duplicate finder skip at the top of a
+// phone folder.
+bool isSpecialFolder(const QString& topLevelName);
+
+// Local time -> "2025-03-04 21.07".
+QString stampOf(const QDateTime& local);
+// The local time a folder name starts with ("2025-03-04 21.07…"), seconds zero; none
+// when the name does not start with a valid stamp.
+std::optional<QDateTime> parseStamp(const QString& folderName);
+
+} // namespace Core::Transfer

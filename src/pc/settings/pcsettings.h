@@ -1,0 +1,59 @@
+#pragma once
+// Everything the PC remembers between runs, in "settings.json" of the data folder. The
+// home controller loads it once and owns the only instance on the event-loop thread;
+// a screen that changes a field saves at once. Saves of one file run one after another
+// and replace the file only once the new content is on the disk.
+#include "core/jsonutil.h"
+#include "core/records/folderchoice.h"
+#include "core/records/paireddevice.h"
+#include "core/schedule/scheduleconfig.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+namespace Pc::Settings {
+
+class PcSettings {
+public:
+    std::optional<QString> backupFolder;   // none: defaultBackupFolder()
+    std::optional<QString> receiveFolder;  // none: defaultReceiveFolder()
+    QList<Core::Records::PairedDevice> pairedPhones;  // pairing order, one per fingerprint
+    bool autostart = true;
+    std::optional<Core::Json> lastBackup;  // {"from","when","ok","files","bytes","skipped"}
+    std::optional<QString> waKeyProtected;
+    Core::Schedule::ScheduleConfig schedule;
+    QMap<QString, Core::Schedule::ScheduleConfig> scheduleByPhone;  // by phone fingerprint
+    QMap<QString, Core::Records::FolderChoice> phoneFolders;       // by phone fingerprint
+
+    // Never fails: an unreadable file gives what could be read before the fault,
+    // defaults for the rest, and a log line.
+    static QCoro::Task<PcSettings> load();
+    static QCoro::Task<PcSettings> loadFrom(QString filePath);
+    // Writes the record as it is now; throws FileSystemError (old file kept) on failure.
+    QCoro::Task<void> save() const;
+    const QString& filePath() const { return m_filePath; }
+
+    static PcSettings fromJson(const Core::Json& j);  // partial read, as load()
+    Core::Json toJson() const;
+
+    Core::Schedule::ScheduleConfig scheduleFor(const QString& fingerprint) const;
+    int whatsappKeepDaysFor(const QString& phoneFolderName) const;
+
+    static QString safeFolderName(const QString& name);
+    static QString defaultBackupFolder();
+    static QCoro::Task<QString> defaultReceiveFolder();
+    // The absolute folder, created with its parents; FileSystemError "Disco non collegato"
+    // when it lies on an external disk that is not attached (nothing is created then).
+    static QCoro::Task<QString> ensureFolder(QString path);
+
+    static constexpr const char* FILE_NAME = "settings.json";
+
+private:
+    QString m_filePath;
+};
+
+} // namespace Pc::Settings
