@@ -41,4 +41,10 @@ private:
     int m_osError;
 };
 
+// A socket could not be bound or opened (for instance the port is taken).
+class SocketError : public VellmoraError {
+public:
+    using VellmoraError::VellmoraError;
+};
+
 } // namespace Core

@@ -1,6 +1,7 @@
 #include "core/transfer/restorelisting.h"
 
 #include "core/errors.h"
+#include "core/transfer/backupstore.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,8 +18,6 @@ using namespace Qt::StringLiterals;
 namespace Core::Transfer {
 namespace {
 
-const QStringList SPECIAL_FOLDERS = {u"Backup WhatsApp"_s, u"Messaggi chiamate rubrica"_s, u"Duplicati rimossi"_s,
-                                     u"App"_s};
 const QString PHONE_STORAGE = u"/storage/emulated/0/"_s;
 constexpr QDir::Filters REGULAR_FILES = QDir::Files | QDir::NoSymLinks | QDir::Hidden;
 
@@ -47,22 +46,21 @@ QList<QPair<QString, QFileInfo>> regularFilesBelow(const QString& folder, const 
 bool RestoreListing::isStoreInternal(const QString& relativePath)
 {
     const QString first = relativePath.section(u'/', 0, 0);
-    return SPECIAL_FOLDERS.contains(first) || first.startsWith(u".vellmora"_s) || relativePath.endsWith(u".part"_s);
+    return isSpecialFolder(first) || first.startsWith(u".vellmora"_s) || relativePath.endsWith(PART_SUFFIX);
 }
 
-RestoreIndex RestoreListing::buildIndex(const QString& phoneFolder, const Json& index)
+RestoreIndex RestoreListing::buildIndex(const QString& phoneFolder, const IndexLookup& lookup)
 {
     Json files = Json::array();
     if (QFileInfo(phoneFolder).isDir()) {
         for (const auto& [stored, info] : regularFilesBelow(phoneFolder, phoneFolder)) {
             if (isStoreInternal(stored))
                 continue;
-            const std::string key = toStd(stored);
-            const Json* entry = index.is_object() && index.contains(key) ? &index.at(key) : nullptr;
+            const Json* entry = lookup(stored);
             const auto original = entry ? jsonOptString(*entry, "p") : std::nullopt;
             const auto modified = entry ? jsonOptString(*entry, "m") : std::nullopt;
             Json row = Json::object();
-            row["stored"] = key;
+            row["stored"] = toStd(stored);
             row["original"] = toStd(original.value_or(PHONE_STORAGE + stored));
             row["size"] = info.size();
             row["modified"] = toStd(modified.value_or(utcIso(info.lastModified())));
@@ -79,7 +77,7 @@ Json RestoreListing::files(const QString& phoneFolder, const QString& folder)
 {
     Json files = Json::array();
     for (const auto& [path, info] : regularFilesBelow(folder, phoneFolder)) {
-        if (path.endsWith(u".part"_s))
+        if (path.endsWith(PART_SUFFIX))
             continue;
         files.push_back(Json{{"path", toStd(path)}, {"size", info.size()}, {"modified", toStd(utcIso(info.lastModified()))}});
     }
@@ -88,7 +86,6 @@ Json RestoreListing::files(const QString& phoneFolder, const QString& folder)
 
 Json RestoreListing::versions(const QString& folder)
 {
-    static const QRegularExpression stampRe(uR"(^(\d{4})-(\d\d)-(\d\d) (\d\d)\.(\d\d))"_s);
     const QString label = QFileInfo(folder).fileName();
     Json versions = Json::array();
     const QFileInfoList children =
@@ -96,18 +93,11 @@ Json RestoreListing::versions(const QString& folder)
     for (const QFileInfo& child : children) {
         qint64 bytes = 0;
         for (const auto& [path, info] : regularFilesBelow(child.filePath(), child.filePath())) {
-            if (!path.endsWith(u".part"_s))
+            if (!path.endsWith(PART_SUFFIX))
                 bytes += info.size();
         }
-        QDateTime when = child.lastModified();
-        const auto m = stampRe.match(child.fileName());
-        if (m.hasMatch()) {
-            const QDateTime stamp(QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()),
-                                  QTime(m.captured(4).toInt(), m.captured(5).toInt()));
-            // A stamp that is no real date (month 13) falls back to the folder's time.
-            if (stamp.isValid())
-                when = stamp;
-        }
+        // A name that is no real stamp (month 13) falls back to the folder's time.
+        const QDateTime when = parseStamp(child.fileName()).value_or(child.lastModified());
         versions.push_back(Json{{"label", toStd(label)},
                                 {"stamp", toStd(child.fileName())},
                                 {"when", toStd(when.toLocalTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s))},

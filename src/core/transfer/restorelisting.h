@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace Core::Transfer {
 
 struct RestoreIndex {
@@ -16,8 +18,10 @@ struct RestoreIndex {
 
 class RestoreListing {
 public:
-    // index: relative path ("/"-separated) -> index entry, a copy of the phone's index.
-    static RestoreIndex buildIndex(const QString& phoneFolder, const Json& index);
+    // The phone's index entry of a relative path ("/"-separated), or null.
+    using IndexLookup = std::function<const Json*(const QString& relativePath)>;
+    // Runs on a worker: lookup must read a copy of the index.
+    static RestoreIndex buildIndex(const QString& phoneFolder, const IndexLookup& lookup);
     // {"files": [...]} for every regular file below folder, paths relative to phoneFolder.
     static Json files(const QString& phoneFolder, const QString& folder);
     // {"versions": [...]} for the direct subfolders of folder.

@@ -1,6 +1,8 @@
 #include "core/transfer/storepaths.h"
 
 #include "core/errors.h"
+#include "core/fspath.h"
+#include "core/transfer/backupstore.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,26 +20,10 @@ using namespace Qt::StringLiterals;
 namespace Core::Transfer {
 namespace {
 
-const QString WHATSAPP_FOLDER = u"Backup WhatsApp"_s;
 const QString NO_NAME = u"senza_nome"_s;
 constexpr qint64 SAME_TIME_SECONDS = 2;
 // Windows ERROR_DISK_FULL and ERROR_HANDLE_DISK_FULL, POSIX ENOSPC.
 constexpr std::array<int, 3> DISK_FULL_CODES = {112, 39, 28};
-
-// The folder-name rule of the store: forbidden characters and controls become "_",
-// blanks trimmed, a trailing run of dots and blanks removed.
-QString folderNameRule(const QString& name)
-{
-    static const QString forbidden = u"<>:\"/\\|?*"_s;
-    QString out;
-    out.reserve(name.size());
-    for (const QChar c : name)
-        out.append(c.unicode() < 0x20 || forbidden.contains(c) ? u'_' : c);
-    out = out.trimmed();
-    static const QRegularExpression trailing(u"[. ]+$"_s);
-    out.remove(trailing);
-    return out;
-}
 
 QStringList segmentsOf(const QString& path)
 {
@@ -50,7 +36,7 @@ bool isNameTaken(const QString& path, const QSet<QString>& reserved)
     if (reserved.contains(path))
         return true;
     std::error_code ec;
-    const auto status = std::filesystem::symlink_status(StorePaths::fsPath(path), ec);
+    const auto status = std::filesystem::symlink_status(toFsPath(path), ec);
     // Any status but "not found" (an error included) counts as taken.
     return !(ec == std::errc::no_such_file_or_directory || status.type() == std::filesystem::file_type::not_found);
 }
@@ -60,19 +46,19 @@ bool isNameTaken(const QString& path, const QSet<QString>& reserved)
 // there is replaced, never written through.
 bool linkOrCopyReplacing(const QString& from, const QString& target, const std::optional<QDateTime>& modified)
 {
-    const QString work = target + u".part"_s;
+    const QString work = target + PART_SUFFIX;
     std::error_code ec;
-    std::filesystem::remove(StorePaths::fsPath(work), ec);
-    std::filesystem::create_hard_link(StorePaths::fsPath(from), StorePaths::fsPath(work), ec);
+    std::filesystem::remove(toFsPath(work), ec);
+    std::filesystem::create_hard_link(toFsPath(from), toFsPath(work), ec);
     if (ec) {
         if (!QFile::copy(from, work))
             return false;
         if (modified)
             StorePaths::setModified(work, *modified);
     }
-    std::filesystem::rename(StorePaths::fsPath(work), StorePaths::fsPath(target), ec);
+    std::filesystem::rename(toFsPath(work), toFsPath(target), ec);
     if (ec) {
-        std::filesystem::remove(StorePaths::fsPath(work), ec);
+        std::filesystem::remove(toFsPath(work), ec);
         return false;
     }
     return true;
@@ -80,11 +66,10 @@ bool linkOrCopyReplacing(const QString& from, const QString& target, const std::
 
 } // namespace
 
-std::filesystem::path StorePaths::fsPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
 
 QString StorePaths::safeName(const QString& name)
 {
-    const QString safe = folderNameRule(name);
+    const QString safe = safeFolderName(name);
     return safe.isEmpty() || safe == u"."_s || safe == u".."_s ? NO_NAME : safe;
 }
 
@@ -107,7 +92,11 @@ QString StorePaths::freeName(const QString& folder, const QString& name, const Q
     const QString base = hasExtension ? name.left(dot) : name;
     const QString extension = hasExtension ? name.mid(dot) : QString();
     QString candidate = dir.filePath(name);
-    for (int n = 1; isNameTaken(candidate, reserved); ++n)
+    // The work file beside the name must be free as well: two uploads never share one.
+    const auto taken = [&reserved](const QString& path) {
+        return isNameTaken(path, reserved) || isNameTaken(path + PART_SUFFIX, reserved);
+    };
+    for (int n = 1; taken(candidate); ++n)
         candidate = dir.filePath(base + u" ("_s + QString::number(n) + u")"_s + extension);
     return candidate;
 }
@@ -123,7 +112,7 @@ QString StorePaths::randomId()
 bool StorePaths::sameFile(const QString& path, qint64 size, const std::optional<QDateTime>& modified)
 {
     std::error_code ec;
-    const auto status = std::filesystem::symlink_status(fsPath(path), ec);
+    const auto status = std::filesystem::symlink_status(toFsPath(path), ec);
     if (ec || status.type() != std::filesystem::file_type::regular)
         return false;
     const QFileInfo info(path);
@@ -149,7 +138,7 @@ bool StorePaths::isDiskFull(const std::exception& error)
 bool StorePaths::isLink(const QString& path)
 {
     std::error_code ec;
-    return std::filesystem::symlink_status(fsPath(path), ec).type() == std::filesystem::file_type::symlink;
+    return std::filesystem::symlink_status(toFsPath(path), ec).type() == std::filesystem::file_type::symlink;
 }
 
 bool StorePaths::setModified(const QString& path, const QDateTime& modified)
@@ -168,11 +157,11 @@ bool StorePaths::linkFromOtherVersion(const QString& target, qint64 size, const 
     const QString labelFolder = segments.mid(0, at + 2).join(u'/');
     const QString rest = segments.mid(at + 3).join(u'/');
     std::error_code ec;
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(fsPath(labelFolder), ec)))
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(toFsPath(labelFolder), ec)))
         return false;
 
     std::optional<QString> source;
-    for (std::filesystem::directory_iterator it(fsPath(labelFolder), ec), end; !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(toFsPath(labelFolder), ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_directory(ec) || it->is_symlink(ec))
             continue;
         const QString day = QString::fromStdU16String(it->path().filename().u16string());

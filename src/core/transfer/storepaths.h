@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <exception>
-#include <filesystem>
 #include <optional>
 
 namespace Core::Transfer {
@@ -38,7 +37,6 @@ public:
     static bool isLink(const QString& path);
     // Sets a file's modification time; false when that fails.
     static bool setModified(const QString& path, const QDateTime& modified);
-    static std::filesystem::path fsPath(const QString& path);
 };
 
 } // namespace Core::Transfer

@@ -1,0 +1,348 @@
+#include "core/http/httpconnection.h"
+
+#include "core/async.h"
+#include "core/http/httprequest.h"
+#include "core/http/httpresponse.h"
+#include "core/jsonutil.h"
+#include "core/log.h"
+#include "core/translations.h"
+
+#include <QSslSocket>
+
+#include <boost/asio/buffer.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+
+using namespace Qt::StringLiterals;
+namespace beast_http = boost::beast::http;
+
+namespace Core::Http {
+
+struct HttpConnection::Parser {
+    beast_http::request_parser<beast_http::buffer_body> p;
+};
+
+// Resumes the connection's coroutine on the next socket event or timer expiry.
+struct HttpConnection::Wake {
+    HttpConnection* connection;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { connection->m_waiter = h; }
+    void await_resume() const noexcept {}
+};
+
+namespace {
+
+qint64 seconds(std::chrono::milliseconds d) { return std::max<qint64>(1, (d.count() + 999) / 1000); }
+
+} // namespace
+
+HttpConnection::HttpConnection(QSslSocket* socket, HttpLimits limits, HttpHandler handler)
+    : m_socket(socket), m_limits(limits), m_handler(std::move(handler))
+{
+    m_socket->setParent(this);
+    m_peer = m_socket->peerAddress();
+    m_peerText = m_peer.isNull() ? u"?"_s : m_peer.toString();
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &HttpConnection::wake);
+    connect(m_socket, &QSslSocket::readyRead, this, &HttpConnection::wake);
+    connect(m_socket, &QSslSocket::encrypted, this, &HttpConnection::wake);
+    connect(m_socket, &QSslSocket::bytesWritten, this, &HttpConnection::wake);
+    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &HttpConnection::wake);
+    connect(m_socket, &QSslSocket::disconnected, this, &HttpConnection::wake);
+    connect(m_socket, &QSslSocket::errorOccurred, this, &HttpConnection::wake);
+}
+
+HttpConnection::~HttpConnection() = default;
+
+void HttpConnection::start() { runDetached(run(), u"Connessione da "_s + m_peerText); }
+
+void HttpConnection::abort() { m_socket->abort(); }
+
+void HttpConnection::wake()
+{
+    if (auto h = std::exchange(m_waiter, {}))
+        h.resume();
+}
+
+bool HttpConnection::isConnected() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
+
+QCoro::Task<> HttpConnection::waitEvent(QDeadlineTimer deadline)
+{
+    if (!deadline.isForever())
+        m_timer.start(std::max<qint64>(0, deadline.remainingTime()));
+    co_await Wake{this};
+    m_timer.stop();
+}
+
+QCoro::Task<> HttpConnection::run()
+{
+    if (co_await handshake()) {
+        bool first = true;
+        while (co_await serveOne(first))
+            first = false;
+    }
+    co_await closeGracefully();
+    emit finished();
+    deleteLater();
+}
+
+QCoro::Task<bool> HttpConnection::handshake()
+{
+    m_socket->startServerEncryption();
+    const QDeadlineTimer deadline(m_limits.handshakeTimeout);
+    while (!m_socket->isEncrypted()) {
+        if (!isConnected()) {
+            Log::i(u"Connessione TLS da %1 non riuscita: %2"_s.arg(m_peerText, m_socket->errorString()));
+            co_return false;
+        }
+        if (deadline.hasExpired()) {
+            Log::i(u"Connessione TLS da %1 chiusa: negoziazione non conclusa entro %2 s"_s
+                       .arg(m_peerText).arg(seconds(m_limits.handshakeTimeout)));
+            co_return false;
+        }
+        co_await waitEvent(deadline);
+    }
+    co_return true;
+}
+
+QCoro::Task<HttpConnection::Fill> HttpConnection::fill(QDeadlineTimer deadline)
+{
+    while (true) {
+        if (m_socket->bytesAvailable() > 0) {
+            m_in += m_socket->read(m_limits.readBufferBytes);
+            co_return Fill::Data;
+        }
+        if (!isConnected())
+            co_return Fill::Closed;
+        if (deadline.hasExpired())
+            co_return Fill::TimedOut;
+        co_await waitEvent(deadline);
+    }
+}
+
+void HttpConnection::writeRaw(const QByteArray& bytes)
+{
+    if (isConnected())
+        m_socket->write(bytes);
+}
+
+QCoro::Task<bool> HttpConnection::waitWritable()
+{
+    auto pending = [this] { return m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite(); };
+    qint64 last = pending();
+    QDeadlineTimer deadline(m_limits.idleTimeout);
+    while (pending() > m_limits.writeBufferBytes) {
+        if (!isConnected())
+            co_return false;
+        if (pending() < last) {
+            last = pending();
+            deadline.setRemainingTime(m_limits.idleTimeout);
+        }
+        if (deadline.hasExpired()) {
+            Log::i(u"Connessione da %1 chiusa: la risposta non viene letta da %2 s"_s
+                       .arg(m_peerText).arg(seconds(m_limits.idleTimeout)));
+            m_socket->abort();
+            co_return false;
+        }
+        co_await waitEvent(deadline);
+    }
+    co_return isConnected();
+}
+
+void HttpConnection::answerError(int status, const QString& message)
+{
+    HttpResponse response(this, 11, false);
+    response.send(status, "application/json; charset=utf-8", dumpJson(Json{{"message", toStd(message)}}));
+}
+
+QCoro::Task<bool> HttpConnection::readHead(bool first)
+{
+    // Between requests the client may stay silent for the idle time; once the first byte
+    // of a request is there, the whole head must follow within the header time.
+    if (m_in.isEmpty()) {
+        const Fill f = co_await fill(QDeadlineTimer(first ? m_limits.headerTimeout : m_limits.idleTimeout));
+        if (f == Fill::TimedOut && first)
+            Log::i(u"Connessione da %1 chiusa: nessuna richiesta entro %2 s"_s.arg(m_peerText).arg(seconds(m_limits.headerTimeout)));
+        if (f != Fill::Data)
+            co_return false;
+    }
+    const QDeadlineTimer deadline(m_limits.headerTimeout);
+    auto& parser = m_parser->p;
+    while (true) {
+        boost::beast::error_code ec;
+        const auto used = parser.put(boost::asio::buffer(m_in.constData(), size_t(m_in.size())), ec);
+        m_in.remove(0, qsizetype(used));
+        if (parser.is_header_done())
+            co_return true;
+        if (ec == beast_http::error::header_limit) {
+            Log::i(u"Richiesta da %1 rifiutata: intestazioni oltre %2 byte"_s.arg(m_peerText).arg(m_limits.maxHeaderBytes));
+            answerError(431, Core::tr(u"Intestazioni della richiesta troppo grandi."_s));
+            co_return false;
+        }
+        if (ec && ec != beast_http::error::need_more) {
+            Log::i(u"Richiesta non valida da %1: %2"_s.arg(m_peerText, QString::fromStdString(ec.message())));
+            answerError(400, Core::tr(u"Richiesta non valida."_s));
+            co_return false;
+        }
+        const Fill f = co_await fill(deadline);
+        if (f == Fill::TimedOut) {
+            Log::i(u"Connessione da %1 chiusa: intestazioni non complete entro %2 s"_s
+                       .arg(m_peerText).arg(seconds(m_limits.headerTimeout)));
+            co_return false;
+        }
+        if (f == Fill::Closed) {
+            Log::i(u"Connessione da %1 chiusa a metà delle intestazioni"_s.arg(m_peerText));
+            co_return false;
+        }
+    }
+}
+
+QCoro::Task<bool> HttpConnection::serveOne(bool first)
+{
+    // A client that sends requests without reading the answers waits here.
+    if (!co_await waitWritable())
+        co_return false;
+    m_parser = std::make_unique<Parser>();
+    m_parser->p.header_limit(std::uint32_t(m_limits.maxHeaderBytes));
+    m_parser->p.body_limit(boost::none);
+    if (!co_await readHead(first))
+        co_return false;
+    m_parser->p.eager(true);
+
+    const auto& head = m_parser->p.get();
+    QHash<QByteArray, QByteArray> headers;
+    for (const auto& field : head) {
+        const QByteArray name = QByteArray(field.name_string().data(), qsizetype(field.name_string().size())).toLower();
+        const QByteArray value(field.value().data(), qsizetype(field.value().size()));
+        auto it = headers.find(name);
+        if (it == headers.end())
+            headers.insert(name, value);
+        else
+            *it += ", " + value;
+    }
+    m_bodyDone = m_parser->p.is_done();
+    m_bodyBroken = false;
+    m_expectContinue = headers.value("expect").toLower() == "100-continue" && !m_bodyDone;
+    HttpRequest request(this, QByteArray(head.method_string().data(), qsizetype(head.method_string().size())),
+                        QByteArray(head.target().data(), qsizetype(head.target().size())), std::move(headers), m_peer);
+    HttpResponse response(this, int(head.version()), m_parser->p.keep_alive());
+
+    co_await callHandler(request, response);
+
+    if (!response.finished()) {
+        if (response.headersSent()) {
+            // The announced length can no longer be met; only closing tells the client.
+            m_socket->abort();
+            co_return false;
+        }
+        Log::e(u"Richiesta %1 da %2: nessuna risposta dal gestore"_s.arg(request.path(), m_peerText));
+        response.setClose();
+        response.send(500, "application/json; charset=utf-8",
+                      dumpJson(Json{{"message", toStd(Core::tr(u"Errore interno"_s))}}));
+    }
+    if (!response.keepAlive() || m_bodyBroken || !isConnected())
+        co_return false;
+    co_return co_await discardBody();
+}
+
+QCoro::Task<> HttpConnection::callHandler(HttpRequest& request, HttpResponse& response)
+{
+    QString failure;
+    try {
+        co_await m_handler(request, response);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure.isNull())
+        Log::e(u"Richiesta %1 da %2 non riuscita"_s.arg(request.path(), m_peerText), failure);
+}
+
+QCoro::Task<bool> HttpConnection::discardBody()
+{
+    // What the handler left unread is skipped, up to a bound, so that the connection can
+    // carry the next request; a larger rest closes the connection instead.
+    qint64 skipped = 0;
+    while (!m_bodyDone) {
+        QByteArray chunk;
+        try {
+            chunk = co_await readBodyChunk();
+        } catch (const HttpBodyError&) {
+            co_return false;
+        }
+        skipped += chunk.size();
+        if (skipped > m_limits.drainBodyBytes && !m_bodyDone)
+            co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<QByteArray> HttpConnection::readBodyChunk()
+{
+    if (m_bodyDone)
+        co_return QByteArray();
+    if (m_bodyBroken)
+        throw HttpBodyError(u"corpo della richiesta già interrotto"_s);
+    if (m_expectContinue) {
+        m_expectContinue = false;
+        writeRaw("HTTP/1.1 100 Continue\r\n\r\n");
+    }
+    auto& parser = m_parser->p;
+    QByteArray out(m_limits.bodyChunkBytes, Qt::Uninitialized);
+    while (true) {
+        auto& body = parser.get().body();
+        body.data = out.data();
+        body.size = size_t(out.size());
+        body.more = true;
+        boost::beast::error_code ec = beast_http::error::need_more;
+        std::size_t used = 0;
+        if (!m_in.isEmpty())
+            used = parser.put(boost::asio::buffer(m_in.constData(), size_t(m_in.size())), ec);
+        m_in.remove(0, qsizetype(used));
+        const qsizetype got = out.size() - qsizetype(body.size);
+        body.data = nullptr;
+        if (parser.is_done()) {
+            m_bodyDone = true;
+            out.truncate(got);
+            co_return out;
+        }
+        if (got > 0 || ec == beast_http::error::need_buffer) {
+            out.truncate(got);
+            co_return out;
+        }
+        if (ec && ec != beast_http::error::need_more) {
+            m_bodyBroken = true;
+            Log::i(u"Corpo della richiesta non valido da %1: %2"_s.arg(m_peerText, QString::fromStdString(ec.message())));
+            throw HttpBodyError(u"corpo della richiesta non valido: "_s + QString::fromStdString(ec.message()));
+        }
+        if (used > 0)
+            continue;
+        const Fill f = co_await fill(QDeadlineTimer(m_limits.idleTimeout));
+        if (f == Fill::Closed) {
+            m_bodyBroken = true;
+            Log::i(u"Connessione da %1 chiusa a metà del corpo della richiesta"_s.arg(m_peerText));
+            throw HttpBodyError(u"connessione chiusa a metà del corpo della richiesta"_s);
+        }
+        if (f == Fill::TimedOut) {
+            m_bodyBroken = true;
+            Log::i(u"Connessione da %1 chiusa: nessun dato del corpo per %2 s"_s
+                       .arg(m_peerText).arg(seconds(m_limits.idleTimeout)));
+            m_socket->abort();
+            throw HttpBodyError(u"nessun dato del corpo della richiesta per %1 s"_s.arg(seconds(m_limits.idleTimeout)));
+        }
+    }
+}
+
+QCoro::Task<> HttpConnection::closeGracefully()
+{
+    // Let queued answer bytes and the TLS close reach the client before the socket goes.
+    if (isConnected()) {
+        m_socket->disconnectFromHost();
+        const QDeadlineTimer deadline(m_limits.idleTimeout);
+        while (m_socket->state() != QAbstractSocket::UnconnectedState && !deadline.hasExpired())
+            co_await waitEvent(deadline);
+    }
+    m_socket->abort();
+}
+
+} // namespace Core::Http

@@ -1,0 +1,83 @@
+#pragma once
+#include "core/http/httplimits.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QObject>
+#include <QTimer>
+#include <qcoro/qcorotask.h>
+
+#include <coroutine>
+#include <functional>
+#include <memory>
+
+class QSslSocket;
+
+namespace Core::Http {
+
+class HttpRequest;
+class HttpResponse;
+
+// Handles one request; request and response live until the returned task finishes.
+using HttpHandler = std::function<QCoro::Task<>(HttpRequest&, HttpResponse&)>;
+
+// One client's connection: TLS handshake, then requests one after another (keep-alive),
+// each head parsed by Beast and handed to the handler with a body it pulls. Runs on the
+// server's event loop as one coroutine and deletes itself when the connection ends.
+class HttpConnection : public QObject {
+    Q_OBJECT
+public:
+    // Takes ownership of the socket, which carries its TLS configuration.
+    HttpConnection(QSslSocket* socket, HttpLimits limits, HttpHandler handler);
+    ~HttpConnection() override;
+
+    void start();
+    // Drops the connection at once (server stop, forced close).
+    void abort();
+    QHostAddress peerAddress() const { return m_peer; }
+
+signals:
+    void finished();
+
+private:
+    friend class HttpRequest;
+    friend class HttpResponse;
+    struct Parser;
+    struct Wake;
+    enum class Fill { Data, Closed, TimedOut };
+
+    QCoro::Task<> run();
+    QCoro::Task<bool> handshake();
+    QCoro::Task<bool> serveOne(bool first);
+    QCoro::Task<bool> readHead(bool first);
+    QCoro::Task<> callHandler(HttpRequest& request, HttpResponse& response);
+    QCoro::Task<bool> discardBody();
+    QCoro::Task<> closeGracefully();
+    QCoro::Task<Fill> fill(QDeadlineTimer deadline);
+    QCoro::Task<> waitEvent(QDeadlineTimer deadline);
+    void wake();
+
+    // Used by HttpRequest and HttpResponse.
+    QCoro::Task<QByteArray> readBodyChunk();
+    bool bodyDone() const { return m_bodyDone; }
+    void writeRaw(const QByteArray& bytes);
+    QCoro::Task<bool> waitWritable();
+    bool isConnected() const;
+    void answerError(int status, const QString& message);
+
+    QSslSocket* m_socket;
+    HttpLimits m_limits;
+    HttpHandler m_handler;
+    QHostAddress m_peer;
+    QString m_peerText;
+    std::unique_ptr<Parser> m_parser;
+    QByteArray m_in;
+    QTimer m_timer;
+    std::coroutine_handle<> m_waiter;
+    bool m_bodyDone = true;
+    bool m_bodyBroken = false;
+    bool m_expectContinue = false;
+};
+
+} // namespace Core::Http

@@ -1,0 +1,65 @@
+#pragma once
+#include "core/errors.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QString>
+#include <QUrlQuery>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace Core::Http {
+
+class HttpConnection;
+
+// The request body could not be read to its end: the connection dropped or stalled, or
+// the chunked encoding was broken. The connection is closed after the handler returns.
+class HttpBodyError : public VellmoraError {
+public:
+    using VellmoraError::VellmoraError;
+};
+
+// One parsed request head plus a body that the handler pulls chunk by chunk. The
+// connection reads the socket only while a chunk is asked for, so a handler that writes
+// slowly to disk slows the sender down instead of filling memory.
+class HttpRequest {
+public:
+    HttpRequest(HttpConnection* connection, QByteArray method, QByteArray target,
+                QHash<QByteArray, QByteArray> headers, QHostAddress peer);
+
+    const QByteArray& method() const { return m_method; }
+    const QByteArray& target() const { return m_target; }
+    // Percent-decoded path without the query.
+    const QString& path() const { return m_path; }
+    const QUrlQuery& query() const { return m_query; }
+    QString queryValue(const QString& key) const;
+    std::optional<QString> queryOptValue(const QString& key) const;
+    // Header by lower-case name; empty when absent.
+    QByteArray header(const QByteArray& lowerName) const { return m_headers.value(lowerName); }
+    bool hasHeader(const QByteArray& lowerName) const { return m_headers.contains(lowerName); }
+    const QHostAddress& peerAddress() const { return m_peer; }
+    // The peer's address as text, "?" when the connection has none.
+    QString peerAddressText() const;
+    // The announced Content-Length; nullopt for chunked bodies and requests without a body header.
+    std::optional<qint64> contentLength() const;
+
+    // The next piece of the body; empty once the body is complete. Throws HttpBodyError.
+    QCoro::Task<QByteArray> readChunk();
+    // The whole body, refused with UserError 413 beyond `limit` bytes (before reading when
+    // the announced length already exceeds it).
+    QCoro::Task<QByteArray> readAll(qint64 limit);
+    bool bodyComplete() const;
+
+private:
+    HttpConnection* m_connection;
+    QByteArray m_method;
+    QByteArray m_target;
+    QString m_path;
+    QUrlQuery m_query;
+    QHash<QByteArray, QByteArray> m_headers;
+    QHostAddress m_peer;
+};
+
+} // namespace Core::Http

@@ -1,0 +1,93 @@
+#include "core/http/httpserver.h"
+
+#include "core/log.h"
+
+#include <QSslSocket>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace Core::Http {
+namespace {
+
+constexpr qsizetype MAX_HEADER_BYTES = 16 * 1024;
+constexpr auto HEADER_TIMEOUT = 20s;
+constexpr auto IDLE_TIMEOUT = 120s;      // a phone on a weak Wi-Fi may pause this long
+constexpr auto HANDSHAKE_TIMEOUT = 15s;
+constexpr int MAX_CONNECTIONS = 512;
+constexpr int MAX_CONNECTIONS_PER_ADDRESS = 64;
+constexpr qsizetype BODY_CHUNK_BYTES = 256 * 1024;
+constexpr qsizetype READ_BUFFER_BYTES = 256 * 1024;
+constexpr qsizetype WRITE_BUFFER_BYTES = 512 * 1024;
+constexpr qint64 DRAIN_BODY_BYTES = 1024 * 1024;
+constexpr qint64 REFUSAL_LOG_INTERVAL_MS = 10'000;
+
+} // namespace
+
+HttpLimits HttpLimits::defaults()
+{
+    return HttpLimits{MAX_HEADER_BYTES, HEADER_TIMEOUT, IDLE_TIMEOUT, HANDSHAKE_TIMEOUT, MAX_CONNECTIONS,
+                      MAX_CONNECTIONS_PER_ADDRESS, BODY_CHUNK_BYTES, READ_BUFFER_BYTES, WRITE_BUFFER_BYTES,
+                      DRAIN_BODY_BYTES};
+}
+
+HttpServer::HttpServer(const QSslConfiguration& tls, HttpHandler handler, HttpLimits limits, QObject* parent)
+    : QSslServer(parent), m_handler(std::move(handler)), m_limits(limits)
+{
+    setSslConfiguration(tls);
+}
+
+HttpServer::~HttpServer() { closeAll(); }
+
+void HttpServer::closeAll()
+{
+    close();
+    const auto open = m_connections;
+    for (HttpConnection* c : open)
+        c->abort();
+}
+
+void HttpServer::incomingConnection(qintptr descriptor)
+{
+    auto* socket = new QSslSocket;
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    const QHostAddress peer = socket->peerAddress();
+    if (m_connections.size() >= m_limits.maxConnections || m_perAddress.value(peer) >= m_limits.maxConnectionsPerAddress) {
+        socket->abort();
+        delete socket;
+        refuse(peer);
+        return;
+    }
+    socket->setSslConfiguration(sslConfiguration());
+    socket->setReadBufferSize(m_limits.readBufferBytes);
+    auto* connection = new HttpConnection(socket, m_limits, m_handler);
+    m_connections.insert(connection);
+    ++m_perAddress[peer];
+    connect(connection, &HttpConnection::finished, this, [this, connection, peer] { forget(connection, peer); });
+    connection->start();
+}
+
+void HttpServer::forget(HttpConnection* connection, const QHostAddress& peer)
+{
+    if (!m_connections.remove(connection))
+        return;
+    if (--m_perAddress[peer] <= 0)
+        m_perAddress.remove(peer);
+}
+
+void HttpServer::refuse(const QHostAddress& peer)
+{
+    // A flood must not flood the log too: one line, then a count every interval.
+    ++m_refusedSinceLog;
+    if (m_lastRefusalLog.isValid() && m_lastRefusalLog.elapsed() < REFUSAL_LOG_INTERVAL_MS)
+        return;
+    Log::i(u"Connessione da %1 rifiutata: troppe connessioni aperte (%2 rifiutate)"_s
+               .arg(peer.toString()).arg(m_refusedSinceLog));
+    m_refusedSinceLog = 0;
+    m_lastRefusalLog.start();
+}
+
+} // namespace Core::Http

@@ -1,0 +1,97 @@
+#pragma once
+#include "core/http/httpconnection.h"
+#include "core/http/httplimits.h"
+#include "core/identity/deviceinfo.h"
+#include "core/identity/identity.h"
+#include "core/jsonutil.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrlQuery>
+#include <qcoro/qcorotask.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace Core::Http {
+class HttpRequest;
+class HttpResponse;
+class HttpServer;
+} // namespace Core::Http
+
+namespace Core::Transfer {
+
+struct BackupActivity;  // upload sessions
+struct ReceivedFile;    // upload sessions
+
+// Everything the receiver needs from the PC's state, supplied once by its owner.
+struct ReceiverCallbacks {
+    using Token = std::optional<QString>;
+    std::function<bool(const Identity::DeviceInfo& peer, const Token& token)> authorize;
+    std::function<QCoro::Task<QString>()> destination;
+    std::function<QCoro::Task<QString>()> backupDestination;
+    std::function<void(const BackupActivity&)> onActivity;
+    std::function<std::optional<Json>(const QString& fingerprint, const Token& token, const QUrlQuery& query)> configFor;
+    std::function<void(const QString& message)> onStatus;
+    std::function<void(const QString& alias, const QString& text)> onNote;
+    std::function<QCoro::Task<std::optional<Json>>(Json body, QString peerAddress)> onPair;
+    std::function<void(const ReceivedFile&)> onReceived;
+    std::function<void()> onShow;
+    std::function<void(const QString& alias, const QString& fileName)> onReceiving;
+    std::function<QCoro::Task<std::optional<QString>>(QString fingerprint, Token token, QString alias)> restoreFolderFor;
+};
+
+// The PC's HTTPS receiver: the route table of the LocalSend v2 routes and the program's
+// own routes, dispatched in table order inside one error guard. Lives on the event loop
+// of its owner (the home controller, or the headless program).
+class Receiver : public QObject {
+    Q_OBJECT
+public:
+    // Table order is matching order.
+    enum class Route { Info, Register, PrepareUpload, Pair, Config, RestoreIndex, List, Download, Note, Show, Upload, Cancel };
+    static constexpr std::size_t ROUTE_COUNT = 12;
+    using RouteHandler = Http::HttpHandler;
+
+    Receiver(Identity::DeviceInfo info, Identity::Identity identity, ReceiverCallbacks callbacks,
+             QObject* parent = nullptr);
+    ~Receiver() override;
+
+    // Routes whose handler is not set answer 404 "Non trovato" like an unknown path.
+    void setRouteHandler(Route route, RouteHandler handler);
+
+    // Listens on 0.0.0.0:port with the identity's certificate. Throws SocketError.
+    void start(int port = Identity::DeviceInfo::DEFAULT_PORT, Http::HttpLimits limits = Http::HttpLimits::defaults());
+    // Stops listening and drops open connections; nothing when never started.
+    void stop();
+    int port() const;
+
+    const Identity::DeviceInfo& info() const { return m_info; }
+    const Identity::Identity& identity() const { return m_identity; }
+    const ReceiverCallbacks& callbacks() const { return m_callbacks; }
+
+    // The dispatcher: route table, then the guard that turns failures into error bodies.
+    QCoro::Task<> handle(Http::HttpRequest& request, Http::HttpResponse& response);
+
+    // Answers `object` as JSON; throws when the answer was already begun.
+    static void json(Http::HttpResponse& response, int status, const Json& object);
+    // The whole body as a JSON object (413 beyond the JSON limit; anything else than an
+    // object throws, which the dispatcher answers 500).
+    static QCoro::Task<Json> readJson(Http::HttpRequest& request);
+
+private:
+    QCoro::Task<> routeInfo(Http::HttpRequest& request, Http::HttpResponse& response);
+    QCoro::Task<> routeRegister(Http::HttpRequest& request, Http::HttpResponse& response);
+    QCoro::Task<> routeNote(Http::HttpRequest& request, Http::HttpResponse& response);
+    QCoro::Task<> routeShow(Http::HttpRequest& request, Http::HttpResponse& response);
+    const RouteHandler* match(const Http::HttpRequest& request) const;
+
+    Identity::DeviceInfo m_info;
+    Identity::Identity m_identity;
+    ReceiverCallbacks m_callbacks;
+    std::array<RouteHandler, ROUTE_COUNT> m_handlers;
+    QPointer<Http::HttpServer> m_server;
+};
+
+} // namespace Core::Transfer

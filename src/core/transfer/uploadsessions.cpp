@@ -1,0 +1,479 @@
+#include "core/transfer/uploadsessions.h"
+
+#include "core/errors.h"
+#include "core/fspath.h"
+#include "core/http/httprequest.h"
+#include "core/http/httpresponse.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "core/transfer/backupindex.h"
+#include "core/transfer/backupstore.h"
+#include "core/transfer/receiver.h"
+#include "core/transfer/partfile.h"
+#include "core/transfer/storepaths.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+using namespace Qt::StringLiterals;
+
+namespace Core::Transfer {
+
+struct UploadSessions::PendingFile {
+    QString fileName;
+    qint64 size = 0;
+    QString token;
+    std::optional<QDateTime> modified;
+    QString file; // backup: the final path; quick send: chosen at upload time
+    qint64 offset = 0;
+};
+
+struct UploadSessions::Session {
+    QString id;
+    Identity::DeviceInfo info;
+    QString folderAlias; // the alias stored at pairing: names the phone's folders
+    bool isBackup = false;
+    QHash<QString, PendingFile> files;
+};
+
+// A backup upload in flight, so that the user's stop can drop its connection.
+struct UploadSessions::OpenUpload {
+    Http::HttpRequest* request = nullptr;
+};
+
+// What one prepare-upload gathers while it walks the offered files.
+struct UploadSessions::Offer {
+    QString phoneFolder;
+    std::shared_ptr<BackupIndex> index;
+    BackupIndex::Updates updates;
+    qint64 skipped = 0;
+    Json tokens = Json::object();
+    Json offsets = Json::object();
+};
+
+namespace {
+
+constexpr qint64 SAME_TIME_SECONDS = 2;
+
+Json field(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return Json();
+    const auto it = object.find(key);
+    return it == object.end() ? Json() : *it;
+}
+
+std::optional<QDateTime> parseTime(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    QDateTime t = QDateTime::fromString(*text, Qt::ISODateWithMs);
+    return t.isValid() ? std::optional<QDateTime>(t) : std::nullopt;
+}
+
+// A file the duplicate finder moved away, offered again as it was: not requested again.
+bool isRemovedDuplicate(const Json& entry, qint64 size, const std::optional<QDateTime>& modified)
+{
+    if (jsonString(entry, "r") != u"dup"_s || !entry.contains("s") || jsonInt(entry, "s", -1) != size)
+        return false;
+    const auto stored = parseTime(jsonOptString(entry, "m"));
+    if (stored && modified)
+        return std::abs(stored->msecsTo(*modified) / 1000) <= SAME_TIME_SECONDS;
+    return !stored && !modified;
+}
+
+// Names that would land on the store's own files: the phone folder itself, its index
+// (".vellmora..." at the top) or another file's work file.
+bool isStoreName(const QString& relativePath)
+{
+    return relativePath.isEmpty() || relativePath.section(u'/', 0, 0).startsWith(u".vellmora"_s) ||
+           relativePath.endsWith(PART_SUFFIX);
+}
+
+QString utcIso(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
+
+qint64 offsetQuery(const Http::HttpRequest& request)
+{
+    bool ok = false;
+    const qint64 offset = request.queryValue(u"offset"_s).toLongLong(&ok);
+    return ok ? offset : 0;
+}
+
+void createParentOf(const QString& path)
+{
+    std::error_code ec;
+    const QString parent = QFileInfo(path).absolutePath();
+    std::filesystem::create_directories(toFsPath(parent), ec);
+    if (ec)
+        throw FileSystemError(u"Impossibile creare la cartella: "_s + QString::fromStdString(ec.message()), parent, ec.value());
+}
+
+void storeWorkFile(const QString& work, const QString& target)
+{
+    // A rename replaces whatever the target was (a link to another day included) without
+    // writing into it.
+    std::error_code ec;
+    std::filesystem::rename(toFsPath(work), toFsPath(target), ec);
+    if (ec)
+        throw FileSystemError(u"Impossibile rinominare il file ricevuto: "_s + QString::fromStdString(ec.message()), target,
+                              ec.value());
+}
+
+// Undoes a registration when the handler leaves, whichever way it leaves.
+class ScopeExit {
+public:
+    explicit ScopeExit(std::function<void()> f) : m_f(std::move(f)) {}
+    ~ScopeExit() { m_f(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    std::function<void()> m_f;
+};
+
+} // namespace
+
+UploadSessions::UploadSessions(Receiver& receiver, Clock clock)
+    : m_receiver(receiver), m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
+{
+}
+
+UploadSessions::~UploadSessions() = default;
+
+QString UploadSessions::folderAlias(const Identity::DeviceInfo& sender) const
+{
+    const auto& stored = m_receiver.callbacks().pairedAlias;
+    if (stored) {
+        if (auto alias = stored(sender.fingerprint))
+            return *alias;
+    }
+    return sender.alias;
+}
+
+QCoro::Task<QString> UploadSessions::phoneFolderFor(QString alias)
+{
+    std::optional<QString> root;
+    QString problem;
+    try {
+        root = co_await m_receiver.callbacks().backupDestination();
+    } catch (const FileSystemError& e) {
+        problem = e.message();
+    }
+    if (!root) {
+        Log::e(u"Cartella dei backup non disponibile"_s, problem);
+        throw UserError(503, tr(u"La cartella dei backup sul PC non è disponibile. Se usi un disco esterno, collegalo e riprova."_s));
+    }
+    co_return QDir(*root).filePath(StorePaths::safeName(alias));
+}
+
+QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::HttpResponse& response)
+{
+    const Json body = co_await Receiver::readJson(request);
+    const QString peer = request.peerAddressText();
+    const Identity::DeviceInfo info = Identity::DeviceInfo::fromJson(field(body, "info"), peer);
+    const Json extension = field(body, "vellmora");
+    if (!m_receiver.callbacks().authorize(info, jsonOptString(extension, "token"))) {
+        Log::i(u"Rifiutato invio da "_s + info.alias + u" ("_s + peer + u"): dispositivo non abbinato"_s);
+        throw UserError(403, tr(u"Questo dispositivo non è abbinato. Abbinalo inquadrando il QR code di Vellmora+ sul PC."_s));
+    }
+    const Json files = field(body, "files");
+    if (!files.is_object())
+        throw VellmoraError(u"\"files\" non è un oggetto"_s);
+
+    auto session = std::make_shared<Session>();
+    session->info = info;
+    session->folderAlias = folderAlias(info);
+    session->isBackup = jsonString(extension, "mode") == u"backup"_s;
+    const QString refused = tr(u"Backup interrotto dal PC."_s);
+    Offer offer;
+    if (session->isBackup) {
+        if (stoppedByPc(info.fingerprint))
+            throw UserError(409, refused);
+        offer.phoneFolder = co_await phoneFolderFor(session->folderAlias);
+        offer.index = co_await BackupIndex::load(offer.phoneFolder);
+    }
+    for (const auto& [fileId, value] : files.items())
+        addPending(*session, offer, fromStd(fileId), value);
+    if (!offer.updates.empty())
+        co_await BackupIndex::merge(offer.phoneFolder, std::move(offer.updates));
+    // The user may have stopped this phone while the index was read or written.
+    if (session->isBackup && stoppedByPc(info.fingerprint))
+        throw UserError(409, refused);
+
+    session->id = StorePaths::randomId();
+    m_sessions.insert(session->id, session);
+    if (session->isBackup) {
+        bookActivity(*session, offer.skipped);
+        Log::i(u"Backup da "_s + info.alias + u": "_s + QString::number(session->files.size()) + u" file da copiare, "_s +
+               QString::number(offer.skipped) + u" già presenti"_s);
+    } else {
+        Log::i(u"Nuova sessione "_s + session->id + u" da "_s + info.alias + u" ("_s + peer + u"): "_s +
+               QString::number(session->files.size()) + u" file"_s);
+    }
+    Json answer = {{"sessionId", toStd(session->id)}, {"files", std::move(offer.tokens)}};
+    if (session->isBackup)
+        answer["vellmora"] = Json{{"offsets", std::move(offer.offsets)}};
+    Receiver::json(response, 200, answer);
+}
+
+void UploadSessions::addPending(Session& session, Offer& offer, const QString& fileId, const Json& value)
+{
+    PendingFile pending;
+    pending.fileName = jsonString(value, "fileName");
+    pending.size = jsonInt(value, "size");
+    const Json metadata = field(value, "metadata");
+    pending.modified = parseTime(jsonOptString(metadata, "modified"));
+    if (session.isBackup) {
+        const QString relative = StorePaths::safeRelativePath(pending.fileName);
+        if (isStoreName(relative)) {
+            Log::i(u"File rifiutato da "_s + session.info.alias + u": il nome \""_s + pending.fileName +
+                   u"\" non è ammesso"_s);
+            return;
+        }
+        pending.file = QDir(offer.phoneFolder).filePath(relative);
+        const Json* entry = offer.index ? offer.index->find(relative) : nullptr;
+        if (entry && isRemovedDuplicate(*entry, pending.size, pending.modified)) {
+            ++offer.skipped;
+            return;
+        }
+        if (const auto original = jsonOptString(metadata, "original")) {
+            Json update = {{"p", toStd(*original)}, {"s", pending.size}};
+            if (pending.modified)
+                update["m"] = toStd(utcIso(*pending.modified));
+            offer.updates.emplace_back(relative, std::move(update));
+        }
+        if (StorePaths::sameFile(pending.file, pending.size, pending.modified) ||
+            StorePaths::linkFromOtherVersion(pending.file, pending.size, pending.modified)) {
+            ++offer.skipped;
+            return;
+        }
+        const QString work = pending.file + PART_SUFFIX;
+        if (!StorePaths::isLink(work)) {
+            const QFileInfo part(work);
+            if (part.isFile() && part.size() >= 1 && part.size() < pending.size) {
+                pending.offset = part.size();
+                offer.offsets[toStd(fileId)] = pending.offset;
+            }
+        }
+    }
+    pending.token = StorePaths::randomId();
+    offer.tokens[toStd(fileId)] = toStd(pending.token);
+    session.files.insert(fileId, std::move(pending));
+}
+
+void UploadSessions::bookActivity(const Session& session, qint64 skipped)
+{
+    const QDateTime now = m_clock();
+    auto& activity = m_activities[session.info.fingerprint];
+    if (activity && activity->updated.secsTo(now) / 60 >= ACTIVITY_IDLE_LIMIT.count())
+        activity.reset();
+    if (!activity || activity->state != BackupState::Running) {
+        activity = std::make_shared<BackupActivity>();
+        activity->alias = session.info.alias;
+    }
+    activity->skipped += skipped;
+    activity->totalFiles += session.files.size();
+    for (const PendingFile& f : session.files)
+        activity->totalBytes += f.size - f.offset;
+    activity->updated = now;
+    notify(*activity);
+}
+
+void UploadSessions::notify(const BackupActivity& activity) const
+{
+    if (m_receiver.callbacks().onActivity)
+        m_receiver.callbacks().onActivity(activity);
+}
+
+QCoro::Task<> UploadSessions::cancel(Http::HttpRequest& request, Http::HttpResponse& response)
+{
+    const std::shared_ptr<Session> session = m_sessions.take(request.queryValue(u"sessionId"_s));
+    if (session && session->isBackup) {
+        const QString& fingerprint = session->info.fingerprint;
+        removeBackupSessionsOf(fingerprint);
+        if (const auto activity = m_activities.value(fingerprint)) {
+            const bool done = request.queryValue(u"vellmora"_s) == u"done"_s;
+            activity->state = done ? BackupState::Done : BackupState::Interrupted;
+            activity->speed = 0;
+            activity->updated = m_clock();
+            notify(*activity);
+            Log::i(u"Backup da "_s + activity->alias + u" "_s + (done ? u"completato"_s : u"interrotto dal telefono"_s) +
+                   u": "_s + QString::number(activity->filesSaved) + u" file salvati, "_s +
+                   QString::number(activity->skipped) + u" già presenti"_s);
+        }
+    }
+    Receiver::json(response, 200, Json::object());
+    co_return;
+}
+
+void UploadSessions::removeBackupSessionsOf(const QString& fingerprint)
+{
+    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+        if ((*it)->isBackup && (*it)->info.fingerprint == fingerprint)
+            it = m_sessions.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool UploadSessions::stoppedByPc(const QString& fingerprint) const
+{
+    const auto it = m_stopTimes.constFind(fingerprint);
+    return it != m_stopTimes.constEnd() && it->secsTo(m_clock()) < STOP_REFUSAL.count();
+}
+
+const BackupActivity* UploadSessions::activityOf(const QString& fingerprint) const
+{
+    const auto it = m_activities.constFind(fingerprint);
+    return it == m_activities.constEnd() ? nullptr : it->get();
+}
+
+QStringList UploadSessions::activityFingerprints() const { return m_activities.keys(); }
+
+QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpResponse& response)
+{
+    const std::shared_ptr<Session> session = m_sessions.value(request.queryValue(u"sessionId"_s));
+    const QString fileId = request.queryValue(u"fileId"_s);
+    const auto found = session ? session->files.constFind(fileId) : QHash<QString, PendingFile>::const_iterator();
+    if (!session || found == session->files.constEnd() || found->token != request.queryValue(u"token"_s)) {
+        // The body is left to the connection, which drains a little of it or closes.
+        Receiver::json(response, 403, Json{{"message", toStd(tr(u"Sessione non valida"_s))}});
+        co_return;
+    }
+    const PendingFile pending = *found; // the session may change while the body arrives
+    const QString alias = session->info.alias;
+    const QString fingerprint = session->info.fingerprint;
+    const bool isBackup = session->isBackup;
+    const auto& callbacks = m_receiver.callbacks();
+
+    QString target = pending.file;
+    if (!isBackup) {
+        const QString root = co_await callbacks.destination();
+        const QString folder = QDir(root).filePath(StorePaths::safeName(session->folderAlias));
+        createParentOf(QDir(folder).filePath(u"x"_s));
+        target = StorePaths::freeName(folder, StorePaths::safeName(pending.fileName), m_reservedNames);
+        if (callbacks.onReceiving)
+            callbacks.onReceiving(alias, pending.fileName);
+    }
+    m_reservedNames.insert(target);
+    const QString work = target + PART_SUFFIX;
+    const qint64 requestedOffset = offsetQuery(request);
+    const std::shared_ptr<BackupActivity> activity = isBackup ? m_activities.value(fingerprint) : nullptr;
+    qint64 counted = 0; // bytes this upload added to the activity
+    OpenUpload open{&request};
+    if (isBackup)
+        m_openUploads[fingerprint].insert(&open);
+    const ScopeExit unregister([this, &open, fingerprint, target] {
+        m_reservedNames.remove(target);
+        auto it = m_openUploads.find(fingerprint);
+        if (it != m_openUploads.end() && it->remove(&open) && it->isEmpty())
+            m_openUploads.erase(it);
+    });
+
+    QString failure;
+    bool diskFull = false;
+    try {
+        if (isBackup)
+            createParentOf(target);
+        if (StorePaths::isLink(target))
+            throw FileSystemError(u"La destinazione è un collegamento: rifiutata"_s, target);
+        const qint64 resumeAt = requestedOffset > 0 && requestedOffset == pending.offset ? requestedOffset : 0;
+        PartFile part(work, resumeAt);
+        QElapsedTimer sinceNotice;
+        sinceNotice.start();
+        for (;;) {
+            const QByteArray chunk = co_await request.readChunk();
+            if (chunk.isEmpty())
+                break;
+            // More than announced: cut off at once instead of filling the disk.
+            if (part.length() + chunk.size() > pending.size)
+                throw VellmoraError(u"ricevuti %1 byte su %2"_s.arg(part.length() + chunk.size()).arg(pending.size));
+            part.append(chunk);
+            if (activity) {
+                counted += chunk.size();
+                activity->bytesReceived += chunk.size();
+                activity->speed = activity->meter.add(chunk.size());
+                activity->currentFile = pending.fileName;
+                activity->updated = m_clock();
+                if (sinceNotice.elapsed() > PROGRESS_INTERVAL.count()) {
+                    notify(*activity);
+                    sinceNotice.restart();
+                }
+            }
+        }
+        part.close();
+        if (part.length() != pending.size)
+            throw VellmoraError(u"ricevuti %1 byte su %2"_s.arg(part.length()).arg(pending.size));
+        storeWorkFile(work, target);
+        if (pending.modified)
+            StorePaths::setModified(target, *pending.modified);
+    } catch (const std::exception& e) {
+        const auto* own = dynamic_cast<const VellmoraError*>(&e);
+        failure = own ? own->message() : QString::fromLocal8Bit(e.what());
+        diskFull = StorePaths::isDiskFull(e);
+    }
+
+    if (!failure.isEmpty()) {
+        Log::e(u"Ricezione di "_s + pending.fileName + u" interrotta"_s, failure);
+        if (!request.bodyComplete())
+            response.setClose();
+        if (activity)
+            activity->bytesReceived -= counted;
+        if (isBackup && diskFull) {
+            if (activity) {
+                activity->state = BackupState::Interrupted;
+                activity->speed = 0;
+                activity->updated = m_clock();
+                notify(*activity);
+            }
+            throw UserError(507, tr(u"Il disco dei backup sul PC è pieno. Libera spazio o scegli un altro disco nelle Impostazioni di Vellmora+ sul PC."_s));
+        }
+        if (!isBackup) {
+            if (callbacks.onStatus)
+                callbacks.onStatus(tr(u"La ricezione di \"{a}\" si è interrotta. Riprova l'invio."_s, pending.fileName));
+            std::error_code ec;
+            std::filesystem::remove(toFsPath(work), ec);
+        }
+        Receiver::json(response, 500, Json{{"message", toStd(tr(u"Ricezione interrotta"_s))}});
+        co_return;
+    }
+
+    session->files.remove(fileId);
+    if (session->files.isEmpty() && m_sessions.value(session->id) == session)
+        m_sessions.remove(session->id);
+    if (activity) {
+        activity->filesSaved += 1;
+        activity->bytesSaved += pending.size;
+        activity->currentFile = pending.fileName;
+        activity->updated = m_clock();
+        notify(*activity);
+    } else if (!isBackup) {
+        Log::i(u"Salvato "_s + target + u" ("_s + QString::number(pending.size) + u" byte)"_s);
+        if (callbacks.onReceived)
+            callbacks.onReceived(ReceivedFile{pending.fileName, pending.size, alias, target});
+    }
+    Receiver::json(response, 200, Json::object());
+}
+
+void UploadSessions::stopBackupFrom(const QString& fingerprint)
+{
+    m_stopTimes.insert(fingerprint, m_clock());
+    removeBackupSessionsOf(fingerprint);
+    // Each dropped upload fails on its own and keeps its work file.
+    const QSet<OpenUpload*> open = m_openUploads.value(fingerprint);
+    for (OpenUpload* upload : open)
+        upload->request->abortConnection();
+    if (const auto activity = m_activities.value(fingerprint)) {
+        activity->state = BackupState::Interrupted;
+        activity->speed = 0;
+        activity->updated = m_clock();
+        notify(*activity);
+    }
+    Log::i(u"Backup fermato dal PC"_s);
+}
+
+} // namespace Core::Transfer
