@@ -77,11 +77,9 @@ QCoro::Task<> HttpConnection::waitEvent(QDeadlineTimer deadline)
 
 QCoro::Task<> HttpConnection::run()
 {
-    if (co_await handshake()) {
-        bool first = true;
-        while (co_await serveOne(first))
-            first = false;
-    }
+    bool open = co_await handshake();
+    for (bool first = true; open; first = false)
+        open = co_await serveOne(first);
     co_await closeGracefully();
     emit finished();
     deleteLater();
@@ -201,12 +199,14 @@ QCoro::Task<bool> HttpConnection::readHead(bool first)
 QCoro::Task<bool> HttpConnection::serveOne(bool first)
 {
     // A client that sends requests without reading the answers waits here.
-    if (!co_await waitWritable())
+    const bool writable = co_await waitWritable();
+    if (!writable)
         co_return false;
     m_parser = std::make_unique<Parser>();
     m_parser->p.header_limit(std::uint32_t(m_limits.maxHeaderBytes));
     m_parser->p.body_limit(boost::none);
-    if (!co_await readHead(first))
+    const bool headRead = co_await readHead(first);
+    if (!headRead)
         co_return false;
     m_parser->p.eager(true);
 
@@ -243,7 +243,8 @@ QCoro::Task<bool> HttpConnection::serveOne(bool first)
     }
     if (!response.keepAlive() || m_bodyBroken || !isConnected())
         co_return false;
-    co_return co_await discardBody();
+    const bool reusable = co_await discardBody();
+    co_return reusable;
 }
 
 QCoro::Task<> HttpConnection::callHandler(HttpRequest& request, HttpResponse& response)

@@ -86,7 +86,8 @@ QCoro::Task<> HttpResponse::write(QByteArray data)
         throw VellmoraError(u"connessione chiusa durante la risposta"_s);
     m_remaining -= data.size();
     m_connection->writeRaw(data);
-    if (!co_await m_connection->waitWritable())
+    const bool writable = co_await m_connection->waitWritable();
+    if (!writable)
         throw VellmoraError(u"connessione chiusa durante la risposta"_s);
 }
 
