@@ -9,7 +9,7 @@
 #include "core/transfer/backupstore.h"
 #include "core/transfer/discovery.h"
 #include "core/transfer/localips.h"
-#include "core/transfer/randomsecret.h"
+#include "core/transfer/pairing.h"
 #include "core/transfer/receiver.h"
 #include "core/transfer/sender.h"
 #include "core/translations.h"
@@ -42,7 +42,7 @@ QString systemModel()
 } // namespace
 
 HomeController::HomeController(HomeOptions options, QObject* parent)
-    : QObject(parent), m_options(std::move(options)), m_pairingCode(Core::Transfer::randomSecret(Core::Transfer::PAIRING_CODE_BYTES))
+    : QObject(parent), m_options(std::move(options))
 {
     m_refreshTimer.setInterval(REFRESH_INTERVAL);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
@@ -108,6 +108,11 @@ QCoro::Task<> HomeController::startServices()
     info.protocol = u"https"_s;
     info.download = false;
     m_pcInfo = info;
+    m_pairing = new Core::Transfer::Pairing(
+        info, [this]() -> QList<Core::Records::PairedDevice>& { return m_settings->pairedPhones; },
+        [this]() { return saveSettings(); }, this);
+    connect(m_pairing, &Core::Transfer::Pairing::paired, this, &HomeController::onPaired);
+    connect(m_pairing, &Core::Transfer::Pairing::codeChanged, this, &HomeController::stateChanged);
 
     bool foldersReady = false;
     try {
@@ -145,16 +150,12 @@ void HomeController::fail(const QString& message)
 
 std::optional<Core::Transfer::PairLink> HomeController::pairLink() const
 {
-    if (!m_pcInfo)
+    if (!m_pcInfo || !m_pairing)
         return std::nullopt;
-    Core::Transfer::PairLink link;
-    link.name = m_pcInfo->alias;
-    link.fingerprint = m_pcInfo->fingerprint;
-    link.ips = m_localIps;
-    link.port = m_options.port;
-    link.code = m_pairingCode;
-    return link;
+    return m_pairing->pairLink(m_localIps);
 }
+
+QString HomeController::pairingCode() const { return m_pairing ? m_pairing->code() : QString(); }
 
 void HomeController::setSendTarget(const DeviceInfo& phone)
 {

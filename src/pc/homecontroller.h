@@ -31,6 +31,7 @@ struct PairedDevice;
 }
 namespace Core::Transfer {
 class Discovery;
+class Pairing;
 class Receiver;
 class Sender;
 } // namespace Core::Transfer
@@ -78,7 +79,7 @@ public:
     const Settings::PcSettings* settings() const { return m_settings.get(); }
     const std::optional<DeviceInfo>& pcInfo() const { return m_pcInfo; }
     const QStringList& localIps() const { return m_localIps; }
-    const QString& pairingCode() const { return m_pairingCode; }
+    QString pairingCode() const;
     std::optional<Core::Transfer::PairLink> pairLink() const;
     const std::optional<QString>& backupDir() const { return m_backupDir; }
     const std::optional<QString>& receiveDir() const { return m_receiveDir; }
@@ -137,7 +138,9 @@ signals:
 private:
     QCoro::Task<> startServices();
     void createReceiver(const Core::Identity::Identity& identity);
+    // The paired phone with this fingerprint when the token is its token.
     const Core::Records::PairedDevice* pairedPhone(const QString& fingerprint, const Token& token) const;
+    void onPaired(const DeviceInfo& phone);
     QCoro::Task<> saveSettingsQuietly(QString context);
     const DeviceInfo* onlinePhone(const QString& fingerprint) const;
     // Records a phone as seen (the latest address wins); `select` makes it the send target.
@@ -151,7 +154,7 @@ private:
     std::unique_ptr<Settings::PcSettings> m_settings;
     std::optional<DeviceInfo> m_pcInfo;
     QStringList m_localIps;
-    QString m_pairingCode;
+    QPointer<Core::Transfer::Pairing> m_pairing;
     QPointer<Core::Transfer::Receiver> m_receiver;
     QPointer<Core::Transfer::Discovery> m_discovery;
     std::unique_ptr<Core::Transfer::Sender> m_sender;

@@ -142,14 +142,10 @@ QCoro::Task<> HomeController::stopBackup()
 {
     if (!m_settings)
         co_return;
-    QPointer<HomeController> self(this);
     m_pendingRequests.clear();
-    const QList<PairedDevice> phones = m_settings->pairedPhones;
-    for (const PairedDevice& paired : phones) {
+    for (const PairedDevice& paired : m_settings->pairedPhones) {
         if (m_receiver)
-            co_await m_receiver->stopBackupFrom(paired.fingerprint);
-        if (!self)
-            co_return;
+            m_receiver->stopBackupFrom(paired.fingerprint);
     }
     emit stateChanged();
     emit shortMessage(Core::tr(u"Backup interrotto. Riprenderà da dove si è fermato al prossimo backup."_s), SHORT_MESSAGE_MS);

@@ -8,7 +8,7 @@
 #include "core/records/paireddevice.h"
 #include "core/schedule/scheduleconfig.h"
 #include "core/transfer/backupstore.h"
-#include "core/transfer/randomsecret.h"
+#include "core/transfer/pairing.h"
 #include "core/transfer/receiver.h"
 #include "core/translations.h"
 #include "pc/phonesettingssync.h"
@@ -19,9 +19,11 @@
 using namespace Qt::StringLiterals;
 using Core::Json;
 using Core::Records::PairedDevice;
-using Core::Transfer::secretsEqual;
 
 namespace Pc {
+namespace {
+constexpr int PAIRED_MESSAGE_MS = 4000;
+}
 
 void HomeController::createReceiver(const Core::Identity::Identity& identity)
 {
@@ -56,15 +58,26 @@ void HomeController::createReceiver(const Core::Identity::Identity& identity)
     cb.restoreFolderFor = [this](QString fingerprint, Token token, QString alias) {
         return restoreFolderFor(std::move(fingerprint), std::move(token), std::move(alias));
     };
+    cb.pairedAlias = [this](const QString& fingerprint) -> std::optional<QString> {
+        if (m_settings) {
+            for (const PairedDevice& phone : m_settings->pairedPhones) {
+                if (phone.fingerprint == fingerprint)
+                    return phone.alias;
+            }
+        }
+        return std::nullopt;
+    };
     m_receiver = new Core::Transfer::Receiver(*m_pcInfo, identity, std::move(cb), this);
 }
 
 const PairedDevice* HomeController::pairedPhone(const QString& fingerprint, const Token& token) const
 {
-    if (!m_settings || !token)
+    DeviceInfo peer;
+    peer.fingerprint = fingerprint;
+    if (!m_settings || !authorize(peer, token))
         return nullptr;
     for (const PairedDevice& phone : m_settings->pairedPhones) {
-        if (phone.fingerprint == fingerprint && secretsEqual(phone.token, *token))
+        if (phone.fingerprint == fingerprint)
             return &phone;
     }
     return nullptr;
@@ -72,50 +85,26 @@ const PairedDevice* HomeController::pairedPhone(const QString& fingerprint, cons
 
 bool HomeController::authorize(const DeviceInfo& peer, const Token& token) const
 {
-    return pairedPhone(peer.fingerprint, token) != nullptr;
+    return m_pairing && m_pairing->authorize(peer, token);
 }
 
 std::optional<QString> HomeController::tokenFor(const DeviceInfo& peer) const
 {
-    if (!m_settings)
-        return std::nullopt;
-    for (const PairedDevice& phone : m_settings->pairedPhones) {
-        if (phone.fingerprint == peer.fingerprint)
-            return phone.token;
-    }
-    return std::nullopt;
+    return m_pairing ? m_pairing->tokenFor(peer) : std::nullopt;
 }
 
 QCoro::Task<std::optional<Json>> HomeController::onPair(Json body, QString peerAddress)
 {
-    const QString code = Core::jsonString(body, "code");
-    if (!m_settings || !m_pcInfo || code.isEmpty() || !secretsEqual(code, m_pairingCode)) {
-        Core::Log::i(u"Abbinamento rifiutato da "_s + peerAddress + u": codice non valido"_s);
+    if (!m_pairing)
         co_return std::nullopt;
-    }
-    const DeviceInfo phone = DeviceInfo::fromJson(body.at("info"), peerAddress);
-    const QString token = Core::Transfer::randomSecret();
-    // One code pairs one phone: it is replaced before the save is awaited, so that a second
-    // request with the same code, arriving meanwhile, is refused.
-    m_pairingCode = Core::Transfer::randomSecret(Core::Transfer::PAIRING_CODE_BYTES);
-    m_settings->pairedPhones.removeIf([&](const PairedDevice& p) { return p.fingerprint == phone.fingerprint; });
-    PairedDevice paired;
-    paired.fingerprint = phone.fingerprint;
-    paired.alias = phone.alias;
-    paired.token = token;
-    paired.ips = QStringList{peerAddress};
-    paired.pairedAt = Core::IsoDateTime::now();
-    m_settings->pairedPhones.append(paired);
-    emit stateChanged();
-    QPointer<HomeController> self(this);
-    co_await saveSettings();
-    if (!self)
-        co_return std::nullopt;
-    Core::Log::i(u"Abbinato il telefono "_s + phone.alias + u" ("_s + peerAddress + u')');
+    co_return co_await m_pairing->onPair(std::move(body), std::move(peerAddress));
+}
+
+void HomeController::onPaired(const DeviceInfo& phone)
+{
     rememberOnline(phone, true);
-    emit shortMessage(Core::tr(u"Telefono \"{a}\" abbinato!"_s, phone.alias), 4000);
+    emit shortMessage(Core::tr(u"Telefono \"{a}\" abbinato!"_s, phone.alias), PAIRED_MESSAGE_MS);
     emit showWindowRequested();
-    co_return Json{{"token", Core::toStd(token)}, {"info", m_pcInfo->toJson()}};
 }
 
 std::optional<Json> HomeController::configFor(const QString& fingerprint, const Token& token, const QUrlQuery& query)
