@@ -117,13 +117,14 @@ const Receiver::RouteHandler* Receiver::match(const Http::HttpRequest& request) 
 
 QCoro::Task<> Receiver::handle(Http::HttpRequest& request, Http::HttpResponse& response)
 {
-    const QString peer = request.peerAddressText();
+    const RouteHandler* handler = match(request);
+    if (!handler) {
+        json(response, 404, errorBody(Core::tr(u"Non trovato"_s)));
+        co_return;
+    }
     std::optional<UserError> refused;
     QString failure;
     try {
-        const RouteHandler* handler = match(request);
-        if (!handler)
-            throw UserError(404, {});
         co_await (*handler)(request, response);
     } catch (const UserError& e) {
         refused = e;
@@ -131,13 +132,11 @@ QCoro::Task<> Receiver::handle(Http::HttpRequest& request, Http::HttpResponse& r
         failure = QString::fromUtf8(e.what());
     }
     try {
-        if (refused && refused->status() == 404 && refused->message().isEmpty())
-            json(response, 404, errorBody(Core::tr(u"Non trovato"_s)));
-        else if (refused)
-            json(response, refused->status(),
-                 Json{{"message", toStd(refused->message())}, {"vellmoraMessage", toStd(refused->message())}});
-        else if (!failure.isNull()) {
-            Log::e(u"Richiesta %1 da %2 non riuscita"_s.arg(request.path(), peer), failure);
+        if (refused) {
+            const std::string message = toStd(refused->message());
+            json(response, refused->status(), Json{{"message", message}, {"vellmoraMessage", message}});
+        } else if (!failure.isNull()) {
+            Log::e(u"Richiesta %1 da %2 non riuscita"_s.arg(request.path(), request.peerAddressText()), failure);
             json(response, 500, errorBody(Core::tr(u"Errore interno"_s)));
         }
     } catch (const std::exception&) {
