@@ -46,7 +46,8 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 static QByteArray logBytes()
 {
-    if (Core::Log::filePath().isEmpty())
+    // A test that pointed the log into a folder it has removed leaves it unreadable.
+    if (Core::Log::filePath().isEmpty() || !QFileInfo::exists(Core::Log::filePath()))
         Core::Log::init();
     Core::Log::flush();
     return readFile(Core::Log::filePath());

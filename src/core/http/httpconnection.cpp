@@ -69,10 +69,15 @@ bool HttpConnection::isConnected() const { return m_socket->state() == QAbstract
 
 QCoro::Task<> HttpConnection::waitEvent(QDeadlineTimer deadline)
 {
-    if (!deadline.isForever())
+    // The timer is left running between waits for the same deadline: restarting it for
+    // every socket event costs more than the stray wake-up it may cause.
+    if (deadline.isForever())
+        m_timer.stop();
+    else if (!m_timer.isActive() || deadline != m_timerDeadline) {
+        m_timerDeadline = deadline;
         m_timer.start(std::max<qint64>(0, deadline.remainingTime()));
+    }
     co_await Wake{this};
-    m_timer.stop();
 }
 
 QCoro::Task<> HttpConnection::run()
@@ -108,7 +113,7 @@ QCoro::Task<HttpConnection::Fill> HttpConnection::fill(QDeadlineTimer deadline)
 {
     while (true) {
         if (m_socket->bytesAvailable() > 0) {
-            m_in += m_socket->read(m_limits.readBufferBytes);
+            m_in += m_socket->read(std::min(m_socket->bytesAvailable(), qint64(m_limits.readBufferBytes)));
             co_return Fill::Data;
         }
         if (!isConnected())
@@ -123,6 +128,12 @@ void HttpConnection::writeRaw(const QByteArray& bytes)
 {
     if (isConnected())
         m_socket->write(bytes);
+}
+
+void HttpConnection::flush()
+{
+    if (isConnected())
+        m_socket->flush();
 }
 
 QCoro::Task<bool> HttpConnection::waitWritable()

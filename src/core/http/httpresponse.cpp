@@ -67,6 +67,7 @@ void HttpResponse::send(int status, const QByteArray& contentType, const QByteAr
     m_headersSent = true;
     m_remaining = 0;
     m_connection->writeRaw(head(status, contentType, body.size()) + body);
+    m_connection->flush();
 }
 
 void HttpResponse::begin(int status, const QByteArray& contentType, qint64 contentLength)

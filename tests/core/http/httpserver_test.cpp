@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <qcoro/qcorosignal.h>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +40,7 @@ struct Probe {
     QString error;
     bool finished = false;
     QString filePath;
+    QTimer* gate = nullptr;  // "/stall" waits for its timeout after the first chunk
 };
 
 // Reads the body chunk by chunk and answers its length and SHA-256; "/file" streams a file.
@@ -50,8 +52,12 @@ QCoro::Task<> serve(Probe* probe, HttpRequest& request, HttpResponse& response)
         co_await response.sendFile(probe->filePath, request.queryValue(u"offset"_s).toLongLong(), "application/octet-stream");
         co_return;
     }
+    if (request.path() == u"/stall"_s) {
+        probe->bytes = (co_await request.readChunk()).size();
+        co_await qCoro(probe->gate, &QTimer::timeout);
+    }
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    qint64 bytes = 0;
+    qint64 bytes = request.path() == u"/stall"_s ? probe->bytes : 0;
     int chunks = 0;
     QString error;
     try {
@@ -306,6 +312,29 @@ TEST_F(HttpServerTest, CurlStreamsLargeChunkedAndExpectContinueBodies)
         EXPECT_TRUE(out.contains(sha)) << out.toStdString();
         EXPECT_GT(m_probe.chunks, 10);
     }
+}
+
+TEST_F(HttpServerTest, AHandlerThatDoesNotReadStopsTheSender)
+{
+    start();
+    QTimer gate;
+    gate.setSingleShot(true);
+    m_probe.gate = &gate;
+    constexpr qint64 BODY = 64 * 1024 * 1024;
+    RawTlsClient client;
+    ASSERT_TRUE(client.connectTo(m_port));
+    client.send("POST /stall HTTP/1.1\r\nContent-Length: " + QByteArray::number(BODY) + "\r\n\r\n");
+    const QByteArray block(1024 * 1024, 'b');
+    for (qint64 i = 0; i < BODY / block.size(); ++i)
+        client.send(block);
+    auto pending = [&] { return client.socket().bytesToWrite() + client.socket().encryptedBytesToWrite(); };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return m_probe.calls == 1 && m_probe.bytes > 0; }));
+    // Only socket buffers (kernel and a bounded read buffer) may take data meanwhile.
+    EXPECT_FALSE(TestSupport::waitUntil([&] { return pending() < BODY / 2; }, 1500ms));
+    gate.start(0);
+    const auto response = client.readResponse(30s);
+    ASSERT_TRUE(response);
+    EXPECT_TRUE(response->body.contains("\"bytes\":" + QByteArray::number(BODY))) << response->body.toStdString();
 }
 
 TEST_F(HttpServerTest, FilesAreStreamedFromAnOffset)
