@@ -2,7 +2,8 @@
 // An HTTPS client that trusts exactly one certificate, named by its SHA-256 fingerprint
 // (the devices use self-signed certificates; the fingerprint exchanged at pairing is the
 // only trust anchor). Lives on the calling thread's event loop; one per send or command.
-#include <QHash>
+#include "core/errors.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QObject>
@@ -56,6 +57,16 @@ private:
     QNetworkAccessManager* m_manager;
     QTimer m_idleTimer;
     QList<QPointer<QNetworkReply>> m_inFlight;
+};
+
+// A request through a PinnedClient that failed below HTTP; the message is Qt's error text.
+class ConnectionError : public VellmoraError {
+public:
+    ConnectionError(PinnedClient::Failure kind, QString message) : VellmoraError(std::move(message)), m_kind(kind) {}
+    PinnedClient::Failure kind() const noexcept { return m_kind; }
+
+private:
+    PinnedClient::Failure m_kind;
 };
 
 } // namespace Core::Transfer

@@ -1,0 +1,77 @@
+#include "core/transfer/pairing.h"
+
+#include "core/log.h"
+#include "core/transfer/randomsecret.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace Core::Transfer {
+
+Pairing::Pairing(DeviceInfo pcInfo, PhonesAccess phones, Save save, QObject* parent)
+    : QObject(parent),
+      m_pcInfo(std::move(pcInfo)),
+      m_phones(std::move(phones)),
+      m_save(std::move(save)),
+      m_code(randomSecret(PAIRING_CODE_BYTES))
+{
+}
+
+PairLink Pairing::pairLink(const QStringList& localIps) const
+{
+    return PairLink{m_pcInfo.alias, m_pcInfo.fingerprint, localIps, m_pcInfo.port, m_code};
+}
+
+QCoro::Task<std::optional<Json>> Pairing::onPair(Json body, QString peerAddress)
+{
+    const std::optional<QString> code = jsonOptString(body, "code");
+    if (!code || !secretsEqual(*code, m_code)) {
+        Log::i(u"Abbinamento rifiutato da "_s + peerAddress + u": codice non valido"_s);
+        co_return std::nullopt;
+    }
+    const auto infoIt = body.find("info");
+    const DeviceInfo phone = DeviceInfo::fromJson(infoIt == body.end() ? Json() : *infoIt, peerAddress);
+
+    const QString token = randomSecret();
+    QList<Records::PairedDevice>& phones = m_phones();
+    phones.removeIf([&](const Records::PairedDevice& d) { return d.fingerprint == phone.fingerprint; });
+    phones.append(Records::PairedDevice{phone.fingerprint, phone.alias, token, {peerAddress}, IsoDateTime::now()});
+
+    // The code is spent before the save is awaited: a second request with the same code
+    // that arrives during the save must not pair another phone.
+    m_code = randomSecret(PAIRING_CODE_BYTES);
+    emit codeChanged(m_code);
+
+    const Json answer{{"token", toStd(token)}, {"info", m_pcInfo.toJson()}};
+    QPointer<Pairing> self(this);
+    co_await m_save();
+    Log::i(u"Abbinato il telefono "_s + phone.alias + u" ("_s + peerAddress + u")"_s);
+    if (self)
+        emit self->paired(phone);
+    co_return answer;
+}
+
+bool Pairing::authorize(const DeviceInfo& info, const std::optional<QString>& token) const
+{
+    if (!token)
+        return false;
+    bool found = false;
+    // Every entry is compared, in constant time, so the answer's timing tells nothing.
+    for (const Records::PairedDevice& device : m_phones()) {
+        if (device.fingerprint == info.fingerprint && secretsEqual(device.token, *token))
+            found = true;
+    }
+    return found;
+}
+
+std::optional<QString> Pairing::tokenFor(const DeviceInfo& info) const
+{
+    for (const Records::PairedDevice& device : m_phones()) {
+        if (device.fingerprint == info.fingerprint)
+            return device.token;
+    }
+    return std::nullopt;
+}
+
+} // namespace Core::Transfer

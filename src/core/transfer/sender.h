@@ -1,0 +1,55 @@
+#pragma once
+// The PC's client for pushing files (LocalSend v2 prepare-upload/upload) and notes to a
+// paired phone, always through a client pinned to the phone's certificate. One per
+// program, owned by the home controller; runs on the interface thread.
+#include "core/identity/deviceinfo.h"
+#include "core/jsonutil.h"
+#include "core/transfer/pinnedclient.h"
+#include "core/transfer/senditem.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace Core::Transfer {
+
+using Identity::DeviceInfo;
+
+class Sender {
+public:
+    using TokenProvider = std::function<std::optional<QString>(const DeviceInfo&)>;
+    // Bytes sent so far over the whole call, total bytes of all items, current file name.
+    using Progress = std::function<void(qint64 sent, qint64 total, const QString& name)>;
+
+    static constexpr std::chrono::milliseconds NOTE_CONNECT_TIMEOUT{6000};
+
+    Sender(DeviceInfo self, TokenProvider tokenFor);
+
+    // Offers every item, then uploads the ones the phone asks for, one after the other.
+    // Fails with SendException (shown as it is) or, for unreadable files or a malformed
+    // answer, with another VellmoraError.
+    QCoro::Task<void> sendFiles(DeviceInfo target, QList<SendItem> items, Progress onProgress) const;
+    // A failed handshake comes out as ConnectionError, not as SendException.
+    QCoro::Task<void> sendNote(DeviceInfo target, QString text) const;
+
+    // POSTs `object` as JSON and returns the JSON object of a 200 answer.
+    static QCoro::Task<Json> postJson(PinnedClient& client, QUrl address, Json object);
+
+    // The connection time-outs, shortened by tests that wait for an unreachable peer.
+    void setConnectTimeoutsForTests(std::chrono::milliseconds files, std::chrono::milliseconds note);
+
+private:
+    QCoro::Task<void> upload(PinnedClient& client, QUrl address, QString targetName, SendItem item, qint64 size,
+                             qint64 sentBefore, qint64 total, Progress onProgress) const;
+
+    DeviceInfo m_self;
+    TokenProvider m_tokenFor;
+    std::chrono::milliseconds m_filesTimeout = PinnedClient::DEFAULT_CONNECT_TIMEOUT;
+    std::chrono::milliseconds m_noteTimeout = NOTE_CONNECT_TIMEOUT;
+};
+
+} // namespace Core::Transfer
