@@ -139,7 +139,10 @@ QCoro::Task<std::shared_ptr<BackupIndex>> BackupIndex::loadLocked(QString key)
     if (auto cached = caches().indexes.value(key))
         co_return cached;
     const QString path = indexFilePath(key);
-    BackupIndex read = co_await QtConcurrent::run([path] { return readIndexFile(path); });
+    // The future is a named local: GCC 12 destroys a lambda temporary inside a
+    // co_await expression twice.
+    auto reading = QtConcurrent::run([path] { return readIndexFile(path); });
+    BackupIndex read = co_await reading;
     auto index = std::make_shared<BackupIndex>(std::move(read));
     caches().indexes.insert(key, index);
     co_return index;
@@ -174,9 +177,8 @@ QCoro::Task<void> BackupIndex::merge(QString phoneFolder, Updates updates)
             lines += lineOf(path, *index->find(path));
     }
     const QString file = indexFilePath(key);
-    const auto error = co_await QtConcurrent::run([key, file, lines, rewrite] {
-        return writeIndex(key, file, lines, rewrite);
-    });
+    auto writing = QtConcurrent::run([key, file, lines, rewrite] { return writeIndex(key, file, lines, rewrite); });
+    const auto error = co_await writing;
     if (error) {
         Log::e(u"Indice del backup non aggiornato"_s, *error);
         co_return;

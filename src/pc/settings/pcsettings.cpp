@@ -132,7 +132,8 @@ PcSettings PcSettings::fromJson(const Json& j)
 
 QCoro::Task<PcSettings> PcSettings::load()
 {
-    co_return co_await loadFrom(QDir(Core::appDataDir()).filePath(QString::fromLatin1(FILE_NAME)));
+    const QString path = QDir(Core::appDataDir()).filePath(QString::fromLatin1(FILE_NAME));
+    co_return co_await loadFrom(path);
 }
 
 QCoro::Task<PcSettings> PcSettings::loadFrom(QString filePath)
@@ -182,7 +183,8 @@ QCoro::Task<void> PcSettings::save() const
         throw Core::VellmoraError(u"Impostazioni non ancora caricate"_s);
     const QByteArray bytes = Core::dumpJson(toJson());
     auto turn = co_await saveLockFor(path).acquire();
-    const auto error = co_await QtConcurrent::run([path, bytes]() -> std::optional<Core::FileSystemError> {
+    // A named future: GCC 12 destroys a lambda temporary inside co_await twice.
+    auto writing = QtConcurrent::run([path, bytes]() -> std::optional<Core::FileSystemError> {
         try {
             QDir().mkpath(QFileInfo(path).absolutePath());
             Core::writeFileAtomically(path, bytes);
@@ -191,6 +193,7 @@ QCoro::Task<void> PcSettings::save() const
             return e;
         }
     });
+    const auto error = co_await writing;
     if (error)
         throw *error;
 }

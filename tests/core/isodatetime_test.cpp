@@ -1,0 +1,60 @@
+#include "core/isodatetime.h"
+
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using Core::IsoDateTime;
+
+TEST(IsoDateTime, ReadsAndWritesLocalTimesWithMicroseconds)
+{
+    struct Case {
+        QString text;
+        QString written;
+    };
+    const Case cases[] = {
+        {u"2025-03-05T18:04:09.123456"_s, u"2025-03-05T18:04:09.123456"_s},
+        {u"2025-03-05T18:04:09.123"_s, u"2025-03-05T18:04:09.123"_s},
+        {u"2025-03-05T18:04:09.120000"_s, u"2025-03-05T18:04:09.120"_s},
+        {u"2025-03-05 18:04:09"_s, u"2025-03-05T18:04:09.000"_s},
+        {u"2025-03-05T18:04"_s, u"2025-03-05T18:04:00.000"_s},
+        {u"2025-03-05"_s, u"2025-03-05T00:00:00.000"_s},
+        {u"2025-03-05T18:04:09.1234567"_s, u"2025-03-05T18:04:09.123456"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const auto t = IsoDateTime::parse(c.text);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->toString(), c.written);
+    }
+}
+
+TEST(IsoDateTime, TurnsAZoneIntoLocalTime)
+{
+    const auto utc = IsoDateTime::parse(u"2025-03-05T17:04:09Z"_s);
+    ASSERT_TRUE(utc);
+    EXPECT_EQ(utc->dateTime().toMSecsSinceEpoch(),
+              QDateTime(QDate(2025, 3, 5), QTime(17, 4, 9), Qt::UTC).toMSecsSinceEpoch());
+    EXPECT_EQ(utc->dateTime().timeSpec(), Qt::LocalTime);
+    const auto plusOne = IsoDateTime::parse(u"2025-03-05T18:04:09+01:00"_s);
+    ASSERT_TRUE(plusOne);
+    EXPECT_EQ(*plusOne, *utc);
+}
+
+TEST(IsoDateTime, RejectsWhatIsNoDateTime)
+{
+    for (const QString& text : {u""_s, u"ieri"_s, u"2025-13-01T00:00"_s, u"2025-02-30"_s, u"2025-03-05T25:00"_s,
+                                u"2025-03-05T18:04:09 e poi"_s}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(IsoDateTime::parse(text));
+    }
+}
+
+TEST(IsoDateTime, ComparesDownToTheMicrosecond)
+{
+    const auto a = *IsoDateTime::parse(u"2025-03-05T18:04:09.123"_s);
+    const auto b = *IsoDateTime::parse(u"2025-03-05T18:04:09.123001"_s);
+    EXPECT_LT(a, b);
+    EXPECT_FALSE(a == b);
+    EXPECT_EQ(b, *IsoDateTime::parse(b.toString()));
+}

@@ -1,0 +1,178 @@
+#include "core/transfer/backupindex.h"
+
+#include "core/log.h"
+#include "tests/support/testsupport.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using Core::Json;
+using Core::Transfer::BackupIndex;
+
+namespace {
+
+class BackupIndexTest : public ::testing::Test {
+protected:
+    void SetUp() override { BackupIndex::clearCacheForTests(); }
+    void TearDown() override { BackupIndex::clearCacheForTests(); }
+
+    QString phone() const { return m_root.filePath(u"Pixel"_s); }
+    QString indexFile() const { return BackupIndex::indexFilePath(phone()); }
+    QList<QByteArray> fileLines() const
+    {
+        QList<QByteArray> lines = TestSupport::readFile(indexFile()).split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+    std::shared_ptr<BackupIndex> load() { return QCoro::waitFor(BackupIndex::load(phone())); }
+    void merge(BackupIndex::Updates updates) { QCoro::waitFor(BackupIndex::merge(phone(), std::move(updates))); }
+
+    QTemporaryDir m_root;
+};
+
+Json sized(qint64 s) { return Json{{"p", "/storage/emulated/0/x"}, {"s", s}}; }
+
+// 10 entries "f0".."f9" written over `lines` lines in total.
+QByteArray indexWith(int lines)
+{
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += "{\"f\":\"f" + QByteArray::number(i % 10) + "\",\"s\":" + QByteArray::number(i) + "}\n";
+    return text;
+}
+
+} // namespace
+
+TEST_F(BackupIndexTest, LaterLinesReplaceEarlierOnesAndBadLinesAreSkipped)
+{
+    QDir().mkpath(phone());
+    TestSupport::writeFile(indexFile(), "{\"f\":\"DCIM/a.jpg\",\"p\":\"/storage/emulated/0/DCIM/a.jpg\",\"s\":10}\n"
+                                        "non è json\n"
+                                        "   \n"
+                                        "[1,2]\n"
+                                        "{\"p\":\"senza f\"}\n"
+                                        "{\"f\":5}\n"
+                                        "{\"f\":\"DCIM/b.jpg\",\"s\":1,\"r\":\"dup\",\"k\":\"DCIM/a.jpg\"}\n"
+                                        "{\"f\":\"DCIM/a.jpg\",\"p\":\"/storage/emulated/0/DCIM/a.jpg\",\"s\":20}");
+    const auto index = load();
+    EXPECT_EQ(index->size(), 2);
+    EXPECT_EQ(index->lineCount(), 3);
+    EXPECT_EQ((*index->find(u"DCIM/a.jpg"_s))["s"], 20);
+    EXPECT_EQ(Core::dumpJson(*index->find(u"DCIM/b.jpg"_s)), QByteArray(R"({"s":1,"r":"dup","k":"DCIM/a.jpg"})"));
+    EXPECT_EQ(index->entries().front().first, u"DCIM/a.jpg"_s);
+}
+
+TEST_F(BackupIndexTest, EveryCallerSharesOneIndex)
+{
+    const auto a = load();
+    EXPECT_EQ(a->size(), 0);  // no file: empty
+    merge({{u"x.jpg"_s, sized(1)}});
+    EXPECT_EQ(load().get(), a.get());
+    EXPECT_EQ(a->size(), 1);
+    // Changes by another program are not seen while the cache lives.
+    TestSupport::writeFile(indexFile(), "");
+    EXPECT_EQ(load()->size(), 1);
+}
+
+TEST_F(BackupIndexTest, AppendsOnlyChangedLinesInKeyOrder)
+{
+    merge({{u"a"_s, sized(1)}, {u"b"_s, sized(2)}});
+    merge({{u"a"_s, sized(1)}, {u"b"_s, sized(3)}, {u"c/d.txt"_s, Json{{"s", 4}, {"m", "2025-03-05T17:04:09.000Z"}}}});
+    EXPECT_EQ(fileLines(), (QList<QByteArray>{
+                               R"({"f":"a","p":"/storage/emulated/0/x","s":1})",
+                               R"({"f":"b","p":"/storage/emulated/0/x","s":2})",
+                               R"({"f":"b","p":"/storage/emulated/0/x","s":3})",
+                               R"({"f":"c/d.txt","s":4,"m":"2025-03-05T17:04:09.000Z"})",
+                           }));
+    EXPECT_EQ(load()->lineCount(), 4);
+
+    BackupIndex::clearCacheForTests();  // as after a restart
+    const auto reread = load();
+    EXPECT_EQ(reread->size(), 3);
+    EXPECT_EQ((*reread->find(u"b"_s))["s"], 3);
+}
+
+TEST_F(BackupIndexTest, MergeOfUnchangedEntriesWritesNothing)
+{
+    merge({});
+    merge({{u"a"_s, Json::object()}});
+    const QDateTime written = QFileInfo(indexFile()).lastModified();
+    BackupIndex::clearCacheForTests();
+    QTemporaryDir other;
+    const QString missing = other.filePath(u"Nuovo"_s);
+    QCoro::waitFor(BackupIndex::merge(missing, {}));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    merge({{u"a"_s, Json::object()}});
+    EXPECT_EQ(fileLines().size(), 1);
+    EXPECT_EQ(QFileInfo(indexFile()).lastModified(), written);
+}
+
+TEST_F(BackupIndexTest, CompactsOnlyPastTwiceTheEntriesPlusAThousand)
+{
+    struct Case {
+        const char* name;
+        int changed;
+        int expectedLines;
+    };
+    // 10 entries over 1,015 lines: the limit is 2 × 10 + 1,000 = 1,020.
+    const Case cases[] = {{"1,020 lines: append", 5, 1020}, {"1,021 lines: rewrite", 6, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupIndex::clearCacheForTests();
+        QDir().mkpath(phone());
+        TestSupport::writeFile(indexFile(), indexWith(1015));
+        ASSERT_EQ(load()->lineCount(), 1015);
+        BackupIndex::Updates updates;
+        for (int i = 0; i < c.changed; ++i)
+            updates.emplace_back(u"f%1"_s.arg(i), Json{{"s", 5000 + i}});
+        merge(std::move(updates));
+        EXPECT_EQ(fileLines().size(), c.expectedLines);
+        EXPECT_EQ(load()->lineCount(), c.expectedLines);
+        EXPECT_FALSE(QFile::exists(indexFile() + u".tmp"_s));
+        BackupIndex::clearCacheForTests();
+        const auto reread = load();
+        EXPECT_EQ(reread->size(), 10);
+        EXPECT_EQ((*reread->find(u"f0"_s))["s"], 5000);
+        EXPECT_EQ((*reread->find(u"f9"_s))["s"], 1009);
+    }
+    EXPECT_EQ(fileLines().front(), QByteArray(R"({"f":"f0","s":5000})"));
+}
+
+TEST_F(BackupIndexTest, OverlappingMergesOfOneFolderKeepTheFileInStep)
+{
+    // Started together without waiting: the second cannot write between the first's
+    // decision and its write, so the file ends with every change, once, in call order.
+    QDir().mkpath(phone());
+    TestSupport::writeFile(indexFile(), indexWith(1015));
+    std::vector<QCoro::Task<void>> running;
+    for (int round = 0; round < 8; ++round) {
+        BackupIndex::Updates updates;
+        for (int i = 0; i < 10; ++i)
+            updates.emplace_back(u"f%1"_s.arg(i), Json{{"s", round * 100 + i}});
+        running.push_back(BackupIndex::merge(phone(), std::move(updates)));
+    }
+    for (auto& task : running)
+        QCoro::waitFor(std::move(task));
+
+    const auto index = load();
+    EXPECT_EQ(index->lineCount(), fileLines().size());
+    BackupIndex::clearCacheForTests();
+    const auto reread = load();
+    ASSERT_EQ(reread->size(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ((*reread->find(u"f%1"_s.arg(i)))["s"], 700 + i);
+}
+
+TEST_F(BackupIndexTest, AFailedWriteIsLoggedAndTheMemoryKeepsTheChange)
+{
+    QDir().mkpath(indexFile());  // a folder where the file should be: appends fail
+    merge({{u"a"_s, sized(1)}});
+    EXPECT_EQ(load()->size(), 1);
+    EXPECT_EQ(load()->lineCount(), 0);
+}
