@@ -6,6 +6,8 @@
 #include "core/http/httpserver.h"
 #include "core/log.h"
 #include "core/translations.h"
+#include "core/transfer/restoreservice.h"
+#include "core/transfer/uploadsessions.h"
 
 using namespace Qt::StringLiterals;
 
@@ -65,9 +67,21 @@ Receiver::Receiver(Identity::DeviceInfo info, Identity::Identity identity, Recei
     setRouteHandler(Route::Register, [this](auto& q, auto& r) { return routeRegister(q, r); });
     setRouteHandler(Route::Note, [this](auto& q, auto& r) { return routeNote(q, r); });
     setRouteHandler(Route::Show, [this](auto& q, auto& r) { return routeShow(q, r); });
+    m_uploads = std::make_unique<UploadSessions>(*this);
+    setRouteHandler(Route::PrepareUpload, [this](auto& q, auto& r) { return m_uploads->prepareUpload(q, r); });
+    setRouteHandler(Route::Upload, [this](auto& q, auto& r) { return m_uploads->upload(q, r); });
+    setRouteHandler(Route::Cancel, [this](auto& q, auto& r) { return m_uploads->cancel(q, r); });
+    m_restore = std::make_unique<RestoreService>(*this);
+    setRouteHandler(Route::RestoreIndex, [this](auto& q, auto& r) { return m_restore->restoreIndex(q, r); });
+    setRouteHandler(Route::List, [this](auto& q, auto& r) { return m_restore->list(q, r); });
+    setRouteHandler(Route::Download, [this](auto& q, auto& r) { return m_restore->download(q, r); });
 }
 
 Receiver::~Receiver() { stop(); }
+
+void Receiver::stopBackupFrom(const QString& fingerprint) { m_uploads->stopBackupFrom(fingerprint); }
+
+bool Receiver::stoppedByPc(const QString& fingerprint) const { return m_uploads->stoppedByPc(fingerprint); }
 
 void Receiver::setRouteHandler(Route route, RouteHandler handler)
 {

@@ -144,6 +144,12 @@ UploadSessions::UploadSessions(Receiver& receiver, Clock clock)
 
 UploadSessions::~UploadSessions() = default;
 
+void UploadSessions::setClock(Clock clock)
+{
+    if (clock)
+        m_clock = std::move(clock);
+}
+
 QString UploadSessions::folderAlias(const Identity::DeviceInfo& sender) const
 {
     const auto& stored = m_receiver.callbacks().pairedAlias;
@@ -464,9 +470,13 @@ void UploadSessions::stopBackupFrom(const QString& fingerprint)
     m_stopTimes.insert(fingerprint, m_clock());
     removeBackupSessionsOf(fingerprint);
     // Each dropped upload fails on its own and keeps its work file.
+    // An abort may finish another upload's handler at once: each one is looked up again.
     const QSet<OpenUpload*> open = m_openUploads.value(fingerprint);
-    for (OpenUpload* upload : open)
-        upload->request->abortConnection();
+    for (OpenUpload* upload : open) {
+        const auto it = m_openUploads.constFind(fingerprint);
+        if (it != m_openUploads.constEnd() && it->contains(upload))
+            upload->request->abortConnection();
+    }
     if (const auto activity = m_activities.value(fingerprint)) {
         activity->state = BackupState::Interrupted;
         activity->speed = 0;

@@ -32,6 +32,7 @@ public:
     // The clock gives local time; tests pass their own to move through the time limits.
     explicit UploadSessions(Receiver& receiver, Clock clock = {});
     ~UploadSessions();
+    void setClock(Clock clock);
 
     QCoro::Task<> prepareUpload(Http::HttpRequest& request, Http::HttpResponse& response);
     QCoro::Task<> upload(Http::HttpRequest& request, Http::HttpResponse& response);
