@@ -157,6 +157,8 @@ std::optional<Core::Transfer::PairLink> HomeController::pairLink() const
 
 QString HomeController::pairingCode() const { return m_pairing ? m_pairing->code() : QString(); }
 
+Core::Transfer::Receiver* HomeController::receiver() const { return m_receiver.data(); }
+
 void HomeController::setSendTarget(const DeviceInfo& phone)
 {
     m_sendTarget = phone;

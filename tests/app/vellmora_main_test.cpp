@@ -29,6 +29,8 @@ public:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"VELLMORA_DATA_DIR"_s, dataDir);
+        // The default backup and receive folders lie in the home folder: keep them in the test's.
+        env.insert(u"HOME"_s, dataDir);
         env.remove(u"VELLMORA_PORT"_s);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -159,7 +161,7 @@ TEST_F(VellmoraHeadless, TakenPortFailsTheStart)
     Program program(m_data.path(), m_port);
     ASSERT_TRUE(program.finished());
     EXPECT_EQ(program.process().exitCode(), 1);
-    EXPECT_TRUE(program.printed(u"[ERRORE] Avvio non riuscito"_s));
+    EXPECT_TRUE(program.printed(u"[ERRORE] Avvio del ricevitore non riuscito"_s));
 }
 
 } // namespace

@@ -294,8 +294,9 @@ TEST_F(HomeControllerTest, AnEndedBackupIsRecordedAndOnlyACompletedOneStartsTheR
         EXPECT_EQ(last["bytes"], 3000);
         EXPECT_EQ(last["skipped"], 2);
         EXPECT_TRUE(Core::IsoDateTime::parse(Core::jsonString(last, "when")));
-        if (c.retentionRuns > 0)
+        if (c.retentionRuns > 0) {
             ASSERT_TRUE(TestSupport::waitUntil([&] { return pruned.size() == c.retentionRuns; }));
+        }
         // Give a wrongly started run the chance to show up.
         TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(200));
         EXPECT_EQ(pruned.size(), c.retentionRuns);
