@@ -2,8 +2,8 @@
 
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
-#include "core/identity/selfsignedcert.h"
 #include "tests/support/rawtlsclient.h"
+#include "tests/support/testidentity.h"
 #include "tests/support/testsupport.h"
 
 #include <QNetworkInterface>
@@ -15,15 +15,9 @@ using Core::Json;
 using Core::Identity::DeviceInfo;
 using Core::Transfer::Receiver;
 using TestSupport::httpsRequest;
+using TestSupport::testIdentity;
 
 namespace {
-
-const Core::Identity::Identity& testIdentity()
-{
-    static const auto cert = Core::Identity::SelfSignedCert::generate();
-    static const Core::Identity::Identity identity(QString::fromUtf8(cert.certPem), QString::fromUtf8(cert.keyPem));
-    return identity;
-}
 
 const QString GOOD_TOKEN = u"good-token"_s;
 
