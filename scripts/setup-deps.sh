@@ -10,6 +10,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   openssl curl python3 sqlite3 zbar-tools xvfb xauth
+  wrk nginx
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "tests/support/testsupport.h"
 
 #include "core/appdatadir.h"
+#include "core/log.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -42,6 +43,19 @@ void writeFile(const QString& path, const QByteArray& bytes)
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(bytes);
 }
+
+static QByteArray logBytes()
+{
+    // A test that pointed the log into a folder it has removed leaves it unreadable.
+    if (Core::Log::filePath().isEmpty() || !QFileInfo::exists(Core::Log::filePath()))
+        Core::Log::init();
+    Core::Log::flush();
+    return readFile(Core::Log::filePath());
+}
+
+qint64 logLength() { return logBytes().size(); }
+
+bool logContains(const QString& text, qint64 from) { return QString::fromUtf8(logBytes().mid(from)).contains(text); }
 
 QString binDir() { return QStringLiteral(VELLMORA_BIN_DIR); }
 

@@ -19,6 +19,11 @@ bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
 
+// Opens the log in the test data folder (once); logLength() marks a point, logContains()
+// tells whether the lines written after that point hold `text`.
+qint64 logLength();
+bool logContains(const QString& text, qint64 from = 0);
+
 // The folder of the built programs (vellmora, vellmora-tool, ...).
 QString binDir();
 

@@ -69,19 +69,22 @@ bool HttpConnection::isConnected() const { return m_socket->state() == QAbstract
 
 QCoro::Task<> HttpConnection::waitEvent(QDeadlineTimer deadline)
 {
-    if (!deadline.isForever())
+    // The timer is left running between waits for the same deadline: restarting it for
+    // every socket event costs more than the stray wake-up it may cause.
+    if (deadline.isForever())
+        m_timer.stop();
+    else if (!m_timer.isActive() || deadline != m_timerDeadline) {
+        m_timerDeadline = deadline;
         m_timer.start(std::max<qint64>(0, deadline.remainingTime()));
+    }
     co_await Wake{this};
-    m_timer.stop();
 }
 
 QCoro::Task<> HttpConnection::run()
 {
-    if (co_await handshake()) {
-        bool first = true;
-        while (co_await serveOne(first))
-            first = false;
-    }
+    bool open = co_await handshake();
+    for (bool first = true; open; first = false)
+        open = co_await serveOne(first);
     co_await closeGracefully();
     emit finished();
     deleteLater();
@@ -110,7 +113,7 @@ QCoro::Task<HttpConnection::Fill> HttpConnection::fill(QDeadlineTimer deadline)
 {
     while (true) {
         if (m_socket->bytesAvailable() > 0) {
-            m_in += m_socket->read(m_limits.readBufferBytes);
+            m_in += m_socket->read(std::min(m_socket->bytesAvailable(), qint64(m_limits.readBufferBytes)));
             co_return Fill::Data;
         }
         if (!isConnected())
@@ -125,6 +128,12 @@ void HttpConnection::writeRaw(const QByteArray& bytes)
 {
     if (isConnected())
         m_socket->write(bytes);
+}
+
+void HttpConnection::flush()
+{
+    if (isConnected())
+        m_socket->flush();
 }
 
 QCoro::Task<bool> HttpConnection::waitWritable()
@@ -201,12 +210,14 @@ QCoro::Task<bool> HttpConnection::readHead(bool first)
 QCoro::Task<bool> HttpConnection::serveOne(bool first)
 {
     // A client that sends requests without reading the answers waits here.
-    if (!co_await waitWritable())
+    const bool writable = co_await waitWritable();
+    if (!writable)
         co_return false;
     m_parser = std::make_unique<Parser>();
     m_parser->p.header_limit(std::uint32_t(m_limits.maxHeaderBytes));
     m_parser->p.body_limit(boost::none);
-    if (!co_await readHead(first))
+    const bool headRead = co_await readHead(first);
+    if (!headRead)
         co_return false;
     m_parser->p.eager(true);
 
@@ -243,7 +254,8 @@ QCoro::Task<bool> HttpConnection::serveOne(bool first)
     }
     if (!response.keepAlive() || m_bodyBroken || !isConnected())
         co_return false;
-    co_return co_await discardBody();
+    const bool reusable = co_await discardBody();
+    co_return reusable;
 }
 
 QCoro::Task<> HttpConnection::callHandler(HttpRequest& request, HttpResponse& response)

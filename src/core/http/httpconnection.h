@@ -62,6 +62,8 @@ private:
     QCoro::Task<QByteArray> readBodyChunk();
     bool bodyDone() const { return m_bodyDone; }
     void writeRaw(const QByteArray& bytes);
+    // Sends queued bytes now instead of on the next event-loop pass.
+    void flush();
     QCoro::Task<bool> waitWritable();
     bool isConnected() const;
     void answerError(int status, const QString& message);
@@ -74,6 +76,7 @@ private:
     std::unique_ptr<Parser> m_parser;
     QByteArray m_in;
     QTimer m_timer;
+    QDeadlineTimer m_timerDeadline;
     std::coroutine_handle<> m_waiter;
     bool m_bodyDone = true;
     bool m_bodyBroken = false;

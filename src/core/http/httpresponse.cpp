@@ -67,6 +67,7 @@ void HttpResponse::send(int status, const QByteArray& contentType, const QByteAr
     m_headersSent = true;
     m_remaining = 0;
     m_connection->writeRaw(head(status, contentType, body.size()) + body);
+    m_connection->flush();
 }
 
 void HttpResponse::begin(int status, const QByteArray& contentType, qint64 contentLength)
@@ -86,7 +87,8 @@ QCoro::Task<> HttpResponse::write(QByteArray data)
         throw VellmoraError(u"connessione chiusa durante la risposta"_s);
     m_remaining -= data.size();
     m_connection->writeRaw(data);
-    if (!co_await m_connection->waitWritable())
+    const bool writable = co_await m_connection->waitWritable();
+    if (!writable)
         throw VellmoraError(u"connessione chiusa durante la risposta"_s);
 }
 

@@ -60,7 +60,8 @@ std::optional<QString> optionalText(const Json& body, const char* key)
 } // namespace
 
 Receiver::Receiver(Identity::DeviceInfo info, Identity::Identity identity, ReceiverCallbacks callbacks, QObject* parent)
-    : QObject(parent), m_info(std::move(info)), m_identity(std::move(identity)), m_callbacks(std::move(callbacks))
+    : QObject(parent), m_info(std::move(info)), m_identity(std::move(identity)), m_callbacks(std::move(callbacks)),
+      m_infoJson(dumpJson(m_info.toJson()))
 {
     setRouteHandler(Route::Info, [this](auto& q, auto& r) { return routeInfo(q, r); });
     setRouteHandler(Route::Register, [this](auto& q, auto& r) { return routeRegister(q, r); });
@@ -130,13 +131,14 @@ const Receiver::RouteHandler* Receiver::match(const Http::HttpRequest& request) 
 
 QCoro::Task<> Receiver::handle(Http::HttpRequest& request, Http::HttpResponse& response)
 {
-    const QString peer = request.peerAddressText();
+    const RouteHandler* handler = match(request);
+    if (!handler) {
+        json(response, 404, errorBody(Core::tr(u"Non trovato"_s)));
+        co_return;
+    }
     std::optional<UserError> refused;
     QString failure;
     try {
-        const RouteHandler* handler = match(request);
-        if (!handler)
-            throw UserError(404, {});
         co_await (*handler)(request, response);
     } catch (const UserError& e) {
         refused = e;
@@ -144,13 +146,11 @@ QCoro::Task<> Receiver::handle(Http::HttpRequest& request, Http::HttpResponse& r
         failure = QString::fromUtf8(e.what());
     }
     try {
-        if (refused && refused->status() == 404 && refused->message().isEmpty())
-            json(response, 404, errorBody(Core::tr(u"Non trovato"_s)));
-        else if (refused)
-            json(response, refused->status(),
-                 Json{{"message", toStd(refused->message())}, {"vellmoraMessage", toStd(refused->message())}});
-        else if (!failure.isNull()) {
-            Log::e(u"Richiesta %1 da %2 non riuscita"_s.arg(request.path(), peer), failure);
+        if (refused) {
+            const std::string message = toStd(refused->message());
+            json(response, refused->status(), Json{{"message", message}, {"vellmoraMessage", message}});
+        } else if (!failure.isNull()) {
+            Log::e(u"Richiesta %1 da %2 non riuscita"_s.arg(request.path(), request.peerAddressText()), failure);
             json(response, 500, errorBody(Core::tr(u"Errore interno"_s)));
         }
     } catch (const std::exception&) {
@@ -176,7 +176,8 @@ QCoro::Task<Json> Receiver::readJson(Http::HttpRequest& request)
 
 QCoro::Task<> Receiver::routeInfo(Http::HttpRequest&, Http::HttpResponse& response)
 {
-    json(response, 200, m_info.toJson());
+    // Asked by every peer that looks for devices; the descriptor never changes.
+    response.send(200, "application/json; charset=utf-8", m_infoJson);
     co_return;
 }
 
@@ -186,7 +187,7 @@ QCoro::Task<> Receiver::routeRegister(Http::HttpRequest& request, Http::HttpResp
     const QString peer = request.peerAddressText();
     const auto sender = Identity::DeviceInfo::fromJson(body, peer);
     Log::i(u"Si è presentato %1 (%2)"_s.arg(sender.alias, peer));
-    json(response, 200, m_info.toJson());
+    response.send(200, "application/json; charset=utf-8", m_infoJson);
 }
 
 QCoro::Task<> Receiver::routeNote(Http::HttpRequest& request, Http::HttpResponse& response)

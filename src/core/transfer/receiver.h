@@ -103,6 +103,7 @@ private:
     Identity::DeviceInfo m_info;
     Identity::Identity m_identity;
     ReceiverCallbacks m_callbacks;
+    QByteArray m_infoJson;
     std::array<RouteHandler, ROUTE_COUNT> m_handlers;
     QPointer<Http::HttpServer> m_server;
     std::unique_ptr<UploadSessions> m_uploads;

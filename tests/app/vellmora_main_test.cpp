@@ -1,0 +1,165 @@
+// The real PC program, started headless in a temporary data folder on a free port.
+#include "core/identity/identity.h"
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using TestSupport::waitUntil;
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::AnyIPv4, 0);
+    return probe.serverPort();
+}
+
+class Program {
+public:
+    Program(const QString& dataDir, quint16 port)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"VELLMORA_DATA_DIR"_s, dataDir);
+        env.remove(u"VELLMORA_PORT"_s);
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(TestSupport::binDir() + u"/vellmora"_s, {u"--headless"_s, u"--port"_s, QString::number(port)});
+    }
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    bool printed(const QString& text, std::chrono::milliseconds timeout = 20s)
+    {
+        return waitUntil([&] {
+            m_output += QString::fromUtf8(m_process.readAll());
+            return m_output.contains(text);
+        }, timeout);
+    }
+    bool finished(std::chrono::milliseconds timeout = 20s)
+    {
+        return waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeout);
+    }
+    QProcess& process() { return m_process; }
+
+private:
+    QProcess m_process;
+    QString m_output;
+};
+
+class VellmoraHeadless : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestSupport::writeFile(QDir(m_data.path()).filePath(u"language.txt"_s), "it");
+        m_port = freePort();
+    }
+    QString listening() const { return u"Ricevitore in ascolto sulla porta %1"_s.arg(m_port); }
+    QString logText() const
+    {
+        return QString::fromUtf8(TestSupport::readFile(QDir(m_data.path()).filePath(u"logs/vellmora.log"_s)));
+    }
+    QString certFingerprint() const
+    {
+        return Core::Identity::Identity::fingerprintOfPem(
+            QString::fromUtf8(TestSupport::readFile(QDir(m_data.path()).filePath(u"cert.pem"_s))));
+    }
+    std::pair<int, QByteArray> curl(const QStringList& args)
+    {
+        QProcess p;
+        p.start(u"curl"_s, QStringList{u"-sk"_s, u"--max-time"_s, u"20"_s, u"-w"_s, u"\n%{http_code}"_s} + args);
+        EXPECT_TRUE(waitUntil([&] { return p.state() == QProcess::NotRunning; }, 30s));
+        QByteArray out = p.readAllStandardOutput();
+        const qsizetype cut = out.lastIndexOf('\n');
+        return {out.mid(cut + 1).toInt(), out.left(cut)};
+    }
+    QString url(const char* path) const { return u"https://127.0.0.1:%1%2"_s.arg(m_port).arg(QLatin1StringView(path)); }
+
+    QTemporaryDir m_data;
+    quint16 m_port = 0;
+};
+
+TEST_F(VellmoraHeadless, SecondStartFindsTheFirstAndEndsWithCodeZero)
+{
+    Program first(m_data.path(), m_port);
+    ASSERT_TRUE(first.printed(listening()));
+    Program second(m_data.path(), m_port);
+    ASSERT_TRUE(second.finished());
+    EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_TRUE(second.printed(u"[INFO] Vellmora+ era già aperto: mostro la finestra esistente"_s));
+    EXPECT_TRUE(first.printed(u"Richiesta di mostrare la finestra"_s));
+    EXPECT_TRUE(logText().contains(u"Vellmora+ era già aperto: mostro la finestra esistente"_s));
+}
+
+TEST_F(VellmoraHeadless, CurlTalksToTheReceiver)
+{
+    Program program(m_data.path(), m_port);
+    ASSERT_TRUE(program.printed(listening()));
+
+    const auto [infoStatus, info] = curl({url("/api/localsend/v2/info")});
+    EXPECT_EQ(infoStatus, 200);
+    const QJsonObject descriptor = QJsonDocument::fromJson(info).object();
+    EXPECT_EQ(descriptor.value(u"port"_s).toInt(), m_port);
+    EXPECT_EQ(descriptor.value(u"fingerprint"_s).toString(), certFingerprint());
+    EXPECT_EQ(descriptor.value(u"version"_s).toString(), u"2.1"_s);
+    EXPECT_EQ(descriptor.value(u"protocol"_s).toString(), u"https"_s);
+
+    const auto [registerStatus, registered] = curl({u"-H"_s, u"Transfer-Encoding: chunked"_s, u"--data-binary"_s,
+                                                    uR"({"alias":"Telefono di prova"})"_s, url("/api/localsend/v2/register")});
+    EXPECT_EQ(registerStatus, 200);
+    EXPECT_EQ(registered, info);
+    EXPECT_TRUE(program.printed(u"Si è presentato Telefono di prova (127.0.0.1)"_s));
+
+    const auto [wrongStatus, wrong] = curl({url("/api/localsend/v2/register")});
+    EXPECT_EQ(wrongStatus, 404);
+    EXPECT_EQ(wrong, R"({"message":"Non trovato"})");
+
+    const auto [noteStatus, note] = curl({u"--data-binary"_s, uR"({"info":{"alias":"x"},"text":"ciao","token":"t"})"_s,
+                                          url("/api/vellmora/v1/note")});
+    EXPECT_EQ(noteStatus, 403);
+    EXPECT_TRUE(note.contains("\"vellmoraMessage\":\"Questo dispositivo non è abbinato.\""));
+}
+
+TEST_F(VellmoraHeadless, StopsCleanlyOnSigtermAndKeepsItsIdentity)
+{
+    QString fingerprint;
+    {
+        Program program(m_data.path(), m_port);
+        ASSERT_TRUE(program.printed(listening()));
+        fingerprint = certFingerprint();
+        program.process().terminate();
+        ASSERT_TRUE(program.finished());
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.process().exitCode(), 0);
+        EXPECT_TRUE(program.printed(u"Arresto richiesto: chiudo il ricevitore"_s));
+    }
+    Program again(m_data.path(), m_port);
+    ASSERT_TRUE(again.printed(listening()));
+    EXPECT_EQ(certFingerprint(), fingerprint);
+    EXPECT_EQ(logText().count(u"Creo un nuovo certificato"_s), 1);
+}
+
+TEST_F(VellmoraHeadless, TakenPortFailsTheStart)
+{
+    QTcpServer other;  // not a Vellmora+: it never answers the probe
+    ASSERT_TRUE(other.listen(QHostAddress::AnyIPv4, m_port));
+    Program program(m_data.path(), m_port);
+    ASSERT_TRUE(program.finished());
+    EXPECT_EQ(program.process().exitCode(), 1);
+    EXPECT_TRUE(program.printed(u"[ERRORE] Avvio non riuscito"_s));
+}
+
+} // namespace

@@ -1,0 +1,351 @@
+#include "core/http/httpserver.h"
+
+#include "core/http/httprequest.h"
+#include "core/http/httpresponse.h"
+#include "core/identity/identity.h"
+#include "core/jsonutil.h"
+#include "tests/support/rawtlsclient.h"
+#include "tests/support/testidentity.h"
+#include "tests/support/testsupport.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Core::Http::HttpLimits;
+using Core::Http::HttpRequest;
+using Core::Http::HttpResponse;
+using Core::Http::HttpServer;
+using TestSupport::RawTlsClient;
+using TestSupport::testIdentity;
+
+namespace {
+
+// What the test handler saw of the last request.
+struct Probe {
+    int calls = 0;
+    qint64 bytes = 0;
+    int chunks = 0;
+    QString error;
+    bool finished = false;
+    QString filePath;
+    QTimer* gate = nullptr;  // "/stall" waits for its timeout after the first chunk
+};
+
+// Reads the body chunk by chunk and answers its length and SHA-256; "/file" streams a file.
+QCoro::Task<> serve(Probe* probe, HttpRequest& request, HttpResponse& response)
+{
+    ++probe->calls;
+    probe->finished = false;
+    if (request.path() == u"/file"_s) {
+        co_await response.sendFile(probe->filePath, request.queryValue(u"offset"_s).toLongLong(), "application/octet-stream");
+        co_return;
+    }
+    if (request.path() == u"/stall"_s) {
+        probe->bytes = (co_await request.readChunk()).size();
+        co_await qCoro(probe->gate, &QTimer::timeout);
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 bytes = request.path() == u"/stall"_s ? probe->bytes : 0;
+    int chunks = 0;
+    QString error;
+    try {
+        while (true) {
+            const QByteArray chunk = co_await request.readChunk();
+            if (chunk.isEmpty())
+                break;
+            bytes += chunk.size();
+            ++chunks;
+            hash.addData(chunk);
+        }
+    } catch (const Core::Http::HttpBodyError& e) {
+        error = e.message();
+    }
+    probe->bytes = bytes;
+    probe->chunks = chunks;
+    probe->error = error;
+    probe->finished = true;
+    if (!error.isEmpty()) {
+        response.send(400, "text/plain", error.toUtf8());
+        co_return;
+    }
+    response.send(200, "application/json",
+                  Core::dumpJson(Core::Json{{"bytes", bytes}, {"sha256", hash.result().toHex().toStdString()}}));
+}
+
+HttpLimits testLimits()
+{
+    HttpLimits limits = HttpLimits::defaults();
+    limits.headerTimeout = 600ms;
+    limits.handshakeTimeout = 600ms;
+    limits.idleTimeout = 2s;
+    return limits;
+}
+
+class HttpServerTest : public ::testing::Test {
+protected:
+    void start(HttpLimits limits = testLimits())
+    {
+        m_server = std::make_unique<HttpServer>(testIdentity().securityContext(),
+                                                [this](HttpRequest& q, HttpResponse& r) { return serve(&m_probe, q, r); },
+                                                limits);
+        ASSERT_TRUE(m_server->listen(QHostAddress::LocalHost, 0));
+        m_port = m_server->serverPort();
+        m_logStart = TestSupport::logLength();
+    }
+    bool logged(const QString& text) const
+    {
+        return TestSupport::waitUntil([&] { return TestSupport::logContains(text, m_logStart); }, 5s);
+    }
+    // curl from outside the project; returns its standard output.
+    QByteArray curl(const QStringList& args)
+    {
+        QProcess p;
+        p.start(u"curl"_s, QStringList{u"-sk"_s, u"--max-time"_s, u"30"_s} + args);
+        const bool done = TestSupport::waitUntil([&] { return p.state() == QProcess::NotRunning; }, 40s);
+        EXPECT_TRUE(done && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+        return p.readAllStandardOutput();
+    }
+    QByteArray url(const QString& target) const { return u"https://127.0.0.1:%1%2"_s.arg(m_port).arg(target).toUtf8(); }
+
+    std::unique_ptr<HttpServer> m_server;
+    quint16 m_port = 0;
+    Probe m_probe;
+    qint64 m_logStart = 0;
+};
+
+TEST_F(HttpServerTest, BadRequestHeadsAreAnsweredAndClosed)
+{
+    start();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int status;
+        QString logLine;
+    };
+    const Case cases[] = {
+        {"garbage request line", "HELLO THERE\r\n\r\n", 400, u"Richiesta non valida da 127.0.0.1"_s},
+        {"unknown version", "GET / HTTP/9.9\r\n\r\n", 400, u"Richiesta non valida da 127.0.0.1"_s},
+        {"header without colon", "GET / HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n", 400, u"Richiesta non valida da 127.0.0.1"_s},
+        {"bad content length", "POST / HTTP/1.1\r\nContent-Length: ten\r\n\r\n", 400, u"Richiesta non valida da 127.0.0.1"_s},
+        {"oversized headers", "GET / HTTP/1.1\r\nX-Big: " + QByteArray(20000, 'a') + "\r\n\r\n", 431,
+         u"intestazioni oltre 16384 byte"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawTlsClient client;
+        ASSERT_TRUE(client.connectTo(m_port));
+        client.send(c.bytes);
+        const auto response = client.readResponse();
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, c.status);
+        EXPECT_TRUE(client.waitClosed());
+        EXPECT_TRUE(logged(c.logLine));
+    }
+    EXPECT_EQ(m_probe.calls, 0);
+}
+
+TEST_F(HttpServerTest, BrokenChunkedBodyReachesTheHandlerAsAnError)
+{
+    start();
+    RawTlsClient client;
+    ASSERT_TRUE(client.connectTo(m_port));
+    client.send("POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nZZ\r\n");
+    const auto response = client.readResponse();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 400);
+    EXPECT_TRUE(m_probe.error.contains(u"non valido"_s));
+    EXPECT_TRUE(client.waitClosed());
+    EXPECT_TRUE(logged(u"Corpo della richiesta non valido da 127.0.0.1"_s));
+}
+
+TEST_F(HttpServerTest, BodyLargerThanAnnouncedEndsAtTheAnnouncedLength)
+{
+    start();
+    RawTlsClient client;
+    ASSERT_TRUE(client.connectTo(m_port));
+    // The extra bytes are not body: they are read as the next request, which is malformed.
+    client.send("POST /echo HTTP/1.1\r\nContent-Length: 5\r\n\r\nhelloTHIS IS NOT HTTP\r\n\r\n");
+    const auto first = client.readResponse();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->status, 200);
+    EXPECT_EQ(m_probe.bytes, 5);
+    const auto second = client.readResponse();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->status, 400);
+    EXPECT_TRUE(client.waitClosed());
+    EXPECT_EQ(m_probe.calls, 1);
+}
+
+TEST_F(HttpServerTest, ConnectionDroppedMidBodyIsReportedToTheHandler)
+{
+    start();
+    RawTlsClient client;
+    ASSERT_TRUE(client.connectTo(m_port));
+    client.send("POST /echo HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" + QByteArray(1000, 'x'));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return m_probe.calls == 1; }));
+    client.socket().flush();
+    client.abort();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return m_probe.finished; }));
+    EXPECT_TRUE(m_probe.error.contains(u"connessione chiusa"_s)) << m_probe.error.toStdString();
+    EXPECT_TRUE(logged(u"chiusa a metà del corpo della richiesta"_s));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return m_server->connectionCount() == 0; }));
+}
+
+TEST_F(HttpServerTest, KeepAliveServesPipelinedRequestsInOrder)
+{
+    start();
+    RawTlsClient client;
+    ASSERT_TRUE(client.connectTo(m_port));
+    client.send("POST /echo HTTP/1.1\r\nContent-Length: 3\r\n\r\nabcPOST /echo HTTP/1.1\r\nContent-Length: 1\r\n\r\nz");
+    const auto first = client.readResponse();
+    const auto second = client.readResponse();
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->body.contains("\"bytes\":3"));
+    EXPECT_TRUE(second->body.contains("\"bytes\":1"));
+    EXPECT_TRUE(client.isConnected());
+}
+
+TEST_F(HttpServerTest, IdleConnectionsDoNotHoldUpAnotherClient)
+{
+    HttpLimits limits = testLimits();
+    limits.idleTimeout = 60s;
+    limits.headerTimeout = 60s;
+    limits.maxConnectionsPerAddress = 300;
+    start(limits);
+    std::vector<std::unique_ptr<RawTlsClient>> idle;
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(std::make_unique<RawTlsClient>());
+        ASSERT_TRUE(idle.back()->connectTo(m_port)) << i;
+    }
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return m_server->connectionCount() == 200; }));
+    const auto response = TestSupport::httpsRequest(m_port, "POST", "/echo", "ping");
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+    idle.clear();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return m_server->connectionCount() == 0; }));
+}
+
+TEST_F(HttpServerTest, TricklingHeadsAreCutOffAtTheHeaderTimeWhileOthersAreServed)
+{
+    start();
+    RawTlsClient slow;
+    ASSERT_TRUE(slow.connectTo(m_port));
+    const QByteArray request = "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: " + QByteArray(200, 'p') + "\r\n\r\n";
+    qsizetype sent = 0;
+    QTimer trickle;  // one byte per tick: the head would take far longer than the limit
+    QObject::connect(&trickle, &QTimer::timeout, &trickle, [&] {
+        if (sent < request.size() && slow.isConnected())
+            slow.send(request.mid(sent++, 1));
+    });
+    trickle.start(50);
+    const auto other = TestSupport::httpsRequest(m_port, "POST", "/echo", "x");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 200);
+    EXPECT_TRUE(slow.waitClosed(5s));
+    EXPECT_LT(sent, request.size());
+    EXPECT_TRUE(logged(u"intestazioni non complete entro 1 s"_s));
+}
+
+TEST_F(HttpServerTest, SilentTcpClientIsDroppedAfterTheHandshakeTime)
+{
+    start();
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, m_port);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return silent.state() == QAbstractSocket::ConnectedState; }));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return silent.state() == QAbstractSocket::UnconnectedState; }, 5s));
+    EXPECT_TRUE(logged(u"negoziazione non conclusa entro 1 s"_s));
+}
+
+TEST_F(HttpServerTest, ConnectionsBeyondThePerAddressLimitAreRefused)
+{
+    HttpLimits limits = testLimits();
+    limits.maxConnectionsPerAddress = 2;
+    limits.headerTimeout = 60s;
+    start(limits);
+    RawTlsClient a, b, refused, otherAddress;
+    ASSERT_TRUE(a.connectTo(m_port));
+    ASSERT_TRUE(b.connectTo(m_port));
+    EXPECT_FALSE(refused.connectTo(m_port, QHostAddress::LocalHost, {}, 5s));
+    EXPECT_TRUE(logged(u"Connessione da 127.0.0.1 rifiutata: troppe connessioni aperte"_s));
+    // Another client address still gets in.
+    ASSERT_TRUE(otherAddress.connectTo(m_port, QHostAddress::LocalHost, QHostAddress(u"127.0.0.2"_s)));
+    otherAddress.send("POST /echo HTTP/1.1\r\nContent-Length: 2\r\n\r\nok");
+    const auto response = otherAddress.readResponse();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+}
+
+TEST_F(HttpServerTest, CurlStreamsLargeChunkedAndExpectContinueBodies)
+{
+    start();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"body.bin"_s);
+    QByteArray data(24 * 1024 * 1024 + 123, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char((i * 131) ^ (i >> 9));
+    TestSupport::writeFile(path, data);
+    const QByteArray sha = QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+    struct Case {
+        const char* name;
+        QStringList headers;
+    };
+    const Case cases[] = {
+        {"chunked", {u"-H"_s, u"Transfer-Encoding: chunked"_s}},
+        {"content-length with 100-continue", {u"-H"_s, u"Expect: 100-continue"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray out = curl(c.headers + QStringList{u"--data-binary"_s, u"@"_s + path, QString::fromUtf8(url(u"/echo"_s))});
+        EXPECT_TRUE(out.contains("\"bytes\":" + QByteArray::number(data.size()))) << out.toStdString();
+        EXPECT_TRUE(out.contains(sha)) << out.toStdString();
+        EXPECT_GT(m_probe.chunks, 10);
+    }
+}
+
+TEST_F(HttpServerTest, AHandlerThatDoesNotReadStopsTheSender)
+{
+    start();
+    QTimer gate;
+    gate.setSingleShot(true);
+    m_probe.gate = &gate;
+    constexpr qint64 BODY = 64 * 1024 * 1024;
+    RawTlsClient client;
+    ASSERT_TRUE(client.connectTo(m_port));
+    client.send("POST /stall HTTP/1.1\r\nContent-Length: " + QByteArray::number(BODY) + "\r\n\r\n");
+    const QByteArray block(1024 * 1024, 'b');
+    for (qint64 i = 0; i < BODY / block.size(); ++i)
+        client.send(block);
+    auto pending = [&] { return client.socket().bytesToWrite() + client.socket().encryptedBytesToWrite(); };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return m_probe.calls == 1 && m_probe.bytes > 0; }));
+    // Only socket buffers (kernel and a bounded read buffer) may take data meanwhile.
+    EXPECT_FALSE(TestSupport::waitUntil([&] { return pending() < BODY / 2; }, 1500ms));
+    gate.start(0);
+    const auto response = client.readResponse(30s);
+    ASSERT_TRUE(response);
+    EXPECT_TRUE(response->body.contains("\"bytes\":" + QByteArray::number(BODY))) << response->body.toStdString();
+}
+
+TEST_F(HttpServerTest, FilesAreStreamedFromAnOffset)
+{
+    start();
+    QTemporaryDir dir;
+    m_probe.filePath = dir.filePath(u"served.bin"_s);
+    QByteArray data(3 * 1024 * 1024 + 7, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7);
+    TestSupport::writeFile(m_probe.filePath, data);
+    for (const qint64 offset : {qint64(0), qint64(1000), qint64(data.size())}) {
+        SCOPED_TRACE(offset);
+        const QString target = dir.filePath(u"got-%1"_s.arg(offset));
+        curl({u"-o"_s, target, QString::fromUtf8(url(u"/file?offset=%1"_s.arg(offset)))});
+        EXPECT_EQ(TestSupport::readFile(target), data.mid(offset));
+    }
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// A TLS client that writes exact bytes to a test server and reads raw HTTP answers, for
+// tests of malformed, slow or cut-off requests that a normal client would not send.
+#include <QByteArray>
+#include <QHostAddress>
+#include <QSslSocket>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace TestSupport {
+
+struct RawResponse {
+    int status = 0;
+    QByteArray head;  // status line and headers
+    QByteArray body;
+};
+
+class RawTlsClient {
+public:
+    RawTlsClient();
+    // Connects and finishes the handshake (any certificate accepted); false on failure.
+    bool connectTo(quint16 port, const QHostAddress& host = QHostAddress::LocalHost,
+                   const QHostAddress& local = {}, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    void send(const QByteArray& bytes);
+    // Reads one answer (head plus content-length body); nullopt when none arrives in time.
+    std::optional<RawResponse> readResponse(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Waits until the server has closed the connection.
+    bool waitClosed(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool isConnected() const;
+    void abort();
+    QSslSocket& socket() { return *m_socket; }
+
+private:
+    std::unique_ptr<QSslSocket> m_socket;
+    QByteArray m_buffer;
+};
+
+// One HTTPS request, answered in full: a JSON route test's whole exchange.
+std::optional<RawResponse> httpsRequest(quint16 port, const QByteArray& method, const QByteArray& target,
+                                        const QByteArray& body = {}, const QByteArray& extraHeaders = {});
+
+} // namespace TestSupport
