@@ -16,13 +16,6 @@ using TestSupport::waitUntil;
 
 namespace {
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
-
 class Program {
 public:
     enum class PortFrom { Flag, Environment };
@@ -72,7 +65,7 @@ protected:
     void SetUp() override
     {
         TestSupport::writeFile(QDir(m_data.path()).filePath(u"language.txt"_s), "it");
-        m_port = freePort();
+        m_port = TestSupport::freePort();
     }
     QString listening() const { return u"Ricevitore in ascolto sulla porta %1"_s.arg(m_port); }
     QString logText() const

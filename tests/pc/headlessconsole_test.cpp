@@ -17,13 +17,6 @@ using Core::Transfer::BackupState;
 
 namespace {
 
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
-
 // `vellmora` in a fresh data folder (Italian texts), with the port given on the command line.
 class HeadlessProcess {
 public:
@@ -90,7 +83,7 @@ TEST(HeadlessConsole, ProgressLinesGiveCountsSizesSpeedAndTimeLeft)
 
 TEST(HeadlessConsole, TheProgramShowsAPairingLinkForItsPortAndAReadableQrCode)
 {
-    const int port = freePort();
+    const int port = TestSupport::freePort();
     HeadlessProcess vellmora(port);
     static const QRegularExpression linkLine(u"Link di abbinamento: (\\S+)\\n"_s);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return linkLine.match(vellmora.output()).hasMatch(); }, std::chrono::seconds(30)))

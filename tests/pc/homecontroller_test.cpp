@@ -25,13 +25,6 @@ using Pc::HomeController;
 
 namespace {
 
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
-
 struct Answer {
     int status = 0;
     Json body;
@@ -52,7 +45,7 @@ protected:
     void startController()
     {
         Pc::HomeOptions options;
-        options.port = freePort();
+        options.port = TestSupport::freePort();
         options.discoveryOnLoopbackForTests = true;
         m_controller = std::make_unique<HomeController>(options);
         QCoro::waitFor(m_controller->start());
@@ -209,7 +202,7 @@ TEST_F(HomeControllerTest, APendingRequestIsDeliveredByTheNextConfiguration)
     QSignalSpy messages(m_controller.get(), &HomeController::shortMessage);
     // The phone is known but switched off: its address answers nothing.
     Core::Identity::DeviceInfo off = phone.info();
-    off.port = freePort();
+    off.port = TestSupport::freePort();
     m_controller->onDevice(off);
 
     QCoro::waitFor(m_controller->requestBackup(BackupKind::WhatsApp));

@@ -10,19 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace Pc::Retention {
 
-std::optional<QDateTime> stampDate(const QString& versionName)
-{
-    static const QRegularExpression re(u"^(\\d{4})-(\\d{2})-(\\d{2}) (\\d{2})\\.(\\d{2})"_s);
-    const QRegularExpressionMatch m = re.match(versionName);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt());
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time);
-}
-
 QStringList subfolderNames(const QString& folder)
 {
     QDir dir(folder);
