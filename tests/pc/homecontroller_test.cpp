@@ -307,6 +307,15 @@ TEST_F(HomeControllerTest, BackupRunningFollowsTheAgeOfTheLastUpdate)
     EXPECT_FALSE(m_controller->backupRunningAt(now));
 }
 
+TEST_F(HomeControllerTest, TheRefreshTickRunsOnlyWhileAnActivityExists)
+{
+    startController();
+    QSignalSpy ticks(m_controller.get(), &HomeController::refreshTick);
+    EXPECT_FALSE(ticks.wait(int(std::chrono::milliseconds(HomeController::REFRESH_INTERVAL).count()) + 500));
+    m_controller->onActivity(activity(BackupState::Running));
+    EXPECT_TRUE(ticks.wait(int(std::chrono::milliseconds(HomeController::REFRESH_INTERVAL).count()) + 1000));
+}
+
 TEST_F(HomeControllerTest, OnlyPairedPhonesSeenOnTheNetworkAreListed)
 {
     startController();
