@@ -113,6 +113,8 @@ TEST_F(HomeControllerTest, PairsWithTheCurrentCodeOnlyOnceAndReplacesAnEarlierPa
     const QString firstToken = Core::jsonString(paired.body, "token");
     EXPECT_EQ(firstToken.size(), 48);
     EXPECT_EQ(Core::jsonString(paired.body["info"], "fingerprint"), m_controller->pcInfo()->fingerprint);
+    EXPECT_EQ(paired.body["info"]["port"], m_controller->port());  // the port served, not 53317
+    EXPECT_EQ(m_controller->pairLink()->port, m_controller->port());
     EXPECT_NE(m_controller->pairingCode(), firstCode);
     EXPECT_EQ(m_controller->pairLink()->code, m_controller->pairingCode());
     EXPECT_EQ(m_controller->onlinePhones().size(), 1);
