@@ -1,6 +1,7 @@
 #include "pc/retention/whatsappversions.h"
 
 #include "core/errors.h"
+#include "core/transfer/backupstore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,7 +33,7 @@ QStringList labelDirs(const QString& backupFolder, const std::optional<QString>&
     for (const QString& phone : subfolderNames(backupFolder)) {
         if (phoneFolder && phone != *phoneFolder)
             continue;
-        const QString wa = root.filePath(phone + u'/' + QString::fromUtf16(WHATSAPP_FOLDER));
+        const QString wa = root.filePath(phone + u'/' + Core::Transfer::WHATSAPP_FOLDER);
         const QFileInfo waInfo(wa);
         if (!waInfo.isDir() || waInfo.isSymLink())
             continue;

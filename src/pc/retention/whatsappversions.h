@@ -10,9 +10,6 @@
 
 namespace Pc::Retention {
 
-// The folder inside a phone folder that holds the WhatsApp label folders.
-inline constexpr char16_t WHATSAPP_FOLDER[] = u"Backup WhatsApp";
-
 // The label folders (absolute paths) of every phone folder under the backup folder, or of
 // the one phone folder with exactly that name. Links are not followed; a missing backup
 // folder gives an empty list.
