@@ -78,6 +78,8 @@ print(json.dumps({"info": {"alias": "Bench", "version": "2.1", "deviceModel": "b
 PY
   curl -sk -H 'Content-Type: application/json' --data-binary @"$WORK/prepare.json" "$BASE/prepare-upload" > "$2"
 }
+cpu_seconds() { awk '{printf "%.2f", ($14 + $15) / 100}' "/proc/$1/stat"; }
+NGX_WORKER=$(pgrep -P "$(cat "$WORK/nginx.pid")" | head -1)
 rss_peak_kib() { awk '/VmHWM/ {print $2}' "/proc/$SERVER_PID/status"; }
 ratio() { python3 -c "print(f'{$1/$2:.2f}')"; }
 
@@ -89,17 +91,21 @@ echo "{\"big\": {\"fileName\": \"Movies/big.bin\", \"size\": $BYTES}}" > "$WORK/
 prepare "$WORK/big-list.json" "$WORK/big-answer.json"
 read -r SESSION FILE_TOKEN < <(python3 -c 'import json,sys; a=json.load(open(sys.argv[1])); print(a["sessionId"], a["files"]["big"])' "$WORK/big-answer.json")
 
+C0_NGX=$(cpu_seconds "$NGX_WORKER"); C0_VM=$(cpu_seconds "$SERVER_PID")
 T_NGX=$(curl -sk -o /dev/null -H 'Expect:' -w '%{time_total}' -T "$WORK/big.bin" "https://127.0.0.1:$NGX_PORT/big.bin")
 T_VM=$(curl -sk -o "$WORK/big-upload.json" -H 'Expect:' -w '%{time_total}' -X POST -T "$WORK/big.bin" \
   "$BASE/upload?sessionId=$SESSION&fileId=big&token=$FILE_TOKEN")
 cmp -s "$WORK/big.bin" "$WORK/vm/backup/Bench/Movies/big.bin" || { echo "stored file differs: $(cat "$WORK/big-upload.json")"; exit 1; }
 cmp -s "$WORK/big.bin" "$WORK/ngx-root/big.bin" || { echo "nginx file differs"; exit 1; }
+C1_NGX=$(cpu_seconds "$NGX_WORKER"); C1_VM=$(cpu_seconds "$SERVER_PID")
 VM_MIBS=$(python3 -c "print(f'{$BYTES/1048576/$T_VM:.1f}')")
 NGX_MIBS=$(python3 -c "print(f'{$BYTES/1048576/$T_NGX:.1f}')")
 RSS_A=$(rss_peak_kib)
 rm -f "$WORK/big.bin" "$WORK/vm/backup/Bench/Movies/big.bin" "$WORK/ngx-root/big.bin"
 echo "(a) ${SIZE_MIB} MiB upload: receiver ${VM_MIBS} MiB/s (${T_VM} s), nginx ${NGX_MIBS} MiB/s (${T_NGX} s)," \
      "ratio $(ratio "$VM_MIBS" "$NGX_MIBS") (target >= 0.7); receiver peak RSS $((RSS_A / 1024)) MiB (target < 64)"
+echo "    server CPU time for the upload: receiver $(python3 -c "print(f'{$C1_VM-$C0_VM:.2f}')") s," \
+     "nginx worker $(python3 -c "print(f'{$C1_NGX-$C0_NGX:.2f}')") s; load average $(cut -d' ' -f1 /proc/loadavg)"
 
 # --- (b) many small files in one session ---------------------------------------------------------
 echo "Preparing $FILES files of $FILE_KB KB..."
