@@ -25,14 +25,20 @@ quint16 freePort()
 
 class Program {
 public:
-    Program(const QString& dataDir, quint16 port)
+    enum class PortFrom { Flag, Environment };
+    Program(const QString& dataDir, quint16 port, PortFrom from = PortFrom::Flag)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"VELLMORA_DATA_DIR"_s, dataDir);
         env.remove(u"VELLMORA_PORT"_s);
+        QStringList args{u"--headless"_s};
+        if (from == PortFrom::Flag)
+            args << u"--port"_s << QString::number(port);
+        else
+            env.insert(u"VELLMORA_PORT"_s, QString::number(port));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(TestSupport::binDir() + u"/vellmora"_s, {u"--headless"_s, u"--port"_s, QString::number(port)});
+        m_process.start(TestSupport::binDir() + u"/vellmora"_s, args);
     }
     ~Program()
     {
@@ -93,9 +99,9 @@ protected:
 
 TEST_F(VellmoraHeadless, SecondStartFindsTheFirstAndEndsWithCodeZero)
 {
-    Program first(m_data.path(), m_port);
+    Program first(m_data.path(), m_port, Program::PortFrom::Environment);
     ASSERT_TRUE(first.printed(listening()));
-    Program second(m_data.path(), m_port);
+    Program second(m_data.path(), m_port, Program::PortFrom::Environment);
     ASSERT_TRUE(second.finished());
     EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process().exitCode(), 0);
