@@ -1,19 +1,15 @@
 // The PC program. For now it always runs without a window (--headless): start-up, the
-// single-instance probe, the device identity and the HTTPS receiver, until Ctrl+C or
-// SIGTERM. The desktop window and the home controller plug in here later.
+// single-instance probe and the home controller with its services, until Ctrl+C or
+// SIGTERM. The desktop window plugs in here later.
 #include "core/async.h"
-#include "core/errors.h"
-#include "core/identity/deviceinfo.h"
-#include "core/identity/identity.h"
 #include "core/log.h"
-#include "core/osinfo.h"
 #include "core/singleinstance.h"
-#include "core/transfer/receiver.h"
 #include "core/translations.h"
+#include "pc/headlessconsole.h"
+#include "pc/homecontroller.h"
 #include "platform/stopsignals.h"
 
 #include <QCoreApplication>
-#include <QSysInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -22,7 +18,6 @@
 
 using namespace Qt::StringLiterals;
 using Core::Identity::DeviceInfo;
-using Core::Transfer::Receiver;
 
 namespace {
 
@@ -46,35 +41,7 @@ std::optional<int> chosenPort(const QStringList& args)
     return ok && port >= 1 && port <= 65535 ? std::optional<int>(port) : std::nullopt;
 }
 
-QString deviceModel()
-{
-    QString os = Core::osName();
-    if (!os.isEmpty())
-        os[0] = os[0].toUpper();
-    return os;
-}
-
-// Without the settings store everything that needs a paired phone is refused.
-Core::Transfer::ReceiverCallbacks headlessCallbacks()
-{
-    Core::Transfer::ReceiverCallbacks c;
-    c.authorize = [](const DeviceInfo&, const std::optional<QString>&) { return false; };
-    c.destination = []() -> QCoro::Task<QString> { throw Core::FileSystemError(u"nessuna cartella di ricezione"_s, {}); };
-    c.backupDestination = []() -> QCoro::Task<QString> { throw Core::FileSystemError(u"nessuna cartella dei backup"_s, {}); };
-    c.onActivity = [](const Core::Transfer::BackupActivity&) {};
-    c.configFor = [](const QString&, const std::optional<QString>&, const QUrlQuery&) { return std::optional<Core::Json>(); };
-    c.onStatus = [](const QString& message) { Core::Log::i(message); };
-    c.onNote = [](const QString& alias, const QString& text) { Core::Log::i(u"Nota da %1: %2"_s.arg(alias, text)); };
-    c.onPair = [](Core::Json, QString) -> QCoro::Task<std::optional<Core::Json>> { co_return std::nullopt; };
-    c.onReceived = [](const Core::Transfer::ReceivedFile&) {};
-    c.onShow = [] { Core::Log::i(u"Richiesta di mostrare la finestra: nessuna finestra in modalità senza finestra"_s); };
-    c.onReceiving = [](const QString&, const QString&) {};
-    c.restoreFolderFor = [](QString, std::optional<QString>, QString) -> QCoro::Task<std::optional<QString>> {
-        co_return std::nullopt;
-    };
-    return c;
-}
-
+// Runs the home controller without a window and shows it on the terminal.
 class HeadlessProgram {
 public:
     explicit HeadlessProgram(int port) : m_port(port) {}
@@ -86,38 +53,30 @@ public:
             QCoreApplication::exit(0);
             co_return;
         }
-        QString failure;
-        try {
-            const auto identity = co_await Core::Identity::Identity::loadOrCreate();
-            DeviceInfo info;
-            info.alias = QSysInfo::machineHostName();
-            info.version = u"2.1"_s;
-            info.deviceModel = deviceModel();
-            info.deviceType = u"desktop"_s;
-            info.fingerprint = identity.fingerprint();
-            info.port = m_port;
-            m_receiver = std::make_unique<Receiver>(info, identity, headlessCallbacks());
-            m_receiver->start(m_port);
-        } catch (const std::exception& e) {
-            failure = QString::fromUtf8(e.what());
-        }
-        if (!failure.isNull()) {
-            Core::Log::e(u"Avvio non riuscito"_s, failure);
-            m_receiver.reset();
+        Pc::HomeOptions options;
+        options.port = m_port;
+        m_controller = std::make_unique<Pc::HomeController>(options);
+        m_console = std::make_unique<Pc::HeadlessConsole>(*m_controller, [](const QString& text) {
+            std::fputs(text.toUtf8().constData(), stdout);
+            std::fflush(stdout);
+        });
+        co_await m_controller->start();
+        if (m_controller && m_controller->errorMessage())
             QCoreApplication::exit(EXIT_START_FAILED);
-        }
     }
 
     void stop()
     {
         Core::Log::i(u"Arresto richiesto: chiudo il ricevitore"_s);
-        m_receiver.reset();
+        m_console.reset();
+        m_controller.reset();
         QCoreApplication::quit();
     }
 
 private:
     int m_port;
-    std::unique_ptr<Receiver> m_receiver;
+    std::unique_ptr<Pc::HomeController> m_controller;
+    std::unique_ptr<Pc::HeadlessConsole> m_console;
 };
 
 } // namespace

@@ -40,13 +40,6 @@ std::pair<QString, int> splitAddress(const QString& text)
     return {address, port};
 }
 
-QString pcDeviceModel()
-{
-    QString os = Core::osName();
-    if (!os.isEmpty())
-        os[0] = os[0].toUpper();
-    return os;
-}
 
 } // namespace
 
@@ -85,7 +78,7 @@ QCoro::Task<PeerTarget> loadPeerTarget(const QCommandLineParser& parser, const P
     const auto identity = co_await Core::Identity::Identity::loadOrCreate();
     target.self.alias = QSysInfo::machineHostName();
     target.self.version = u"2.1"_s;
-    target.self.deviceModel = pcDeviceModel();
+    target.self.deviceModel = Core::osModel();
     target.self.deviceType = u"desktop"_s;
     target.self.fingerprint = identity.fingerprint();
     co_return target;

@@ -44,6 +44,8 @@ QCoro::Task<QByteArray> HttpRequest::readChunk() { return m_connection->readBody
 
 bool HttpRequest::bodyComplete() const { return m_connection->bodyDone(); }
 
+void HttpRequest::abortConnection() { m_connection->abort(); }
+
 QCoro::Task<QByteArray> HttpRequest::readAll(qint64 limit)
 {
     // A body over the limit is refused before it can fill memory.

@@ -51,6 +51,9 @@ public:
     // the announced length already exceeds it).
     QCoro::Task<QByteArray> readAll(qint64 limit);
     bool bodyComplete() const;
+    // Drops the connection at once (the user stopped this phone's backup); a pending
+    // readChunk() then fails with HttpBodyError.
+    void abortConnection();
 
 private:
     HttpConnection* m_connection;

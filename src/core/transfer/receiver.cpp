@@ -6,6 +6,8 @@
 #include "core/http/httpserver.h"
 #include "core/log.h"
 #include "core/translations.h"
+#include "core/transfer/restoreservice.h"
+#include "core/transfer/uploadsessions.h"
 
 using namespace Qt::StringLiterals;
 
@@ -63,11 +65,25 @@ Receiver::Receiver(Identity::DeviceInfo info, Identity::Identity identity, Recei
 {
     setRouteHandler(Route::Info, [this](auto& q, auto& r) { return routeInfo(q, r); });
     setRouteHandler(Route::Register, [this](auto& q, auto& r) { return routeRegister(q, r); });
+    setRouteHandler(Route::Pair, [this](auto& q, auto& r) { return routePair(q, r); });
+    setRouteHandler(Route::Config, [this](auto& q, auto& r) { return routeConfig(q, r); });
     setRouteHandler(Route::Note, [this](auto& q, auto& r) { return routeNote(q, r); });
     setRouteHandler(Route::Show, [this](auto& q, auto& r) { return routeShow(q, r); });
+    m_uploads = std::make_unique<UploadSessions>(*this);
+    setRouteHandler(Route::PrepareUpload, [this](auto& q, auto& r) { return m_uploads->prepareUpload(q, r); });
+    setRouteHandler(Route::Upload, [this](auto& q, auto& r) { return m_uploads->upload(q, r); });
+    setRouteHandler(Route::Cancel, [this](auto& q, auto& r) { return m_uploads->cancel(q, r); });
+    m_restore = std::make_unique<RestoreService>(*this);
+    setRouteHandler(Route::RestoreIndex, [this](auto& q, auto& r) { return m_restore->restoreIndex(q, r); });
+    setRouteHandler(Route::List, [this](auto& q, auto& r) { return m_restore->list(q, r); });
+    setRouteHandler(Route::Download, [this](auto& q, auto& r) { return m_restore->download(q, r); });
 }
 
 Receiver::~Receiver() { stop(); }
+
+void Receiver::stopBackupFrom(const QString& fingerprint) { m_uploads->stopBackupFrom(fingerprint); }
+
+bool Receiver::stoppedByPc(const QString& fingerprint) const { return m_uploads->stoppedByPc(fingerprint); }
 
 void Receiver::setRouteHandler(Route route, RouteHandler handler)
 {
@@ -117,13 +133,14 @@ const Receiver::RouteHandler* Receiver::match(const Http::HttpRequest& request) 
 
 QCoro::Task<> Receiver::handle(Http::HttpRequest& request, Http::HttpResponse& response)
 {
-    const QString peer = request.peerAddressText();
+    const RouteHandler* handler = match(request);
+    if (!handler) {
+        json(response, 404, errorBody(Core::tr(u"Non trovato"_s)));
+        co_return;
+    }
     std::optional<UserError> refused;
     QString failure;
     try {
-        const RouteHandler* handler = match(request);
-        if (!handler)
-            throw UserError(404, {});
         co_await (*handler)(request, response);
     } catch (const UserError& e) {
         refused = e;
@@ -131,13 +148,11 @@ QCoro::Task<> Receiver::handle(Http::HttpRequest& request, Http::HttpResponse& r
         failure = QString::fromUtf8(e.what());
     }
     try {
-        if (refused && refused->status() == 404 && refused->message().isEmpty())
-            json(response, 404, errorBody(Core::tr(u"Non trovato"_s)));
-        else if (refused)
-            json(response, refused->status(),
-                 Json{{"message", toStd(refused->message())}, {"vellmoraMessage", toStd(refused->message())}});
-        else if (!failure.isNull()) {
-            Log::e(u"Richiesta %1 da %2 non riuscita"_s.arg(request.path(), peer), failure);
+        if (refused) {
+            const std::string message = toStd(refused->message());
+            json(response, refused->status(), Json{{"message", message}, {"vellmoraMessage", message}});
+        } else if (!failure.isNull()) {
+            Log::e(u"Richiesta %1 da %2 non riuscita"_s.arg(request.path(), request.peerAddressText()), failure);
             json(response, 500, errorBody(Core::tr(u"Errore interno"_s)));
         }
     } catch (const std::exception&) {

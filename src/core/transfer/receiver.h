@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace Core::Http {
@@ -25,6 +26,8 @@ namespace Core::Transfer {
 
 struct BackupActivity;  // upload sessions
 struct ReceivedFile;    // upload sessions
+class UploadSessions;
+class RestoreService;
 
 // Everything the receiver needs from the PC's state, supplied once by its owner.
 struct ReceiverCallbacks {
@@ -41,6 +44,10 @@ struct ReceiverCallbacks {
     std::function<void()> onShow;
     std::function<void(const QString& alias, const QString& fileName)> onReceiving;
     std::function<QCoro::Task<std::optional<QString>>(QString fingerprint, Token token, QString alias)> restoreFolderFor;
+    // The alias stored at pairing for an authorised phone: it names the phone's folders, so
+    // that one paired phone cannot reach another's by sending its alias. Optional: when
+    // unset or without an answer, the alias of the request is used.
+    std::function<std::optional<QString>(const QString& fingerprint)> pairedAlias;
 };
 
 // The PC's HTTPS receiver: the route table of the LocalSend v2 routes and the program's
@@ -71,6 +78,12 @@ public:
     const Identity::Identity& identity() const { return m_identity; }
     const ReceiverCallbacks& callbacks() const { return m_callbacks; }
 
+    // The user's stop of a phone's backup; refuses its backup sessions for 90 seconds.
+    void stopBackupFrom(const QString& fingerprint);
+    bool stoppedByPc(const QString& fingerprint) const;
+    UploadSessions& uploads() { return *m_uploads; }
+    const UploadSessions& uploads() const { return *m_uploads; }
+
     // The dispatcher: route table, then the guard that turns failures into error bodies.
     QCoro::Task<> handle(Http::HttpRequest& request, Http::HttpResponse& response);
 
@@ -85,6 +98,9 @@ private:
     QCoro::Task<> routeRegister(Http::HttpRequest& request, Http::HttpResponse& response);
     QCoro::Task<> routeNote(Http::HttpRequest& request, Http::HttpResponse& response);
     QCoro::Task<> routeShow(Http::HttpRequest& request, Http::HttpResponse& response);
+    // receiverpairing.cpp
+    QCoro::Task<> routePair(Http::HttpRequest& request, Http::HttpResponse& response);
+    QCoro::Task<> routeConfig(Http::HttpRequest& request, Http::HttpResponse& response);
     const RouteHandler* match(const Http::HttpRequest& request) const;
 
     Identity::DeviceInfo m_info;
@@ -93,6 +109,8 @@ private:
     QByteArray m_infoJson;
     std::array<RouteHandler, ROUTE_COUNT> m_handlers;
     QPointer<Http::HttpServer> m_server;
+    std::unique_ptr<UploadSessions> m_uploads;
+    std::unique_ptr<RestoreService> m_restore;
 };
 
 } // namespace Core::Transfer

@@ -1,0 +1,31 @@
+#pragma once
+// The ".part" work file of one upload: written in the chunks in which the body arrives,
+// never through a link, with the OS error code kept on failure so that a full disk can
+// be told apart. Event-loop thread; one per upload.
+#include <QFile>
+#include <QString>
+
+namespace Core::Transfer {
+
+class PartFile {
+public:
+    // Continues the existing work file at resumeAt (truncated there) when resumeAt > 0,
+    // else starts a new one in place of whatever was there. A link, a file shared by a
+    // hard link, or a work file shorter than resumeAt is refused. Throws FileSystemError.
+    PartFile(const QString& path, qint64 resumeAt);
+
+    // Throws FileSystemError carrying the OS error code.
+    void append(const QByteArray& chunk);
+    qint64 length() const { return m_length; }
+    const QString& path() const { return m_path; }
+    void close();
+
+private:
+    [[noreturn]] void fail(const QString& message) const;
+
+    QString m_path;
+    QFile m_file;
+    qint64 m_length = 0;
+};
+
+} // namespace Core::Transfer

@@ -1,0 +1,42 @@
+#pragma once
+// The rules that turn names and paths sent by a phone into places inside the backup
+// store, and the small file checks of the upload routes. Static and thread-free; the
+// receiver's handlers call them on its event loop.
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+namespace Core::Transfer {
+
+class StorePaths {
+public:
+    // The folder-name rule, and then an empty result, "." or ".." becomes "senza_nome".
+    static QString safeName(const QString& name);
+    // Segments split at "/" and "\", empty, "." and ".." dropped, each made safe, joined
+    // with "/". The empty result addresses the folder itself.
+    static QString safeRelativePath(const QString& path);
+    // The first of name, "base (1).ext", "base (2).ext", ... in folder that neither exists
+    // (links included) nor is in reserved (full paths of names chosen by uploads in flight).
+    static QString freeName(const QString& folder, const QString& name, const QSet<QString>& reserved = {});
+    // 16 bytes of the system's secure random source as 32 lower-case hexadecimal digits.
+    static QString randomId();
+    // An existing regular file (not a link) of exactly size bytes whose modification time
+    // is, when given, within 2 whole seconds of modified.
+    static bool sameFile(const QString& path, qint64 size, const std::optional<QDateTime>& modified);
+    // A file-system error that says the disk is full (Windows 112 and 39, POSIX ENOSPC 28).
+    static bool isDiskFull(const std::exception& error);
+    // For a target inside "Backup WhatsApp/<label>/<stamp>/...": when another stamp folder
+    // of the same label holds the same file, puts it at the target as a hard link (a copy
+    // when the file system cannot link) and answers true.
+    static bool linkFromOtherVersion(const QString& target, qint64 size, const std::optional<QDateTime>& modified);
+
+    // True when path names a symbolic link (the store is never written through one).
+    static bool isLink(const QString& path);
+    // Sets a file's modification time; false when that fails.
+    static bool setModified(const QString& path, const QDateTime& modified);
+};
+
+} // namespace Core::Transfer

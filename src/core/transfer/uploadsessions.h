@@ -1,0 +1,77 @@
+#pragma once
+// The receiving side of the LocalSend transfer routes (prepare-upload, upload, cancel)
+// for quick send and backup: the open sessions, each phone's backup activity, the stop
+// times of "stop from the PC" and the backup uploads in flight. Owned by the receiver,
+// on its event loop; handlers interleave only where they wait.
+#include "core/identity/deviceinfo.h"
+#include "core/transfer/backupactivity.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Core::Http {
+class HttpRequest;
+class HttpResponse;
+} // namespace Core::Http
+
+namespace Core::Transfer {
+
+class Receiver;
+
+class UploadSessions {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    // The clock gives local time; tests pass their own to move through the time limits.
+    explicit UploadSessions(Receiver& receiver, Clock clock = {});
+    ~UploadSessions();
+    void setClock(Clock clock);
+
+    QCoro::Task<> prepareUpload(Http::HttpRequest& request, Http::HttpResponse& response);
+    QCoro::Task<> upload(Http::HttpRequest& request, Http::HttpResponse& response);
+    QCoro::Task<> cancel(Http::HttpRequest& request, Http::HttpResponse& response);
+
+    // The user's stop: drops the phone's backup sessions and uploads, refuses new backup
+    // sessions for STOP_REFUSAL.
+    void stopBackupFrom(const QString& fingerprint);
+    bool stoppedByPc(const QString& fingerprint) const;
+
+    // The phone's backup activity, if any.
+    const BackupActivity* activityOf(const QString& fingerprint) const;
+    QStringList activityFingerprints() const;
+    qsizetype sessionCount() const { return m_sessions.size(); }
+
+    static constexpr std::chrono::seconds STOP_REFUSAL{90};
+    static constexpr std::chrono::minutes ACTIVITY_IDLE_LIMIT{2};
+    static constexpr std::chrono::milliseconds PROGRESS_INTERVAL{300};
+
+private:
+    struct PendingFile;
+    struct Session;
+    struct OpenUpload;
+    struct Offer;
+
+    QCoro::Task<QString> phoneFolderFor(QString alias);
+    void addPending(Session& session, Offer& offer, const QString& fileId, const Json& value);
+    void bookActivity(const Session& session, qint64 skipped);
+    void notify(const BackupActivity& activity) const;
+    void removeBackupSessionsOf(const QString& fingerprint);
+    QString folderAlias(const Identity::DeviceInfo& sender) const;
+
+    Receiver& m_receiver;
+    Clock m_clock;
+    QHash<QString, std::shared_ptr<Session>> m_sessions;
+    QHash<QString, std::shared_ptr<BackupActivity>> m_activities;
+    QHash<QString, QDateTime> m_stopTimes;
+    QHash<QString, QSet<OpenUpload*>> m_openUploads;
+    QSet<QString> m_reservedNames; // quick-send targets chosen by uploads in flight
+};
+
+} // namespace Core::Transfer

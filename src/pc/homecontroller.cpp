@@ -1,0 +1,243 @@
+#include "pc/homecontroller.h"
+
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/identity/identity.h"
+#include "core/isodatetime.h"
+#include "core/log.h"
+#include "core/osinfo.h"
+#include "core/transfer/backupstore.h"
+#include "core/transfer/discovery.h"
+#include "core/transfer/localips.h"
+#include "core/transfer/pairing.h"
+#include "core/transfer/receiver.h"
+#include "core/transfer/sender.h"
+#include "core/translations.h"
+#include "pc/phonesettingssync.h"
+#include "pc/retention/whatsappretention.h"
+#include "pc/settings/pcsettings.h"
+
+#include <QDir>
+#include <QHostInfo>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using Core::Json;
+using Core::Records::PairedDevice;
+using Core::Schedule::BackupKind;
+
+namespace Pc {
+HomeController::HomeController(HomeOptions options, QObject* parent)
+    : QObject(parent), m_options(std::move(options))
+{
+    m_refreshTimer.setInterval(REFRESH_INTERVAL);
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
+        if (m_activity)
+            emit refreshTick();
+    });
+    m_refreshTimer.start();
+}
+
+HomeController::~HomeController()
+{
+    m_refreshTimer.stop();
+    if (m_discovery)
+        m_discovery->stop();
+    if (m_receiver)
+        m_receiver->stop();
+}
+
+QCoro::Task<> HomeController::start()
+{
+    QPointer<HomeController> self(this);
+    if (m_options.removeLeftoverWhatsAppCopies)
+        m_options.removeLeftoverWhatsAppCopies();
+    auto loaded = co_await Settings::PcSettings::load();
+    if (!self)
+        co_return;
+    m_settings = std::make_unique<Settings::PcSettings>(std::move(loaded));
+    if (m_options.applyAutostart)
+        m_options.applyAutostart(m_settings->autostart);
+    m_localIps = Core::Transfer::localIps();
+    std::optional<QString> failure;
+    try {
+        co_await startServices();
+    } catch (const Core::SocketError& e) {
+        Core::Log::e(u"Avvio del ricevitore non riuscito"_s, e);
+        failure = Core::tr(u"Non riesco ad aprire la porta {a}. Forse Vellmora+ (o LocalSend) è già aperto: chiudilo e riapri questa app."_s,
+                           m_options.port);
+    } catch (const std::exception& e) {
+        Core::Log::e(u"Avvio non riuscito"_s, e);
+        failure = Core::tr(u"Qualcosa non ha funzionato all'avvio. Riapri l'app."_s);
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        fail(*failure);
+    m_started = true;
+    emit started();
+}
+
+QCoro::Task<> HomeController::startServices()
+{
+    QPointer<HomeController> self(this);
+    const Core::Identity::Identity identity = co_await Core::Identity::Identity::loadOrCreate();
+    if (!self)
+        co_return;
+    DeviceInfo info;
+    info.alias = QHostInfo::localHostName();
+    info.version = u"2.1"_s;
+    info.deviceModel = Core::osModel();
+    info.deviceType = u"desktop"_s;
+    info.fingerprint = identity.fingerprint();
+    info.port = m_options.port;
+    info.protocol = u"https"_s;
+    info.download = false;
+    m_pcInfo = info;
+    m_pairing = new Core::Transfer::Pairing(
+        info, [this]() -> QList<Core::Records::PairedDevice>& { return m_settings->pairedPhones; },
+        [this]() { return saveSettings(); }, this);
+    connect(m_pairing, &Core::Transfer::Pairing::paired, this, &HomeController::onPaired);
+    connect(m_pairing, &Core::Transfer::Pairing::codeChanged, this, &HomeController::stateChanged);
+
+    bool foldersReady = false;
+    try {
+        co_await destination();
+        co_await backupDestination();
+        foldersReady = true;
+    } catch (const std::exception&) {
+        // The screens show the folder problem when they need the folder.
+    }
+    if (!self)
+        co_return;
+    if (foldersReady)
+        Core::runDetached(pruneWhatsApp(), u"Pulizia dei backup WhatsApp"_s);
+
+    m_sender = std::make_unique<Core::Transfer::Sender>(info, [this](const DeviceInfo& phone) { return tokenFor(phone); });
+    createReceiver(identity);
+    m_receiver->start(m_options.port);
+
+    Core::Transfer::Discovery::Options discoveryOptions;
+    discoveryOptions.port = quint16(m_options.port);
+    discoveryOptions.loopbackForTests = m_options.discoveryOnLoopbackForTests;
+    m_discovery = new Core::Transfer::Discovery(info, [this](const DeviceInfo& device) { onDevice(device); },
+                                                discoveryOptions, this);
+    m_discovery->start();
+    m_discovery->announce();
+    Core::Log::i(u"PC pronto"_s);
+    emit stateChanged();
+}
+
+void HomeController::fail(const QString& message)
+{
+    m_errorMessage = message;
+    emit stateChanged();
+}
+
+std::optional<Core::Transfer::PairLink> HomeController::pairLink() const
+{
+    if (!m_pcInfo || !m_pairing)
+        return std::nullopt;
+    return m_pairing->pairLink(m_localIps);
+}
+
+QString HomeController::pairingCode() const { return m_pairing ? m_pairing->code() : QString(); }
+
+Core::Transfer::Receiver* HomeController::receiver() const { return m_receiver.data(); }
+
+void HomeController::setSendTarget(const DeviceInfo& phone)
+{
+    m_sendTarget = phone;
+    emit stateChanged();
+}
+
+void HomeController::clearErrorMessage()
+{
+    m_errorMessage.reset();
+    emit stateChanged();
+}
+
+void HomeController::addNote(SharedNote note)
+{
+    Pc::addNote(m_notes, std::move(note));
+    emit stateChanged();
+}
+
+bool HomeController::backupRunningAt(const QDateTime& now) const
+{
+    return m_activity && m_activity->state == BackupState::Running
+           && m_activity->updated.secsTo(now) < RUNNING_FRESH_SECONDS;
+}
+
+QStringList HomeController::phoneBackups() const
+{
+    if (!m_backupDir)
+        return {};
+    QStringList names =
+        QDir(*m_backupDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+    names.removeIf([](const QString& name) { return name.startsWith(u'.'); });
+    std::sort(names.begin(), names.end());  // code unit order, as the phone compares
+    return names;
+}
+
+QCoro::Task<QString> HomeController::backupDestination()
+{
+    if (!m_settings)
+        throw Core::VellmoraError(u"Impostazioni non ancora lette"_s);
+    const QString wanted = m_settings->backupFolder.value_or(Settings::PcSettings::defaultBackupFolder());
+    const QString folder = co_await Settings::PcSettings::ensureFolder(wanted);
+    m_backupDir = folder;
+    co_return folder;
+}
+
+QCoro::Task<QString> HomeController::destination()
+{
+    if (!m_settings)
+        throw Core::VellmoraError(u"Impostazioni non ancora lette"_s);
+    QString wanted;
+    if (m_settings->receiveFolder)
+        wanted = *m_settings->receiveFolder;
+    else
+        wanted = co_await Settings::PcSettings::defaultReceiveFolder();
+    const QString folder = co_await Settings::PcSettings::ensureFolder(wanted);
+    m_receiveDir = folder;
+    co_return folder;
+}
+
+QCoro::Task<> HomeController::saveSettings()
+{
+    if (m_settings)
+        co_await m_settings->save();
+}
+
+QCoro::Task<> HomeController::saveSettingsQuietly(QString context)
+{
+    try {
+        co_await saveSettings();
+    } catch (const std::exception& e) {
+        Core::Log::e(u"Salvataggio delle impostazioni non riuscito ("_s + context + u')', e);
+    }
+}
+
+QCoro::Task<> HomeController::pruneWhatsApp()
+{
+    if (!m_settings)
+        co_return;
+    QPointer<HomeController> self(this);
+    try {
+        const QString root = co_await backupDestination();
+        if (!self)
+            co_return;
+        Retention::KeepDaysFor keepDays = [this](const QString& phoneFolder) {
+            return m_settings->whatsappKeepDaysFor(phoneFolder);
+        };
+        const int removed = co_await Retention::pruneWhatsAppBackups(root, keepDays);
+        if (self)
+            emit whatsAppPruned(removed);
+    } catch (const std::exception& e) {
+        Core::Log::e(u"Pulizia dei backup WhatsApp non riuscita"_s, e);
+    }
+}
+
+} // namespace Pc

@@ -1,0 +1,175 @@
+#pragma once
+// The PC's running services and the state the home screens show: owns the settings, the
+// identity's descriptor, the receiver, discovery, the sender and the last backup activity
+// reported. Lives on the interface thread; screens (or the headless program) only read its
+// state, call its operations and redraw on stateChanged().
+#include "core/identity/deviceinfo.h"
+#include "core/jsonutil.h"
+#include "core/schedule/backupkind.h"
+#include "core/transfer/backupactivity.h"
+#include "core/transfer/pairlink.h"
+#include "pc/sharednote.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Core::Identity {
+class Identity;
+}
+namespace Core::Records {
+struct PairedDevice;
+}
+namespace Core::Transfer {
+class Discovery;
+class Pairing;
+class Receiver;
+class Sender;
+} // namespace Core::Transfer
+
+namespace Pc::Settings {
+class PcSettings;
+}
+
+namespace Pc {
+
+struct HomeOptions {
+    int port = Core::Identity::DeviceInfo::DEFAULT_PORT;  // HTTPS and discovery
+    // Desktop pieces that the controller starts but that live elsewhere; none in headless mode.
+    std::function<void(bool enabled)> applyAutostart;
+    std::function<void()> removeLeftoverWhatsAppCopies;
+    bool discoveryOnLoopbackForTests = false;
+};
+
+// A backup request that a phone has not yet picked up.
+struct PendingRequest {
+    QString fingerprint;
+    Core::Schedule::BackupKind kind;
+};
+
+class HomeController : public QObject {
+    Q_OBJECT
+public:
+    using DeviceInfo = Core::Identity::DeviceInfo;
+    using BackupActivity = Core::Transfer::BackupActivity;
+    using BackupState = Core::Transfer::BackupState;
+    using Token = std::optional<QString>;
+
+    static constexpr std::chrono::seconds REFRESH_INTERVAL{5};
+    static constexpr qint64 RUNNING_FRESH_SECONDS = 30;
+
+    explicit HomeController(HomeOptions options = {}, QObject* parent = nullptr);
+    ~HomeController() override;
+
+    // The start sequence; never throws. A failure leaves errorMessage() set for good.
+    QCoro::Task<> start();
+    bool isStarted() const { return m_started; }
+
+    // State. settings() is null until loaded; a screen that changes it calls saveSettings().
+    Settings::PcSettings* settings() { return m_settings.get(); }
+    const Settings::PcSettings* settings() const { return m_settings.get(); }
+    const std::optional<DeviceInfo>& pcInfo() const { return m_pcInfo; }
+    const QStringList& localIps() const { return m_localIps; }
+    QString pairingCode() const;
+    std::optional<Core::Transfer::PairLink> pairLink() const;
+    const std::optional<QString>& backupDir() const { return m_backupDir; }
+    const std::optional<QString>& receiveDir() const { return m_receiveDir; }
+    const QList<DeviceInfo>& onlinePhones() const { return m_onlinePhones; }  // in the order first seen
+    const std::optional<DeviceInfo>& sendTarget() const { return m_sendTarget; }
+    void setSendTarget(const DeviceInfo& phone);
+    const std::optional<BackupActivity>& activity() const { return m_activity; }
+    const std::optional<BackupState>& shownState() const { return m_shownState; }
+    const QList<PendingRequest>& pendingRequests() const { return m_pendingRequests; }  // oldest first
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    void clearErrorMessage();
+    const std::optional<QString>& receiveStatus() const { return m_receiveStatus; }
+    const QList<Core::Transfer::ReceivedFile>& receivedFiles() const { return m_receivedFiles; }  // newest first
+    const QList<SharedNote>& notes() const { return m_notes; }
+    void addNote(SharedNote note);
+    bool backupRunning() const { return backupRunningAt(QDateTime::currentDateTime()); }
+    bool backupRunningAt(const QDateTime& now) const;
+    int port() const { return m_options.port; }
+    Core::Transfer::Receiver* receiver() const;
+    Core::Transfer::Sender* sender() const { return m_sender.get(); }
+    // Folder names directly under backupDir(), hidden ones left out, sorted.
+    QStringList phoneBackups() const;
+
+    // Operations.
+    QCoro::Task<QString> backupDestination();
+    QCoro::Task<QString> destination();
+    QCoro::Task<> saveSettings();
+    QCoro::Task<> requestBackup(Core::Schedule::BackupKind kind);
+    QCoro::Task<> requestRestore();
+    QCoro::Task<> notifyPhonesSettingsChanged();
+    QCoro::Task<> stopBackup();
+    QCoro::Task<> pruneWhatsApp();
+    void onPhonesChanged();
+
+    // Callbacks of the receiver and of discovery (public for the tests).
+    bool authorize(const DeviceInfo& peer, const Token& token) const;
+    std::optional<QString> tokenFor(const DeviceInfo& peer) const;
+    QCoro::Task<std::optional<Core::Json>> onPair(Core::Json body, QString peerAddress);
+    std::optional<Core::Json> configFor(const QString& fingerprint, const Token& token, const QUrlQuery& query);
+    void onActivity(const BackupActivity& activity);
+    void onDevice(const DeviceInfo& device);
+    QCoro::Task<std::optional<QString>> restoreFolderFor(QString fingerprint, Token token, QString alias);
+
+signals:
+    void stateChanged();
+    // Every REFRESH_INTERVAL while an activity exists, so that ages and backupRunning follow the clock.
+    void refreshTick();
+    void activityChanged();
+    // A passing message for the bottom of the window.
+    void shortMessage(const QString& text, int milliseconds);
+    void showWindowRequested();
+    void started();
+    // A WhatsApp retention run ended, with the number of versions it removed.
+    void whatsAppPruned(int removed);
+
+private:
+    QCoro::Task<> startServices();
+    void createReceiver(const Core::Identity::Identity& identity);
+    // The paired phone with this fingerprint when the token is its token.
+    const Core::Records::PairedDevice* pairedPhone(const QString& fingerprint, const Token& token) const;
+    void onPaired(const DeviceInfo& phone);
+    QCoro::Task<> saveSettingsQuietly(QString context);
+    const DeviceInfo* onlinePhone(const QString& fingerprint) const;
+    // Records a phone as seen (the latest address wins); `select` makes it the send target.
+    void rememberOnline(const DeviceInfo& phone, bool select);
+    void setPending(const QString& fingerprint, Core::Schedule::BackupKind kind);
+    bool takePending(const QString& fingerprint, Core::Schedule::BackupKind* kind = nullptr);
+    void recordLastBackup(const BackupActivity& activity);
+    void fail(const QString& message);
+
+    HomeOptions m_options;
+    std::unique_ptr<Settings::PcSettings> m_settings;
+    std::optional<DeviceInfo> m_pcInfo;
+    QStringList m_localIps;
+    QPointer<Core::Transfer::Pairing> m_pairing;
+    QPointer<Core::Transfer::Receiver> m_receiver;
+    QPointer<Core::Transfer::Discovery> m_discovery;
+    std::unique_ptr<Core::Transfer::Sender> m_sender;
+    std::optional<QString> m_backupDir;
+    std::optional<QString> m_receiveDir;
+    QList<DeviceInfo> m_onlinePhones;
+    std::optional<DeviceInfo> m_sendTarget;
+    std::optional<BackupActivity> m_activity;
+    std::optional<BackupState> m_shownState;
+    QList<PendingRequest> m_pendingRequests;
+    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_receiveStatus;
+    QList<Core::Transfer::ReceivedFile> m_receivedFiles;
+    QList<SharedNote> m_notes;
+    QTimer m_refreshTimer;
+    bool m_started = false;
+};
+
+} // namespace Pc

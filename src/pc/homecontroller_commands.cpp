@@ -1,0 +1,154 @@
+// HomeController: the user's commands to the paired phones.
+#include "pc/homecontroller.h"
+
+#include "core/log.h"
+#include "core/records/paireddevice.h"
+#include "core/transfer/receiver.h"
+#include "core/translations.h"
+#include "pc/phonecommand.h"
+#include "pc/settings/pcsettings.h"
+
+using namespace Qt::StringLiterals;
+using Core::Records::PairedDevice;
+using Core::Schedule::BackupKind;
+
+namespace Pc {
+namespace {
+
+constexpr int REQUEST_MESSAGE_MS = 6000;
+constexpr int SHORT_MESSAGE_MS = 4000;
+
+QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+} // namespace
+
+void HomeController::setPending(const QString& fingerprint, BackupKind kind)
+{
+    for (PendingRequest& request : m_pendingRequests) {
+        if (request.fingerprint == fingerprint) {
+            request.kind = kind;  // keeps its place in the waiting order
+            return;
+        }
+    }
+    m_pendingRequests.append({fingerprint, kind});
+}
+
+bool HomeController::takePending(const QString& fingerprint, BackupKind* kind)
+{
+    for (qsizetype i = 0; i < m_pendingRequests.size(); ++i) {
+        if (m_pendingRequests[i].fingerprint == fingerprint) {
+            if (kind)
+                *kind = m_pendingRequests[i].kind;
+            m_pendingRequests.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QCoro::Task<> HomeController::requestBackup(BackupKind kind)
+{
+    if (!m_settings || !m_pcInfo || m_settings->pairedPhones.isEmpty())
+        co_return;
+    QPointer<HomeController> self(this);
+    const QString label = Core::Schedule::backupKindLabel(kind);
+    const QList<PairedDevice> phones = m_settings->pairedPhones;  // the list may change meanwhile
+    int started = 0;
+    for (const PairedDevice& paired : phones) {
+        bool accepted = false;
+        if (const DeviceInfo* online = onlinePhone(paired.fingerprint)) {
+            const DeviceInfo target = *online;
+            const PhoneCommand command{Core::Schedule::backupKindName(kind), m_pcInfo->toJson(), paired.token};
+            try {
+                const int status = co_await sendPhoneCommand(target, command, COMMAND_CONNECT_TIMEOUT);
+                accepted = status == 200;
+            } catch (const std::exception& e) {
+                Core::Log::i(u"Il telefono "_s + paired.alias + u" non risponde subito: "_s + errorText(e));
+            }
+            if (!self)
+                co_return;
+        }
+        if (accepted) {
+            takePending(paired.fingerprint);
+            ++started;
+        } else {
+            setPending(paired.fingerprint, kind);
+        }
+    }
+    Core::Log::i(u"Richiesto dal PC: "_s + label + u" (partito subito su "_s + QString::number(started)
+                 + u" telefono/i)"_s);
+    emit stateChanged();
+    emit shortMessage(started > 0 ? Core::tr(u"Fatto: il {a} sta partendo sul telefono."_s, label)
+                                  : Core::tr(u"Il telefono non è raggiungibile adesso: il {a} partirà da solo entro circa 15 minuti, oppure subito se apri Vellmora+ sul telefono."_s,
+                                             label),
+                      REQUEST_MESSAGE_MS);
+}
+
+QCoro::Task<> HomeController::requestRestore()
+{
+    if (!m_settings || !m_pcInfo || m_settings->pairedPhones.isEmpty())
+        co_return;
+    QPointer<HomeController> self(this);
+    const QList<PairedDevice> phones = m_settings->pairedPhones;
+    int answered = 0;
+    for (const PairedDevice& paired : phones) {
+        const DeviceInfo* online = onlinePhone(paired.fingerprint);
+        if (!online)
+            continue;
+        const DeviceInfo target = *online;
+        const PhoneCommand command{u"restore"_s, m_pcInfo->toJson(), paired.token};
+        try {
+            if (co_await sendPhoneCommand(target, command, COMMAND_CONNECT_TIMEOUT) == 200)
+                ++answered;
+        } catch (const std::exception& e) {
+            Core::Log::i(u"Il telefono "_s + paired.alias + u" non risponde: "_s + errorText(e));
+        }
+        if (!self)
+            co_return;
+    }
+    if (answered == 0)
+        m_errorMessage = Core::tr(u"Il telefono non è raggiungibile: apri Vellmora+ sul telefono e collegalo al Wi-Fi di casa, poi riprova."_s);
+    else
+        m_errorMessage.reset();
+    emit stateChanged();
+    if (answered > 0)
+        emit shortMessage(Core::tr(u"Sul telefono si è aperto il ripristino: scegli le cartelle e tocca \"Ripristina i file mancanti\"."_s),
+                          SHORT_MESSAGE_MS);
+}
+
+QCoro::Task<> HomeController::notifyPhonesSettingsChanged()
+{
+    if (!m_settings || !m_pcInfo)
+        co_return;
+    QPointer<HomeController> self(this);
+    const QList<PairedDevice> phones = m_settings->pairedPhones;
+    for (const PairedDevice& paired : phones) {
+        const DeviceInfo* online = onlinePhone(paired.fingerprint);
+        if (!online)
+            continue;
+        const DeviceInfo target = *online;
+        const PhoneCommand command{u"refresh"_s, m_pcInfo->toJson(), paired.token};
+        try {
+            co_await sendPhoneCommand(target, command, REFRESH_CONNECT_TIMEOUT);
+        } catch (const std::exception&) {
+            // The phone also fetches its configuration on its own schedule.
+        }
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<> HomeController::stopBackup()
+{
+    if (!m_settings)
+        co_return;
+    m_pendingRequests.clear();
+    for (const PairedDevice& paired : m_settings->pairedPhones) {
+        if (m_receiver)
+            m_receiver->stopBackupFrom(paired.fingerprint);
+    }
+    emit stateChanged();
+    emit shortMessage(Core::tr(u"Backup interrotto. Riprenderà da dove si è fermato al prossimo backup."_s), SHORT_MESSAGE_MS);
+}
+
+} // namespace Pc

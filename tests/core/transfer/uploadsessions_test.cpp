@@ -1,0 +1,360 @@
+#include "core/transfer/uploadsessions.h"
+
+#include "core/transfer/storepaths.h"
+#include "receiverfixture.h"
+#include "smallfilesystem.h"
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Core::Json;
+using Core::Transfer::BackupState;
+using Core::Transfer::StorePaths;
+using TestSupport::readFile;
+using TestSupport::waitUntil;
+using TestSupport::writeFile;
+
+namespace {
+
+const QString MODIFIED = u"2025-03-04T20:07:00.000Z"_s;
+const QDateTime MODIFIED_TIME = QDateTime(QDate(2025, 3, 4), QTime(20, 7), Qt::UTC);
+
+QByteArray bytes(qint64 n, char seed = 'a')
+{
+    QByteArray b(n, Qt::Uninitialized);
+    for (qint64 i = 0; i < n; ++i)
+        b[i] = char(seed + i % 23);
+    return b;
+}
+
+QString text(const Json& j, const char* key) { return QString::fromStdString(j.value(key, std::string())); }
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+class UploadSessionsTest : public ReceiverFixture {
+protected:
+    // Prepares one backup file and uploads its body; returns the upload's status.
+    int sendBackupFile(const QString& name, const QByteArray& body, const QString& modified = MODIFIED)
+    {
+        const Json answer = json(prepare({{"f", file(name, body.size(), modified)}}));
+        if (!answer.contains("files") || !answer["files"].contains("f"))
+            return 0;
+        return upload(text(answer, "sessionId"), u"f"_s, text(answer["files"], "f"), body).status;
+    }
+    QStringList filesOutside(const QString& allowed) const
+    {
+        QStringList out;
+        QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.startsWith(allowed + u'/'))
+                out.append(path);
+        }
+        return out;
+    }
+    const Core::Transfer::BackupActivity* activity(const QString& fingerprint = PHONE_A) const
+    {
+        return m_receiver->uploads().activityOf(fingerprint);
+    }
+};
+
+} // namespace
+
+TEST_F(UploadSessionsTest, StoredFilesAreSkippedAndPartFilesResumed)
+{
+    writeFile(phoneFolder() + u"/DCIM/a.jpg"_s, bytes(10));
+    writeFile(phoneFolder() + u"/DCIM/b.jpg"_s, bytes(20));
+    StorePaths::setModified(phoneFolder() + u"/DCIM/a.jpg"_s, MODIFIED_TIME.addSecs(2));
+    StorePaths::setModified(phoneFolder() + u"/DCIM/b.jpg"_s, MODIFIED_TIME.addSecs(-2));
+    writeFile(phoneFolder() + u"/DCIM/c.jpg.part"_s, bytes(1000));
+    writeFile(phoneFolder() + u"/DCIM/d.jpg.part"_s, bytes(5000));
+
+    const auto r = prepare({{"1", file(u"DCIM/a.jpg"_s, 10, MODIFIED)},
+                            {"2", file(u"DCIM\\b.jpg"_s, 20, MODIFIED)},
+                            {"3", file(u"DCIM/c.jpg"_s, 5000, MODIFIED)},
+                            {"4", file(u"DCIM/d.jpg"_s, 5000, MODIFIED)}});
+    ASSERT_EQ(r.status, 200) << r.body.toStdString();
+    const Json answer = json(r);
+    EXPECT_EQ(answer["files"].size(), 2u);
+    EXPECT_TRUE(answer["files"].contains("3") && answer["files"].contains("4"));
+    EXPECT_EQ(answer["vellmora"]["offsets"].dump(), R"({"3":1000})");
+    ASSERT_TRUE(activity());
+    EXPECT_EQ(activity()->skipped, 2);
+    EXPECT_EQ(activity()->totalFiles, 2);
+    EXPECT_EQ(activity()->totalBytes, 4000 + 5000);
+
+    const QByteArray content = bytes(5000, 'k');
+    writeFile(phoneFolder() + u"/DCIM/c.jpg.part"_s, content.left(1000));
+    const QString session = text(answer, "sessionId");
+    EXPECT_EQ(upload(session, u"3"_s, text(answer["files"], "3"), content.mid(1000), 1000).status, 200);
+    EXPECT_EQ(readFile(phoneFolder() + u"/DCIM/c.jpg"_s), content);
+    EXPECT_FALSE(QFile::exists(phoneFolder() + u"/DCIM/c.jpg.part"_s));
+    EXPECT_EQ(QFileInfo(phoneFolder() + u"/DCIM/c.jpg"_s).lastModified().toUTC(), MODIFIED_TIME);
+    EXPECT_EQ(m_receiver->uploads().sessionCount(), 1);
+    EXPECT_EQ(upload(session, u"4"_s, text(answer["files"], "4"), content).status, 200);
+    EXPECT_EQ(m_receiver->uploads().sessionCount(), 0) << "a session ends with its last file";
+    EXPECT_EQ(activity()->filesSaved, 2);
+    EXPECT_EQ(activity()->bytesSaved, 10000);
+}
+
+TEST_F(UploadSessionsTest, OriginalPathsGoToTheIndexAndRemovedDuplicatesAreNotRequested)
+{
+    writeFile(phoneFolder() + u"/.vellmora-indice.jsonl"_s,
+              R"({"f":"DCIM/dup.jpg","s":5,"m":"2025-03-04T20:07:01.000Z","r":"dup","k":"DCIM/keep.jpg"})"
+              "\n"
+              R"({"f":"DCIM/dup2.jpg","s":5,"r":"dup","k":"DCIM/keep.jpg"})"
+              "\n");
+    const auto r = prepare({{"same", file(u"DCIM/dup.jpg"_s, 5, MODIFIED)},
+                            {"bigger", file(u"DCIM/dup.jpg"_s, 6, MODIFIED)},
+                            {"timeless", file(u"DCIM/dup2.jpg"_s, 5)},
+                            {"timed", file(u"DCIM/dup2.jpg"_s, 5, MODIFIED)},
+                            {"new", file(u"Docs/n.txt"_s, 3, MODIFIED, u"/storage/emulated/0/Docs/n.txt"_s)}});
+    const Json answer = json(r);
+    EXPECT_EQ(answer["files"].size(), 3u) << r.body.toStdString();
+    EXPECT_FALSE(answer["files"].contains("same"));
+    EXPECT_FALSE(answer["files"].contains("timeless"));
+    EXPECT_EQ(activity()->skipped, 2);
+    const QByteArray index = readFile(phoneFolder() + u"/.vellmora-indice.jsonl"_s);
+    EXPECT_TRUE(index.contains(R"({"f":"Docs/n.txt","p":"/storage/emulated/0/Docs/n.txt","s":3,"m":"2025-03-04T20:07:00.000Z"})"))
+        << index.toStdString();
+}
+
+TEST_F(UploadSessionsTest, AClientThatDiesMidFileResumesFromTheKeptPart)
+{
+    const QByteArray content = bytes(300'000, 'r');
+    const Json first = json(prepare({{"f", file(u"Movies/clip.mp4"_s, content.size(), MODIFIED)}}));
+    const QString part = phoneFolder() + u"/Movies/clip.mp4.part"_s;
+    client().postAndDie(uploadTarget(text(first, "sessionId"), u"f"_s, text(first["files"], "f")), content.size(),
+                        content.left(120'000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(part).size() == 120'000 && activity()->bytesReceived == 0; }));
+    EXPECT_FALSE(QFile::exists(phoneFolder() + u"/Movies/clip.mp4"_s));
+
+    const Json again = json(prepare({{"f", file(u"Movies/clip.mp4"_s, content.size(), MODIFIED)}}));
+    EXPECT_EQ(again["vellmora"]["offsets"]["f"], 120'000);
+    EXPECT_EQ(activity()->totalBytes, 300'000 + 180'000) << "the same running activity continues";
+    EXPECT_EQ(upload(text(again, "sessionId"), u"f"_s, text(again["files"], "f"), content.mid(120'000), 120'000).status, 200);
+    EXPECT_EQ(readFile(phoneFolder() + u"/Movies/clip.mp4"_s), content);
+}
+
+TEST_F(UploadSessionsTest, ShortLongAndWrongUploadsFail)
+{
+    const Json answer = json(prepare({{"short", file(u"a.bin"_s, 1000)}, {"long", file(u"b.bin"_s, 1000)}}));
+    const QString session = text(answer, "sessionId");
+    const auto wrong = upload(session, u"short"_s, u"0000"_s, bytes(1000));
+    EXPECT_EQ(wrong.status, 403);
+    EXPECT_EQ(json(wrong).dump(), R"({"message":"Sessione non valida"})");
+    EXPECT_EQ(upload(u"nope"_s, u"short"_s, text(answer["files"], "short"), bytes(10)).status, 403);
+
+    const auto shortOne = upload(session, u"short"_s, text(answer["files"], "short"), bytes(990));
+    EXPECT_EQ(shortOne.status, 500);
+    EXPECT_EQ(json(shortOne).dump(), R"({"message":"Ricezione interrotta"})");
+    EXPECT_EQ(QFileInfo(phoneFolder() + u"/a.bin.part"_s).size(), 990) << "a backup keeps its work file";
+    EXPECT_EQ(upload(session, u"long"_s, text(answer["files"], "long"), bytes(300'000)).status, 500);
+    EXPECT_LE(QFileInfo(phoneFolder() + u"/b.bin.part"_s).size(), 1000) << "a longer body is cut off";
+    EXPECT_FALSE(QFile::exists(phoneFolder() + u"/b.bin"_s));
+    EXPECT_EQ(activity()->bytesReceived, 0);
+    EXPECT_EQ(m_receiver->uploads().sessionCount(), 1) << "failed files stay expected";
+
+    const Json quick = json(prepare({{"q", file(u"q.jpg"_s, 1000)}}, false));
+    EXPECT_EQ(upload(text(quick, "sessionId"), u"q"_s, text(quick["files"], "q"), bytes(10)).status, 500);
+    EXPECT_FALSE(QFile::exists(receiveRoot() + u"/Pixel/q.jpg.part"_s)) << "quick send drops its work file";
+    EXPECT_EQ(m_statuses, QStringList{u"La ricezione di \"q.jpg\" si è interrotta. Riprova l'invio."_s});
+}
+
+TEST_F(UploadSessionsTest, ARetryWhileTheFirstUploadIsInFlightIsRefused)
+{
+    const QByteArray content = bytes(200'000, 'c');
+    const Json answer = json(prepare({{"f", file(u"Docs/f.bin"_s, content.size())}}));
+    const QByteArray target = uploadTarget(text(answer, "sessionId"), u"f"_s, text(answer["files"], "f"));
+    HttpsClient first = client();
+    first.begin("POST", target, content.size());
+    first.sendMore(content.left(50'000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(phoneFolder() + u"/Docs/f.bin.part"_s).size() == 50'000; }));
+    EXPECT_EQ(client().post(target, content).status, 500);
+    first.sendMore(content.mid(50'000));
+    EXPECT_EQ(first.answer().status, 200);
+    EXPECT_EQ(readFile(phoneFolder() + u"/Docs/f.bin"_s), content);
+}
+
+TEST_F(UploadSessionsTest, QuickSendFlattensNamesIntoTheStoredPhoneFolder)
+{
+    const Json answer = json(prepare({{"1", file(u"a.jpg"_s, 3)}, {"2", file(u"a.jpg"_s, 3)}, {"3", file(u"photos/a.jpg"_s, 3)},
+                                      {"4", file(u".profile"_s, 3)}, {"5", file(u".profile"_s, 3)}},
+                                     false, PHONE_A, TOKEN_A, u"../Galaxy"_s));
+    EXPECT_FALSE(answer.contains("vellmora"));
+    for (const char* id : {"1", "2", "3", "4", "5"})
+        EXPECT_EQ(upload(text(answer, "sessionId"), QString::fromLatin1(id), text(answer["files"], id), "abc").status, 200) << id;
+    const QString folder = receiveRoot() + u"/Pixel/"_s;
+    for (const QString& name : {u"a.jpg"_s, u"a (1).jpg"_s, u"photos_a.jpg"_s, u".profile"_s, u".profile (1)"_s})
+        EXPECT_TRUE(QFile::exists(folder + name)) << name.toStdString();
+    ASSERT_EQ(m_received.size(), 5);
+    EXPECT_EQ(m_received[1].path, folder + u"a (1).jpg"_s);
+    EXPECT_EQ(m_received[1].from, u"../Galaxy"_s) << "the alias sent is only shown";
+    EXPECT_TRUE(m_activities.isEmpty()) << "quick send has no backup activity";
+}
+
+TEST_F(UploadSessionsTest, IdenticalWhatsAppFileOfAnotherDayIsLinkedNotRequested)
+{
+    const QString older = phoneFolder() + u"/Backup WhatsApp/WhatsApp/2025-03-04 21.07/Databases/msgstore.db.crypt15"_s;
+    writeFile(older, bytes(64));
+    StorePaths::setModified(older, MODIFIED_TIME);
+    const auto r = prepare({{"db", file(u"Backup WhatsApp/WhatsApp/2025-03-05 21.07/Databases/msgstore.db.crypt15"_s, 64,
+                                        u"2025-03-04T20:07:01Z"_s)}});
+    EXPECT_EQ(json(r)["files"].size(), 0u) << r.body.toStdString();
+    const QString newer = phoneFolder() + u"/Backup WhatsApp/WhatsApp/2025-03-05 21.07/Databases/msgstore.db.crypt15"_s;
+    EXPECT_EQ(inodeOf(newer), inodeOf(older));
+
+    // A changed file of the new day replaces the link instead of writing into the old day.
+    writeFile(older + u".x"_s, {});
+    const Json changed = json(prepare({{"db", file(u"Backup WhatsApp/WhatsApp/2025-03-05 21.07/Databases/msgstore.db.crypt15"_s, 65)}}));
+    EXPECT_EQ(upload(text(changed, "sessionId"), u"db"_s, text(changed["files"], "db"), bytes(65, 'z')).status, 200);
+    EXPECT_EQ(readFile(older), bytes(64));
+    EXPECT_EQ(readFile(newer), bytes(65, 'z'));
+}
+
+TEST_F(UploadSessionsTest, StopFromThePcDropsUploadsAndRefusesBackupsForNinetySeconds)
+{
+    const Json answer = json(prepare({{"f", file(u"big.bin"_s, 1'000'000)}}));
+    HttpsClient slow = client();
+    slow.begin("POST", uploadTarget(text(answer, "sessionId"), u"f"_s, text(answer["files"], "f")), 1'000'000);
+    slow.sendMore(bytes(100'000));
+    const QString part = phoneFolder() + u"/big.bin.part"_s;
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(part).size() == 100'000; }));
+
+    m_receiver->stopBackupFrom(PHONE_A);
+    EXPECT_EQ(slow.answer().status, 0) << "the connection is dropped";
+    EXPECT_TRUE(waitUntil([&] { return activity()->bytesReceived == 0; }));
+    EXPECT_EQ(QFileInfo(part).size(), 100'000);
+    EXPECT_EQ(activity()->state, BackupState::Interrupted);
+    EXPECT_EQ(m_receiver->uploads().sessionCount(), 0);
+
+    const auto refused = prepare({{"f", file(u"big.bin"_s, 1'000'000)}});
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(json(refused)["vellmoraMessage"], "Backup interrotto dal PC.");
+    EXPECT_EQ(prepare({{"f", file(u"q.bin"_s, 1)}}, false).status, 200) << "quick send is not affected";
+    EXPECT_EQ(prepare({{"f", file(u"g.bin"_s, 1)}}, true, PHONE_B, TOKEN_B, u"Galaxy"_s).status, 200);
+    m_now = m_now.addSecs(89);
+    EXPECT_TRUE(m_receiver->stoppedByPc(PHONE_A));
+    EXPECT_EQ(prepare({{"f", file(u"big.bin"_s, 1'000'000)}}).status, 409);
+    m_now = m_now.addSecs(1);
+    EXPECT_FALSE(m_receiver->stoppedByPc(PHONE_A));
+    const Json resumed = json(prepare({{"f", file(u"big.bin"_s, 1'000'000)}}));
+    EXPECT_EQ(resumed["vellmora"]["offsets"]["f"], 100'000);
+    EXPECT_EQ(activity()->state, BackupState::Running);
+}
+
+TEST_F(UploadSessionsTest, CancelEndsTheBackupAsDoneOrInterrupted)
+{
+    const Json one = json(prepare({{"f", file(u"1.bin"_s, 1)}}));
+    json(prepare({{"f", file(u"2.bin"_s, 1)}}));
+    EXPECT_EQ(m_receiver->uploads().sessionCount(), 2);
+    const Json quick = json(prepare({{"q", file(u"q.bin"_s, 1)}}, false));
+    const qsizetype notices = m_activities.size();
+    EXPECT_EQ(cancel(text(quick, "sessionId"), true).status, 200);
+    EXPECT_EQ(m_activities.size(), notices) << "a quick-send cancel changes no activity";
+    EXPECT_EQ(cancel(text(one, "sessionId"), true).status, 200);
+    EXPECT_EQ(m_receiver->uploads().sessionCount(), 0) << "every backup session of the phone ends";
+    EXPECT_EQ(activity()->state, BackupState::Done);
+    EXPECT_EQ(cancel(u"unknown"_s, false).body, "{}");
+
+    const Json next = json(prepare({{"f", file(u"3.bin"_s, 1)}}));
+    EXPECT_EQ(activity()->totalFiles, 1) << "a finished activity is replaced";
+    cancel(text(next, "sessionId"), false);
+    EXPECT_EQ(activity()->state, BackupState::Interrupted);
+    EXPECT_EQ(activity()->speed, 0);
+}
+
+TEST_F(UploadSessionsTest, ActivityIdleForTwoMinutesStartsOver)
+{
+    json(prepare({{"f", file(u"1.bin"_s, 10)}}));
+    m_now = m_now.addSecs(119);
+    json(prepare({{"f", file(u"2.bin"_s, 10)}}));
+    EXPECT_EQ(activity()->totalFiles, 2);
+    m_now = m_now.addSecs(120);
+    json(prepare({{"f", file(u"3.bin"_s, 10)}}));
+    EXPECT_EQ(activity()->totalFiles, 1);
+}
+
+TEST_F(UploadSessionsTest, RefusalsOfPrepareUpload)
+{
+    const auto stranger = prepare({{"f", file(u"a"_s, 1)}}, false, PHONE_A, u"stolen"_s);
+    EXPECT_EQ(stranger.status, 403);
+    EXPECT_EQ(json(stranger)["message"], "Questo dispositivo non è abbinato. Abbinalo inquadrando il QR code di Vellmora+ sul PC.");
+    EXPECT_EQ(prepare({{"f", file(u"a"_s, 1)}}, true, PHONE_B, TOKEN_A).status, 403) << "a token of another phone";
+    m_backupAvailable = false;
+    const auto unavailable = prepare({{"f", file(u"a"_s, 1)}});
+    EXPECT_EQ(unavailable.status, 503);
+    EXPECT_EQ(json(unavailable)["vellmoraMessage"],
+              "La cartella dei backup sul PC non è disponibile. Se usi un disco esterno, collegalo e riprova.");
+    EXPECT_EQ(client().post("/api/localsend/v2/prepare-upload", "[]").status, 500);
+}
+
+TEST_F(UploadSessionsTest, FullDiskAnswers507AndKeepsThePart)
+{
+    SmallFileSystem disk(256 * 1024);
+    if (!disk.ok())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    m_backupRootOverride = disk.path();
+    const Json answer = json(prepare({{"f", file(u"huge.bin"_s, 1'000'000)}}));
+    const auto r = upload(text(answer, "sessionId"), u"f"_s, text(answer["files"], "f"), bytes(1'000'000));
+    EXPECT_EQ(r.status, 507);
+    EXPECT_EQ(json(r)["vellmoraMessage"],
+              "Il disco dei backup sul PC è pieno. Libera spazio o scegli un altro disco nelle Impostazioni di Vellmora+ sul PC.");
+    EXPECT_GT(QFileInfo(disk.path() + u"/Pixel/huge.bin.part"_s).size(), 0);
+    EXPECT_EQ(activity()->state, BackupState::Interrupted);
+    EXPECT_EQ(activity()->bytesReceived, 0);
+}
+
+TEST_F(UploadSessionsTest, TheStoreIsNeverWrittenThroughALink)
+{
+    const QString outside = m_dir.path() + u"/outside.txt"_s;
+    writeFile(outside, "secret");
+    QDir().mkpath(phoneFolder() + u"/Docs"_s);
+    ASSERT_TRUE(QFile::link(outside, phoneFolder() + u"/Docs/t.txt"_s));
+    ASSERT_TRUE(QFile::link(outside, phoneFolder() + u"/Docs/p.txt.part"_s));
+    EXPECT_EQ(sendBackupFile(u"Docs/t.txt"_s, "hello"), 500);
+    const Json answer = json(prepare({{"p", file(u"Docs/p.txt"_s, 5)}}));
+    EXPECT_FALSE(answer["vellmora"]["offsets"].contains("p")) << "a linked work file is not resumed";
+    EXPECT_EQ(upload(text(answer, "sessionId"), u"p"_s, text(answer["files"], "p"), "hello", 6).status, 500);
+    EXPECT_EQ(readFile(outside), "secret");
+}
+
+TEST_F(UploadSessionsTest, HostileNamesLandInsideThePhoneFolderOrAreRefused)
+{
+    const QString cases[] = {
+        u"../../outside.txt"_s, u"/etc/passwd"_s, u"..\\..\\win.ini"_s, u"C:\\Windows\\x.dll"_s,
+        QString::fromUtf16(u"nul\u0000byte.txt", 12), u"ctl\u0001\u001f.txt"_s, QString(300, u'n') + u".txt"_s,
+        u"CON"_s, u"aux.txt"_s, u"trailing. . "_s, u" blank "_s, u"d/"_s.repeated(60) + u"deep.txt"_s,
+        u"a/./b/../c.txt"_s, u"..."_s, u"%2e%2e/x"_s,
+    };
+    for (const QString& name : cases) {
+        SCOPED_TRACE(name.toStdString());
+        const int status = sendBackupFile(name, "data");
+        EXPECT_TRUE(status == 200 || status == 500) << status;
+        const Json quick = json(prepare({{"q", file(name, 4)}}, false));
+        const int quickStatus = upload(text(quick, "sessionId"), u"q"_s, text(quick["files"], "q"), "data").status;
+        EXPECT_TRUE(quickStatus == 200 || quickStatus == 500) << quickStatus;
+    }
+    for (const QString& refused : {u".vellmora-indice.jsonl"_s, u"x.jpg.part"_s, u"./"_s, u".vellmora-indice.jsonl.tmp"_s}) {
+        SCOPED_TRACE(refused.toStdString());
+        EXPECT_EQ(json(prepare({{"f", file(refused, 4)}}))["files"].size(), 0u);
+    }
+    QStringList stray = filesOutside(phoneFolder());
+    stray.removeIf([this](const QString& p) { return p.startsWith(receiveRoot() + u"/Pixel/"_s); });
+    EXPECT_TRUE(stray.isEmpty()) << stray.join(u'\n').toStdString();
+    EXPECT_TRUE(QFile::exists(phoneFolder() + u"/etc/passwd"_s));
+    EXPECT_TRUE(QFile::exists(phoneFolder() + u"/outside.txt"_s));
+    EXPECT_TRUE(QFile::exists(receiveRoot() + u"/Pixel/.._.._outside.txt"_s));
+}

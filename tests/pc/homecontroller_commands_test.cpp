@@ -1,0 +1,132 @@
+#include "pc/homecontroller.h"
+
+#include "core/appdatadir.h"
+#include "core/transfer/receiver.h"
+#include "core/translations.h"
+#include "pc/settings/pcsettings.h"
+#include "tests/pc/commandphone.h"
+#include "tests/support/rawtlsclient.h"
+#include "tests/support/testsupport.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using Core::Json;
+using Core::Schedule::BackupKind;
+using Pc::HomeController;
+
+namespace {
+
+class HomeCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("VELLMORA_DATA_DIR", m_data.path().toUtf8());
+        Core::resetAppDataDirForTests();
+        TestSupport::writeFile(m_data.filePath(u"settings.json"_s),
+                               Core::dumpJson({{"backupFolder", Core::toStd(m_data.filePath(u"backup"_s))},
+                                               {"receiveFolder", Core::toStd(m_data.filePath(u"ricevuti"_s))}}));
+        Pc::HomeOptions options;
+        options.port = TestSupport::freePort();
+        options.discoveryOnLoopbackForTests = true;
+        m_controller = std::make_unique<HomeController>(options);
+        QCoro::waitFor(m_controller->start());
+        ASSERT_FALSE(m_controller->errorMessage());
+
+        m_phone = std::make_unique<CommandPhone>(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
+        m_phone->serveCommands();
+        const Json body = {{"code", Core::toStd(m_controller->pairingCode())}, {"info", m_phone->info().toJson()}};
+        const auto paired = TestSupport::httpsRequest(quint16(m_controller->port()), "POST", "/api/vellmora/v1/pair",
+                                                      Core::dumpJson(body), "Content-Type: application/json\r\n");
+        ASSERT_TRUE(paired && paired->status == 200);
+        m_token = Core::jsonString(*Core::parseJson(paired->body), "token");
+        m_controller->onDevice(m_phone->info());
+    }
+
+    QTemporaryDir m_data;
+    QTemporaryDir m_phones;
+    std::unique_ptr<HomeController> m_controller;
+    std::unique_ptr<CommandPhone> m_phone;
+    QString m_token;
+};
+
+} // namespace
+
+TEST_F(HomeCommandsTest, EachCommandCarriesKindDescriptorAndToken)
+{
+    QSignalSpy messages(m_controller.get(), &HomeController::shortMessage);
+    QCoro::waitFor(m_controller->requestBackup(BackupKind::WhatsApp));
+    QCoro::waitFor(m_controller->requestRestore());
+    QCoro::waitFor(m_controller->notifyPhonesSettingsChanged());
+
+    ASSERT_EQ(m_phone->commands().size(), 3);
+    const QStringList kinds{u"whatsapp"_s, u"restore"_s, u"refresh"_s};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(kinds[i].toStdString());
+        const Json& c = m_phone->commands()[i];
+        EXPECT_EQ(Core::jsonString(c, "kind"), kinds[i]);
+        EXPECT_EQ(Core::jsonString(c, "token"), m_token);
+        EXPECT_EQ(c["info"], m_controller->pcInfo()->toJson());
+    }
+    EXPECT_TRUE(m_controller->pendingRequests().isEmpty());
+    EXPECT_FALSE(m_controller->errorMessage());
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0].first().toString(),
+              Core::tr(u"Fatto: il {a} sta partendo sul telefono."_s, Core::Schedule::backupKindLabel(BackupKind::WhatsApp)));
+}
+
+TEST_F(HomeCommandsTest, APhoneThatRefusesKeepsTheRequestPendingAndRestoreReportsIt)
+{
+    m_phone->setAnswerStatus(503);
+    QCoro::waitFor(m_controller->requestBackup(BackupKind::Data));
+    ASSERT_EQ(m_controller->pendingRequests().size(), 1);
+    EXPECT_EQ(m_controller->pendingRequests().first().kind, BackupKind::Data);
+    QCoro::waitFor(m_controller->requestRestore());
+    EXPECT_EQ(m_controller->errorMessage(),
+              Core::tr(u"Il telefono non è raggiungibile: apri Vellmora+ sul telefono e collegalo al Wi-Fi di casa, poi riprova."_s));
+
+    // Answering again takes the request off the waiting list.
+    m_phone->setAnswerStatus(200);
+    QCoro::waitFor(m_controller->requestBackup(BackupKind::All));
+    EXPECT_TRUE(m_controller->pendingRequests().isEmpty());
+}
+
+TEST_F(HomeCommandsTest, StopRefusesTheNextBackupSessionAndTellsThePhone)
+{
+    QCoro::waitFor(m_controller->requestBackup(BackupKind::Data));
+    m_phone->setAnswerStatus(503);
+    QCoro::waitFor(m_controller->requestBackup(BackupKind::Data));
+    ASSERT_FALSE(m_controller->pendingRequests().isEmpty());
+
+    QCoro::waitFor(m_controller->stopBackup());
+    EXPECT_TRUE(m_controller->pendingRequests().isEmpty());
+
+    const Json prepare = {{"info", m_phone->info().toJson()},
+                          {"files", {{"f0", {{"id", "f0"}, {"fileName", "a.jpg"}, {"size", 3}, {"fileType", "image/jpeg"}}}}},
+                          {"vellmora", {{"token", Core::toStd(m_token)}, {"mode", "backup"}}}};
+    const auto refused = TestSupport::httpsRequest(quint16(m_controller->port()), "POST", "/api/localsend/v2/prepare-upload",
+                                                   Core::dumpJson(prepare), "Content-Type: application/json\r\n");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 409);
+
+    const QByteArray target = "/api/vellmora/v1/config?fingerprint=" + m_phone->info().fingerprint.toUtf8();
+    const auto config = TestSupport::httpsRequest(quint16(m_controller->port()), "GET", target, {},
+                                                  "x-vellmora-token: " + m_token.toUtf8() + "\r\n");
+    ASSERT_TRUE(config && config->status == 200);
+    EXPECT_EQ((*Core::parseJson(config->body))["stopped"], true);
+}
+
+TEST_F(HomeCommandsTest, APhoneWithAnotherCertificateIsNotSentTheCommand)
+{
+    CommandPhone impostor(m_phones.filePath(u"b"_s), u"Pixel 7"_s);
+    impostor.serveCommands();
+    Core::Identity::DeviceInfo seen = m_phone->info();
+    seen.port = impostor.info().port;  // the paired phone's name and fingerprint, another server
+    m_controller->onDevice(seen);
+    QCoro::waitFor(m_controller->requestBackup(BackupKind::Apps));
+    EXPECT_TRUE(impostor.commands().isEmpty());
+    ASSERT_EQ(m_controller->pendingRequests().size(), 1);
+}
