@@ -48,8 +48,12 @@ protected:
         options.port = TestSupport::freePort();
         options.discoveryOnLoopbackForTests = true;
         m_controller = std::make_unique<HomeController>(options);
+        // The retention of the start sequence may end before start() returns: count it from here.
+        m_startPruned = std::make_unique<QSignalSpy>(m_controller.get(), &HomeController::whatsAppPruned);
         QCoro::waitFor(m_controller->start());
     }
+
+    std::unique_ptr<QSignalSpy> m_startPruned;
 
     Answer call(const QByteArray& method, const QString& target, const std::optional<Json>& body = std::nullopt,
                 const QByteArray& headers = {})
@@ -261,9 +265,8 @@ TEST_F(HomeControllerTest, ATakenPortGivesThePortMessageAndStartsNothing)
 TEST_F(HomeControllerTest, AnEndedBackupIsRecordedAndOnlyACompletedOneStartsTheRetention)
 {
     startController();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return m_startPruned->size() == 1; }));  // the run at start
     QSignalSpy pruned(m_controller.get(), &HomeController::whatsAppPruned);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return pruned.size() == 1; }));  // the run at start
-    pruned.clear();
 
     struct Case {
         const char* name;
