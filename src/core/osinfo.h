@@ -11,4 +11,12 @@ inline QString osName()
     return kernel == QStringLiteral("winnt") ? QStringLiteral("windows") : kernel;
 }
 inline QString osVersion() { return QSysInfo::prettyProductName(); }
+// The model that the PC's descriptor names: "Windows", "Linux".
+inline QString osModel()
+{
+    QString os = osName();
+    if (!os.isEmpty())
+        os[0] = os[0].toUpper();
+    return os;
+}
 } // namespace Core

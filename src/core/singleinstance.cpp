@@ -7,8 +7,6 @@
 #include <QUrl>
 #include <qcoro/qcoronetworkreply.h>
 
-#include <memory>
-
 using namespace Qt::StringLiterals;
 
 namespace Core {
@@ -20,7 +18,9 @@ constexpr int CONNECT_TIMEOUT_MS = 800;
 
 QCoro::Task<bool> showExistingInstance(int port)
 {
-    QNetworkAccessManager manager;
+    // Deleted later: the coroutine resumes inside the reply's finished signal, and deleting
+    // the manager (and with it the reply) there would pull the emitter from under Qt.
+    auto* manager = new QNetworkAccessManager();
     QNetworkRequest request(QUrl(u"https://127.0.0.1:%1/api/vellmora/v1/show"_s.arg(port)));
     // The running instance presents its own self-signed certificate.
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -28,10 +28,12 @@ QCoro::Task<bool> showExistingInstance(int port)
     request.setSslConfiguration(tls);
     request.setTransferTimeout(CONNECT_TIMEOUT_MS);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    std::unique_ptr<QNetworkReply> reply(manager.post(request, QByteArray()));
-    co_await reply.get();
-    co_return reply->error() == QNetworkReply::NoError
-        && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    QNetworkReply* reply = manager->post(request, QByteArray());
+    co_await reply;
+    const bool answered = reply->error() == QNetworkReply::NoError
+                          && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    manager->deleteLater();
+    co_return answered;
 }
 
 } // namespace Core

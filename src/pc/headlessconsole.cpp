@@ -46,6 +46,8 @@ HeadlessConsole::HeadlessConsole(HomeController& controller, Writer write, QObje
     connect(&controller, &HomeController::activityChanged, this, [this] { showProgress(); });
     connect(&controller, &HomeController::refreshTick, this, [this] { showProgress(); });
     connect(&controller, &HomeController::shortMessage, this, [this](const QString& text) { m_write(text + u'\n'); });
+    connect(&controller, &HomeController::showWindowRequested, this,
+            [] { Core::Log::i(u"Richiesta di mostrare la finestra: nessuna finestra in modalità senza finestra"_s); });
 }
 
 void HeadlessConsole::showPairLink()

@@ -28,19 +28,6 @@ using Core::Records::PairedDevice;
 using Core::Schedule::BackupKind;
 
 namespace Pc {
-namespace {
-
-// The descriptor's model names the running system ("Windows", "Linux").
-QString systemModel()
-{
-    QString os = Core::osName();
-    if (!os.isEmpty())
-        os[0] = os[0].toUpper();
-    return os;
-}
-
-} // namespace
-
 HomeController::HomeController(HomeOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options))
 {
@@ -101,7 +88,7 @@ QCoro::Task<> HomeController::startServices()
     DeviceInfo info;
     info.alias = QHostInfo::localHostName();
     info.version = u"2.1"_s;
-    info.deviceModel = systemModel();
+    info.deviceModel = Core::osModel();
     info.deviceType = u"desktop"_s;
     info.fingerprint = identity.fingerprint();
     info.port = m_options.port;
@@ -156,6 +143,8 @@ std::optional<Core::Transfer::PairLink> HomeController::pairLink() const
 }
 
 QString HomeController::pairingCode() const { return m_pairing ? m_pairing->code() : QString(); }
+
+Core::Transfer::Receiver* HomeController::receiver() const { return m_receiver.data(); }
 
 void HomeController::setSendTarget(const DeviceInfo& phone)
 {

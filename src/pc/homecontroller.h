@@ -8,7 +8,6 @@
 #include "core/schedule/backupkind.h"
 #include "core/transfer/backupactivity.h"
 #include "core/transfer/pairlink.h"
-#include "core/transfer/receivedfile.h"
 #include "pc/sharednote.h"
 
 #include <QDateTime>
@@ -98,7 +97,7 @@ public:
     bool backupRunning() const { return backupRunningAt(QDateTime::currentDateTime()); }
     bool backupRunningAt(const QDateTime& now) const;
     int port() const { return m_options.port; }
-    Core::Transfer::Receiver* receiver() const { return m_receiver; }
+    Core::Transfer::Receiver* receiver() const;
     Core::Transfer::Sender* sender() const { return m_sender.get(); }
     // Folder names directly under backupDir(), hidden ones left out, sorted.
     QStringList phoneBackups() const;

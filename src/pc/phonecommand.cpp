@@ -7,7 +7,6 @@
 #include <QUrl>
 #include <QCoro/QCoroNetworkReply>
 
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -27,15 +26,18 @@ QCoro::Task<int> sendPhoneCommand(Core::Identity::DeviceInfo phone, PhoneCommand
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
     const Core::Json body = {{"kind", Core::toStd(command.kind)}, {"info", command.pcInfo}, {"token", Core::toStd(command.token)}};
 
-    Core::Transfer::PinnedClient client(phone.fingerprint, connectTimeout);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(client.post(request, Core::dumpJson(body)),
-                                                                   [](QNetworkReply* r) { r->deleteLater(); });
-    co_await qCoro(reply.get()).waitForFinished();
-    const auto failure = Core::Transfer::PinnedClient::failureOf(reply.get());
+    // Client and reply are deleted later: the coroutine resumes inside the reply's finished
+    // signal, where deleting them would pull the emitter from under Qt.
+    auto* client = new Core::Transfer::PinnedClient(phone.fingerprint, connectTimeout);
+    QNetworkReply* reply = client->post(request, Core::dumpJson(body));
+    co_await qCoro(reply).waitForFinished();
+    const auto failure = Core::Transfer::PinnedClient::failureOf(reply);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString error = reply->errorString();
     reply->readAll();
-    client.close();
+    client->close();
+    reply->deleteLater();
+    client->deleteLater();
     if (failure != Core::Transfer::PinnedClient::Failure::None || status == 0)
         throw Core::Transfer::ConnectionError(failure, error);
     co_return status;

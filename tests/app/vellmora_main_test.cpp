@@ -16,23 +16,24 @@ using TestSupport::waitUntil;
 
 namespace {
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
-
 class Program {
 public:
-    Program(const QString& dataDir, quint16 port)
+    enum class PortFrom { Flag, Environment };
+    Program(const QString& dataDir, quint16 port, PortFrom from = PortFrom::Flag)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"VELLMORA_DATA_DIR"_s, dataDir);
+        // The default backup and receive folders lie in the home folder: keep them in the test's.
+        env.insert(u"HOME"_s, dataDir);
         env.remove(u"VELLMORA_PORT"_s);
+        QStringList args{u"--headless"_s};
+        if (from == PortFrom::Flag)
+            args << u"--port"_s << QString::number(port);
+        else
+            env.insert(u"VELLMORA_PORT"_s, QString::number(port));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(TestSupport::binDir() + u"/vellmora"_s, {u"--headless"_s, u"--port"_s, QString::number(port)});
+        m_process.start(TestSupport::binDir() + u"/vellmora"_s, args);
     }
     ~Program()
     {
@@ -64,7 +65,7 @@ protected:
     void SetUp() override
     {
         TestSupport::writeFile(QDir(m_data.path()).filePath(u"language.txt"_s), "it");
-        m_port = freePort();
+        m_port = TestSupport::freePort();
     }
     QString listening() const { return u"Ricevitore in ascolto sulla porta %1"_s.arg(m_port); }
     QString logText() const
@@ -93,9 +94,9 @@ protected:
 
 TEST_F(VellmoraHeadless, SecondStartFindsTheFirstAndEndsWithCodeZero)
 {
-    Program first(m_data.path(), m_port);
+    Program first(m_data.path(), m_port, Program::PortFrom::Environment);
     ASSERT_TRUE(first.printed(listening()));
-    Program second(m_data.path(), m_port);
+    Program second(m_data.path(), m_port, Program::PortFrom::Environment);
     ASSERT_TRUE(second.finished());
     EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process().exitCode(), 0);
@@ -159,7 +160,7 @@ TEST_F(VellmoraHeadless, TakenPortFailsTheStart)
     Program program(m_data.path(), m_port);
     ASSERT_TRUE(program.finished());
     EXPECT_EQ(program.process().exitCode(), 1);
-    EXPECT_TRUE(program.printed(u"[ERRORE] Avvio non riuscito"_s));
+    EXPECT_TRUE(program.printed(u"[ERRORE] Avvio del ricevitore non riuscito"_s));
 }
 
 } // namespace

@@ -29,11 +29,8 @@ protected:
         TestSupport::writeFile(m_data.filePath(u"settings.json"_s),
                                Core::dumpJson({{"backupFolder", Core::toStd(m_data.filePath(u"backup"_s))},
                                                {"receiveFolder", Core::toStd(m_data.filePath(u"ricevuti"_s))}}));
-        QTcpServer probe;
-        probe.listen(QHostAddress::AnyIPv4, 0);
         Pc::HomeOptions options;
-        options.port = probe.serverPort();
-        probe.close();
+        options.port = TestSupport::freePort();
         options.discoveryOnLoopbackForTests = true;
         m_controller = std::make_unique<HomeController>(options);
         QCoro::waitFor(m_controller->start());

@@ -25,13 +25,6 @@ using Pc::HomeController;
 
 namespace {
 
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
-
 struct Answer {
     int status = 0;
     Json body;
@@ -52,7 +45,7 @@ protected:
     void startController()
     {
         Pc::HomeOptions options;
-        options.port = freePort();
+        options.port = TestSupport::freePort();
         options.discoveryOnLoopbackForTests = true;
         m_controller = std::make_unique<HomeController>(options);
         QCoro::waitFor(m_controller->start());
@@ -120,6 +113,8 @@ TEST_F(HomeControllerTest, PairsWithTheCurrentCodeOnlyOnceAndReplacesAnEarlierPa
     const QString firstToken = Core::jsonString(paired.body, "token");
     EXPECT_EQ(firstToken.size(), 48);
     EXPECT_EQ(Core::jsonString(paired.body["info"], "fingerprint"), m_controller->pcInfo()->fingerprint);
+    EXPECT_EQ(paired.body["info"]["port"], m_controller->port());  // the port served, not 53317
+    EXPECT_EQ(m_controller->pairLink()->port, m_controller->port());
     EXPECT_NE(m_controller->pairingCode(), firstCode);
     EXPECT_EQ(m_controller->pairLink()->code, m_controller->pairingCode());
     EXPECT_EQ(m_controller->onlinePhones().size(), 1);
@@ -209,7 +204,7 @@ TEST_F(HomeControllerTest, APendingRequestIsDeliveredByTheNextConfiguration)
     QSignalSpy messages(m_controller.get(), &HomeController::shortMessage);
     // The phone is known but switched off: its address answers nothing.
     Core::Identity::DeviceInfo off = phone.info();
-    off.port = freePort();
+    off.port = TestSupport::freePort();
     m_controller->onDevice(off);
 
     QCoro::waitFor(m_controller->requestBackup(BackupKind::WhatsApp));
@@ -294,8 +289,9 @@ TEST_F(HomeControllerTest, AnEndedBackupIsRecordedAndOnlyACompletedOneStartsTheR
         EXPECT_EQ(last["bytes"], 3000);
         EXPECT_EQ(last["skipped"], 2);
         EXPECT_TRUE(Core::IsoDateTime::parse(Core::jsonString(last, "when")));
-        if (c.retentionRuns > 0)
+        if (c.retentionRuns > 0) {
             ASSERT_TRUE(TestSupport::waitUntil([&] { return pruned.size() == c.retentionRuns; }));
+        }
         // Give a wrongly started run the chance to show up.
         TestSupport::waitUntil([] { return false; }, std::chrono::milliseconds(200));
         EXPECT_EQ(pruned.size(), c.retentionRuns);
@@ -311,6 +307,15 @@ TEST_F(HomeControllerTest, BackupRunningFollowsTheAgeOfTheLastUpdate)
     EXPECT_FALSE(m_controller->backupRunningAt(now.addSecs(1)));
     m_controller->onActivity(activity(BackupState::Done, now));
     EXPECT_FALSE(m_controller->backupRunningAt(now));
+}
+
+TEST_F(HomeControllerTest, TheRefreshTickRunsOnlyWhileAnActivityExists)
+{
+    startController();
+    QSignalSpy ticks(m_controller.get(), &HomeController::refreshTick);
+    EXPECT_FALSE(ticks.wait(int(std::chrono::milliseconds(HomeController::REFRESH_INTERVAL).count()) + 500));
+    m_controller->onActivity(activity(BackupState::Running));
+    EXPECT_TRUE(ticks.wait(int(std::chrono::milliseconds(HomeController::REFRESH_INTERVAL).count()) + 1000));
 }
 
 TEST_F(HomeControllerTest, OnlyPairedPhonesSeenOnTheNetworkAreListed)

@@ -2,6 +2,7 @@
 
 #include "tests/pc/qrdecode.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;

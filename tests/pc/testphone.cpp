@@ -7,8 +7,19 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// QCoro::waitFor needs a result that can be built empty.
+QCoro::Task<std::unique_ptr<Core::Identity::Identity>> makeIdentity(QString folder)
+{
+    auto identity = co_await Core::Identity::Identity::loadOrCreateIn(folder);
+    co_return std::make_unique<Core::Identity::Identity>(std::move(identity));
+}
+
+} // namespace
+
 TestPhone::TestPhone(const QString& folder, const QString& alias)
-    : m_identity(std::make_unique<Core::Identity::Identity>(QCoro::waitFor(Core::Identity::Identity::loadOrCreateIn(folder))))
+    : m_identity(QCoro::waitFor(makeIdentity(folder)))
 {
     m_info.alias = alias;
     m_info.version = u"2.1"_s;

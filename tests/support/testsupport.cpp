@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QThread>
 
 namespace TestSupport {
@@ -56,6 +57,13 @@ static QByteArray logBytes()
 qint64 logLength() { return logBytes().size(); }
 
 bool logContains(const QString& text, qint64 from) { return QString::fromUtf8(logBytes().mid(from)).contains(text); }
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::AnyIPv4, 0);
+    return probe.serverPort();
+}
 
 QString binDir() { return QStringLiteral(VELLMORA_BIN_DIR); }
 

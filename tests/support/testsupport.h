@@ -24,6 +24,9 @@ void writeFile(const QString& path, const QByteArray& bytes);
 qint64 logLength();
 bool logContains(const QString& text, qint64 from = 0);
 
+// A TCP port that was free a moment ago on every IPv4 interface.
+quint16 freePort();
+
 // The folder of the built programs (vellmora, vellmora-tool, ...).
 QString binDir();
 

@@ -79,8 +79,10 @@ std::optional<PairLink> PairLink::fromUri(const QString& text)
         return std::nullopt;
     if (link.fingerprint.size() != FINGERPRINT_CHARS || !isHex(link.fingerprint) || link.code.isEmpty())
         return std::nullopt;
-    for (const QString& ip : query.value("i").split(u',', Qt::SkipEmptyParts))
-        link.ips.append(ip.trimmed());
+    for (const QString& ip : query.value("i").split(u',')) {
+        if (!ip.trimmed().isEmpty())
+            link.ips.append(ip.trimmed());
+    }
     return link;
 }
 

@@ -65,6 +65,8 @@ Receiver::Receiver(Identity::DeviceInfo info, Identity::Identity identity, Recei
 {
     setRouteHandler(Route::Info, [this](auto& q, auto& r) { return routeInfo(q, r); });
     setRouteHandler(Route::Register, [this](auto& q, auto& r) { return routeRegister(q, r); });
+    setRouteHandler(Route::Pair, [this](auto& q, auto& r) { return routePair(q, r); });
+    setRouteHandler(Route::Config, [this](auto& q, auto& r) { return routeConfig(q, r); });
     setRouteHandler(Route::Note, [this](auto& q, auto& r) { return routeNote(q, r); });
     setRouteHandler(Route::Show, [this](auto& q, auto& r) { return routeShow(q, r); });
     m_uploads = std::make_unique<UploadSessions>(*this);

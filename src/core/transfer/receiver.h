@@ -98,6 +98,9 @@ private:
     QCoro::Task<> routeRegister(Http::HttpRequest& request, Http::HttpResponse& response);
     QCoro::Task<> routeNote(Http::HttpRequest& request, Http::HttpResponse& response);
     QCoro::Task<> routeShow(Http::HttpRequest& request, Http::HttpResponse& response);
+    // receiverpairing.cpp
+    QCoro::Task<> routePair(Http::HttpRequest& request, Http::HttpResponse& response);
+    QCoro::Task<> routeConfig(Http::HttpRequest& request, Http::HttpResponse& response);
     const RouteHandler* match(const Http::HttpRequest& request) const;
 
     Identity::DeviceInfo m_info;

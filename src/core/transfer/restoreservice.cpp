@@ -66,9 +66,12 @@ QCoro::Task<> RestoreService::restoreIndex(Http::HttpRequest& request, Http::Htt
     const std::shared_ptr<BackupIndex> shared = co_await BackupIndex::load(folder);
     // The worker reads its own copy; the shared index goes on changing on this thread.
     auto index = std::make_shared<const BackupIndex>(*shared);
-    const RestoreIndex result = co_await QtConcurrent::run([folder, index] {
+    // Futures are held in locals: GCC 12 destroys a lambda temporary of a co_await
+    // expression twice.
+    auto building = QtConcurrent::run([folder, index] {
         return RestoreListing::buildIndex(folder, [&index](const QString& path) { return index->find(path); });
     });
+    const RestoreIndex result = co_await building;
     Log::i(u"Elenco per il ripristino: %1 file in %2 s"_s.arg(result.count).arg(elapsed.elapsed() / 1000));
     response.setHeader("content-encoding", "gzip");
     response.send(200, JSON_TYPE, result.gzipped);
@@ -79,7 +82,7 @@ QCoro::Task<> RestoreService::list(Http::HttpRequest& request, Http::HttpRespons
     const QString folder = co_await phoneFolder(request);
     const QString requested = requestedPath(folder, request);
     const QString mode = request.queryValue(u"mode"_s);
-    const Json answer = co_await QtConcurrent::run([folder, requested, mode] {
+    auto listing = QtConcurrent::run([folder, requested, mode] {
         if (!QFileInfo(requested).isDir())
             return RestoreListing::emptyAnswer();
         if (mode == u"apps"_s)
@@ -88,6 +91,7 @@ QCoro::Task<> RestoreService::list(Http::HttpRequest& request, Http::HttpRespons
             return RestoreListing::versions(requested);
         return RestoreListing::files(folder, requested);
     });
+    const Json answer = co_await listing;
     Receiver::json(response, 200, answer);
 }
 

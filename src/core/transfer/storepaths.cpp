@@ -35,10 +35,11 @@ bool isNameTaken(const QString& path, const QSet<QString>& reserved)
 {
     if (reserved.contains(path))
         return true;
+    // A name the file system refuses (too long) is not taken: numbering would only make
+    // it longer, and writing it fails with a clear error.
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(toFsPath(path), ec);
-    // Any status but "not found" (an error included) counts as taken.
-    return !(ec == std::errc::no_such_file_or_directory || status.type() == std::filesystem::file_type::not_found);
+    return !ec && status.type() != std::filesystem::file_type::not_found;
 }
 
 // Links (or, where the file system cannot link, copies) through a ".part" sibling renamed

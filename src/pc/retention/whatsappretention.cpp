@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/transfer/backupstore.h"
 #include "pc/retention/whatsappversions.h"
 
 #include <QDir>
@@ -40,7 +41,7 @@ int pruneLabel(const QString& labelDir, int keepDays, const QDateTime& now)
     const QDateTime cutoff = now.addSecs(-qint64(keepDays) * SECONDS_PER_DAY);
     QList<Version> versions;
     for (const QString& name : subfolderNames(labelDir)) {
-        if (const auto stamp = stampDate(name))
+        if (const auto stamp = Core::Transfer::parseStamp(name))
             versions.push_back({QDir(labelDir).filePath(name), *stamp});
     }
     std::stable_sort(versions.begin(), versions.end(),

@@ -1,5 +1,6 @@
 #include "pc/retention/whatsappspace.h"
 
+#include "core/transfer/backupstore.h"
 #include "pc/retention/whatsappversions.h"
 
 #include <QDateTime>
@@ -24,7 +25,7 @@ WhatsAppSpace measureWhatsAppSpace(const QString& backupFolder, const std::optio
         std::optional<QDateTime> newest;
         qint64 newestSize = 0;
         for (const QString& name : subfolderNames(labelDir)) {
-            const auto stamp = stampDate(name);
+            const auto stamp = Core::Transfer::parseStamp(name);
             if (!stamp)
                 continue;
             ++space.versions;

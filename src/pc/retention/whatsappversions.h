@@ -10,13 +10,6 @@
 
 namespace Pc::Retention {
 
-// The folder inside a phone folder that holds the WhatsApp label folders.
-inline constexpr char16_t WHATSAPP_FOLDER[] = u"Backup WhatsApp";
-
-// The local time of a version folder named "YYYY-MM-DD HH.MM..." ; none for any other
-// name, and for numbers that make no real date or time.
-std::optional<QDateTime> stampDate(const QString& versionName);
-
 // The label folders (absolute paths) of every phone folder under the backup folder, or of
 // the one phone folder with exactly that name. Links are not followed; a missing backup
 // folder gives an empty list.

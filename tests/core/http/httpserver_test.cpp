@@ -3,9 +3,9 @@
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
 #include "core/identity/identity.h"
-#include "core/identity/selfsignedcert.h"
 #include "core/jsonutil.h"
 #include "tests/support/rawtlsclient.h"
+#include "tests/support/testidentity.h"
 #include "tests/support/testsupport.h"
 
 #include <QCryptographicHash>
@@ -22,15 +22,9 @@ using Core::Http::HttpRequest;
 using Core::Http::HttpResponse;
 using Core::Http::HttpServer;
 using TestSupport::RawTlsClient;
+using TestSupport::testIdentity;
 
 namespace {
-
-const Core::Identity::Identity& testIdentity()
-{
-    static const auto cert = Core::Identity::SelfSignedCert::generate();
-    static const Core::Identity::Identity identity(QString::fromUtf8(cert.certPem), QString::fromUtf8(cert.keyPem));
-    return identity;
-}
 
 // What the test handler saw of the last request.
 struct Probe {

@@ -2,8 +2,8 @@
 
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
-#include "core/identity/selfsignedcert.h"
 #include "tests/support/rawtlsclient.h"
+#include "tests/support/testidentity.h"
 #include "tests/support/testsupport.h"
 
 #include <QNetworkInterface>
@@ -15,15 +15,9 @@ using Core::Json;
 using Core::Identity::DeviceInfo;
 using Core::Transfer::Receiver;
 using TestSupport::httpsRequest;
+using TestSupport::testIdentity;
 
 namespace {
-
-const Core::Identity::Identity& testIdentity()
-{
-    static const auto cert = Core::Identity::SelfSignedCert::generate();
-    static const Core::Identity::Identity identity(QString::fromUtf8(cert.certPem), QString::fromUtf8(cert.keyPem));
-    return identity;
-}
 
 const QString GOOD_TOKEN = u"good-token"_s;
 
@@ -88,14 +82,11 @@ TEST_F(ReceiverTest, UnmatchedRequestsAnswerNotFound)
         {"GET", "/api/localsend/v2/register"},      // wrong method
         {"POST", "/api/localsend/v2/info"},
         {"GET", "/api/vellmora/v1/command"},        // served by the phone, not here
-        {"POST", "/api/localsend/v2/prepare-upload"},  // rows without a handler yet
-        {"POST", "/api/vellmora/v1/pair"},
+        {"GET", "/api/localsend/v2/prepare-upload"},
+        {"GET", "/api/localsend/v2/upload"},
+        {"POST", "/api/vellmora/v1/download"},
+        {"POST", "/api/vellmora/v1/pair"},  // rows without a handler yet
         {"GET", "/api/vellmora/v1/config"},
-        {"GET", "/api/vellmora/v1/restore-index"},
-        {"GET", "/api/vellmora/v1/list"},
-        {"GET", "/api/vellmora/v1/download"},
-        {"POST", "/api/localsend/v2/upload"},
-        {"POST", "/api/localsend/v2/cancel"},
     };
     for (const auto& [method, target] : cases) {
         SCOPED_TRACE(target.toStdString() + " " + method.toStdString());

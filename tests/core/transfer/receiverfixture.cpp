@@ -2,26 +2,14 @@
 
 #include "core/errors.h"
 #include "core/transfer/uploadsessions.h"
+#include "tests/support/testidentity.h"
 
-#include <QCoroTask>
 #include <QDir>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
 using Core::Json;
 using Core::Identity::DeviceInfo;
-
-Core::Identity::Identity& ReceiverFixture::identity()
-{
-    static QTemporaryDir dir;
-    static std::optional<Core::Identity::Identity> id;
-    if (!id) {
-        QCoro::waitFor([]() -> QCoro::Task<> {
-            id.emplace(co_await Core::Identity::Identity::loadOrCreateIn(dir.path()));
-        }());
-    }
-    return *id;
-}
 
 void ReceiverFixture::SetUp()
 {
@@ -60,8 +48,8 @@ void ReceiverFixture::SetUp()
     };
     DeviceInfo pc;
     pc.alias = u"PC di prova"_s;
-    pc.fingerprint = identity().fingerprint();
-    m_receiver = std::make_unique<Core::Transfer::Receiver>(pc, identity(), std::move(c));
+    pc.fingerprint = TestSupport::testIdentity().fingerprint();
+    m_receiver = std::make_unique<Core::Transfer::Receiver>(pc, TestSupport::testIdentity(), std::move(c));
     m_receiver->uploads().setClock([this] { return m_now; });
     m_receiver->start(0);
 }

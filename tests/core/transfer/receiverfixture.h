@@ -2,7 +2,6 @@
 // A Receiver started on 127.0.0.1 (port 0) with a throwaway identity, temporary receive
 // and backup folders and callbacks that record what the receiver reports. Two phones
 // are paired: PHONE_A ("Pixel") and PHONE_B ("Galaxy").
-#include "core/identity/identity.h"
 #include "core/jsonutil.h"
 #include "core/transfer/backupactivity.h"
 #include "core/transfer/receiver.h"
@@ -39,8 +38,6 @@ protected:
     QString backupRoot() const { return m_dir.path() + QStringLiteral("/backup"); }
     QString receiveRoot() const { return m_dir.path() + QStringLiteral("/received"); }
     QString phoneFolder(const QString& name = QStringLiteral("Pixel")) const { return backupRoot() + u'/' + name; }
-
-    static Core::Identity::Identity& identity();
 
     QTemporaryDir m_dir;
     std::unique_ptr<Core::Transfer::Receiver> m_receiver;

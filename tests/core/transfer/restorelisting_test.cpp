@@ -1,6 +1,7 @@
 #include "core/transfer/restorelisting.h"
 
 #include "core/transfer/storepaths.h"
+#include "gunzip.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
@@ -9,30 +10,12 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 using namespace Qt::StringLiterals;
 using Core::Json;
 using Core::Transfer::RestoreListing;
 using TestSupport::writeFile;
 
 namespace {
-
-QByteArray gunzip(const QByteArray& in)
-{
-    z_stream zs{};
-    EXPECT_EQ(inflateInit2(&zs, 15 + 16), Z_OK);
-    QByteArray out(static_cast<qsizetype>(in.size()) * 20 + 1024, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-    zs.avail_in = static_cast<uInt>(in.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    const int rc = inflate(&zs, Z_FINISH);
-    out.resize(static_cast<qsizetype>(zs.total_out));
-    inflateEnd(&zs);
-    EXPECT_EQ(rc, Z_STREAM_END);
-    return out;
-}
 
 RestoreListing::IndexLookup lookupIn(const Json& index)
 {

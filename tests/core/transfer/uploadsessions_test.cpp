@@ -173,6 +173,21 @@ TEST_F(UploadSessionsTest, ShortLongAndWrongUploadsFail)
     EXPECT_EQ(m_statuses, QStringList{u"La ricezione di \"q.jpg\" si è interrotta. Riprova l'invio."_s});
 }
 
+TEST_F(UploadSessionsTest, ARetryWhileTheFirstUploadIsInFlightIsRefused)
+{
+    const QByteArray content = bytes(200'000, 'c');
+    const Json answer = json(prepare({{"f", file(u"Docs/f.bin"_s, content.size())}}));
+    const QByteArray target = uploadTarget(text(answer, "sessionId"), u"f"_s, text(answer["files"], "f"));
+    HttpsClient first = client();
+    first.begin("POST", target, content.size());
+    first.sendMore(content.left(50'000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(phoneFolder() + u"/Docs/f.bin.part"_s).size() == 50'000; }));
+    EXPECT_EQ(client().post(target, content).status, 500);
+    first.sendMore(content.mid(50'000));
+    EXPECT_EQ(first.answer().status, 200);
+    EXPECT_EQ(readFile(phoneFolder() + u"/Docs/f.bin"_s), content);
+}
+
 TEST_F(UploadSessionsTest, QuickSendFlattensNamesIntoTheStoredPhoneFolder)
 {
     const Json answer = json(prepare({{"1", file(u"a.jpg"_s, 3)}, {"2", file(u"a.jpg"_s, 3)}, {"3", file(u"photos/a.jpg"_s, 3)},

@@ -8,28 +8,6 @@
 using namespace Qt::StringLiterals;
 using namespace Pc::Retention;
 
-TEST(WhatsAppVersions, StampDateReadsOnlyTheDatedBeginning)
-{
-    struct Case {
-        QString name;
-        std::optional<QDateTime> expected;
-    };
-    const Case cases[] = {
-        {u"2025-03-05 14.30"_s, QDateTime(QDate(2025, 3, 5), QTime(14, 30))},
-        {u"2025-03-05 14.30 (2)"_s, QDateTime(QDate(2025, 3, 5), QTime(14, 30))},
-        {u"copia"_s, std::nullopt},
-        {u"2025-3-05 14.30"_s, std::nullopt},
-        {u"2025-03-05_14.30"_s, std::nullopt},
-        {u" 2025-03-05 14.30"_s, std::nullopt},
-        {u"2025-13-40 14.30"_s, std::nullopt},
-        {u"2025-03-05 25.30"_s, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        EXPECT_EQ(stampDate(c.name), c.expected);
-    }
-}
-
 TEST(WhatsAppVersions, LabelDirsListsTheLabelsOfOneOrEveryPhone)
 {
     QTemporaryDir root;

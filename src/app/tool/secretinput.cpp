@@ -1,0 +1,79 @@
+#include "app/tool/secretinput.h"
+
+#include "app/tool/toolio.h"
+#include "core/translations.h"
+#include "pc/whatsapp/crypt15.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace App::Tool {
+
+std::optional<QString> readSecretFromTerminal(const QString& prompt)
+{
+    if (!isatty(fileno(stdin)))
+        return std::nullopt;
+    std::fputs(prompt.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+    std::string line;
+#ifdef _WIN32
+    std::getline(std::cin, line);
+#else
+    termios saved{};
+    const bool quiet = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (quiet) {
+        termios silent = saved;
+        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    }
+    std::getline(std::cin, line);
+    if (quiet)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+#endif
+    std::fputc('\n', stderr);
+    return QString::fromStdString(line);
+}
+
+QString secretText(const QCommandLineParser& parser, const QCommandLineOption& valueOption,
+                   const QCommandLineOption& fileOption, const char* environmentVariable, const QString& prompt,
+                   const QString& missingMessage)
+{
+    if (parser.isSet(valueOption))
+        return parser.value(valueOption);
+    if (parser.isSet(fileOption)) {
+        QFile file(parser.value(fileOption));
+        if (!file.open(QIODevice::ReadOnly))
+            throw ToolError(Core::tr(u"Non riesco a leggere il file {a} ({b})."_s, file.fileName(), file.errorString()));
+        return QString::fromUtf8(file.readLine(4096)).trimmed();
+    }
+    if (qEnvironmentVariableIsSet(environmentVariable))
+        return qEnvironmentVariable(environmentVariable);
+    if (auto typed = readSecretFromTerminal(prompt))
+        return *typed;
+    throw ToolError(missingMessage);
+}
+
+QByteArray waKeyFrom(const QCommandLineParser& parser, const QCommandLineOption& keyOption,
+                     const QCommandLineOption& keyFileOption)
+{
+    const QString text =
+        secretText(parser, keyOption, keyFileOption, "VELLMORA_WA_KEY", Core::tr(u"Chiave di 64 cifre: "_s),
+                   Core::tr(u"Manca la chiave: usa --key, --key-file o la variabile VELLMORA_WA_KEY."_s));
+    const auto key = Pc::WhatsApp::parseUserKey(text);
+    if (!key)
+        throw ToolError(Core::tr(u"La chiave deve avere 64 cifre esadecimali (0-9, a-f)."_s));
+    return *key;
+}
+
+} // namespace App::Tool

@@ -1,0 +1,71 @@
+#include "app/tool/toolio.h"
+
+#include "core/translations.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <cstdio>
+#ifdef _WIN32
+#include <io.h> // dup, dup2, fileno
+#else
+#include <unistd.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace App::Tool {
+namespace {
+FILE* g_results = stdout;
+
+void writeTo(FILE* stream, const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+} // namespace
+
+void separateResultsFromLog()
+{
+    std::fflush(stdout);
+    const int results = dup(fileno(stdout));
+    if (results < 0)
+        return;
+    if (FILE* stream = fdopen(results, "w")) {
+        g_results = stream;
+        dup2(fileno(stderr), fileno(stdout));
+    }
+}
+
+void printResult(const QString& text) { writeTo(g_results, text.toUtf8()); }
+
+void printJson(const Core::Json& json) { writeTo(g_results, Core::dumpJson(json, 2) + '\n'); }
+
+void printError(const QString& message) { writeTo(stderr, message.toUtf8() + '\n'); }
+
+QString localIso(const QDateTime& dateTime)
+{
+    return dateTime.toLocalTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s);
+}
+
+std::optional<int> parseArguments(QCommandLineParser& parser, const QString& command, const QStringList& args,
+                                  qsizetype positional)
+{
+    const QCommandLineOption help({u"h"_s, u"help"_s}, Core::tr(u"Mostra questo aiuto."_s));
+    parser.addOption(help);
+    if (!parser.parse(QStringList{u"vellmora-tool "_s + command} + args))
+        throw ToolError(Core::tr(u"Argomenti sbagliati: {a}"_s, parser.errorText()));
+    if (parser.isSet(help)) {
+        // Qt names the program by its path; the command line to type is clearer.
+        QString text = parser.helpText();
+        text.replace(QCoreApplication::arguments().constFirst(), u"vellmora-tool "_s + command);
+        printResult(text);
+        return 0;
+    }
+    if (positional != ANY_POSITIONAL && parser.positionalArguments().size() != positional)
+        throw ToolError(Core::tr(u"Argomenti sbagliati: {a}"_s,
+                                 Core::tr(u"servono {a} nomi di file (--help per l'aiuto)"_s, positional)));
+    return std::nullopt;
+}
+
+} // namespace App::Tool

@@ -1,0 +1,201 @@
+// The upload route of UploadSessions: one file's body streamed into its work file and
+// stored by rename.
+#include "core/transfer/uploadsessions.h"
+
+#include "core/errors.h"
+#include "core/fspath.h"
+#include "core/http/httprequest.h"
+#include "core/http/httpresponse.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "core/transfer/backupstore.h"
+#include "core/transfer/partfile.h"
+#include "core/transfer/receiver.h"
+#include "core/transfer/storepaths.h"
+#include "core/transfer/uploadsessions_p.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+using namespace Qt::StringLiterals;
+
+namespace Core::Transfer {
+namespace {
+
+qint64 offsetQuery(const Http::HttpRequest& request)
+{
+    bool ok = false;
+    const qint64 offset = request.queryValue(u"offset"_s).toLongLong(&ok);
+    return ok ? offset : 0;
+}
+
+void createFolder(const QString& folder)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(toFsPath(folder), ec);
+    if (ec)
+        throw FileSystemError(u"Impossibile creare la cartella: "_s + QString::fromStdString(ec.message()), folder, ec.value());
+}
+
+void storeWorkFile(const QString& work, const QString& target)
+{
+    // A rename replaces whatever the target was (a link to another day included) without
+    // writing into it.
+    std::error_code ec;
+    std::filesystem::rename(toFsPath(work), toFsPath(target), ec);
+    if (ec)
+        throw FileSystemError(u"Impossibile rinominare il file ricevuto: "_s + QString::fromStdString(ec.message()), target,
+                              ec.value());
+}
+
+// Undoes a registration when the handler leaves, whichever way it leaves.
+class ScopeExit {
+public:
+    explicit ScopeExit(std::function<void()> f) : m_f(std::move(f)) {}
+    ~ScopeExit() { m_f(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    std::function<void()> m_f;
+};
+
+} // namespace
+
+QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpResponse& response)
+{
+    const std::shared_ptr<Session> session = m_sessions.value(request.queryValue(u"sessionId"_s));
+    const QString fileId = request.queryValue(u"fileId"_s);
+    const auto found = session ? session->files.constFind(fileId) : QHash<QString, PendingFile>::const_iterator();
+    if (!session || found == session->files.constEnd() || found->token != request.queryValue(u"token"_s)) {
+        // The body is left to the connection, which drains a little of it or closes.
+        Receiver::json(response, 403, Json{{"message", toStd(tr(u"Sessione non valida"_s))}});
+        co_return;
+    }
+    const PendingFile pending = *found; // the session may change while the body arrives
+    const QString alias = session->info.alias;
+    const QString fingerprint = session->info.fingerprint;
+    const bool isBackup = session->isBackup;
+    const auto& callbacks = m_receiver.callbacks();
+
+    QString target = pending.file;
+    if (!isBackup) {
+        const QString root = co_await callbacks.destination();
+        const QString folder = QDir(root).filePath(StorePaths::safeName(session->folderAlias));
+        createFolder(folder);
+        target = StorePaths::freeName(folder, StorePaths::safeName(pending.fileName), m_reservedNames);
+        if (callbacks.onReceiving)
+            callbacks.onReceiving(alias, pending.fileName);
+    }
+    const bool ownsTarget = !m_reservedNames.contains(target);
+    if (ownsTarget)
+        m_reservedNames.insert(target);
+    const QString work = target + PART_SUFFIX;
+    const qint64 requestedOffset = offsetQuery(request);
+    const std::shared_ptr<BackupActivity> activity = isBackup ? m_activities.value(fingerprint) : nullptr;
+    qint64 counted = 0; // bytes this upload added to the activity
+    OpenUpload open{&request};
+    if (isBackup)
+        m_openUploads[fingerprint].insert(&open);
+    const ScopeExit unregister([this, &open, fingerprint, target, ownsTarget] {
+        if (ownsTarget)
+            m_reservedNames.remove(target);
+        auto it = m_openUploads.find(fingerprint);
+        if (it != m_openUploads.end() && it->remove(&open) && it->isEmpty())
+            m_openUploads.erase(it);
+    });
+
+    QString failure;
+    bool diskFull = false;
+    try {
+        // A client that retries while its first upload of the file is still in flight must
+        // not share the work file with it.
+        if (!ownsTarget)
+            throw FileSystemError(u"Il file è già in ricezione"_s, target);
+        if (isBackup)
+            createFolder(QFileInfo(target).absolutePath());
+        if (StorePaths::isLink(target))
+            throw FileSystemError(u"La destinazione è un collegamento: rifiutata"_s, target);
+        const qint64 resumeAt = requestedOffset > 0 && requestedOffset == pending.offset ? requestedOffset : 0;
+        PartFile part(work, resumeAt);
+        QElapsedTimer sinceNotice;
+        sinceNotice.start();
+        for (;;) {
+            const QByteArray chunk = co_await request.readChunk();
+            if (chunk.isEmpty())
+                break;
+            // More than announced: cut off at once instead of filling the disk.
+            if (part.length() + chunk.size() > pending.size)
+                throw VellmoraError(u"ricevuti %1 byte su %2"_s.arg(part.length() + chunk.size()).arg(pending.size));
+            part.append(chunk);
+            if (activity) {
+                counted += chunk.size();
+                activity->bytesReceived += chunk.size();
+                activity->speed = activity->meter.add(chunk.size());
+                activity->currentFile = pending.fileName;
+                activity->updated = m_clock();
+                if (sinceNotice.elapsed() > PROGRESS_INTERVAL.count()) {
+                    notify(*activity);
+                    sinceNotice.restart();
+                }
+            }
+        }
+        part.close();
+        if (part.length() != pending.size)
+            throw VellmoraError(u"ricevuti %1 byte su %2"_s.arg(part.length()).arg(pending.size));
+        storeWorkFile(work, target);
+        if (pending.modified)
+            StorePaths::setModified(target, *pending.modified);
+    } catch (const std::exception& e) {
+        const auto* own = dynamic_cast<const VellmoraError*>(&e);
+        failure = own ? own->message() : QString::fromLocal8Bit(e.what());
+        diskFull = StorePaths::isDiskFull(e);
+    }
+
+    if (!failure.isEmpty()) {
+        Log::e(u"Ricezione di "_s + pending.fileName + u" interrotta"_s, failure);
+        if (!request.bodyComplete())
+            response.setClose();
+        if (activity)
+            activity->bytesReceived -= counted;
+        if (isBackup && diskFull) {
+            if (activity) {
+                activity->state = BackupState::Interrupted;
+                activity->speed = 0;
+                activity->updated = m_clock();
+                notify(*activity);
+            }
+            throw UserError(507, tr(u"Il disco dei backup sul PC è pieno. Libera spazio o scegli un altro disco nelle Impostazioni di Vellmora+ sul PC."_s));
+        }
+        if (!isBackup) {
+            if (callbacks.onStatus)
+                callbacks.onStatus(tr(u"La ricezione di \"{a}\" si è interrotta. Riprova l'invio."_s, pending.fileName));
+            std::error_code ec;
+            std::filesystem::remove(toFsPath(work), ec);
+        }
+        Receiver::json(response, 500, Json{{"message", toStd(tr(u"Ricezione interrotta"_s))}});
+        co_return;
+    }
+
+    session->files.remove(fileId);
+    if (session->files.isEmpty() && m_sessions.value(session->id) == session)
+        m_sessions.remove(session->id);
+    if (activity) {
+        activity->filesSaved += 1;
+        activity->bytesSaved += pending.size;
+        activity->currentFile = pending.fileName;
+        activity->updated = m_clock();
+        notify(*activity);
+    } else if (!isBackup) {
+        Log::i(u"Salvato "_s + target + u" ("_s + QString::number(pending.size) + u" byte)"_s);
+        if (callbacks.onReceived)
+            callbacks.onReceived(ReceivedFile{pending.fileName, pending.size, alias, target});
+    }
+    Receiver::json(response, 200, Json::object());
+}
+
+} // namespace Core::Transfer

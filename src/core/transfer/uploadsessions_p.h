@@ -1,0 +1,41 @@
+#pragma once
+// The records behind UploadSessions, shared by its two source files (sessions and
+// activity bookkeeping; the upload route).
+#include "core/transfer/backupindex.h"
+#include "core/transfer/uploadsessions.h"
+
+namespace Core::Transfer {
+
+struct UploadSessions::PendingFile {
+    QString fileName;
+    qint64 size = 0;
+    QString token;
+    std::optional<QDateTime> modified;
+    QString file; // backup: the final path; quick send: chosen at upload time
+    qint64 offset = 0;
+};
+
+struct UploadSessions::Session {
+    QString id;
+    Identity::DeviceInfo info;
+    QString folderAlias; // the alias stored at pairing: names the phone's folders
+    bool isBackup = false;
+    QHash<QString, PendingFile> files;
+};
+
+// A backup upload in flight, so that the user's stop can drop its connection.
+struct UploadSessions::OpenUpload {
+    Http::HttpRequest* request = nullptr;
+};
+
+// What one prepare-upload gathers while it walks the offered files.
+struct UploadSessions::Offer {
+    QString phoneFolder;
+    std::shared_ptr<BackupIndex> index;
+    BackupIndex::Updates updates;
+    qint64 skipped = 0;
+    Json tokens = Json::object();
+    Json offsets = Json::object();
+};
+
+} // namespace Core::Transfer
