@@ -2,10 +2,10 @@
 // computer to the PC). Results and the progress line go to standard output, the log to
 // standard error and to logs/vellmora.log in the support folder.
 #include "app/phone/phoneprogram.h"
+#include "app/tool/toolio.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "platform/resultoutput.h"
 #include "platform/stopsignals.h"
 
 #include <QCoreApplication>
@@ -28,7 +28,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"Vellmora+"_s);
-    std::FILE* results = Platform::takeStdoutForResults();
+    App::Tool::separateResultsFromLog();
     PhoneApp::CommandLine line = PhoneApp::CommandLine::parse(app.arguments());
     if (!line.supportDir.isEmpty())
         qputenv("VELLMORA_DATA_DIR", line.supportDir.toUtf8());  // the log and language file live there
@@ -36,7 +36,7 @@ int main(int argc, char** argv)
         Core::Log::init();
         Core::loadLanguage();
     }
-    PhoneApp::PhoneProgram program(std::move(line), results);
+    PhoneApp::PhoneProgram program(std::move(line));
     Platform::StopSignals stopSignals;
     QObject::connect(&stopSignals, &Platform::StopSignals::stopRequested, &app, [&program] { program.stop(); });
     QTimer::singleShot(0, &app, [&program] { Core::runDetached(runProgram(program), u"vellmora-phone"_s); });

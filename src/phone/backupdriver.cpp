@@ -99,7 +99,8 @@ QCoro::Task<QString> BackupDriver::runScheduledBackup()
     PhoneSettings settings = PhoneSettings::load(m_supportDir);
     if (!settings.isPaired())
         co_return DONE;
-    co_await maybeAlertOverdue(start, lastSuccessOf(settings));
+    const std::optional<QDateTime> lastSuccess = lastSuccessOf(settings);
+    co_await maybeAlertOverdue(start, lastSuccess);
     if (BackupStatusFile(m_supportDir, m_options.clock).readRunning())
         co_return DONE;
     const bool access = co_await m_host.hasAllFilesAccess();
@@ -176,7 +177,8 @@ QCoro::Task<std::optional<BackupDriver::DeviceInfo>> BackupDriver::findPairedPc(
         target.port = port;
         QString failure;
         try {
-            const PcAnswer answer = co_await pcGet(client, QNetworkRequest(pcUrl(target, u"/api/localsend/v2/info"_s)));
+            const QNetworkRequest request(pcUrl(target, u"/api/localsend/v2/info"_s));
+            const PcAnswer answer = co_await pcGet(client, request);
             const auto j = Core::parseJson(answer.body);
             if (answer.status == 200 && j && j->is_object()) {
                 DeviceInfo found = DeviceInfo::fromJson(*j, address);
@@ -417,8 +419,10 @@ QCoro::Task<> BackupDriver::maybeAlertOverdue(QDateTime now, std::optional<QDate
     settings.lastOverdueAlert = Core::IsoDateTime(now);
     settings.save();
     Core::Log::i(u"Avviso: nessun backup riuscito da %1 giorni"_s.arg(days));
-    co_await m_host.notify(2, Core::tr(u"Nessun backup da {a} giorni"_s, days),
-                           Core::tr(u"Accendi il PC con Vellmora+ e collegati al Wi-Fi di casa: il backup partirà da solo."_s));
+    const QString title = Core::tr(u"Nessun backup da {a} giorni"_s, days);
+    const QString text =
+        Core::tr(u"Accendi il PC con Vellmora+ e collegati al Wi-Fi di casa: il backup partirà da solo."_s);
+    co_await m_host.notify(2, title, text);
 }
 
 } // namespace Phone

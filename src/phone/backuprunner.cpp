@@ -11,6 +11,7 @@
 #include "phone/pcrequest.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
@@ -52,7 +53,10 @@ QCoro::Task<> sendCancel(Core::Identity::DeviceInfo pc, QString sessionId, bool 
         query.addQueryItem(u"vellmora"_s, u"done"_s);
     url.setQuery(query);
     try {
-        const PcAnswer answer = co_await pcPost(client, QNetworkRequest(url), QByteArray());
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
+        const QByteArray empty;
+        const PcAnswer answer = co_await pcPost(client, request, empty);
         Q_UNUSED(answer);
     } catch (const std::exception& e) {
         client.close();
@@ -175,8 +179,19 @@ QCoro::Task<BackupSummary> BackupRunner::steps(QStringList folders, ExtraItems e
     QList<ScanItem> items = std::move(scan.items);
     if (extraItems) {
         std::optional<QList<ScanItem>> extra = co_await extraItems();
-        if (extra)
-            items.append(*extra);
+        if (extra) {
+            // A source may name a file the folders already gave (WhatsApp media is also a
+            // default folder); offering it twice would upload it twice.
+            QSet<QString> seen;
+            for (const ScanItem& item : items)
+                seen.insert(item.relPath);
+            for (const ScanItem& item : *extra) {
+                if (!seen.contains(item.relPath)) {
+                    seen.insert(item.relPath);
+                    items.append(item);
+                }
+            }
+        }
     }
     throwIfCancelled();
 
@@ -240,7 +255,8 @@ QCoro::Task<QList<BackupRunner::Planned>> BackupRunner::compare(QList<ScanItem> 
             {"vellmora", {{"mode", "backup"}, {"token", Core::toStd(m_token)}}},
             {"files", std::move(files)},
         };
-        const Json answer = co_await postJson(transferUrl(u"prepare-upload"_s), std::move(body));
+        const QUrl prepareUrl = transferUrl(u"prepare-upload"_s);
+        const Json answer = co_await postJson(prepareUrl, std::move(body));
         const QString sessionId = Core::jsonString(answer, "sessionId");
         const auto wanted = answer.find("files");
         if (sessionId.isEmpty() || (wanted != answer.end() && !wanted->is_object()))
@@ -315,7 +331,7 @@ QCoro::Task<> BackupRunner::upload(Planned planned)
     const qint64 before = m_progress.bytesCopied;
     qint64 reported = 0;
     const qint64 length = planned.item.size - planned.offset;
-    auto onSent = [this, before, length, &reported](qint64 sent) {
+    const std::function<void(qint64)> onSent = [this, before, length, &reported](qint64 sent) {
         if (sent <= reported || sent > length)
             return;
         reported = sent;
@@ -350,7 +366,8 @@ QCoro::Task<Json> BackupRunner::postJson(QUrl url, Json body)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
-    const PcAnswer answer = co_await pcPost(*m_client, request, Core::dumpJson(body));
+    const QByteArray bytes = Core::dumpJson(body);
+    const PcAnswer answer = co_await pcPost(*m_client, request, bytes);
     if (answer.status == 200) {
         const auto parsed = Core::parseJson(answer.body);
         if (!parsed || !parsed->is_object())

@@ -103,7 +103,11 @@ ScanResult FolderScan::scan(const QString& storageRoot, const QStringList& folde
 
 QCoro::Task<ScanResult> FolderScan::scanFolders(QString storageRoot, QStringList folders)
 {
-    co_return co_await QtConcurrent::run([storageRoot, folders] { return scan(storageRoot, folders); });
+    // Named, not a temporary inside co_await (GCC 12 may destroy such a lambda twice).
+    auto work = [storageRoot, folders] { return scan(storageRoot, folders); };
+    QFuture<ScanResult> future = QtConcurrent::run(work);
+    ScanResult result = co_await future;
+    co_return result;
 }
 
 } // namespace Phone

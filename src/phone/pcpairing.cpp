@@ -27,7 +27,8 @@ QCoro::Task<Core::Records::PairedDevice> PcPairing::pair(Core::Transfer::PairLin
         request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
         PcAnswer answer;
         try {
-            answer = co_await pcPost(client, request, Core::dumpJson(body));
+            const QByteArray bytes = Core::dumpJson(body);
+            answer = co_await pcPost(client, request, bytes);
         } catch (const ConnectionError& e) {
             client.close();
             if (e.kind() == PinnedClient::Failure::Secure)

@@ -96,7 +96,8 @@ QCoro::Task<QList<ScanItem>> WhatsAppSource::whatsappItems(Host::HostCalls& host
     for (const WaApp& app : apps) {
         if (!QFileInfo(app.root(storage) + u"/Media"_s).isDir())
             continue;
-        ScanResult media = co_await FolderScan::scanFolders(storage, {app.relRoot() + u"/Media"_s});
+        const QStringList folders{app.relRoot() + u"/Media"_s};
+        ScanResult media = co_await FolderScan::scanFolders(storage, folders);
         items.append(media.items);
     }
     co_return items;

@@ -13,9 +13,10 @@ using Core::Transfer::Receiver;
 
 namespace {
 
-QCoro::Task<Core::Identity::Identity> makeIdentity(QString folder)
+QCoro::Task<std::optional<Core::Identity::Identity>> makeIdentity(QString folder)
 {
-    co_return co_await Core::Identity::Identity::loadOrCreateIn(folder);
+    Core::Identity::Identity made = co_await Core::Identity::Identity::loadOrCreateIn(folder);
+    co_return made;
 }
 
 QCoro::Task<> refuse(Core::Http::HttpResponse& response, int status)
@@ -29,7 +30,7 @@ QCoro::Task<> refuse(Core::Http::HttpResponse& response, int status)
 Core::Identity::Identity& TestPc::identity()
 {
     static QTemporaryDir dir;
-    static Core::Identity::Identity id = QCoro::waitFor(makeIdentity(dir.path()));
+    static Core::Identity::Identity id = *QCoro::waitFor(makeIdentity(dir.path()));
     return id;
 }
 

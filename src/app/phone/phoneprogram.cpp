@@ -1,6 +1,7 @@
 #include "app/phone/phoneprogram.h"
 
 #include "app/phone/progressline.h"
+#include "app/tool/toolio.h"
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/format.h"
@@ -85,14 +86,13 @@ CommandLine CommandLine::parse(const QStringList& args)
     return line;
 }
 
-PhoneProgram::PhoneProgram(CommandLine line, std::FILE* out) : m_line(std::move(line)), m_out(out) {}
+PhoneProgram::PhoneProgram(CommandLine line) : m_line(std::move(line)) {}
 
 PhoneProgram::~PhoneProgram() = default;
 
 void PhoneProgram::print(const QString& line)
 {
-    std::fputs((line + u'\n').toUtf8().constData(), m_out);
-    std::fflush(m_out);
+    App::Tool::printResult(line + u'\n');
 }
 
 int PhoneProgram::exitFor(const QString& outcome)
@@ -114,7 +114,7 @@ void PhoneProgram::makeDriver(bool withProgressLine, int ownPort)
         return override.value_or(ports.value(fingerprint, Core::Identity::DeviceInfo::DEFAULT_PORT));
     };
     if (withProgressLine) {
-        auto line = std::make_shared<ProgressLine>(m_out);
+        auto line = std::make_shared<ProgressLine>([](const QString& text) { App::Tool::printResult(text); });
         options.onProgress = [line](const Phone::BackupProgress& progress, const QString& alias) {
             line->update(progress, alias);
             if (progress.phase == Phone::BackupPhase::Done)
@@ -206,7 +206,9 @@ QCoro::Task<int> PhoneProgram::scheduledRun()
     }
     Core::Log::flush();
     // The host knows only "done" and "continue"; the exit status keeps "stopped".
-    co_await Phone::Host::HostCalls(*m_host).finished(outcome == BackupDriver::CONTINUE ? outcome : BackupDriver::DONE);
+    Phone::Host::HostCalls host(*m_host);
+    const QString told = outcome == BackupDriver::CONTINUE ? outcome : BackupDriver::DONE;
+    co_await host.finished(told);
     print(outcome);
     co_return exitFor(outcome);
 }
@@ -297,7 +299,8 @@ QCoro::Task<> PhoneProgram::serveRefresh(QString pcFingerprint)
         co_return;
     const Core::Records::PairedDevice copy = *pc;
     const Core::Identity::DeviceInfo me = co_await m_driver->me();
-    const auto request = co_await m_driver->exchangeConfig(*pcInfo, copy, me, QDateTime::currentDateTime());
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto request = co_await m_driver->exchangeConfig(*pcInfo, copy, me, now);
     print(Core::tr(u"Configurazione aggiornata da {a}."_s, pcInfo->alias));
     if (request && !m_driver->isRunning())
         co_await serveBackup(pcFingerprint, *request);

@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -43,7 +42,7 @@ struct CommandLine {
 
 class PhoneProgram {
 public:
-    PhoneProgram(CommandLine line, std::FILE* out);
+    explicit PhoneProgram(CommandLine line);
     ~PhoneProgram();
 
     QCoro::Task<int> run();
@@ -64,7 +63,6 @@ private:
     static int exitFor(const QString& outcome);
 
     CommandLine m_line;
-    std::FILE* m_out;
     Phone::Host::DesktopHostConfig m_config;
     std::unique_ptr<Phone::Host::DesktopHost> m_host;
     std::unique_ptr<Core::Identity::Identity> m_identity;

@@ -61,11 +61,10 @@ void ProgressLine::update(const Phone::BackupProgress& progress, const QString& 
     if (!last && m_shown.isValid() && m_shown.elapsed() < REDRAW_EVERY_MS)
         return;
     m_shown.start();
-    const QByteArray text = format(progress, pcAlias, m_speed).toUtf8();
+    const QString text = format(progress, pcAlias, m_speed);
     const int padding = std::max(0, m_width - int(text.size()));
     m_width = int(text.size());
-    std::fprintf(m_out, "\r%s%*s", text.constData(), padding, "");
-    std::fflush(m_out);
+    m_write(u'\r' + text + QString(padding, u' '));
     m_open = true;
 }
 
@@ -73,8 +72,7 @@ void ProgressLine::finish()
 {
     if (!m_open)
         return;
-    std::fputs("\n", m_out);
-    std::fflush(m_out);
+    m_write(u"\n"_s);
     m_open = false;
     m_width = 0;
 }

@@ -7,13 +7,14 @@
 #include <QElapsedTimer>
 #include <QString>
 
-#include <cstdio>
+#include <functional>
 
 namespace PhoneApp {
 
 class ProgressLine {
 public:
-    explicit ProgressLine(std::FILE* out) : m_out(out) {}
+    using Writer = std::function<void(const QString& text)>;
+    explicit ProgressLine(Writer write) : m_write(std::move(write)) {}
 
     void update(const Phone::BackupProgress& progress, const QString& pcAlias);
     // Ends the line that update() kept rewriting.
@@ -22,7 +23,7 @@ public:
     static QString format(const Phone::BackupProgress& progress, const QString& pcAlias, double bytesPerSecond);
 
 private:
-    std::FILE* m_out;
+    Writer m_write;
     Core::SpeedMeter m_meter;
     qint64 m_lastBytes = 0;
     double m_speed = 0;

@@ -60,7 +60,7 @@ QCoro::Task<Json> DesktopHost::invoke(QString channel, QString method, Json argu
         }
         if (method == u"finished"_s) {
             m_finished = arguments.is_string() ? Core::fromStd(arguments.get<std::string>()) : QString();
-            co_return nullptr;
+            co_return Json(nullptr);
         }
         throw Core::VellmoraError(u"metodo sconosciuto: "_s + method);
     }

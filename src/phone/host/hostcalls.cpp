@@ -37,38 +37,44 @@ AppInfo appFromJson(const Json& j)
 
 } // namespace
 
-QCoro::Task<Json> HostCalls::device(const char* method, Json arguments)
+QCoro::Task<Json> HostCalls::device(QString method, Json arguments)
 {
-    co_return co_await m_host.invoke(channel(DEVICE_CHANNEL), QString::fromLatin1(method), std::move(arguments));
+    const QString device = channel(DEVICE_CHANNEL);
+    Json answer = co_await m_host.invoke(device, method, std::move(arguments));
+    co_return answer;
 }
 
 QCoro::Task<bool> HostCalls::hasAllFilesAccess()
 {
-    const Json answer = co_await device("hasAllFilesAccess");
+    const Json answer = co_await device(u"hasAllFilesAccess"_s);
     co_return isTrue(answer);
 }
 
 QCoro::Task<QString> HostCalls::deviceName()
 {
-    const Json answer = co_await device("deviceName");
+    const Json answer = co_await device(u"deviceName"_s);
     co_return answer.is_string() && !answer.get<std::string>().empty() ? Core::fromStd(answer.get<std::string>())
                                                                        : u"Telefono"_s;
 }
 
 QCoro::Task<std::optional<QString>> HostCalls::deviceModel()
 {
-    const Json answer = co_await device("deviceModel");
+    const Json answer = co_await device(u"deviceModel"_s);
     co_return answer.is_string() ? std::optional<QString>(Core::fromStd(answer.get<std::string>())) : std::nullopt;
 }
 
 QCoro::Task<> HostCalls::applySchedule(bool enabled, bool onlyWifi, bool onlyCharging)
 {
-    co_await device("applySchedule", Json{{"enabled", enabled}, {"onlyWifi", onlyWifi}, {"onlyCharging", onlyCharging}});
+    Json arguments = Json::object();
+    arguments["enabled"] = enabled;
+    arguments["onlyWifi"] = onlyWifi;
+    arguments["onlyCharging"] = onlyCharging;
+    co_await device(u"applySchedule"_s, std::move(arguments));
 }
 
 QCoro::Task<QList<AppInfo>> HostCalls::installedApps()
 {
-    const Json answer = co_await device(INSTALLED_APPS_METHOD);
+    const Json answer = co_await device(QString::fromLatin1(INSTALLED_APPS_METHOD));
     QList<AppInfo> apps;
     if (answer.is_array()) {
         for (const Json& item : answer)
@@ -79,24 +85,28 @@ QCoro::Task<QList<AppInfo>> HostCalls::installedApps()
 
 QCoro::Task<bool> HostCalls::isInstalled(QString package)
 {
-    const Json answer = co_await device("isInstalled", Json{{"package", Core::toStd(package)}});
+    Json arguments = Json::object();
+    arguments["package"] = Core::toStd(package);
+    const Json answer = co_await device(u"isInstalled"_s, std::move(arguments));
     co_return isTrue(answer);
 }
 
 QCoro::Task<MessagesPermissions> HostCalls::messagesPermissions()
 {
-    const Json answer = co_await device("messagesPermissions");
+    const Json answer = co_await device(u"messagesPermissions"_s);
     co_return MessagesPermissions{Core::jsonBool(answer, "sms"), Core::jsonBool(answer, "calls"),
                                   Core::jsonBool(answer, "contacts")};
 }
 
 QCoro::Task<Json> HostCalls::exportMessages(QString dir)
 {
-    const Json answer = co_await device("exportMessages", Json{{"dir", Core::toStd(dir)}});
+    Json arguments = Json::object();
+    arguments["dir"] = Core::toStd(dir);
+    const Json answer = co_await device(u"exportMessages"_s, std::move(arguments));
     co_return answer.is_object() ? answer : Json::object();
 }
 
-QCoro::Task<> HostCalls::acquireMulticastLock() { co_await device("acquireMulticastLock"); }
+QCoro::Task<> HostCalls::acquireMulticastLock() { co_await device(u"acquireMulticastLock"_s); }
 
 void HostCalls::releaseMulticastLock()
 {
@@ -105,13 +115,19 @@ void HostCalls::releaseMulticastLock()
 
 QCoro::Task<> HostCalls::notify(int id, QString title, QString text)
 {
-    co_await device("notify", Json{{"id", id}, {"title", Core::toStd(title)}, {"text", Core::toStd(text)}});
+    Json arguments = Json::object();
+    arguments["id"] = id;
+    arguments["title"] = Core::toStd(title);
+    arguments["text"] = Core::toStd(text);
+    co_await device(u"notify"_s, std::move(arguments));
 }
 
 QCoro::Task<bool> HostCalls::startForeground(QString text)
 {
-    const Json answer =
-        co_await m_host.invoke(channel(BACKGROUND_CHANNEL), u"startForeground"_s, Json{{"text", Core::toStd(text)}});
+    Json arguments = Json::object();
+    arguments["text"] = Core::toStd(text);
+    const QString background = channel(BACKGROUND_CHANNEL);
+    const Json answer = co_await m_host.invoke(background, u"startForeground"_s, std::move(arguments));
     co_return isTrue(answer);
 }
 
@@ -122,7 +138,9 @@ void HostCalls::progress(const QString& text, int percent)
 
 QCoro::Task<> HostCalls::finished(QString outcome)
 {
-    co_await m_host.invoke(channel(BACKGROUND_CHANNEL), u"finished"_s, Json(Core::toStd(outcome)));
+    Json argument = Core::toStd(outcome);
+    const QString background = channel(BACKGROUND_CHANNEL);
+    co_await m_host.invoke(background, u"finished"_s, std::move(argument));
 }
 
 } // namespace Phone::Host

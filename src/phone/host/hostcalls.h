@@ -51,10 +51,10 @@ public:
     void progress(const QString& text, int percent);
     QCoro::Task<> finished(QString outcome);
 
-    PhoneHost& host() { return m_host; }
+    PhoneHost& host() const { return m_host; }
 
 private:
-    QCoro::Task<Core::Json> device(const char* method, Core::Json arguments = nullptr);
+    QCoro::Task<Core::Json> device(QString method, Core::Json arguments = nullptr);
 
     PhoneHost& m_host;
 };
