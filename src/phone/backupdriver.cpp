@@ -140,10 +140,8 @@ QCoro::Task<QString> BackupDriver::runNow(BackupKind kind)
         Core::Log::i(u"Nessun PC abbinato: niente da fare"_s);
         co_return DONE;
     }
-    if (BackupStatusFile(m_supportDir, m_options.clock).readRunning()) {
-        Core::Log::i(u"Un backup è già in corso"_s);
-        co_return DONE;
-    }
+    if (BackupStatusFile(m_supportDir, m_options.clock).readRunning())
+        throw Core::VellmoraError(Core::tr(u"Un backup è già in corso."_s));
     const DeviceInfo self = co_await me();
     bool anyContinue = false;
     bool reached = false;

@@ -312,9 +312,10 @@ QCoro::Task<> BackupRunner::copy(QList<Planned> planned)
 
 QCoro::Task<> BackupRunner::upload(Planned planned)
 {
-    FileSlice slice(planned.item.original, planned.offset, planned.item.size - planned.offset);
-    if (!slice.openSlice())
-        throw Core::FileSystemError(slice.errorText(), planned.item.original);
+    auto slice = std::make_unique<FileSlice>(planned.item.original, planned.offset, planned.item.size - planned.offset);
+    if (!slice->openSlice())
+        throw Core::FileSystemError(slice->errorText(), planned.item.original);
+    const std::shared_ptr<const bool> unreadable = slice->failedFlag();
 
     QUrl url = transferUrl(u"upload"_s);
     QUrlQuery query;
@@ -340,13 +341,13 @@ QCoro::Task<> BackupRunner::upload(Planned planned)
     };
     PcAnswer answer;
     try {
-        answer = co_await pcPost(*m_client, request, &slice, onSent);
+        answer = co_await pcPost(*m_client, request, slice.release(), onSent);
     } catch (const ConnectionError&) {
-        if (slice.failed())
+        if (*unreadable)
             throw Core::FileSystemError(u"il file è più corto del previsto o illeggibile"_s, planned.item.original);
         throw;
     }
-    if (slice.failed())
+    if (*unreadable)
         throw Core::FileSystemError(u"il file è più corto del previsto o illeggibile"_s, planned.item.original);
     if (answer.status == 200) {
         m_progress.bytesCopied = before + length;

@@ -10,7 +10,7 @@ FileSlice::FileSlice(const QString& path, qint64 offset, qint64 length)
 bool FileSlice::openSlice()
 {
     if (!m_file.open(QIODevice::ReadOnly) || !m_file.seek(m_offset)) {
-        m_failed = true;
+        *m_failed = true;
         return false;
     }
     return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
@@ -31,7 +31,7 @@ qint64 FileSlice::readData(char* data, qint64 maxSize)
     const qint64 got = m_file.read(data, want);
     if (got <= 0) {
         // Shorter than announced, or a read error: the upload must not complete.
-        m_failed = true;
+        *m_failed = true;
         return -1;
     }
     return got;

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <memory>
+
 namespace Phone {
 
 class FileSlice : public QIODevice {
@@ -14,7 +16,9 @@ public:
 
     // Opens the file at the offset; false (with errorText()) when it cannot be read.
     bool openSlice();
-    bool failed() const { return m_failed; }
+    bool failed() const { return *m_failed; }
+    // Outlives the slice: the network stack owns it until its reply is deleted.
+    std::shared_ptr<const bool> failedFlag() const { return m_failed; }
     QString errorText() const { return m_file.errorString(); }
 
     bool isSequential() const override { return false; }
@@ -30,7 +34,7 @@ private:
     QFile m_file;
     qint64 m_offset;
     qint64 m_length;
-    bool m_failed = false;
+    std::shared_ptr<bool> m_failed = std::make_shared<bool>(false);
 };
 
 } // namespace Phone

@@ -60,20 +60,24 @@ QUrl pcUrl(const Core::Identity::DeviceInfo& pc, const QString& path)
 QCoro::Task<PcAnswer> pcGet(PinnedClient& client, QNetworkRequest request)
 {
     QNetworkReply* reply = client.get(request);
-    co_return co_await finish(reply);
+    PcAnswer answer = co_await finish(reply);
+    co_return answer;
 }
 
 QCoro::Task<PcAnswer> pcPost(PinnedClient& client, QNetworkRequest request, QByteArray body)
 {
     QNetworkReply* reply = client.post(request, body);
-    co_return co_await finish(reply);
+    PcAnswer answer = co_await finish(reply);
+    co_return answer;
 }
 
 QCoro::Task<PcAnswer> pcPost(PinnedClient& client, QNetworkRequest request, QIODevice* body,
                              std::function<void(qint64 sent)> onSent)
 {
     QNetworkReply* reply = client.post(request, body);
-    co_return co_await finish(reply, std::move(onSent));
+    body->setParent(reply);
+    PcAnswer answer = co_await finish(reply, std::move(onSent));
+    co_return answer;
 }
 
 } // namespace Phone

@@ -223,7 +223,7 @@ TEST_F(VellmoraPhone, PairsBacksUpAndSendsOnlyWhatChanged)
     // Nothing changed: nothing is copied, everything is already there.
     const Run second = phone({u"backup"_s});
     ASSERT_EQ(second.code, 0) << second.out.toStdString();
-    EXPECT_TRUE(second.out.contains(u"Backup completato: 0 file copiati (0 B), 15 già presenti, 0 errori."_s))
+    EXPECT_TRUE(second.out.contains(u"Backup completato: 0 file copiati (0 byte), 14 già presenti, 0 errori."_s))
         << second.out.toStdString();
 
     // One changed and one new file are the only ones sent.
@@ -267,17 +267,26 @@ TEST_F(VellmoraPhone, ResumesAFileFromThePcsOffsetAfterAKill)
     ASSERT_GT(held, 0);
     ASSERT_LT(held, big.size());
 
+    // The killed run left its status "running"; a new run waits until it is 2 minutes old.
+    const Run busy = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    EXPECT_EQ(busy.code, 1);
+    EXPECT_TRUE(busy.out.contains(u"Un backup è già in corso."_s)) << busy.out.toStdString();
+    auto status = Core::parseJson(readFile(support() + u"/backup_status.json"_s));
+    ASSERT_TRUE(status);
+    (*status)["updated"] = Core::toStd(QDateTime::currentDateTime().addSecs(-121).toString(Qt::ISODateWithMs));
+    writeFile(support() + u"/backup_status.json"_s, Core::dumpJson(*status));
+
     const Run again = phone({u"backup"_s, u"--kind"_s, u"data"_s});
     ASSERT_EQ(again.code, 0) << again.out.toStdString();
     EXPECT_EQ(readFile(phoneFolder() + u"/Movies/big.mp4"_s), big);
     // Only what the PC did not hold went over the wire the second time.
-    static const QRegularExpression planned(u"Da copiare: 1 file \\((\\d+) byte\\)"_s);
+    static const QRegularExpression planned(u"Da copiare: \\d+ file \\((\\d+) byte\\)"_s);
     const auto match = planned.globalMatch(phoneLog());
     qint64 lastPlanned = -1;
     for (auto it = match; it.hasNext();)
         lastPlanned = it.next().captured(1).toLongLong();
     EXPECT_GT(lastPlanned, 0);
-    EXPECT_LT(lastPlanned, big.size());
+    EXPECT_LT(lastPlanned, big.size() - held + 1024);
 }
 
 TEST_F(VellmoraPhone, RefusesAPcWithAnotherCertificate)

@@ -3,6 +3,7 @@
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
 #include "core/transfer/uploadsessions.h"
+#include "tests/support/testsupport.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -42,6 +43,8 @@ TestPc::TestPc(QString phoneFingerprint) : m_phone(std::move(phoneFingerprint))
     info.version = u"2.1"_s;
     info.deviceModel = u"Linux"_s;
     info.fingerprint = identity().fingerprint();
+    // The descriptor names the port served, as the PC's does.
+    info.port = TestSupport::freePort();
     Core::Transfer::ReceiverCallbacks cb;
     cb.authorize = [this](const Core::Identity::DeviceInfo& peer, const std::optional<QString>& token) {
         return peer.fingerprint == m_phone && token == TOKEN;
@@ -83,7 +86,7 @@ TestPc::TestPc(QString phoneFingerprint) : m_phone(std::move(phoneFingerprint))
         m_cancels << q.queryValue(u"vellmora"_s);
         return m_receiver->uploads().cancel(q, r);
     });
-    m_receiver->start(0);
+    m_receiver->start(info.port);
 }
 
 TestPc::~TestPc() { m_receiver->stop(); }
