@@ -285,7 +285,7 @@ TEST_F(VellmoraPhone, ResumesAFileFromThePcsOffsetAfterAKill)
     qint64 lastPlanned = -1;
     for (auto it = match; it.hasNext();)
         lastPlanned = it.next().captured(1).toLongLong();
-    EXPECT_GT(lastPlanned, 0);
+    EXPECT_GT(lastPlanned, 0) << phoneLog().toStdString();
     EXPECT_LT(lastPlanned, big.size() - held + 1024);
 }
 
