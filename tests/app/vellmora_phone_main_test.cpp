@@ -54,6 +54,30 @@ QStringList filesBelow(const QString& root)
     return found;
 }
 
+struct PhoneRun {
+    int code = -1;
+    QString out;
+};
+
+PhoneRun runPhone(const QString& support, const QStringList& args, std::chrono::milliseconds timeout = 120s)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"VELLMORA_PHONE_DIR"_s);
+    env.remove(u"VELLMORA_DATA_DIR"_s);
+    process.setProcessEnvironment(env);
+    process.start(TestSupport::binDir() + u"/vellmora-phone"_s, QStringList{u"--support"_s, support} + args);
+    PhoneRun run;
+    const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeout);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    run.code = ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    return run;
+}
+
 class VellmoraPhone : public ::testing::Test {
 protected:
     void SetUp() override
@@ -124,33 +148,15 @@ protected:
         m_link = *link;
     }
 
-    struct Run {
-        int code = -1;
-        QString out;
-    };
-    Run phone(const QStringList& args, std::chrono::milliseconds timeout = 120s)
+    PhoneRun phone(const QStringList& args, std::chrono::milliseconds timeout = 120s) const
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(u"VELLMORA_PHONE_DIR"_s);
-        env.remove(u"VELLMORA_DATA_DIR"_s);
-        process.setProcessEnvironment(env);
-        process.start(TestSupport::binDir() + u"/vellmora-phone"_s, QStringList{u"--support"_s, support()} + args);
-        Run run;
-        const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeout);
-        if (!ended) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-        run.code = ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        return run;
+        return runPhone(support(), args, timeout);
     }
     QString phoneLog() const { return QString::fromUtf8(readFile(support() + u"/logs/vellmora.log"_s)); }
 
     void pair()
     {
-        const Run paired = phone({u"--storage"_s, storage(), u"--name"_s, u"Telefono"_s, u"--messages"_s,
+        const PhoneRun paired = phone({u"--storage"_s, storage(), u"--name"_s, u"Telefono"_s, u"--messages"_s,
                                   m_dir.path() + u"/messages"_s, u"--apps"_s, m_dir.path() + u"/apps/apps.json"_s,
                                   u"pair"_s, m_link.toUri()});
         ASSERT_EQ(paired.code, 0) << paired.out.toStdString();
@@ -174,7 +180,7 @@ protected:
 TEST_F(VellmoraPhone, PairsBacksUpAndSendsOnlyWhatChanged)
 {
     pair();
-    const Run first = phone({u"run"_s});
+    const PhoneRun first = phone({u"run"_s});
     ASSERT_EQ(first.code, 0) << first.out.toStdString();
     EXPECT_TRUE(phoneLog().contains(u"[auto] Backup automatico verso"_s));
 
@@ -221,7 +227,7 @@ TEST_F(VellmoraPhone, PairsBacksUpAndSendsOnlyWhatChanged)
     EXPECT_EQ((*app)["versionCode"], 42);
 
     // Nothing changed: nothing is copied, everything is already there.
-    const Run second = phone({u"backup"_s});
+    const PhoneRun second = phone({u"backup"_s});
     ASSERT_EQ(second.code, 0) << second.out.toStdString();
     EXPECT_TRUE(second.out.contains(u"Backup completato: 0 file copiati (0 byte), 14 già presenti, 0 errori."_s))
         << second.out.toStdString();
@@ -229,7 +235,7 @@ TEST_F(VellmoraPhone, PairsBacksUpAndSendsOnlyWhatChanged)
     // One changed and one new file are the only ones sent.
     writeFile(storage() + u"/Pictures/p.png"_s, pattern(3100, 'q'));
     writeFile(storage() + u"/DCIM/Camera/b.jpg"_s, "nuova");
-    const Run third = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    const PhoneRun third = phone({u"backup"_s, u"--kind"_s, u"data"_s});
     ASSERT_EQ(third.code, 0) << third.out.toStdString();
     EXPECT_TRUE(third.out.contains(u"Backup completato: 2 file copiati"_s)) << third.out.toStdString();
     EXPECT_EQ(readFile(phoneFolder() + u"/Pictures/p.png"_s), pattern(3100, 'q'));
@@ -237,7 +243,7 @@ TEST_F(VellmoraPhone, PairsBacksUpAndSendsOnlyWhatChanged)
     // The next day's WhatsApp backup: unchanged files become hard links of the earlier day's.
     writeFile(wa() + u"/Databases/msgstore-2024-03-08.1.db.crypt15"_s, pattern(5100, 'n'));
     touch(wa() + u"/Databases/msgstore-2024-03-08.1.db.crypt15"_s, WA_DAY2);
-    const Run fourth = phone({u"backup"_s, u"--kind"_s, u"whatsapp"_s});
+    const PhoneRun fourth = phone({u"backup"_s, u"--kind"_s, u"whatsapp"_s});
     ASSERT_EQ(fourth.code, 0) << fourth.out.toStdString();
     const QString day1 = phoneFolder() + u"/Backup WhatsApp/WhatsApp/2024-03-07 02.15"_s;
     const QString day2 = phoneFolder() + u"/Backup WhatsApp/WhatsApp/2024-03-08 02.15"_s;
@@ -268,7 +274,7 @@ TEST_F(VellmoraPhone, ResumesAFileFromThePcsOffsetAfterAKill)
     ASSERT_LT(held, big.size());
 
     // The killed run left its status "running"; a new run waits until it is 2 minutes old.
-    const Run busy = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    const PhoneRun busy = phone({u"backup"_s, u"--kind"_s, u"data"_s});
     EXPECT_EQ(busy.code, 1);
     EXPECT_TRUE(busy.out.contains(u"Un backup è già in corso."_s)) << busy.out.toStdString();
     auto status = Core::parseJson(readFile(support() + u"/backup_status.json"_s));
@@ -276,7 +282,7 @@ TEST_F(VellmoraPhone, ResumesAFileFromThePcsOffsetAfterAKill)
     (*status)["updated"] = Core::toStd(QDateTime::currentDateTime().addSecs(-121).toString(Qt::ISODateWithMs));
     writeFile(support() + u"/backup_status.json"_s, Core::dumpJson(*status));
 
-    const Run again = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    const PhoneRun again = phone({u"backup"_s, u"--kind"_s, u"data"_s});
     ASSERT_EQ(again.code, 0) << again.out.toStdString();
     EXPECT_EQ(readFile(phoneFolder() + u"/Movies/big.mp4"_s), big);
     // Only what the PC did not hold went over the wire the second time.
@@ -293,7 +299,7 @@ TEST_F(VellmoraPhone, RefusesAPcWithAnotherCertificate)
 {
     Core::Transfer::PairLink wrong = m_link;
     wrong.fingerprint = QString(64, u'A');
-    const Run refused = phone({u"--storage"_s, storage(), u"pair"_s, wrong.toUri()});
+    const PhoneRun refused = phone({u"--storage"_s, storage(), u"pair"_s, wrong.toUri()});
     EXPECT_EQ(refused.code, 1);
     EXPECT_TRUE(refused.out.contains(u"non ha il certificato del QR code"_s)) << refused.out.toStdString();
     EXPECT_FALSE(QFileInfo::exists(support() + u"/settings.json"_s));
