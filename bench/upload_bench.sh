@@ -67,17 +67,23 @@ done
 [ -n "${PORT:-}" ] || { cat "$WORK/server.log"; exit 1; }
 BASE="https://127.0.0.1:$PORT/api/localsend/v2"
 
-# prepare FILE_LIST_JSON -> writes answer to $2; the list is {"id": {"fileName":..., "size":...}}
-prepare() {
-  python3 - "$1" "$FINGERPRINT" "$TOKEN" > "$WORK/prepare.json" <<'PY'
+# prepare_body FILE_LIST_JSON BODY: the prepare-upload body for {"id": {"fileName":..., "size":...}}
+prepare_body() {
+  python3 - "$1" "$FINGERPRINT" "$TOKEN" > "$2" <<'PY'
 import json, sys
 files = json.load(open(sys.argv[1]))
 print(json.dumps({"info": {"alias": "Bench", "version": "2.1", "deviceModel": "bench", "deviceType": "mobile",
                            "fingerprint": sys.argv[2], "port": 53317, "protocol": "https", "download": False},
                   "vellmora": {"token": sys.argv[3], "mode": "backup"}, "files": files}))
 PY
-  curl -sk -H 'Content-Type: application/json' --data-binary @"$WORK/prepare.json" "$BASE/prepare-upload" > "$2"
 }
+# post_prepare BODY ANSWER: posts it, prints the request's time in seconds
+post_prepare() {
+  curl -sk -H 'Content-Type: application/json' --data-binary @"$1" -o "$2" -w '%{time_total}' "$BASE/prepare-upload"
+}
+prepare() { prepare_body "$1" "$WORK/prepare.json"; post_prepare "$WORK/prepare.json" "$2" > /dev/null; }
+cpu_seconds() { awk '{printf "%.2f", ($14 + $15) / 100}' "/proc/$1/stat"; }
+NGX_WORKER=$(pgrep -P "$(cat "$WORK/nginx.pid")" | head -1)
 rss_peak_kib() { awk '/VmHWM/ {print $2}' "/proc/$SERVER_PID/status"; }
 ratio() { python3 -c "print(f'{$1/$2:.2f}')"; }
 
@@ -89,17 +95,21 @@ echo "{\"big\": {\"fileName\": \"Movies/big.bin\", \"size\": $BYTES}}" > "$WORK/
 prepare "$WORK/big-list.json" "$WORK/big-answer.json"
 read -r SESSION FILE_TOKEN < <(python3 -c 'import json,sys; a=json.load(open(sys.argv[1])); print(a["sessionId"], a["files"]["big"])' "$WORK/big-answer.json")
 
+C0_NGX=$(cpu_seconds "$NGX_WORKER"); C0_VM=$(cpu_seconds "$SERVER_PID")
 T_NGX=$(curl -sk -o /dev/null -H 'Expect:' -w '%{time_total}' -T "$WORK/big.bin" "https://127.0.0.1:$NGX_PORT/big.bin")
 T_VM=$(curl -sk -o "$WORK/big-upload.json" -H 'Expect:' -w '%{time_total}' -X POST -T "$WORK/big.bin" \
   "$BASE/upload?sessionId=$SESSION&fileId=big&token=$FILE_TOKEN")
 cmp -s "$WORK/big.bin" "$WORK/vm/backup/Bench/Movies/big.bin" || { echo "stored file differs: $(cat "$WORK/big-upload.json")"; exit 1; }
 cmp -s "$WORK/big.bin" "$WORK/ngx-root/big.bin" || { echo "nginx file differs"; exit 1; }
+C1_NGX=$(cpu_seconds "$NGX_WORKER"); C1_VM=$(cpu_seconds "$SERVER_PID")
 VM_MIBS=$(python3 -c "print(f'{$BYTES/1048576/$T_VM:.1f}')")
 NGX_MIBS=$(python3 -c "print(f'{$BYTES/1048576/$T_NGX:.1f}')")
 RSS_A=$(rss_peak_kib)
 rm -f "$WORK/big.bin" "$WORK/vm/backup/Bench/Movies/big.bin" "$WORK/ngx-root/big.bin"
 echo "(a) ${SIZE_MIB} MiB upload: receiver ${VM_MIBS} MiB/s (${T_VM} s), nginx ${NGX_MIBS} MiB/s (${T_NGX} s)," \
      "ratio $(ratio "$VM_MIBS" "$NGX_MIBS") (target >= 0.7); receiver peak RSS $((RSS_A / 1024)) MiB (target < 64)"
+echo "    server CPU time for the upload: receiver $(python3 -c "print(f'{$C1_VM-$C0_VM:.2f}')") s," \
+     "nginx worker $(python3 -c "print(f'{$C1_NGX-$C0_NGX:.2f}')") s; load average $(cut -d' ' -f1 /proc/loadavg)"
 
 # --- (b) many small files in one session ---------------------------------------------------------
 echo "Preparing $FILES files of $FILE_KB KB..."
@@ -116,7 +126,8 @@ for i in range(count):
                        "metadata": {"modified": "2025-03-04T20:07:00Z", "original": f"/storage/emulated/0/DCIM/Camera/{name}"}}
 json.dump(files, open(out, "w"))
 PY
-T_PREP=$( { /usr/bin/time -f %e bash -c "$(declare -f prepare); BASE=$BASE WORK=$WORK FINGERPRINT=$FINGERPRINT TOKEN=$TOKEN prepare '$WORK/small-list.json' '$WORK/small-answer.json'" ; } 2>&1 )
+prepare_body "$WORK/small-list.json" "$WORK/small-body.json"
+T_PREP=$(post_prepare "$WORK/small-body.json" "$WORK/small-answer.json")
 python3 - "$WORK/small-answer.json" "$WORK/small" "$BASE" "https://127.0.0.1:$NGX_PORT" "$WORK" <<'PY'
 import json, sys
 answer, folder, base, ngx, work = json.load(open(sys.argv[1])), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
@@ -137,9 +148,9 @@ VM_FPS=$(python3 -c "print(f'{$VM_OK/$T_VM_SMALL:.0f}')")
 NGX_FPS=$(python3 -c "print(f'{$NGX_OK/$T_NGX_SMALL:.0f}')")
 RSS_B=$(rss_peak_kib)
 echo "(b) $FILES x $FILE_KB KB, one keep-alive connection: receiver $VM_FPS files/s ($VM_OK stored), nginx $NGX_FPS files/s" \
-     "($NGX_OK stored), ratio $(ratio "$VM_FPS" "$NGX_FPS") (target >= 0.5); first prepare-upload ${T_PREP} s"
+     "($NGX_OK stored), ratio $(ratio "$VM_FPS" "$NGX_FPS") (target >= 0.5); first prepare-upload ${T_PREP} s (request alone)"
 
-START=$(now); prepare "$WORK/small-list.json" "$WORK/again-answer.json"; T_AGAIN=$(python3 -c "print(f'{$(now)-$START:.3f}')")
+T_AGAIN=$(post_prepare "$WORK/small-body.json" "$WORK/again-answer.json")
 WANTED=$(python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["files"]))' "$WORK/again-answer.json")
 python3 - "$WORK/small-list.json" "$WORK" <<'PY'
 import json, sys
@@ -147,8 +158,10 @@ files = list(json.load(open(sys.argv[1])).items())
 for n in range(0, len(files), 300):
     json.dump(dict(files[n:n + 300]), open(f"{sys.argv[2]}/batch{n // 300:03d}.json", "w"))
 PY
-START=$(now)
-for batch in "$WORK"/batch*.json; do prepare "$batch" "$WORK/batch-answer.json"; done
-T_BATCHES=$(python3 -c "print(f'{$(now)-$START:.3f}')")
+for batch in "$WORK"/batch*.json; do prepare_body "$batch" "$batch.body"; done
+T_BATCHES=0
+for body in "$WORK"/batch*.json.body; do
+  T_BATCHES=$(python3 -c "print(f'{$T_BATCHES + $(post_prepare "$body" "$WORK/batch-answer.json"):.3f}')")
+done
 echo "(b) same offer again, everything present: one prepare-upload of $FILES files ${T_AGAIN} s ($WANTED requested);" \
-     "in batches of 300 ${T_BATCHES} s; receiver peak RSS $((RSS_B / 1024)) MiB"
+     "in batches of 300 ${T_BATCHES} s (requests alone, each on a new connection); receiver peak RSS $((RSS_B / 1024)) MiB"

@@ -4,7 +4,7 @@
 #include "core/transfer/receiver.h"
 #include "core/translations.h"
 #include "pc/settings/pcsettings.h"
-#include "tests/pc/testphone.h"
+#include "tests/pc/commandphone.h"
 #include "tests/support/rawtlsclient.h"
 #include "tests/support/testsupport.h"
 
@@ -36,7 +36,7 @@ protected:
         QCoro::waitFor(m_controller->start());
         ASSERT_FALSE(m_controller->errorMessage());
 
-        m_phone = std::make_unique<TestPhone>(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
+        m_phone = std::make_unique<CommandPhone>(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
         m_phone->serveCommands();
         const Json body = {{"code", Core::toStd(m_controller->pairingCode())}, {"info", m_phone->info().toJson()}};
         const auto paired = TestSupport::httpsRequest(quint16(m_controller->port()), "POST", "/api/vellmora/v1/pair",
@@ -49,7 +49,7 @@ protected:
     QTemporaryDir m_data;
     QTemporaryDir m_phones;
     std::unique_ptr<HomeController> m_controller;
-    std::unique_ptr<TestPhone> m_phone;
+    std::unique_ptr<CommandPhone> m_phone;
     QString m_token;
 };
 
@@ -121,7 +121,7 @@ TEST_F(HomeCommandsTest, StopRefusesTheNextBackupSessionAndTellsThePhone)
 
 TEST_F(HomeCommandsTest, APhoneWithAnotherCertificateIsNotSentTheCommand)
 {
-    TestPhone impostor(m_phones.filePath(u"b"_s), u"Pixel 7"_s);
+    CommandPhone impostor(m_phones.filePath(u"b"_s), u"Pixel 7"_s);
     impostor.serveCommands();
     Core::Identity::DeviceInfo seen = m_phone->info();
     seen.port = impostor.info().port;  // the paired phone's name and fingerprint, another server

@@ -6,7 +6,7 @@
 #include "core/translations.h"
 #include "pc/settings/pcsettings.h"
 #include "tests/pc/retention/retentiontestsupport.h"
-#include "tests/pc/testphone.h"
+#include "tests/pc/commandphone.h"
 #include "tests/support/rawtlsclient.h"
 #include "tests/support/testsupport.h"
 
@@ -62,20 +62,20 @@ protected:
         return {raw->status, Core::parseJson(raw->body).value_or(Json())};
     }
 
-    Json pairBody(const TestPhone& phone, const QString& code)
+    Json pairBody(const CommandPhone& phone, const QString& code)
     {
         return {{"code", Core::toStd(code)}, {"info", phone.info().toJson()}};
     }
 
     // Pairs with the current code and returns the phone's token.
-    QString pair(const TestPhone& phone)
+    QString pair(const CommandPhone& phone)
     {
         const Answer a = call("POST", u"/api/vellmora/v1/pair"_s, pairBody(phone, m_controller->pairingCode()));
         EXPECT_EQ(a.status, 200);
         return Core::jsonString(a.body, "token");
     }
 
-    Answer config(const TestPhone& phone, const QString& token, const QString& extraQuery = {})
+    Answer config(const CommandPhone& phone, const QString& token, const QString& extraQuery = {})
     {
         const QString target = u"/api/vellmora/v1/config?fingerprint="_s + phone.info().fingerprint + extraQuery;
         return call("GET", target, std::nullopt, "x-vellmora-token: " + token.toUtf8() + "\r\n");
@@ -105,7 +105,7 @@ TEST_F(HomeControllerTest, PairsWithTheCurrentCodeOnlyOnceAndReplacesAnEarlierPa
 {
     startController();
     ASSERT_FALSE(m_controller->errorMessage());
-    TestPhone phone(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
+    CommandPhone phone(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
     const QString firstCode = m_controller->pairingCode();
 
     const Answer paired = call("POST", u"/api/vellmora/v1/pair"_s, pairBody(phone, firstCode));
@@ -139,8 +139,8 @@ TEST_F(HomeControllerTest, PairsWithTheCurrentCodeOnlyOnceAndReplacesAnEarlierPa
 TEST_F(HomeControllerTest, ATokenOfAnotherPhoneAuthorisesNothing)
 {
     startController();
-    TestPhone a(m_phones.filePath(u"a"_s), u"Pixel"_s);
-    TestPhone b(m_phones.filePath(u"b"_s), u"Galaxy"_s);
+    CommandPhone a(m_phones.filePath(u"a"_s), u"Pixel"_s);
+    CommandPhone b(m_phones.filePath(u"b"_s), u"Galaxy"_s);
     pair(a);
     const QString tokenB = pair(b);
     EXPECT_EQ(config(a, tokenB).status, 403);
@@ -153,7 +153,7 @@ TEST_F(HomeControllerTest, ATokenOfAnotherPhoneAuthorisesNothing)
 TEST_F(HomeControllerTest, ConfigurationMergesBothWaysAndAnswersInOrder)
 {
     startController();
-    TestPhone phone(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
+    CommandPhone phone(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
     const QString token = pair(phone);
     const QString fp = phone.info().fingerprint;
     QDir().mkpath(m_backupDir + u"/Pixel 7"_s);
@@ -199,7 +199,7 @@ TEST_F(HomeControllerTest, ConfigurationMergesBothWaysAndAnswersInOrder)
 TEST_F(HomeControllerTest, APendingRequestIsDeliveredByTheNextConfiguration)
 {
     startController();
-    TestPhone phone(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
+    CommandPhone phone(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
     const QString token = pair(phone);
     QSignalSpy messages(m_controller.get(), &HomeController::shortMessage);
     // The phone is known but switched off: its address answers nothing.
@@ -224,7 +224,7 @@ TEST_F(HomeControllerTest, APendingRequestIsDeliveredByTheNextConfiguration)
 TEST_F(HomeControllerTest, NotesUpToTheLimitReachTheNotesList)
 {
     startController();
-    TestPhone phone(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
+    CommandPhone phone(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
     const QString token = pair(phone);
     struct Case {
         const char* name;
@@ -321,8 +321,8 @@ TEST_F(HomeControllerTest, TheRefreshTickRunsOnlyWhileAnActivityExists)
 TEST_F(HomeControllerTest, OnlyPairedPhonesSeenOnTheNetworkAreListed)
 {
     startController();
-    TestPhone phone(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
-    TestPhone stranger(m_phones.filePath(u"b"_s), u"Estraneo"_s);
+    CommandPhone phone(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
+    CommandPhone stranger(m_phones.filePath(u"b"_s), u"Estraneo"_s);
     pair(phone);
     m_controller->onPhonesChanged();
     Core::Identity::DeviceInfo desktop = phone.info();
@@ -349,7 +349,7 @@ TEST_F(HomeControllerTest, OnlyPairedPhonesSeenOnTheNetworkAreListed)
 TEST_F(HomeControllerTest, RestoreFolderFollowsThePairingNotTheRequest)
 {
     startController();
-    TestPhone phone(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
+    CommandPhone phone(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
     const QString token = pair(phone);
     const auto own = QCoro::waitFor(m_controller->restoreFolderFor(phone.info().fingerprint, token, u"Galaxy"_s));
     ASSERT_TRUE(own);

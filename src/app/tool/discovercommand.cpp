@@ -57,7 +57,7 @@ QCoro::Task<int> discover(QStringList args)
     Core::Transfer::Discovery discovery(self, [&](const Core::Identity::DeviceInfo& device) {
         Core::Json line = device.toJson();
         line["address"] = Core::toStd(device.address.value_or(QString()));
-        printResult(QString::fromUtf8(Core::dumpJson(line)));
+        printResult(QString::fromUtf8(Core::dumpJson(line)) + u'\n');
         if (stopCount > 0 && ++heard >= stopCount)
             done.start(0);
     });

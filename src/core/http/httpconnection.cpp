@@ -45,7 +45,7 @@ HttpConnection::HttpConnection(QSslSocket* socket, HttpLimits limits, HttpHandle
     m_peerText = m_peer.isNull() ? u"?"_s : m_peer.toString();
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::wake);
-    connect(m_socket, &QSslSocket::readyRead, this, &HttpConnection::wake);
+    connect(m_socket, &QSslSocket::readyRead, this, &HttpConnection::wake, Qt::QueuedConnection);
     connect(m_socket, &QSslSocket::encrypted, this, &HttpConnection::wake);
     connect(m_socket, &QSslSocket::bytesWritten, this, &HttpConnection::wake);
     connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &HttpConnection::wake);

@@ -1,7 +1,7 @@
 #include "core/records/folderchoice.h"
 
 #include "core/errors.h"
-#include "core/records/jsonlists.h"
+#include "core/records/jsonfields.h"
 
 using namespace Qt::StringLiterals;
 
@@ -16,8 +16,7 @@ FolderChoice FolderChoice::fromJson(const Json& j)
     c.custom = readTextList(j, "custom");
     c.off = readTextList(j, "off");
     c.off.removeDuplicates();  // a set on both sides
-    const auto it = j.find("u");
-    if (it != j.end() && !it->is_null()) {
+    if (const Json* it = presentField(j, "u")) {
         if (!it->is_string())
             throw VellmoraError(u"Scelta delle cartelle illeggibile: \"u\" non è un testo"_s);
         c.u = IsoDateTime::parse(fromStd(it->get<std::string>()));

@@ -1,7 +1,7 @@
 #include "core/records/paireddevice.h"
 
 #include "core/errors.h"
-#include "core/records/jsonlists.h"
+#include "core/records/jsonfields.h"
 
 using namespace Qt::StringLiterals;
 

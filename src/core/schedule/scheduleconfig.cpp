@@ -1,11 +1,11 @@
 #include "core/schedule/scheduleconfig.h"
 
 #include "core/errors.h"
+#include "core/records/jsonfields.h"
 #include "core/schedule/schedulelabels.h"
 #include "core/translations.h"
 
 #include <algorithm>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -14,7 +14,6 @@ namespace Core::Schedule {
 namespace {
 
 constexpr int SEARCH_DAYS = 63;
-constexpr double INT_LIMIT = 1e9;  // far beyond any meaningful value; keeps the cast defined
 
 [[noreturn]] void wrongType(const char* key)
 {
@@ -23,24 +22,15 @@ constexpr double INT_LIMIT = 1e9;  // far beyond any meaningful value; keeps the
 
 int truncated(const Json& value, const char* key)
 {
-    if (!value.is_number())
+    const auto n = Records::truncatedInt(value);
+    if (!n)
         wrongType(key);
-    const double d = value.get<double>();
-    if (std::isnan(d))
-        wrongType(key);
-    return static_cast<int>(std::trunc(std::clamp(d, -INT_LIMIT, INT_LIMIT)));
-}
-
-// The value of a present, non-null key, or nullptr.
-const Json* field(const Json& j, const char* key)
-{
-    const auto it = j.find(key);
-    return it == j.end() || it->is_null() ? nullptr : &*it;
+    return *n;
 }
 
 void readBool(const Json& j, const char* key, bool& out)
 {
-    if (const Json* v = field(j, key)) {
+    if (const Json* v = Records::presentField(j, key)) {
         if (!v->is_boolean())
             wrongType(key);
         out = v->get<bool>();
@@ -49,7 +39,7 @@ void readBool(const Json& j, const char* key, bool& out)
 
 void readInt(const Json& j, const char* key, int& out)
 {
-    if (const Json* v = field(j, key))
+    if (const Json* v = Records::presentField(j, key))
         out = truncated(*v, key);
 }
 
@@ -61,14 +51,14 @@ ScheduleConfig ScheduleConfig::fromJson(const Json& j)
         throw VellmoraError(u"Programmazione illeggibile: non è un oggetto"_s);
     ScheduleConfig s;
     readBool(j, "enabled", s.enabled);
-    if (const Json* v = field(j, "frequency")) {
+    if (const Json* v = Records::presentField(j, "frequency")) {
         if (!v->is_string())
             wrongType("frequency");
         s.frequency = fromStd(v->get<std::string>());
     }
     readInt(j, "hour", s.hour);
     readInt(j, "minute", s.minute);
-    if (const Json* v = field(j, "weekdays")) {
+    if (const Json* v = Records::presentField(j, "weekdays")) {
         if (!v->is_array())
             wrongType("weekdays");
         s.weekdays.clear();
@@ -84,7 +74,7 @@ ScheduleConfig ScheduleConfig::fromJson(const Json& j)
     readBool(j, "includeWhatsApp", s.includeWhatsApp);
     readBool(j, "includeMessages", s.includeMessages);
     readInt(j, "waKeepDays", s.waKeepDays);
-    if (const Json* v = field(j, "updated")) {
+    if (const Json* v = Records::presentField(j, "updated")) {
         if (!v->is_string())
             wrongType("updated");
         s.updated = IsoDateTime::parse(fromStd(v->get<std::string>()));

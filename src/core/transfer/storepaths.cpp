@@ -12,6 +12,7 @@
 #include <QTimeZone>
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <system_error>
 
@@ -112,19 +113,25 @@ QString StorePaths::randomId()
 
 bool StorePaths::sameFile(const QString& path, qint64 size, const std::optional<QDateTime>& modified)
 {
+    // Called for every offered file: file-system times are compared as instants, without
+    // the time-zone look-ups of local QDateTime values.
     std::error_code ec;
-    const auto status = std::filesystem::symlink_status(toFsPath(path), ec);
+    const auto fs = toFsPath(path);
+    const auto status = std::filesystem::symlink_status(fs, ec);
     if (ec || status.type() != std::filesystem::file_type::regular)
         return false;
-    const QFileInfo info(path);
-    if (info.size() != size)
+    const auto length = std::filesystem::file_size(fs, ec);
+    if (ec || static_cast<qint64>(length) != size)
         return false;
     if (!modified)
         return true;
-    const QDateTime stored = info.lastModified().toUTC();
-    if (!stored.isValid() || !modified->isValid())
+    const auto written = std::filesystem::last_write_time(fs, ec);
+    if (ec || !modified->isValid())
         return false;
-    const qint64 seconds = stored.msecsTo(*modified) / 1000;
+    const qint64 storedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::file_clock::to_sys(written).time_since_epoch())
+                                .count();
+    const qint64 seconds = (modified->toMSecsSinceEpoch() - storedMs) / 1000;
     return seconds >= -SAME_TIME_SECONDS && seconds <= SAME_TIME_SECONDS;
 }
 

@@ -137,8 +137,10 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
                 activity->bytesReceived += chunk.size();
                 activity->speed = activity->meter.add(chunk.size());
                 activity->currentFile = pending.fileName;
-                activity->updated = m_clock();
+                // The wall clock is read with each notice, not for every chunk: local time
+                // costs a time-zone look-up, and nobody sees "updated" in between.
                 if (sinceNotice.elapsed() > PROGRESS_INTERVAL.count()) {
+                    activity->updated = m_clock();
                     notify(*activity);
                     sinceNotice.restart();
                 }

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/fspath.h"
 #include "core/log.h"
+#include "core/records/jsonfields.h"
 #include "core/seriallock.h"
 #include "core/transfer/backupstore.h"
 #include "platform/removablevolume.h"
@@ -17,7 +18,6 @@
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -38,15 +38,9 @@ const QString APP_FOLDER = u"Vellmora+"_s;
     throw Core::VellmoraError(u"tipo errato per \"%1\""_s.arg(QString::fromLatin1(key)));
 }
 
-const Json* present(const Json& j, const char* key)
-{
-    const auto it = j.find(key);
-    return it == j.end() || it->is_null() ? nullptr : &*it;
-}
-
 std::optional<QString> optText(const Json& j, const char* key)
 {
-    const Json* v = present(j, key);
+    const Json* v = Core::Records::presentField(j, key);
     if (!v)
         return std::nullopt;
     if (!v->is_string())
@@ -56,7 +50,7 @@ std::optional<QString> optText(const Json& j, const char* key)
 
 const Json* optObject(const Json& j, const char* key)
 {
-    const Json* v = present(j, key);
+    const Json* v = Core::Records::presentField(j, key);
     if (v && !v->is_object())
         wrongType(key);
     return v;
@@ -70,7 +64,7 @@ void readInto(PcSettings& s, const Json& j)
         throw Core::VellmoraError(u"il contenuto non è un oggetto JSON"_s);
     s.backupFolder = optText(j, "backupFolder");
     s.receiveFolder = optText(j, "receiveFolder");
-    if (const Json* phones = present(j, "pairedPhones")) {
+    if (const Json* phones = Core::Records::presentField(j, "pairedPhones")) {
         if (!phones->is_array())
             wrongType("pairedPhones");
         QList<PairedDevice> list;
@@ -78,7 +72,7 @@ void readInto(PcSettings& s, const Json& j)
             list << PairedDevice::fromJson(item);
         s.pairedPhones = list;
     }
-    if (const Json* v = present(j, "autostart")) {
+    if (const Json* v = Core::Records::presentField(j, "autostart")) {
         if (!v->is_boolean())
             wrongType("autostart");
         s.autostart = v->get<bool>();
@@ -86,16 +80,14 @@ void readInto(PcSettings& s, const Json& j)
     if (const Json* v = optObject(j, "lastBackup"))
         s.lastBackup = *v;
     s.waKeyProtected = optText(j, "waKeyProtected");
-    if (const Json* v = present(j, "schedule"))
+    if (const Json* v = Core::Records::presentField(j, "schedule"))
         s.schedule = ScheduleConfig::fromJson(*v);
 
     // Older files kept one WhatsApp keep-days value for all phones.
-    const Json* oldKeep = present(j, "whatsappKeepDays");
-    if (oldKeep && oldKeep->is_number() && !present(j, "scheduleByPhone")) {
-        const double days = std::clamp(oldKeep->get<double>(), -1e9, 1e9);
-        if (!std::isnan(days))
-            s.schedule = s.schedule.copyWith({.waKeepDays = static_cast<int>(std::trunc(days))});
-    }
+    const Json* oldKeep = Core::Records::presentField(j, "whatsappKeepDays");
+    if (oldKeep && !Core::Records::presentField(j, "scheduleByPhone"))
+        if (const auto days = Core::Records::truncatedInt(*oldKeep))
+            s.schedule = s.schedule.copyWith({.waKeepDays = *days});
 
     if (const Json* map = optObject(j, "scheduleByPhone"))
         for (const auto& [fingerprint, value] : map->items())

@@ -85,8 +85,8 @@ TEST_F(ReceiverTest, UnmatchedRequestsAnswerNotFound)
         {"GET", "/api/localsend/v2/prepare-upload"},
         {"GET", "/api/localsend/v2/upload"},
         {"POST", "/api/vellmora/v1/download"},
-        {"POST", "/api/vellmora/v1/pair"},  // rows without a handler yet
-        {"GET", "/api/vellmora/v1/config"},
+        {"GET", "/api/vellmora/v1/pair"},
+        {"POST", "/api/vellmora/v1/config"},
     };
     for (const auto& [method, target] : cases) {
         SCOPED_TRACE(target.toStdString() + " " + method.toStdString());

@@ -1,4 +1,4 @@
-#include "tests/pc/testphone.h"
+#include "tests/pc/commandphone.h"
 
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
@@ -18,7 +18,7 @@ QCoro::Task<std::unique_ptr<Core::Identity::Identity>> makeIdentity(QString fold
 
 } // namespace
 
-TestPhone::TestPhone(const QString& folder, const QString& alias)
+CommandPhone::CommandPhone(const QString& folder, const QString& alias)
     : m_identity(QCoro::waitFor(makeIdentity(folder)))
 {
     m_info.alias = alias;
@@ -29,13 +29,13 @@ TestPhone::TestPhone(const QString& folder, const QString& alias)
     m_info.address = u"127.0.0.1"_s;
 }
 
-TestPhone::~TestPhone()
+CommandPhone::~CommandPhone()
 {
     if (m_server)
         m_server->closeAll();
 }
 
-void TestPhone::serveCommands()
+void CommandPhone::serveCommands()
 {
     m_server = std::make_unique<Core::Http::HttpServer>(
         m_identity->securityContext(),
@@ -45,7 +45,7 @@ void TestPhone::serveCommands()
     m_info.port = m_server->serverPort();
 }
 
-QCoro::Task<> TestPhone::handle(Core::Http::HttpRequest& request, Core::Http::HttpResponse& response)
+QCoro::Task<> CommandPhone::handle(Core::Http::HttpRequest& request, Core::Http::HttpResponse& response)
 {
     const QByteArray body = co_await request.readAll(1 << 20);
     if (request.path() == u"/api/vellmora/v1/command"_s && request.method() == "POST") {

@@ -1,5 +1,5 @@
 #pragma once
-// A phone for the controller tests: its own throwaway identity and descriptor, and a
+// A paired phone for the controller tests: its own throwaway identity and descriptor, and a
 // small HTTPS server (the project's own) that records the commands the PC sends it.
 #include "core/http/httpserver.h"
 #include "core/identity/deviceinfo.h"
@@ -17,11 +17,11 @@ class HttpRequest;
 class HttpResponse;
 } // namespace Core::Http
 
-class TestPhone {
+class CommandPhone {
 public:
     // Creates the identity in `folder` (a fresh certificate and key).
-    TestPhone(const QString& folder, const QString& alias);
-    ~TestPhone();
+    CommandPhone(const QString& folder, const QString& alias);
+    ~CommandPhone();
 
     const Core::Identity::DeviceInfo& info() const { return m_info; }
     const Core::Identity::Identity& identity() const { return *m_identity; }
