@@ -3,7 +3,7 @@
 #include "core/atomicfile.h"
 #include "core/errors.h"
 #include "core/log.h"
-#include "core/records/jsonlists.h"
+#include "core/records/jsonfields.h"
 #include "core/schedule/combinedschedule.h"
 
 #include <QDir>
@@ -24,11 +24,7 @@ namespace {
     throw Core::VellmoraError(u"tipo errato per \"%1\""_s.arg(QLatin1StringView(key)));
 }
 
-const Json* present(const Json& j, const char* key)
-{
-    const auto it = j.find(key);
-    return it == j.end() || it->is_null() ? nullptr : &*it;
-}
+const Json* present(const Json& j, const char* key) { return Core::Records::presentField(j, key); }
 
 // Dates read tolerantly: text that does not parse counts as none.
 std::optional<IsoDateTime> optDate(const Json& j, const char* key)
