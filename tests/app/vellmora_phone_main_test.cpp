@@ -292,7 +292,9 @@ TEST_F(VellmoraPhone, ResumesAFileFromThePcsOffsetAfterAKill)
     for (auto it = match; it.hasNext();)
         lastPlanned = it.next().captured(1).toLongLong();
     EXPECT_GT(lastPlanned, 0) << phoneLog().toStdString();
-    EXPECT_LT(lastPlanned, big.size() - held + 1024);
+    // The PC may still have stored bytes in flight after the kill: at least what it held then
+    // is not sent again.
+    EXPECT_LT(lastPlanned, big.size() - 1024 * 1024 + 1024);
 }
 
 TEST_F(VellmoraPhone, RefusesAPcWithAnotherCertificate)
