@@ -10,7 +10,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   openssl curl python3 sqlite3 time bc zbar-tools xvfb xauth iproute2
-  wrk nginx jdupes rmlint fdupes
+  wrk nginx jdupes rmlint fdupes rsync
 )
 
 missing=()

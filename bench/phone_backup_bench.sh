@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# vellmora-phone backing up a tree of 20,000 files of mixed sizes (about 1 GiB) to
+# vellmora --headless on loopback, beside rsync -a of the same tree to a fresh folder:
+# first copy and no-change run of each, with the ratios.
+# Usage: bench/phone_backup_bench.sh [build dir]   (FILES, SCALE_MIB override the tree)
+set -euo pipefail
+BUILD=${1:-build}
+FILES=${FILES:-20000}
+SCALE_MIB=${SCALE_MIB:-1024}
+PC="$BUILD/bin/vellmora"
+PHONE="$BUILD/bin/vellmora-phone"
+[ -x "$PC" ] && [ -x "$PHONE" ] || { echo "build the targets vellmora and vellmora-phone first" >&2; exit 1; }
+command -v rsync >/dev/null || { echo "rsync is needed (apt-get install rsync)" >&2; exit 1; }
+
+WORK=$(mktemp -d /tmp/vellmora-phone-bench.XXXXXX)
+PC_PID=""
+cleanup() {
+  [ -n "$PC_PID" ] && kill "$PC_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+now() { date +%s.%N; }
+elapsed() { python3 -c "print(f'{$2 - $1:.2f}')"; }
+
+# --- the tree: many small files, some medium, a few large ------------------------------
+python3 - "$WORK/storage/DCIM" "$FILES" "$SCALE_MIB" <<'PY'
+import os, random, sys
+root, files, scale = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]) * 1024 * 1024
+random.seed(7)
+block = os.urandom(4 * 1024 * 1024)
+sizes = []
+for i in range(files):
+    r = random.random()
+    sizes.append(random.randint(1, 40) * 1024 if r < 0.9 else random.randint(100, 500) * 1024 if r < 0.995 else random.randint(4, 16) * 1024 * 1024)
+factor = scale / sum(sizes)
+for i, size in enumerate(sizes):
+    size = max(1, int(size * factor))
+    folder = os.path.join(root, f"d{i // 500:03d}")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, f"f{i:05d}.bin"), "wb") as f:
+        offset = (i * 4099) % len(block)
+        while size > 0:
+            chunk = block[offset:offset + size]
+            f.write(chunk)
+            size -= len(chunk)
+            offset = 0
+PY
+echo "Albero: $(find "$WORK/storage" -type f | wc -l) file, $(du -sh "$WORK/storage" | cut -f1)"
+
+# --- the PC ------------------------------------------------------------------------------
+PORT=$(free_port)
+mkdir -p "$WORK/pc" "$WORK/phone"
+echo it > "$WORK/pc/language.txt"
+printf '{"backupFolder":"%s","autostart":false}' "$WORK/backup" > "$WORK/pc/settings.json"
+VELLMORA_DATA_DIR="$WORK/pc" "$PC" --headless --port "$PORT" > "$WORK/pc.out" 2>&1 &
+PC_PID=$!
+for _ in $(seq 1 300); do grep -q 'vellmoraplus://' "$WORK/pc.out" && break; sleep 0.1; done
+LINK=$(grep -o 'vellmoraplus://[^ ]*' "$WORK/pc.out" | head -1)
+LINK=$(python3 -c 'import sys,re; print(re.sub(r"([?&]i=)[^&]*", r"\g<1>127.0.0.1", sys.argv[1]))' "$LINK")
+"$PHONE" --support "$WORK/phone" --storage "$WORK/storage" --name Banco pair "$LINK" > /dev/null
+
+run_phone() { "$PHONE" --support "$WORK/phone" backup --kind data > "$WORK/phone.out" 2>/dev/null; tail -1 "$WORK/phone.out"; }
+sync
+t0=$(now); run_phone; t1=$(now)
+t2=$(now); run_phone; t3=$(now)
+sync
+t4=$(now); rsync -a "$WORK/storage/" "$WORK/rsync/"; t5=$(now)
+t6=$(now); rsync -a "$WORK/storage/" "$WORK/rsync/"; t7=$(now)
+
+FIRST=$(elapsed "$t0" "$t1"); AGAIN=$(elapsed "$t2" "$t3")
+RFIRST=$(elapsed "$t4" "$t5"); RAGAIN=$(elapsed "$t6" "$t7")
+echo
+printf '%-34s %8s s\n' "vellmora-phone, primo backup" "$FIRST" "rsync -a, prima copia" "$RFIRST" \
+  "vellmora-phone, nessuna modifica" "$AGAIN" "rsync -a, nessuna modifica" "$RAGAIN"
+python3 -c "
+f, a, rf, ra = $FIRST, $AGAIN, $RFIRST, $RAGAIN
+print(f'primo backup / rsync: {f / rf:.2f}x (obiettivo <= 3x)')
+print(f'nessuna modifica / rsync: {a / ra:.2f}x (obiettivo <= 5x)')"

@@ -1,0 +1,325 @@
+#include "app/phone/phoneprogram.h"
+
+#include "app/phone/progressline.h"
+#include "app/tool/toolio.h"
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/format.h"
+#include "core/identity/identity.h"
+#include "core/log.h"
+#include "core/transfer/pairlink.h"
+#include "core/translations.h"
+#include "phone/backupdriver.h"
+#include "phone/backupstatusfile.h"
+#include "phone/pcpairing.h"
+#include "phone/phoneserver.h"
+#include "phone/phonesettings.h"
+#include "phone/restoreplan.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+using Core::Schedule::BackupKind;
+using Phone::BackupDriver;
+
+namespace PhoneApp {
+namespace {
+
+std::optional<int> portValue(const QString& text)
+{
+    bool ok = false;
+    const int port = text.toInt(&ok);
+    return ok && port >= 0 && port <= 65535 ? std::optional<int>(port) : std::nullopt;
+}
+
+} // namespace
+
+CommandLine CommandLine::parse(const QStringList& args)
+{
+    CommandLine line;
+    line.supportDir = qEnvironmentVariable("VELLMORA_PHONE_DIR");
+    if (const QString port = qEnvironmentVariable("VELLMORA_PHONE_PORT"); !port.isEmpty())
+        line.port = portValue(port);
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&]() -> QString {
+            if (i + 1 >= args.size()) {
+                line.error = u"manca il valore di "_s + a;
+                return {};
+            }
+            return args[++i];
+        };
+        if (a == u"--support"_s)
+            line.supportDir = value();
+        else if (a == u"--storage"_s)
+            line.storage = QDir(value()).absolutePath();
+        else if (a == u"--name"_s)
+            line.name = value();
+        else if (a == u"--model"_s)
+            line.model = value();
+        else if (a == u"--messages"_s)
+            line.messages = QDir(value()).absolutePath();
+        else if (a == u"--apps"_s)
+            line.apps = QDir().absoluteFilePath(value());
+        else if (a == u"--kind"_s)
+            line.kind = value();
+        else if (a == u"--foreground"_s)
+            line.foreground = value() != u"no"_s;
+        else if (a == u"--port"_s || a == u"--pc-port"_s) {
+            const auto port = portValue(value());
+            if (!port)
+                line.error = u"porta non valida per "_s + a;
+            (a == u"--port"_s ? line.port : line.pcPort) = port;
+        } else if (a.startsWith(u"--"_s))
+            line.error = u"opzione sconosciuta: "_s + a;
+        else if (line.command.isEmpty())
+            line.command = a;
+        else
+            line.positional << a;
+    }
+    if (line.supportDir.isEmpty())
+        line.error = u"manca la cartella del telefono: --support DIR o VELLMORA_PHONE_DIR"_s;
+    else
+        line.supportDir = QDir(line.supportDir).absolutePath();
+    return line;
+}
+
+PhoneProgram::PhoneProgram(CommandLine line) : m_line(std::move(line)) {}
+
+PhoneProgram::~PhoneProgram() = default;
+
+void PhoneProgram::print(const QString& line)
+{
+    App::Tool::printResult(line + u'\n');
+}
+
+int PhoneProgram::exitFor(const QString& outcome)
+{
+    if (outcome == BackupDriver::CONTINUE)
+        return EXIT_CONTINUE;
+    if (outcome == BackupDriver::STOPPED)
+        return EXIT_STOPPED;
+    return EXIT_DONE;
+}
+
+void PhoneProgram::makeDriver(bool withProgressLine, int ownPort)
+{
+    Phone::DriverOptions options;
+    options.ownPort = ownPort;
+    const auto ports = m_config.pcPorts;
+    const std::optional<int> override = m_line.pcPort;
+    options.pcPort = [ports, override](const QString& fingerprint) {
+        return override.value_or(ports.value(fingerprint, Core::Identity::DeviceInfo::DEFAULT_PORT));
+    };
+    if (withProgressLine) {
+        auto line = std::make_shared<ProgressLine>([](const QString& text) { App::Tool::printResult(text); });
+        options.onProgress = [line](const Phone::BackupProgress& progress, const QString& alias) {
+            line->update(progress, alias);
+            if (progress.phase == Phone::BackupPhase::Done)
+                line->finish();
+        };
+    }
+    m_driver = std::make_unique<BackupDriver>(*m_host, m_identity->fingerprint(), std::move(options));
+}
+
+QCoro::Task<int> PhoneProgram::run()
+{
+    if (!m_line.error.isEmpty()) {
+        print(m_line.error);
+        co_return EXIT_BAD_ARGUMENTS;
+    }
+    try {
+        m_config = Phone::Host::DesktopHostConfig::load(m_line.supportDir);
+        const auto before = m_config;
+        if (m_line.storage)
+            m_config.storage = *m_line.storage;
+        if (m_line.name)
+            m_config.deviceName = *m_line.name;
+        if (m_line.model)
+            m_config.deviceModel = *m_line.model;
+        if (m_line.messages)
+            m_config.messagesDir = *m_line.messages;
+        if (m_line.apps)
+            m_config.appsManifest = *m_line.apps;
+        if (m_line.foreground)
+            m_config.foreground = *m_line.foreground;
+        if (m_line.storage || m_line.name || m_line.model || m_line.messages || m_line.apps || m_line.foreground)
+            m_config.save(m_line.supportDir);
+        m_host = std::make_unique<Phone::Host::DesktopHost>(m_config, m_line.supportDir,
+                                                            [this](const QString& line) { print(line); });
+        if (m_line.command == u"stop"_s) {
+            const bool asked = Phone::BackupStatusFile(m_line.supportDir).requestStop();
+            print(asked ? Core::tr(u"Richiesta di stop inviata."_s) : Core::tr(u"Non riesco a chiedere lo stop."_s));
+            co_return asked ? EXIT_DONE : EXIT_FAILED;
+        }
+        Core::Identity::Identity identity = co_await Core::Identity::Identity::loadOrCreateIn(m_line.supportDir);
+        m_identity = std::make_unique<Core::Identity::Identity>(identity);
+        if (m_line.command == u"pair"_s)
+            co_return co_await pair();
+        if (m_line.command == u"run"_s)
+            co_return co_await scheduledRun();
+        if (m_line.command == u"backup"_s)
+            co_return co_await backup();
+        if (m_line.command == u"serve"_s)
+            co_return co_await serve();
+    } catch (const std::exception& e) {
+        Core::Log::e(u"Comando non riuscito"_s, e);
+        const auto* own = dynamic_cast<const Core::VellmoraError*>(&e);
+        print(own ? own->message() : QString::fromUtf8(e.what()));
+        co_return EXIT_FAILED;
+    }
+    print(u"uso: vellmora-phone pair LINK | run | backup [--kind data|whatsapp|messages|apps|all] | stop | serve"_s);
+    co_return EXIT_BAD_ARGUMENTS;
+}
+
+QCoro::Task<int> PhoneProgram::pair()
+{
+    const auto link = m_line.positional.isEmpty() ? std::nullopt : Core::Transfer::PairLink::fromUri(m_line.positional.first());
+    if (!link) {
+        print(Core::tr(u"Questo non è un collegamento di abbinamento di Vellmora+."_s));
+        co_return EXIT_BAD_ARGUMENTS;
+    }
+    makeDriver(false, m_line.port.value_or(Core::Identity::DeviceInfo::DEFAULT_PORT));
+    const Core::Identity::DeviceInfo me = co_await m_driver->me();
+    const Core::Records::PairedDevice pc = co_await Phone::PcPairing::pair(*link, me);
+    Phone::PhoneSettings settings = Phone::PhoneSettings::load(m_line.supportDir);
+    settings.upsertPc(pc);
+    settings.save();
+    m_config.pcPorts.insert(pc.fingerprint, link->port);
+    m_config.save(m_line.supportDir);
+    print(Core::tr(u"Abbinato a {a}."_s, pc.alias));
+    co_return EXIT_DONE;
+}
+
+QCoro::Task<int> PhoneProgram::scheduledRun()
+{
+    Core::Log::setLinePrefix(u"[auto] "_s);
+    makeDriver(false, m_line.port.value_or(Core::Identity::DeviceInfo::DEFAULT_PORT));
+    QString outcome = BackupDriver::DONE;
+    try {
+        outcome = co_await m_driver->runScheduledBackup();
+    } catch (const std::exception& e) {
+        Core::Log::e(u"Controllo del backup non riuscito"_s, e);
+        outcome = BackupDriver::DONE;
+    }
+    Core::Log::flush();
+    // The host knows only "done" and "continue"; the exit status keeps "stopped".
+    Phone::Host::HostCalls host(*m_host);
+    const QString told = outcome == BackupDriver::CONTINUE ? outcome : BackupDriver::DONE;
+    co_await host.finished(told);
+    print(outcome);
+    co_return exitFor(outcome);
+}
+
+QCoro::Task<int> PhoneProgram::backup()
+{
+    const auto kind = Core::Schedule::parseBackupKind(m_line.kind);
+    if (!kind) {
+        print(u"tipo di backup sconosciuto: "_s + m_line.kind);
+        co_return EXIT_BAD_ARGUMENTS;
+    }
+    makeDriver(true, m_line.port.value_or(Core::Identity::DeviceInfo::DEFAULT_PORT));
+    const QString outcome = co_await m_driver->runNow(*kind);
+    if (const auto& summary = m_driver->lastSummary()) {
+        print(summary->message.value_or(
+            Core::tr(u"Backup completato: {a} file copiati ({b}), {c} già presenti, {d} errori."_s, summary->filesCopied,
+                     Core::formatBytes(double(summary->bytesCopied)), summary->filesSkipped, summary->errors)));
+        if (!summary->ok && outcome == BackupDriver::DONE)
+            co_return EXIT_FAILED;
+    }
+    co_return exitFor(outcome);
+}
+
+void PhoneProgram::stop()
+{
+    m_stopping = true;
+    if (m_driver && m_driver->isRunning())
+        m_driver->cancelRunning();
+    if (m_server)
+        QCoreApplication::exit(EXIT_DONE);
+}
+
+QCoro::Task<int> PhoneProgram::serve()
+{
+    const int port = m_line.port.value_or(Core::Identity::DeviceInfo::DEFAULT_PORT);
+    makeDriver(true, port);
+    const Core::Identity::DeviceInfo me = co_await m_driver->me();
+    Phone::PhoneServerCallbacks callbacks;
+    callbacks.print = [this](const QString& line) { print(line); };
+    callbacks.startBackup = [this](const QString& fingerprint, BackupKind kind) {
+        Core::runDetached(serveBackup(fingerprint, kind), u"Backup chiesto dal PC"_s);
+    };
+    callbacks.refresh = [this](const QString& fingerprint) {
+        Core::runDetached(serveRefresh(fingerprint), u"Configurazione chiesta dal PC"_s);
+    };
+    callbacks.restore = [this](const QString& fingerprint) {
+        Core::runDetached(serveRestore(fingerprint), u"Ripristino chiesto dal PC"_s);
+    };
+    m_server = std::make_unique<Phone::PhoneServer>(me, *m_identity, m_line.supportDir, callbacks);
+    m_server->start(port);
+    print(Core::tr(u"In ascolto sulla porta {a}."_s, m_server->port()));
+    co_return SERVING;
+}
+
+QCoro::Task<std::optional<Core::Identity::DeviceInfo>> PhoneProgram::reachPc(QString pcFingerprint)
+{
+    const Phone::PhoneSettings settings = Phone::PhoneSettings::load(m_line.supportDir);
+    const auto* pc = settings.pairedPc(pcFingerprint);
+    if (!pc)
+        co_return std::nullopt;
+    const Core::Records::PairedDevice copy = *pc;
+    const Core::Identity::DeviceInfo me = co_await m_driver->me();
+    std::optional<Core::Identity::DeviceInfo> found = co_await m_driver->findPairedPc(copy, me);
+    co_return found;
+}
+
+QCoro::Task<> PhoneProgram::serveBackup(QString pcFingerprint, BackupKind kind)
+{
+    if (m_driver->isRunning()) {
+        print(Core::tr(u"Un backup è già in corso."_s));
+        co_return;
+    }
+    Q_UNUSED(pcFingerprint);
+    const QString outcome = co_await m_driver->runNow(kind);
+    if (const auto& summary = m_driver->lastSummary())
+        print(summary->message.value_or(Core::tr(u"Backup completato: {a} file copiati ({b}), {c} già presenti, {d} errori."_s,
+                                                 summary->filesCopied, Core::formatBytes(double(summary->bytesCopied)),
+                                                 summary->filesSkipped, summary->errors)));
+    Q_UNUSED(outcome);
+}
+
+QCoro::Task<> PhoneProgram::serveRefresh(QString pcFingerprint)
+{
+    const std::optional<Core::Identity::DeviceInfo> pcInfo = co_await reachPc(pcFingerprint);
+    const Phone::PhoneSettings settings = Phone::PhoneSettings::load(m_line.supportDir);
+    const auto* pc = settings.pairedPc(pcFingerprint);
+    if (!pcInfo || !pc)
+        co_return;
+    const Core::Records::PairedDevice copy = *pc;
+    const Core::Identity::DeviceInfo me = co_await m_driver->me();
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto request = co_await m_driver->exchangeConfig(*pcInfo, copy, me, now);
+    print(Core::tr(u"Configurazione aggiornata da {a}."_s, pcInfo->alias));
+    if (request && !m_driver->isRunning())
+        co_await serveBackup(pcFingerprint, *request);
+}
+
+QCoro::Task<> PhoneProgram::serveRestore(QString pcFingerprint)
+{
+    const std::optional<Core::Identity::DeviceInfo> pcInfo = co_await reachPc(pcFingerprint);
+    const Phone::PhoneSettings settings = Phone::PhoneSettings::load(m_line.supportDir);
+    const auto* pc = settings.pairedPc(pcFingerprint);
+    if (!pcInfo || !pc)
+        co_return;
+    const QString token = pc->token;
+    const Core::Identity::DeviceInfo me = co_await m_driver->me();
+    const QList<Phone::RestoreEntry> missing =
+        co_await Phone::RestorePlan::missingFiles(*pcInfo, me, token, m_host->sharedStorage());
+    print(Core::tr(u"Da ripristinare: {a} file."_s, missing.size()));
+    for (const Phone::RestoreEntry& entry : missing)
+        print(u"  "_s + entry.stored + u" -> "_s + entry.local + u" ("_s + Core::formatBytes(double(entry.size)) + u")"_s);
+}
+
+} // namespace PhoneApp

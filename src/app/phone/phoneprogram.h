@@ -1,0 +1,74 @@
+#pragma once
+// vellmora-phone: the phone engine as a program. Parses the command line, keeps the
+// desktop host's settings, and runs one command (pair, run, backup, stop, serve) on the
+// event loop, ending the application with the command's exit status.
+#include "core/identity/deviceinfo.h"
+#include "core/schedule/backupkind.h"
+#include "phone/host/desktophost.h"
+
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace Core::Identity {
+class Identity;
+}
+namespace Phone {
+class BackupDriver;
+class PhoneServer;
+} // namespace Phone
+
+namespace PhoneApp {
+
+enum ExitStatus { EXIT_DONE = 0, EXIT_FAILED = 1, EXIT_BAD_ARGUMENTS = 2, EXIT_CONTINUE = 3, EXIT_STOPPED = 4 };
+// run() gives it when the command keeps the program running (serve).
+inline constexpr int SERVING = -1;
+
+struct CommandLine {
+    QString command;
+    QStringList positional;
+    QString kind = QStringLiteral("all");
+    std::optional<int> port;    // serve port
+    std::optional<int> pcPort;  // the PC's port at its stored addresses
+    QString supportDir;
+    std::optional<QString> storage, name, model, messages, apps;
+    std::optional<bool> foreground;
+    QString error;
+
+    static CommandLine parse(const QStringList& args);
+};
+
+class PhoneProgram {
+public:
+    explicit PhoneProgram(CommandLine line);
+    ~PhoneProgram();
+
+    QCoro::Task<int> run();
+    // Ctrl+C or SIGTERM: stops a running backup or the server.
+    void stop();
+
+private:
+    QCoro::Task<int> pair();
+    QCoro::Task<int> scheduledRun();
+    QCoro::Task<int> backup();
+    QCoro::Task<int> serve();
+    QCoro::Task<> serveBackup(QString pcFingerprint, Core::Schedule::BackupKind kind);
+    QCoro::Task<> serveRefresh(QString pcFingerprint);
+    QCoro::Task<> serveRestore(QString pcFingerprint);
+    QCoro::Task<std::optional<Core::Identity::DeviceInfo>> reachPc(QString pcFingerprint);
+    void makeDriver(bool withProgressLine, int ownPort);
+    void print(const QString& line);
+    static int exitFor(const QString& outcome);
+
+    CommandLine m_line;
+    Phone::Host::DesktopHostConfig m_config;
+    std::unique_ptr<Phone::Host::DesktopHost> m_host;
+    std::unique_ptr<Core::Identity::Identity> m_identity;
+    std::unique_ptr<Phone::BackupDriver> m_driver;
+    std::unique_ptr<Phone::PhoneServer> m_server;
+    bool m_stopping = false;
+};
+
+} // namespace PhoneApp

@@ -1,0 +1,35 @@
+#pragma once
+// The live progress line of vellmora-phone on a terminal: phase, files, bytes, speed and
+// the time left, rewritten in place at most a few times a second.
+#include "core/speedmeter.h"
+#include "phone/backupprogress.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <functional>
+
+namespace PhoneApp {
+
+class ProgressLine {
+public:
+    using Writer = std::function<void(const QString& text)>;
+    explicit ProgressLine(Writer write) : m_write(std::move(write)) {}
+
+    void update(const Phone::BackupProgress& progress, const QString& pcAlias);
+    // Ends the line that update() kept rewriting.
+    void finish();
+
+    static QString format(const Phone::BackupProgress& progress, const QString& pcAlias, double bytesPerSecond);
+
+private:
+    Writer m_write;
+    Core::SpeedMeter m_meter;
+    qint64 m_lastBytes = 0;
+    double m_speed = 0;
+    QElapsedTimer m_shown;
+    bool m_open = false;
+    int m_width = 0;
+};
+
+} // namespace PhoneApp

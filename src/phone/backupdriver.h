@@ -1,0 +1,91 @@
+#pragma once
+// The phone's scheduled backup: for every paired PC, find it (stored addresses, then
+// multicast discovery), fetch its configuration, adopt what is newer, decide whether a
+// backup is due or requested, run it with a BackupRunner and record the outcome. Also the
+// overdue alert and the status and stop files. Runs on the background entry's event loop.
+#include "core/identity/deviceinfo.h"
+#include "core/records/paireddevice.h"
+#include "core/schedule/backupkind.h"
+#include "core/transfer/discovery.h"
+#include "phone/backupprogress.h"
+#include "phone/backupsummary.h"
+#include "phone/host/hostcalls.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace Phone {
+
+class BackupRunner;
+class PhoneSettings;
+
+struct DriverOptions {
+    // Test seams, off by default.
+    std::function<QDateTime()> clock;                        // local now
+    std::chrono::milliseconds timeLimit{8 * 60 * 1000};      // without a foreground service
+    std::chrono::milliseconds discoveryWait{8000};
+    std::chrono::milliseconds reannounceAfter{3000};
+    Core::Transfer::Discovery::Options discovery;
+    // The HTTPS port of a paired PC at its stored addresses (53317 unless the link said otherwise).
+    std::function<int(const QString& pcFingerprint)> pcPort;
+    int ownPort = Core::Identity::DeviceInfo::DEFAULT_PORT;  // this device's descriptor
+    // Every change of a running backup, unthrottled (the desktop program's progress line).
+    std::function<void(const BackupProgress&, const QString& pcAlias)> onProgress;
+};
+
+class BackupDriver {
+public:
+    using DeviceInfo = Core::Identity::DeviceInfo;
+    using PairedDevice = Core::Records::PairedDevice;
+
+    static inline const QString DONE = QStringLiteral("done");
+    static inline const QString CONTINUE = QStringLiteral("continue");
+    static inline const QString STOPPED = QStringLiteral("stopped");
+
+    BackupDriver(Host::PhoneHost& host, QString myFingerprint, DriverOptions options = {});
+    ~BackupDriver();
+
+    // One scheduled run over every paired PC: "done", "continue" or "stopped".
+    QCoro::Task<QString> runScheduledBackup();
+    // A backup of `kind` now to every paired PC that can be found, due or not.
+    QCoro::Task<QString> runNow(Core::Schedule::BackupKind kind);
+
+    QCoro::Task<DeviceInfo> me();
+    QCoro::Task<std::optional<DeviceInfo>> findPairedPc(PairedDevice pc, DeviceInfo me);
+    // The configuration of the PC fetched and adopted; true when a backup was requested.
+    QCoro::Task<std::optional<Core::Schedule::BackupKind>> exchangeConfig(DeviceInfo pcInfo, PairedDevice pc,
+                                                                          DeviceInfo me, QDateTime now);
+    QCoro::Task<QString> backupTo(DeviceInfo pcInfo, PairedDevice pc, DeviceInfo me, QDateTime now,
+                                  Core::Schedule::BackupKind kind);
+    QStringList enabledFolders(const PhoneSettings& settings) const;
+    QCoro::Task<> maybeAlertOverdue(QDateTime now, std::optional<QDateTime> lastSuccess);
+    bool isDue(const PhoneSettings& settings, const QString& pcFingerprint, const QDateTime& now) const;
+
+    // Stops the backup in flight as the user's stop would (nothing when none runs).
+    void cancelRunning();
+    bool isRunning() const { return m_runner != nullptr; }
+    // The summary of the last backup this driver ran.
+    const std::optional<BackupSummary>& lastSummary() const { return m_lastSummary; }
+
+private:
+    QDateTime now() const;
+    QCoro::Task<std::optional<DeviceInfo>> discover(PairedDevice pc, DeviceInfo me);
+    void onRunnerProgress(const BackupProgress& progress, const QString& alias);
+    QCoro::Task<std::optional<QList<ScanItem>>> extraItems(bool whatsapp, bool messages, bool apps, QDateTime now);
+
+    Host::HostCalls m_host;
+    QString m_fingerprint;
+    DriverOptions m_options;
+    QString m_supportDir;
+    BackupRunner* m_runner = nullptr;
+    bool m_userStopped = false;
+    std::optional<qint64> m_lastProgressMs;
+    std::optional<BackupSummary> m_lastSummary;
+};
+
+} // namespace Phone

@@ -1,0 +1,412 @@
+#include "phone/backuprunner.h"
+
+#include "core/async.h"
+#include "core/errors.h"
+#include "core/log.h"
+#include "core/transfer/sendexception.h"
+#include "core/translations.h"
+#include "phone/backupfolder.h"
+#include "phone/fileslice.h"
+#include "phone/folderscan.h"
+#include "phone/pcrequest.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+using Core::Json;
+using Core::Transfer::ConnectionError;
+using Core::Transfer::PinnedClient;
+using Core::Transfer::SendException;
+
+namespace Phone {
+namespace {
+
+// The run was cancelled (the user's stop or the time limit).
+struct Cancelled {};
+
+// The PC refused further uploads; the message is for the user.
+class Fatal : public Core::VellmoraError {
+public:
+    using VellmoraError::VellmoraError;
+};
+
+std::optional<QString> userMessage(const QByteArray& text)
+{
+    const auto j = Core::parseJson(text);
+    if (!j || !j->is_object())
+        return std::nullopt;
+    return Core::jsonOptString(*j, "vellmoraMessage");
+}
+
+QString utcText(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
+
+// The end-of-session notice, sent on its own short-lived client.
+QCoro::Task<> sendCancel(Core::Identity::DeviceInfo pc, QString sessionId, bool done)
+{
+    PinnedClient client(pc.fingerprint, BackupRunner::END_NOTICE_TIMEOUT);
+    QUrl url = pcUrl(pc, u"/api/localsend/v2/cancel"_s);
+    QUrlQuery query;
+    query.addQueryItem(u"sessionId"_s, sessionId);
+    if (done)
+        query.addQueryItem(u"vellmora"_s, u"done"_s);
+    url.setQuery(query);
+    try {
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
+        const QByteArray empty;
+        const PcAnswer answer = co_await pcPost(client, request, empty);
+        Q_UNUSED(answer);
+    } catch (const std::exception& e) {
+        client.close();
+        Core::Log::e(u"Non riesco ad avvisare il PC della fine del backup: "_s + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    client.close();
+}
+
+} // namespace
+
+struct BackupRunner::Planned {
+    ScanItem item;
+    QString sessionId;
+    QString fileId;
+    QString token;
+    qint64 offset = 0;
+};
+
+BackupRunner::BackupRunner(DeviceInfo me, ProgressHandler progressHandler, DeviceInfo pc, QString token,
+                           QString storageRoot)
+    : m_me(std::move(me)), m_progressHandler(std::move(progressHandler)), m_pc(std::move(pc)),
+      m_token(std::move(token)), m_storageRoot(std::move(storageRoot))
+{
+}
+
+BackupRunner::~BackupRunner()
+{
+    if (m_client)
+        m_client->close();
+}
+
+void BackupRunner::report()
+{
+    if (m_progressHandler)
+        m_progressHandler(m_progress);
+}
+
+void BackupRunner::throwIfCancelled() const
+{
+    if (m_cancelled)
+        throw Cancelled{};
+}
+
+void BackupRunner::cancel()
+{
+    m_cancelled = true;
+    if (m_client)
+        m_client->close();
+    if (!m_sessionId.isEmpty())
+        Core::runDetached(sendCancel(m_pc, m_sessionId, false), u"Avviso di interruzione al PC"_s);
+}
+
+void BackupRunner::stopForTime()
+{
+    m_stoppedForTime = true;
+    m_cancelled = true;
+    if (m_client)
+        m_client->close();
+}
+
+QUrl BackupRunner::transferUrl(const QString& route) const
+{
+    return pcUrl(m_pc, u"/api/localsend/v2/"_s + route);
+}
+
+QCoro::Task<BackupSummary> BackupRunner::run(QStringList folders, ExtraItems extraItems)
+{
+    Core::Log::i(u"Backup verso "_s + m_pc.alias + u" avviato. Cartelle: "_s + folders.join(u", "_s));
+    m_client = std::make_unique<PinnedClient>(m_pc.fingerprint, CONNECT_TIMEOUT);
+
+    std::optional<BackupSummary> summary;
+    QString failure;
+    std::optional<QString> ownMessage;
+    try {
+        BackupSummary done = co_await steps(folders, extraItems);
+        summary = done;
+    } catch (const Cancelled&) {
+        failure = u"interrotto"_s;
+    } catch (const Fatal& e) {
+        failure = e.message();
+        ownMessage = e.message();
+    } catch (const SendException& e) {
+        failure = e.message();
+        ownMessage = e.message();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+
+    if (!summary) {
+        if (m_cancelled) {
+            Core::Log::i(u"Backup interrotto dall'utente"_s);
+            summary = BackupSummary::of(
+                m_progress, false,
+                Core::tr(u"Backup interrotto. La prossima volta riprenderà da dove si è fermato."_s));
+        } else {
+            const bool stopped = m_pcStopped || co_await askStopped();
+            if (stopped) {
+                m_pcStopped = true;
+                Core::Log::i(u"Backup interrotto dal PC"_s);
+                summary = BackupSummary::of(m_progress, false, Core::tr(u"Backup interrotto dal PC."_s));
+            } else {
+                Core::Log::e(u"Backup non riuscito"_s, failure);
+                summary = BackupSummary::of(
+                    m_progress, false,
+                    ownMessage.value_or(Core::tr(u"Il PC non è raggiungibile: accendilo, apri Vellmora+ e collegati al Wi-Fi di casa. Il backup riprenderà da dove si è fermato."_s)));
+            }
+        }
+    }
+    m_client->close();
+    co_return *summary;
+}
+
+QCoro::Task<BackupSummary> BackupRunner::steps(QStringList folders, ExtraItems extraItems)
+{
+    QElapsedTimer started;
+    started.start();
+    ScanResult scan = co_await FolderScan::scanFolders(m_storageRoot, folders);
+    throwIfCancelled();
+    QList<ScanItem> items = std::move(scan.items);
+    if (extraItems) {
+        std::optional<QList<ScanItem>> extra = co_await extraItems();
+        if (extra) {
+            // A source may name a file the folders already gave (WhatsApp media is also a
+            // default folder); offering it twice would upload it twice.
+            QSet<QString> seen;
+            for (const ScanItem& item : items)
+                seen.insert(item.relPath);
+            for (const ScanItem& item : *extra) {
+                if (!seen.contains(item.relPath)) {
+                    seen.insert(item.relPath);
+                    items.append(item);
+                }
+            }
+        }
+    }
+    throwIfCancelled();
+
+    m_progress.errors = scan.unreadable;
+    m_progress.phase = BackupPhase::Comparing;
+    report();
+    Core::Log::i(u"Trovati %1 file (%2 non leggibili)"_s.arg(items.size()).arg(scan.unreadable));
+    if (items.isEmpty()) {
+        m_progress.phase = BackupPhase::Done;
+        report();
+        co_return BackupSummary::of(m_progress, true, std::nullopt);
+    }
+
+    QList<Planned> planned = co_await compare(std::move(items));
+    Core::Log::i(u"Da copiare: %1 file (%2 byte); già sul PC: %3"_s.arg(planned.size())
+                     .arg(m_progress.bytesToCopy)
+                     .arg(m_progress.filesSkipped));
+    m_progress.phase = BackupPhase::Copying;
+    report();
+    co_await copy(std::move(planned));
+
+    m_progress.phase = BackupPhase::Done;
+    report();
+    co_await sendCancel(m_pc, m_sessionId, true);
+    Core::Log::i(u"Backup completato in %1s: copiati %2 file, %3 già presenti, %4 errori"_s
+                     .arg(started.elapsed() / 1000)
+                     .arg(m_progress.filesCopied)
+                     .arg(m_progress.filesSkipped)
+                     .arg(m_progress.errors));
+    co_return BackupSummary::of(m_progress, true, std::nullopt);
+}
+
+Json BackupRunner::fileEntry(const std::string& key, const ScanItem& item) const
+{
+    Json metadata{{"modified", Core::toStd(utcText(item.modified))}};
+    // Only files of shared storage say where they were; the PC restores them there.
+    if (!m_storageRoot.isEmpty() && item.original == m_storageRoot + u'/' + item.relPath)
+        metadata["original"] = Core::toStd(QString::fromLatin1(SHARED_STORAGE) + u'/' + item.relPath);
+    return Json{
+        {"id", key},
+        {"fileName", Core::toStd(item.relPath)},
+        {"size", item.size},
+        {"fileType", "application/octet-stream"},
+        {"metadata", metadata},
+    };
+}
+
+QCoro::Task<QList<BackupRunner::Planned>> BackupRunner::compare(QList<ScanItem> items)
+{
+    QList<Planned> planned;
+    for (qsizetype start = 0; start < items.size(); start += BATCH_SIZE) {
+        throwIfCancelled();
+        const qsizetype end = std::min<qsizetype>(start + BATCH_SIZE, items.size());
+        Json files = Json::object();
+        for (qsizetype i = start; i < end; ++i) {
+            const std::string key = "f" + std::to_string(i - start);
+            files[key] = fileEntry(key, items[i]);
+        }
+        Json body{
+            {"info", m_me.toJson()},
+            {"vellmora", {{"mode", "backup"}, {"token", Core::toStd(m_token)}}},
+            {"files", std::move(files)},
+        };
+        const QUrl prepareUrl = transferUrl(u"prepare-upload"_s);
+        const Json answer = co_await postJson(prepareUrl, std::move(body));
+        const QString sessionId = Core::jsonString(answer, "sessionId");
+        const auto wanted = answer.find("files");
+        if (sessionId.isEmpty() || (wanted != answer.end() && !wanted->is_object()))
+            throw Core::VellmoraError(u"Risposta non valida a prepare-upload"_s);
+        m_sessionId = sessionId;
+        Json offsets = Json::object();
+        if (const auto ext = answer.find("vellmora"); ext != answer.end() && ext->is_object()) {
+            if (const auto o = ext->find("offsets"); o != ext->end() && o->is_object())
+                offsets = *o;
+        }
+        for (qsizetype i = start; i < end; ++i) {
+            const std::string key = "f" + std::to_string(i - start);
+            const QString token = wanted == answer.end() ? QString() : Core::jsonString(*wanted, key.c_str());
+            if (token.isEmpty()) {
+                ++m_progress.filesSkipped;
+                continue;
+            }
+            const qint64 offset = std::clamp<qint64>(Core::jsonInt(offsets, key.c_str()), 0, items[i].size);
+            planned.append(Planned{items[i], sessionId, Core::fromStd(key), token, offset});
+            ++m_progress.filesToCopy;
+            m_progress.bytesToCopy += items[i].size - offset;
+        }
+        report();
+    }
+    co_return planned;
+}
+
+QCoro::Task<> BackupRunner::copy(QList<Planned> planned)
+{
+    for (const Planned& file : planned) {
+        throwIfCancelled();
+        report();
+        const qint64 before = m_progress.bytesCopied;
+        QString failedAs;
+        QString failure;
+        try {
+            co_await upload(file);
+            ++m_progress.filesCopied;
+            continue;
+        } catch (const Core::FileSystemError& e) {
+            failedAs = u"Non riesco a leggere "_s;
+            failure = e.message();
+        } catch (const SendException& e) {
+            failedAs = u"Il PC ha rifiutato "_s;
+            failure = e.message();
+        }
+        Core::Log::e(failedAs + file.item.relPath, failure);
+        ++m_progress.errors;
+        m_progress.bytesCopied = before + (file.item.size - file.offset);
+        report();
+    }
+}
+
+QCoro::Task<> BackupRunner::upload(Planned planned)
+{
+    auto slice = std::make_unique<FileSlice>(planned.item.original, planned.offset, planned.item.size - planned.offset);
+    if (!slice->openSlice())
+        throw Core::FileSystemError(slice->errorText(), planned.item.original);
+    const std::shared_ptr<const bool> unreadable = slice->failedFlag();
+
+    QUrl url = transferUrl(u"upload"_s);
+    QUrlQuery query;
+    query.addQueryItem(u"sessionId"_s, planned.sessionId);
+    query.addQueryItem(u"fileId"_s, planned.fileId);
+    query.addQueryItem(u"token"_s, planned.token);
+    if (planned.offset > 0)
+        query.addQueryItem(u"offset"_s, QString::number(planned.offset));
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/octet-stream"_s);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, planned.item.size - planned.offset);
+
+    const qint64 before = m_progress.bytesCopied;
+    qint64 reported = 0;
+    const qint64 length = planned.item.size - planned.offset;
+    const std::function<void(qint64)> onSent = [this, before, length, &reported](qint64 sent) {
+        if (sent <= reported || sent > length)
+            return;
+        reported = sent;
+        m_progress.bytesCopied = before + sent;
+        report();
+    };
+    PcAnswer answer;
+    try {
+        answer = co_await pcPost(*m_client, request, slice.release(), onSent);
+    } catch (const ConnectionError&) {
+        if (*unreadable)
+            throw Core::FileSystemError(u"il file è più corto del previsto o illeggibile"_s, planned.item.original);
+        throw;
+    }
+    if (*unreadable)
+        throw Core::FileSystemError(u"il file è più corto del previsto o illeggibile"_s, planned.item.original);
+    if (answer.status == 200) {
+        m_progress.bytesCopied = before + length;
+        co_return;
+    }
+    if (answer.status == 409) {
+        m_pcStopped = true;
+        throw Fatal(Core::tr(u"Backup interrotto dal PC."_s));
+    }
+    if (answer.status == 503 || answer.status == 507)
+        throw Fatal(userMessage(answer.body).value_or(
+            Core::tr(u"Il PC non riesce a salvare i file. Controlla il disco dei backup."_s)));
+    throw SendException(Core::tr(u"codice {a}"_s, answer.status));
+}
+
+QCoro::Task<Json> BackupRunner::postJson(QUrl url, Json body)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
+    const QByteArray bytes = Core::dumpJson(body);
+    const PcAnswer answer = co_await pcPost(*m_client, request, bytes);
+    if (answer.status == 200) {
+        const auto parsed = Core::parseJson(answer.body);
+        if (!parsed || !parsed->is_object())
+            throw Core::VellmoraError(u"Risposta non valida da "_s + url.toString(QUrl::RemoveQuery));
+        co_return *parsed;
+    }
+    Core::Log::e(u"Risposta %1 da %2: %3"_s.arg(answer.status)
+                     .arg(url.toString(QUrl::RemoveQuery), QString::fromUtf8(answer.body)));
+    if (answer.status == 409)
+        m_pcStopped = true;
+    const auto own = userMessage(answer.body);
+    if (own)
+        throw SendException(*own);
+    if (answer.status == 403)
+        throw SendException(
+            Core::tr(u"Il PC non accetta il backup in questo momento. Riapri Vellmora+ sul PC e riprova."_s));
+    throw SendException(Core::tr(u"Il PC ha avuto un problema (codice {a}). Riprova tra poco."_s, answer.status));
+}
+
+QCoro::Task<bool> BackupRunner::askStopped()
+{
+    PinnedClient client(m_pc.fingerprint, STOP_QUESTION_TIMEOUT);
+    QUrl url = pcUrl(m_pc, u"/api/vellmora/v1/config"_s);
+    QUrlQuery query;
+    query.addQueryItem(u"fingerprint"_s, m_me.fingerprint);
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setRawHeader("x-vellmora-token", m_token.toUtf8());
+    bool stopped = false;
+    try {
+        const PcAnswer answer = co_await pcGet(client, request);
+        const auto j = Core::parseJson(answer.body);
+        stopped = j && Core::jsonBool(*j, "stopped");
+    } catch (const std::exception&) {
+        stopped = false;
+    }
+    client.close();
+    co_return stopped;
+}
+
+} // namespace Phone

@@ -1,0 +1,78 @@
+#pragma once
+// The phone side of one backup to one PC: scans the folders and the extra sources, asks
+// the PC in batches of 300 which files it still needs and from which byte, streams those
+// files one by one over the pinned HTTPS client and ends the session. One runner per run,
+// on the background entry's event loop; cancel() and stopForTime() come from other
+// callbacks of the same loop.
+#include "core/identity/deviceinfo.h"
+#include "core/jsonutil.h"
+#include "core/transfer/pinnedclient.h"
+#include "phone/backupprogress.h"
+#include "phone/backupsummary.h"
+
+#include <QStringList>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Phone {
+
+class BackupRunner {
+public:
+    using DeviceInfo = Core::Identity::DeviceInfo;
+    using ProgressHandler = std::function<void(const BackupProgress&)>;
+    using ExtraItems = std::function<QCoro::Task<std::optional<QList<ScanItem>>>()>;
+
+    static constexpr int BATCH_SIZE = 300;
+    static constexpr std::chrono::milliseconds CONNECT_TIMEOUT{10000};
+    static constexpr std::chrono::milliseconds END_NOTICE_TIMEOUT{5000};
+    static constexpr std::chrono::milliseconds STOP_QUESTION_TIMEOUT{4000};
+
+    // storageRoot: the folder of shared storage the folders are relative to.
+    BackupRunner(DeviceInfo me, ProgressHandler progressHandler, DeviceInfo pc, QString token, QString storageRoot);
+    ~BackupRunner();
+
+    // Never fails: every outcome is a summary.
+    QCoro::Task<BackupSummary> run(QStringList folders, ExtraItems extraItems);
+    // The user's stop: aborts what is in flight and tells the PC, without waiting.
+    void cancel();
+    // The time limit: aborts what is in flight; the PC is not told.
+    void stopForTime();
+
+    bool cancelled() const { return m_cancelled; }
+    bool stoppedForTime() const { return m_stoppedForTime; }
+    bool pcStopped() const { return m_pcStopped; }
+    const BackupProgress& progress() const { return m_progress; }
+
+private:
+    struct Planned;
+
+    QCoro::Task<BackupSummary> steps(QStringList folders, ExtraItems extraItems);
+    QCoro::Task<QList<Planned>> compare(QList<ScanItem> items);
+    QCoro::Task<> copy(QList<Planned> planned);
+    QCoro::Task<> upload(Planned planned);
+    QCoro::Task<Core::Json> postJson(QUrl url, Core::Json body);
+    QCoro::Task<bool> askStopped();
+    Core::Json fileEntry(const std::string& key, const ScanItem& item) const;
+    QUrl transferUrl(const QString& route) const;
+    void report();
+    void throwIfCancelled() const;
+
+    DeviceInfo m_me;
+    ProgressHandler m_progressHandler;
+    DeviceInfo m_pc;
+    QString m_token;
+    QString m_storageRoot;
+    BackupProgress m_progress;
+    std::unique_ptr<Core::Transfer::PinnedClient> m_client;
+    QString m_sessionId;
+    bool m_cancelled = false;
+    bool m_stoppedForTime = false;
+    bool m_pcStopped = false;
+};
+
+} // namespace Phone

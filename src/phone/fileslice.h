@@ -1,0 +1,40 @@
+#pragma once
+// A read-only window [offset, offset + length) of a file, streamed as an upload body by
+// the network stack in its own chunks. A file that turns out shorter than announced makes
+// the read fail (failed() tells it apart from a network failure).
+#include <QFile>
+#include <QIODevice>
+
+#include <memory>
+
+namespace Phone {
+
+class FileSlice : public QIODevice {
+    Q_OBJECT
+public:
+    FileSlice(const QString& path, qint64 offset, qint64 length);
+
+    // Opens the file at the offset; false (with errorText()) when it cannot be read.
+    bool openSlice();
+    bool failed() const { return *m_failed; }
+    // Outlives the slice: the network stack owns it until its reply is deleted.
+    std::shared_ptr<const bool> failedFlag() const { return m_failed; }
+    QString errorText() const { return m_file.errorString(); }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_length; }
+    bool seek(qint64 pos) override;
+    bool atEnd() const override { return pos() >= m_length; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile m_file;
+    qint64 m_offset;
+    qint64 m_length;
+    std::shared_ptr<bool> m_failed = std::make_shared<bool>(false);
+};
+
+} // namespace Phone

@@ -1,0 +1,113 @@
+#include "phone/folderscan.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace Qt::StringLiterals;
+
+namespace Phone {
+namespace {
+
+const QStringList EXCLUDED{u"android/data"_s, u"android/obb"_s, u"download/vellmora+"_s};
+
+bool skippedFolderName(const QString& name)
+{
+    return name.startsWith(u'.') || name.compare(u"cache"_s, Qt::CaseInsensitive) == 0;
+}
+
+class Walk {
+public:
+    explicit Walk(QString root) : m_root(std::move(root)) {}
+
+    void folder(const QString& absolute, const QString& rel)
+    {
+        const QFileInfo self(absolute);
+        if (!self.isReadable() || !self.isExecutable()) {
+            ++m_result.unreadable;
+            return;
+        }
+        const QDir dir(absolute);
+        const QFileInfoList entries =
+            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo& entry : entries) {
+            if (entry.isSymLink())
+                continue;
+            const QString name = entry.fileName();
+            const QString childRel = rel + u'/' + name;
+            if (entry.isDir()) {
+                if (!skippedFolderName(name) && !FolderScan::isExcluded(childRel))
+                    folder(entry.absoluteFilePath(), childRel);
+            } else if (entry.isFile()) {
+                if (name.startsWith(u'.') || name.endsWith(u".part"_s) || m_seen.contains(childRel))
+                    continue;
+                m_seen.insert(childRel);
+                const QDateTime modified = entry.lastModified();
+                if (!modified.isValid() || entry.size() < 0) {
+                    ++m_result.unreadable;
+                    continue;
+                }
+                m_result.items.append(ScanItem{entry.absoluteFilePath(), childRel, entry.size(), modified});
+            }
+        }
+    }
+
+    ScanResult take() { return std::move(m_result); }
+
+private:
+    QString m_root;
+    QSet<QString> m_seen;
+    ScanResult m_result;
+};
+
+QString trimmedRel(QString rel)
+{
+    rel.replace(u'\\', u'/');
+    while (rel.endsWith(u'/'))
+        rel.chop(1);
+    while (rel.startsWith(u'/'))
+        rel.remove(0, 1);
+    return rel;
+}
+
+} // namespace
+
+bool FolderScan::isExcluded(const QString& relPath)
+{
+    const QString lower = relPath.toLower();
+    for (const QString& excluded : EXCLUDED) {
+        if (lower == excluded || lower.startsWith(excluded + u'/'))
+            return true;
+    }
+    return false;
+}
+
+ScanResult FolderScan::scan(const QString& storageRoot, const QStringList& folders)
+{
+    Walk walk(storageRoot);
+    for (const QString& given : folders) {
+        const QString rel = trimmedRel(given);
+        if (rel.isEmpty() || rel.split(u'/').contains(u".."_s))
+            continue;
+        const QFileInfo info(QDir(storageRoot).filePath(rel));
+        if (!info.isDir() || info.isSymLink())
+            continue;
+        if (skippedFolderName(rel.section(u'/', -1)) || isExcluded(rel))
+            continue;
+        walk.folder(info.absoluteFilePath(), rel);
+    }
+    return walk.take();
+}
+
+QCoro::Task<ScanResult> FolderScan::scanFolders(QString storageRoot, QStringList folders)
+{
+    // Named, not a temporary inside co_await (GCC 12 may destroy such a lambda twice).
+    auto work = [storageRoot, folders] { return scan(storageRoot, folders); };
+    QFuture<ScanResult> future = QtConcurrent::run(work);
+    ScanResult result = co_await future;
+    co_return result;
+}
+
+} // namespace Phone

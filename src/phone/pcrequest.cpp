@@ -1,0 +1,83 @@
+#include "phone/pcrequest.h"
+
+#include "core/errors.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkReply>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using Core::Transfer::ConnectionError;
+using Core::Transfer::PinnedClient;
+
+namespace Phone {
+namespace {
+
+// Answers of the PC are small JSON objects; anything beyond this is cut off.
+constexpr qint64 MAX_ANSWER_BYTES = 8 * 1024 * 1024;
+
+struct DeleteLater {
+    void operator()(QObject* o) const { o->deleteLater(); }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
+
+QCoro::Task<PcAnswer> finish(QNetworkReply* raw, std::function<void(qint64)> onSent = {})
+{
+    ReplyPtr reply(raw);
+    if (onSent) {
+        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
+                         [onSent](qint64 sent, qint64) { onSent(sent); });
+    }
+    bool tooLong = false;
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [r = reply.get(), &tooLong](qint64 received, qint64) {
+        if (received > MAX_ANSWER_BYTES) {
+            tooLong = true;
+            r->abort();
+        }
+    });
+    co_await reply.get();
+    if (tooLong)
+        throw Core::VellmoraError(u"Risposta troppo lunga da "_s + reply->url().toString(QUrl::RemoveQuery));
+    const PinnedClient::Failure failure = PinnedClient::failureOf(reply.get());
+    if (failure != PinnedClient::Failure::None)
+        throw ConnectionError(failure, reply->errorString());
+    co_return PcAnswer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+}
+
+} // namespace
+
+QUrl pcUrl(const Core::Identity::DeviceInfo& pc, const QString& path)
+{
+    QUrl url;
+    url.setScheme(pc.protocol);
+    url.setHost(pc.address.value_or(QString()));
+    url.setPort(pc.port);
+    url.setPath(path);
+    return url;
+}
+
+QCoro::Task<PcAnswer> pcGet(PinnedClient& client, QNetworkRequest request)
+{
+    QNetworkReply* reply = client.get(request);
+    PcAnswer answer = co_await finish(reply);
+    co_return answer;
+}
+
+QCoro::Task<PcAnswer> pcPost(PinnedClient& client, QNetworkRequest request, QByteArray body)
+{
+    QNetworkReply* reply = client.post(request, body);
+    PcAnswer answer = co_await finish(reply);
+    co_return answer;
+}
+
+QCoro::Task<PcAnswer> pcPost(PinnedClient& client, QNetworkRequest request, QIODevice* body,
+                             std::function<void(qint64 sent)> onSent)
+{
+    QNetworkReply* reply = client.post(request, body);
+    body->setParent(reply);
+    PcAnswer answer = co_await finish(reply, std::move(onSent));
+    co_return answer;
+}
+
+} // namespace Phone

@@ -1,0 +1,33 @@
+#pragma once
+// Small requests of the phone to a PC through a pinned client: the address of a route,
+// and GET/POST that give the status and the whole (bounded) answer, or throw
+// ConnectionError when the exchange failed below HTTP.
+#include "core/identity/deviceinfo.h"
+#include "core/transfer/pinnedclient.h"
+
+#include <QByteArray>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+namespace Phone {
+
+struct PcAnswer {
+    int status = 0;
+    QByteArray body;
+};
+
+// protocol "://" address ":" port path
+QUrl pcUrl(const Core::Identity::DeviceInfo& pc, const QString& path);
+
+QCoro::Task<PcAnswer> pcGet(Core::Transfer::PinnedClient& client, QNetworkRequest request);
+QCoro::Task<PcAnswer> pcPost(Core::Transfer::PinnedClient& client, QNetworkRequest request, QByteArray body);
+// Streams `body` and takes it over: it is deleted with the reply, because the network
+// stack may still read it after an abort. onSent gets the bytes of the body handed to the
+// connection so far, after each chunk.
+QCoro::Task<PcAnswer> pcPost(Core::Transfer::PinnedClient& client, QNetworkRequest request, QIODevice* body,
+                             std::function<void(qint64 sent)> onSent);
+
+} // namespace Phone

@@ -1,0 +1,59 @@
+#pragma once
+// What the PC calls on a phone, served over HTTPS with the phone's own identity: the
+// LocalSend routes for quick send (files land in "ricevuti" of the support folder), the
+// note route, and /api/vellmora/v1/command, accepted only from a paired PC with its
+// pairing token. Lives on the event loop of the program that serves.
+#include "core/identity/deviceinfo.h"
+#include "core/identity/identity.h"
+#include "core/schedule/backupkind.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace Core::Http {
+class HttpRequest;
+class HttpResponse;
+class HttpServer;
+} // namespace Core::Http
+namespace Core::Transfer {
+class Receiver;
+}
+
+namespace Phone {
+
+struct PhoneServerCallbacks {
+    std::function<void(const QString& line)> print;  // received files and notes
+    std::function<void(const QString& pcFingerprint, Core::Schedule::BackupKind kind)> startBackup;
+    std::function<void(const QString& pcFingerprint)> refresh;
+    std::function<void(const QString& pcFingerprint)> restore;
+};
+
+class PhoneServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* RECEIVED_FOLDER = "ricevuti";
+
+    PhoneServer(Core::Identity::DeviceInfo me, Core::Identity::Identity identity, QString supportDir,
+                PhoneServerCallbacks callbacks, QObject* parent = nullptr);
+    ~PhoneServer() override;
+
+    // Listens on 0.0.0.0:port (0: any free port). Throws SocketError.
+    void start(int port);
+    int port() const;
+
+private:
+    QCoro::Task<> handle(Core::Http::HttpRequest& request, Core::Http::HttpResponse& response);
+    QCoro::Task<> command(Core::Http::HttpRequest& request, Core::Http::HttpResponse& response);
+    bool isPairedPc(const QString& fingerprint, const std::optional<QString>& token) const;
+
+    Core::Identity::Identity m_identity;
+    QString m_supportDir;
+    PhoneServerCallbacks m_callbacks;
+    std::unique_ptr<Core::Transfer::Receiver> m_receiver;
+    Core::Http::HttpServer* m_server = nullptr;
+};
+
+} // namespace Phone

@@ -1,0 +1,312 @@
+// vellmora-phone against a real `vellmora --headless` on loopback, each in temporary
+// folders: pairing from the link, backups of a fixture storage tree and the store they
+// leave on the PC, resume after a killed phone, and a wrong PC certificate.
+#include "core/jsonutil.h"
+#include "core/transfer/pairlink.h"
+#include "tests/support/testsupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using TestSupport::readFile;
+using TestSupport::waitUntil;
+using TestSupport::writeFile;
+
+namespace {
+
+const QDateTime WA_DAY1(QDate(2024, 3, 7), QTime(2, 15));
+const QDateTime WA_DAY2(QDate(2024, 3, 8), QTime(2, 15));
+
+void touch(const QString& path, const QDateTime& when)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+QByteArray pattern(qint64 size, char seed)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        b[i] = char(seed + (i * 7) % 253);
+    return b;
+}
+
+// Relative paths of every file below a folder, "/"-separated.
+QStringList filesBelow(const QString& root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(root).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+struct PhoneRun {
+    int code = -1;
+    QString out;
+};
+
+PhoneRun runPhone(const QString& support, const QStringList& args, std::chrono::milliseconds timeout = 120s)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"VELLMORA_PHONE_DIR"_s);
+    env.remove(u"VELLMORA_DATA_DIR"_s);
+    process.setProcessEnvironment(env);
+    process.start(TestSupport::binDir() + u"/vellmora-phone"_s, QStringList{u"--support"_s, support} + args);
+    PhoneRun run;
+    const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeout);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    run.code = ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    return run;
+}
+
+class VellmoraPhone : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_port = TestSupport::freePort();
+        writeFile(pcData() + u"/language.txt"_s, "it");
+        writeFile(pcData() + u"/settings.json"_s,
+                  Core::dumpJson(Core::Json{{"backupFolder", Core::toStd(backupRoot())}, {"autostart", false}}));
+        writeFile(support() + u"/language.txt"_s, "it");
+        buildStorage();
+        startPc();
+    }
+    void TearDown() override
+    {
+        if (m_pc.state() != QProcess::NotRunning) {
+            m_pc.kill();
+            m_pc.waitForFinished(5000);
+        }
+    }
+
+    QString pcData() const { return m_dir.path() + u"/pc"_s; }
+    QString support() const { return m_dir.path() + u"/phone"_s; }
+    QString storage() const { return m_dir.path() + u"/storage"_s; }
+    QString backupRoot() const { return m_dir.path() + u"/backup"_s; }
+    QString phoneFolder() const { return backupRoot() + u"/Telefono"_s; }
+    QString wa() const { return storage() + u"/Android/media/com.whatsapp/WhatsApp"_s; }
+
+    void buildStorage()
+    {
+        writeFile(storage() + u"/DCIM/Camera/a.jpg"_s, pattern(120000, 'a'));
+        writeFile(storage() + u"/DCIM/.thumbnails/t.jpg"_s, "thumb");
+        writeFile(storage() + u"/Pictures/p.png"_s, pattern(3000, 'p'));
+        writeFile(storage() + u"/Custom/notes.txt"_s, "appunti");
+        writeFile(storage() + u"/Android/data/com.example/secret.bin"_s, "segreto");
+        writeFile(wa() + u"/Databases/msgstore.db.crypt15"_s, pattern(5000, 'm'));
+        touch(wa() + u"/Databases/msgstore.db.crypt15"_s, WA_DAY1);
+        writeFile(wa() + u"/Backups/wa.db.crypt15"_s, pattern(800, 'w'));
+        writeFile(wa() + u"/Media/WhatsApp Images/IMG-1.jpg"_s, pattern(4000, 'i'));
+        writeFile(m_dir.path() + u"/messages/sms.json"_s, R"([{"address":"123","body":"ciao","date":1,"dir":"in"}])");
+        writeFile(m_dir.path() + u"/messages/chiamate.json"_s, "[]");
+        writeFile(m_dir.path() + u"/messages/rubrica.json"_s, R"([{"name":"Anna","phones":["123"]}])");
+        writeFile(m_dir.path() + u"/messages/rubrica.vcf"_s, "BEGIN:VCARD\r\nFN:Anna\r\nEND:VCARD\r\n");
+        writeFile(m_dir.path() + u"/apps/base.apk"_s, pattern(9000, 'b'));
+        writeFile(m_dir.path() + u"/apps/split.apk"_s, pattern(700, 's'));
+        writeFile(m_dir.path() + u"/apps/icon.png"_s, "PNG");
+        writeFile(m_dir.path() + u"/apps/apps.json"_s,
+                  R"([{"package":"com.example.app","label":"Esempio","versionName":"1.2","versionCode":42,)"
+                  R"("apks":["base.apk","split.apk"],"icon":"icon.png"}])");
+    }
+
+    void startPc()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"VELLMORA_DATA_DIR"_s, pcData());
+        env.remove(u"VELLMORA_PORT"_s);
+        m_pc.setProcessEnvironment(env);
+        m_pc.setProcessChannelMode(QProcess::MergedChannels);
+        m_pc.start(TestSupport::binDir() + u"/vellmora"_s, {u"--headless"_s, u"--port"_s, QString::number(m_port)});
+        static const QRegularExpression linkText(u"vellmoraplus://\\S+"_s);
+        ASSERT_TRUE(waitUntil([&] {
+            m_pcOutput += QString::fromUtf8(m_pc.readAll());
+            return linkText.match(m_pcOutput).hasMatch();
+        }, 30s)) << m_pcOutput.toStdString();
+        auto link = Core::Transfer::PairLink::fromUri(linkText.match(m_pcOutput).captured(0));
+        ASSERT_TRUE(link);
+        // Loopback only: the link's own addresses are the machine's network interfaces.
+        link->ips = {u"127.0.0.1"_s};
+        m_link = *link;
+    }
+
+    PhoneRun phone(const QStringList& args, std::chrono::milliseconds timeout = 120s) const
+    {
+        return runPhone(support(), args, timeout);
+    }
+    QString phoneLog() const { return QString::fromUtf8(readFile(support() + u"/logs/vellmora.log"_s)); }
+
+    void pair()
+    {
+        const PhoneRun paired = phone({u"--storage"_s, storage(), u"--name"_s, u"Telefono"_s, u"--messages"_s,
+                                  m_dir.path() + u"/messages"_s, u"--apps"_s, m_dir.path() + u"/apps/apps.json"_s,
+                                  u"pair"_s, m_link.toUri()});
+        ASSERT_EQ(paired.code, 0) << paired.out.toStdString();
+        ASSERT_TRUE(paired.out.contains(u"Abbinato a"_s));
+        // The choices the phone's screens would make: one custom folder, one app.
+        const QString path = support() + u"/settings.json"_s;
+        auto settings = Core::parseJson(readFile(path));
+        ASSERT_TRUE(settings);
+        (*settings)["customFolders"] = Core::Json::array({"Custom"});
+        (*settings)["enabledApps"] = Core::Json::array({"com.example.app"});
+        writeFile(path, Core::dumpJson(*settings));
+    }
+
+    QTemporaryDir m_dir;
+    quint16 m_port = 0;
+    QProcess m_pc;
+    QString m_pcOutput;
+    Core::Transfer::PairLink m_link;
+};
+
+TEST_F(VellmoraPhone, PairsBacksUpAndSendsOnlyWhatChanged)
+{
+    pair();
+    const PhoneRun first = phone({u"run"_s});
+    ASSERT_EQ(first.code, 0) << first.out.toStdString();
+    EXPECT_TRUE(phoneLog().contains(u"[auto] Backup automatico verso"_s));
+
+    // The store: Part of shared storage at its own paths, the sources in their dated folders.
+    const QStringList stored = filesBelow(phoneFolder());
+    QStringList messages = stored.filter(u"Messaggi chiamate rubrica/"_s);
+    ASSERT_EQ(messages.size(), 4) << stored.join(u"\n"_s).toStdString();
+    const QString stamp = messages.first().section(u'/', 1, 1);
+    EXPECT_TRUE(QRegularExpression(u"^\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d$"_s).match(stamp).hasMatch());
+    QStringList expected{
+        u".vellmora-indice.jsonl"_s,
+        u"Android/media/com.whatsapp/WhatsApp/Media/WhatsApp Images/IMG-1.jpg"_s,
+        u"App/com.example.app/42/app.json"_s,
+        u"App/com.example.app/42/base.apk"_s,
+        u"App/com.example.app/42/icon.png"_s,
+        u"App/com.example.app/42/split.apk"_s,
+        u"Backup WhatsApp/WhatsApp/2024-03-07 02.15/Backups/wa.db.crypt15"_s,
+        u"Backup WhatsApp/WhatsApp/2024-03-07 02.15/Databases/msgstore.db.crypt15"_s,
+        u"Custom/notes.txt"_s,
+        u"DCIM/Camera/a.jpg"_s,
+        u"Pictures/p.png"_s,
+    };
+    for (const QString& name : {u"chiamate.json"_s, u"rubrica.json"_s, u"rubrica.vcf"_s, u"sms.json"_s})
+        expected << u"Messaggi chiamate rubrica/"_s + stamp + u'/' + name;
+    expected.sort();
+    EXPECT_EQ(stored, expected);
+    const QList<std::pair<QString, QString>> sameBytes{
+        {u"DCIM/Camera/a.jpg"_s, storage() + u"/DCIM/Camera/a.jpg"_s},
+        {u"Pictures/p.png"_s, storage() + u"/Pictures/p.png"_s},
+        {u"Custom/notes.txt"_s, storage() + u"/Custom/notes.txt"_s},
+        {u"Backup WhatsApp/WhatsApp/2024-03-07 02.15/Databases/msgstore.db.crypt15"_s,
+         wa() + u"/Databases/msgstore.db.crypt15"_s},
+        {u"App/com.example.app/42/base.apk"_s, m_dir.path() + u"/apps/base.apk"_s},
+        {u"App/com.example.app/42/icon.png"_s, m_dir.path() + u"/apps/icon.png"_s},
+        {u"Messaggi chiamate rubrica/"_s + stamp + u"/rubrica.vcf"_s, m_dir.path() + u"/messages/rubrica.vcf"_s},
+    };
+    for (const auto& [rel, source] : sameBytes) {
+        SCOPED_TRACE(rel.toStdString());
+        EXPECT_EQ(readFile(phoneFolder() + u'/' + rel), readFile(source));
+    }
+    const auto app = Core::parseJson(readFile(phoneFolder() + u"/App/com.example.app/42/app.json"_s));
+    ASSERT_TRUE(app);
+    EXPECT_EQ((*app)["apks"], Core::Json::array({"base.apk", "split.apk"}));
+    EXPECT_EQ((*app)["versionCode"], 42);
+
+    // Nothing changed: nothing is copied, everything is already there.
+    const PhoneRun second = phone({u"backup"_s});
+    ASSERT_EQ(second.code, 0) << second.out.toStdString();
+    EXPECT_TRUE(second.out.contains(u"Backup completato: 0 file copiati (0 byte), 14 già presenti, 0 errori."_s))
+        << second.out.toStdString();
+
+    // One changed and one new file are the only ones sent.
+    writeFile(storage() + u"/Pictures/p.png"_s, pattern(3100, 'q'));
+    writeFile(storage() + u"/DCIM/Camera/b.jpg"_s, "nuova");
+    const PhoneRun third = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_EQ(third.code, 0) << third.out.toStdString();
+    EXPECT_TRUE(third.out.contains(u"Backup completato: 2 file copiati"_s)) << third.out.toStdString();
+    EXPECT_EQ(readFile(phoneFolder() + u"/Pictures/p.png"_s), pattern(3100, 'q'));
+
+    // The next day's WhatsApp backup: unchanged files become hard links of the earlier day's.
+    writeFile(wa() + u"/Databases/msgstore-2024-03-08.1.db.crypt15"_s, pattern(5100, 'n'));
+    touch(wa() + u"/Databases/msgstore-2024-03-08.1.db.crypt15"_s, WA_DAY2);
+    const PhoneRun fourth = phone({u"backup"_s, u"--kind"_s, u"whatsapp"_s});
+    ASSERT_EQ(fourth.code, 0) << fourth.out.toStdString();
+    const QString day1 = phoneFolder() + u"/Backup WhatsApp/WhatsApp/2024-03-07 02.15"_s;
+    const QString day2 = phoneFolder() + u"/Backup WhatsApp/WhatsApp/2024-03-08 02.15"_s;
+    for (const QString& rel : {u"/Backups/wa.db.crypt15"_s, u"/Databases/msgstore.db.crypt15"_s}) {
+        SCOPED_TRACE(rel.toStdString());
+        ASSERT_TRUE(QFileInfo::exists(day2 + rel));
+        EXPECT_TRUE(std::filesystem::equivalent((day1 + rel).toStdString(), (day2 + rel).toStdString()));
+    }
+    EXPECT_EQ(readFile(day2 + u"/Databases/msgstore-2024-03-08.1.db.crypt15"_s), pattern(5100, 'n'));
+    EXPECT_TRUE(fourth.out.contains(u"Backup completato: 1 file copiati"_s)) << fourth.out.toStdString();
+}
+
+TEST_F(VellmoraPhone, ResumesAFileFromThePcsOffsetAfterAKill)
+{
+    pair();
+    const QByteArray big = pattern(256LL * 1024 * 1024, 'z');
+    writeFile(storage() + u"/Movies/big.mp4"_s, big);
+    const QString part = phoneFolder() + u"/Movies/big.mp4.part"_s;
+
+    QProcess killed;
+    killed.start(TestSupport::binDir() + u"/vellmora-phone"_s,
+                 {u"--support"_s, support(), u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(part).size() > 1024 * 1024; }, 60s));
+    killed.kill();
+    killed.waitForFinished(10000);
+    const qint64 held = QFileInfo(part).size();
+    ASSERT_GT(held, 0);
+    ASSERT_LT(held, big.size());
+
+    // The killed run left its status "running"; a new run waits until it is 2 minutes old.
+    const PhoneRun busy = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    EXPECT_EQ(busy.code, 1);
+    EXPECT_TRUE(busy.out.contains(u"Un backup è già in corso."_s)) << busy.out.toStdString();
+    auto status = Core::parseJson(readFile(support() + u"/backup_status.json"_s));
+    ASSERT_TRUE(status);
+    (*status)["updated"] = Core::toStd(QDateTime::currentDateTime().addSecs(-121).toString(Qt::ISODateWithMs));
+    writeFile(support() + u"/backup_status.json"_s, Core::dumpJson(*status));
+
+    const PhoneRun again = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_EQ(again.code, 0) << again.out.toStdString();
+    EXPECT_EQ(readFile(phoneFolder() + u"/Movies/big.mp4"_s), big);
+    // Only what the PC did not hold went over the wire the second time.
+    static const QRegularExpression planned(u"Da copiare: \\d+ file \\((\\d+) byte\\)"_s);
+    const auto match = planned.globalMatch(phoneLog());
+    qint64 lastPlanned = -1;
+    for (auto it = match; it.hasNext();)
+        lastPlanned = it.next().captured(1).toLongLong();
+    EXPECT_GT(lastPlanned, 0) << phoneLog().toStdString();
+    // The PC may still have stored bytes in flight after the kill: at least what it held then
+    // is not sent again.
+    EXPECT_LT(lastPlanned, big.size() - 1024 * 1024 + 1024);
+}
+
+TEST_F(VellmoraPhone, RefusesAPcWithAnotherCertificate)
+{
+    Core::Transfer::PairLink wrong = m_link;
+    wrong.fingerprint = QString(64, u'A');
+    const PhoneRun refused = phone({u"--storage"_s, storage(), u"pair"_s, wrong.toUri()});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.out.contains(u"non ha il certificato del QR code"_s)) << refused.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(support() + u"/settings.json"_s));
+    // The code was not spent: the right link still pairs.
+    pair();
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+// The scheduled driver with the desktop host and the real receiver on loopback (TestPc);
+// the clock and the time limit are the driver's test seams.
+#include "phone/backupdriver.h"
+#include "phone/backupstatusfile.h"
+#include "phone/host/desktophost.h"
+#include "phone/phonesettings.h"
+#include "tests/phone/testpc.h"
+#include "tests/support/testsupport.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using Phone::BackupDriver;
+using Phone::PhoneSettings;
+using TestSupport::writeFile;
+
+namespace {
+
+const QString PHONE = u"PHONE00000000000000000000000000000000000000000000000000000000002"_s;
+
+class BackupDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_config.storage = m_storage.path();
+        m_config.deviceName = u"Telefono"_s;
+        writeFile(m_storage.path() + u"/DCIM/a.jpg"_s, "foto");
+        writeFile(m_storage.path() + u"/Android/media/com.whatsapp/WhatsApp/Databases/msgstore.db.crypt15"_s, "db");
+    }
+    QString support() const { return m_support.path(); }
+    QString pcFingerprint() const { return TestPc::identity().fingerprint(); }
+
+    void pairWith(TestPc& pc, std::function<void(PhoneSettings&)> change = {})
+    {
+        PhoneSettings settings = PhoneSettings::load(support());
+        settings.pairedPcs = {{pcFingerprint(), u"PC di prova"_s, TestPc::TOKEN, {u"127.0.0.1"_s},
+                               Core::IsoDateTime(m_now.addDays(-1))}};
+        if (change)
+            change(settings);
+        settings.save();
+        m_pcPort = pc.info().port;
+    }
+    QString runOnce(std::chrono::milliseconds timeLimit = std::chrono::minutes(8))
+    {
+        Phone::Host::DesktopHost host(m_config, support(), [this](const QString& line) { m_notices << line; });
+        Phone::DriverOptions options;
+        options.clock = [this] { return m_now; };
+        options.timeLimit = timeLimit;
+        options.discoveryWait = std::chrono::milliseconds(0);
+        options.discovery.loopbackForTests = true;
+        options.discovery.port = TestSupport::freePort();
+        const int port = m_pcPort;
+        options.pcPort = [port](const QString&) { return port; };
+        options.onProgress = m_onProgress;
+        BackupDriver driver(host, PHONE, options);
+        return QCoro::waitFor(driver.runScheduledBackup());
+    }
+
+    QTemporaryDir m_storage;
+    QTemporaryDir m_support;
+    Phone::Host::DesktopHostConfig m_config;
+    QDateTime m_now = QDateTime::currentDateTime();
+    int m_pcPort = 0;
+    QStringList m_notices;
+    std::function<void(const Phone::BackupProgress&, const QString&)> m_onProgress;
+};
+
+TEST_F(BackupDriverTest, DoesNothingWithoutAPairedPc)
+{
+    EXPECT_EQ(runOnce(), BackupDriver::DONE);
+    EXPECT_FALSE(QFileInfo::exists(support() + u"/backup_status.json"_s));
+}
+
+TEST_F(BackupDriverTest, TimeLimitMakesThePcPendingAndTheNextRunResumes)
+{
+    TestPc pc(PHONE);
+    m_config.foreground = false;
+    pairWith(pc);
+    EXPECT_EQ(runOnce(std::chrono::milliseconds(0)), BackupDriver::CONTINUE);
+    PhoneSettings settings = PhoneSettings::load(support());
+    EXPECT_EQ(settings.resumePendingPcs, QStringList{pcFingerprint()});
+    EXPECT_FALSE(settings.lastBackup);
+    // Not due by the schedule any more, but the interrupted backup goes on.
+    settings.lastSuccessByPc.insert(pcFingerprint(), Core::IsoDateTime(m_now));
+    settings.save();
+    EXPECT_EQ(runOnce(), BackupDriver::DONE);
+    settings = PhoneSettings::load(support());
+    EXPECT_TRUE(settings.resumePendingPcs.isEmpty());
+    ASSERT_TRUE(settings.lastBackup);
+    EXPECT_TRUE(settings.lastBackup->ok);
+    EXPECT_TRUE(QFileInfo::exists(pc.phoneFolder(u"Telefono"_s) + u"/DCIM/a.jpg"_s));
+    EXPECT_FALSE(BackupDriverTest::m_notices.contains(u"Nessun backup"_s));
+}
+
+TEST_F(BackupDriverTest, APcRequestRunsOnlyThatKindWhenNotDue)
+{
+    TestPc pc(PHONE);
+    pc.configAnswer()["request"] = "whatsapp";
+    pairWith(pc, [this](PhoneSettings& s) { s.lastSuccessByPc.insert(pcFingerprint(), Core::IsoDateTime(m_now)); });
+    EXPECT_EQ(runOnce(), BackupDriver::DONE);
+    const QString folder = pc.phoneFolder(u"Telefono"_s);
+    EXPECT_TRUE(QDir(folder + u"/Backup WhatsApp/WhatsApp"_s).exists());
+    EXPECT_FALSE(QFileInfo::exists(folder + u"/DCIM/a.jpg"_s));
+    EXPECT_FALSE(PhoneSettings::load(support()).lastBackup);
+}
+
+TEST_F(BackupDriverTest, AUserStopSkipsTheSlot)
+{
+    TestPc pc(PHONE);
+    pairWith(pc);
+    const QString dir = support();
+    m_onProgress = [dir](const Phone::BackupProgress& p, const QString&) {
+        if (p.phase == Phone::BackupPhase::Comparing)
+            Phone::BackupStatusFile(dir).requestStop();
+    };
+    EXPECT_EQ(runOnce(), BackupDriver::STOPPED);
+    const PhoneSettings settings = PhoneSettings::load(support());
+    const auto slot = settings.schedule.lastSlot(m_now);
+    ASSERT_TRUE(slot && settings.skippedSlot);
+    EXPECT_EQ(settings.skippedSlot->dateTime(), *slot);
+    ASSERT_TRUE(settings.lastBackup);
+    EXPECT_FALSE(settings.lastBackup->ok);
+    // The same slot is not started again.
+    m_onProgress = {};
+    EXPECT_EQ(runOnce(), BackupDriver::DONE);
+    EXPECT_FALSE(QFileInfo::exists(pc.phoneFolder(u"Telefono"_s) + u"/DCIM/a.jpg"_s));
+}
+
+TEST_F(BackupDriverTest, WarnsOnceADayWhenNoBackupSucceededForTooLong)
+{
+    m_config.allFilesAccess = false;  // the run ends after the alert
+    PhoneSettings settings = PhoneSettings::load(support());
+    settings.pairedPcs = {{pcFingerprint(), u"PC di prova"_s, TestPc::TOKEN, {}, Core::IsoDateTime(m_now.addDays(-30))}};
+    settings.lastSuccessByPc.insert(pcFingerprint(), Core::IsoDateTime(m_now.addDays(-3).addSecs(-3600)));
+    settings.save();
+
+    m_now = m_now.addSecs(-7200);  // just short of 3 days: nothing
+    EXPECT_EQ(runOnce(), BackupDriver::DONE);
+    EXPECT_TRUE(m_notices.isEmpty());
+    m_now = m_now.addSecs(7200);
+    EXPECT_EQ(runOnce(), BackupDriver::DONE);
+    EXPECT_EQ(m_notices, QStringList{u"Nessun backup da 3 giorni: Accendi il PC con Vellmora+ e collegati al Wi-Fi di casa: il backup partirà da solo."_s});
+    EXPECT_EQ(runOnce(), BackupDriver::DONE);
+    EXPECT_EQ(m_notices.size(), 1);
+}
+
+} // namespace

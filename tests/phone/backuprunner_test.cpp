@@ -1,0 +1,230 @@
+// The runner against the project's real receiver on loopback (TestPc).
+#include "core/transfer/uploadsessions.h"
+#include "phone/backuprunner.h"
+#include "tests/phone/testpc.h"
+#include "tests/support/testsupport.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using Phone::BackupPhase;
+using Phone::BackupProgress;
+using Phone::BackupRunner;
+using Phone::BackupSummary;
+using Phone::ScanItem;
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+namespace {
+
+const QString PHONE = u"PHONE00000000000000000000000000000000000000000000000000000000001"_s;
+
+QByteArray bytes(qint64 size, char seed)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        b[i] = char(seed + i % 251);
+    return b;
+}
+
+class BackupRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestSupport::logLength();
+        m_me.alias = u"Telefono"_s;
+        m_me.deviceType = u"mobile"_s;
+        m_me.fingerprint = PHONE;
+    }
+    QString storage() const { return m_storage.path(); }
+    void put(const QString& rel, const QByteArray& content) { writeFile(storage() + u'/' + rel, content); }
+    QString stored(const QString& rel) const { return m_pc.phoneFolder(u"Telefono"_s) + u'/' + rel; }
+
+    BackupSummary run(BackupRunner& runner, const QStringList& folders, QList<ScanItem> extra = {})
+    {
+        BackupRunner::ExtraItems items = [extra]() -> QCoro::Task<std::optional<QList<ScanItem>>> {
+            co_return extra;
+        };
+        return QCoro::waitFor(runner.run(folders, items));
+    }
+    BackupRunner makeRunner(std::function<void(const BackupProgress&)> onProgress = {})
+    {
+        return BackupRunner(m_me, std::move(onProgress), m_pc.info(), TestPc::TOKEN, storage());
+    }
+
+    QTemporaryDir m_storage;
+    TestPc m_pc{PHONE};
+    Core::Identity::DeviceInfo m_me;
+};
+
+TEST_F(BackupRunnerTest, CopiesNewFilesThenFindsThemAllPresent)
+{
+    put(u"DCIM/a.jpg"_s, bytes(70000, 'a'));
+    put(u"Documents/x/b.txt"_s, "testo");
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.path() + u"/msgstore.db.crypt15"_s, bytes(1000, 'w'));
+    const QList<ScanItem> extra{{elsewhere.path() + u"/msgstore.db.crypt15"_s,
+                                 u"Backup WhatsApp/WhatsApp/2024-03-07 02.15/Databases/msgstore.db.crypt15"_s, 1000,
+                                 QFileInfo(elsewhere.path() + u"/msgstore.db.crypt15"_s).lastModified()}};
+    {
+        BackupRunner runner = makeRunner();
+        const BackupSummary summary = run(runner, {u"DCIM"_s, u"Documents"_s}, extra);
+        EXPECT_TRUE(summary.ok);
+        EXPECT_EQ(summary.filesCopied, 3);
+        EXPECT_EQ(summary.bytesCopied, 71005);
+        EXPECT_EQ(summary.filesSkipped, 0);
+        EXPECT_FALSE(summary.message);
+    }
+    EXPECT_EQ(readFile(stored(u"DCIM/a.jpg"_s)), bytes(70000, 'a'));
+    EXPECT_EQ(readFile(stored(u"Documents/x/b.txt"_s)), "testo");
+    EXPECT_EQ(readFile(stored(u"Backup WhatsApp/WhatsApp/2024-03-07 02.15/Databases/msgstore.db.crypt15"_s)),
+              bytes(1000, 'w'));
+    // The index says where files of shared storage came from, and only those.
+    const QString index = QString::fromUtf8(readFile(m_pc.phoneFolder(u"Telefono"_s) + u"/.vellmora-indice.jsonl"_s));
+    EXPECT_TRUE(index.contains(u"\"p\":\"/storage/emulated/0/DCIM/a.jpg\""_s)) << index.toStdString();
+    EXPECT_FALSE(index.contains(u"msgstore"_s));
+
+    BackupRunner again = makeRunner();
+    const BackupSummary second = run(again, {u"DCIM"_s, u"Documents"_s}, extra);
+    EXPECT_TRUE(second.ok);
+    EXPECT_EQ(second.filesCopied, 0);
+    EXPECT_EQ(second.filesSkipped, 3);
+    EXPECT_EQ(m_pc.cancels(), (QStringList{u"done"_s, u"done"_s}));
+}
+
+TEST_F(BackupRunnerTest, AsksInBatchesOfThreeHundred)
+{
+    for (int i = 0; i < 650; ++i)
+        put(u"Pictures/p%1.txt"_s.arg(i, 3, 10, QLatin1Char('0')), QByteArray::number(i));
+    QList<qint64> seen;
+    const qint64 mark = TestSupport::logLength();
+    BackupRunner runner = makeRunner([&seen](const BackupProgress& p) {
+        if (p.phase == BackupPhase::Comparing)
+            seen << p.filesToCopy + p.filesSkipped;
+    });
+    const BackupSummary summary = run(runner, {u"Pictures"_s});
+    EXPECT_TRUE(summary.ok);
+    EXPECT_EQ(summary.filesCopied, 650);
+    EXPECT_EQ(seen, (QList<qint64>{0, 300, 600, 650}));
+    // One line of the PC per prepare-upload.
+    EXPECT_TRUE(TestSupport::logContains(u"Backup da Telefono: 300 file da copiare, 0 già presenti"_s, mark));
+    EXPECT_TRUE(TestSupport::logContains(u"Backup da Telefono: 50 file da copiare, 0 già presenti"_s, mark));
+}
+
+TEST_F(BackupRunnerTest, ResumesFromTheOffsetThePcHolds)
+{
+    const QByteArray content = bytes(5000, 'r');
+    put(u"DCIM/big.bin"_s, content);
+    writeFile(stored(u"DCIM/big.bin"_s) + u".part"_s, content.left(1000));
+    BackupRunner runner = makeRunner();
+    const BackupSummary summary = run(runner, {u"DCIM"_s});
+    EXPECT_TRUE(summary.ok);
+    EXPECT_EQ(summary.bytesCopied, 4000);
+    EXPECT_EQ(readFile(stored(u"DCIM/big.bin"_s)), content);
+}
+
+TEST_F(BackupRunnerTest, EndsEarlyWithTheRightMessage)
+{
+    struct Case {
+        const char* name;
+        int prepareStatus;
+        int uploadStatus;
+        bool stopFirst;
+        QString message;
+        bool pcStopped;
+    };
+    const QList<Case> cases{
+        {"prepare refused", 403, 0, false,
+         u"Il PC non accetta il backup in questo momento. Riapri Vellmora+ sul PC e riprova."_s, false},
+        {"prepare failed", 500, 0, false, u"Il PC ha avuto un problema (codice 500). Riprova tra poco."_s, false},
+        {"disk full", 0, 507, false, u"Il PC non riesce a salvare i file. Controlla il disco dei backup."_s, false},
+        {"stopped on the PC", 0, 0, true, u"Backup interrotto dal PC."_s, true},
+    };
+    put(u"DCIM/a.jpg"_s, "abc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPc pc(PHONE);
+        pc.prepareStatus = c.prepareStatus;
+        pc.uploadStatus = c.uploadStatus;
+        if (c.stopFirst)
+            pc.receiver().stopBackupFrom(PHONE);
+        BackupRunner runner(m_me, {}, pc.info(), TestPc::TOKEN, storage());
+        const BackupSummary summary = run(runner, {u"DCIM"_s});
+        EXPECT_FALSE(summary.ok);
+        EXPECT_EQ(summary.message, c.message);
+        EXPECT_EQ(runner.pcStopped(), c.pcStopped);
+    }
+}
+
+TEST_F(BackupRunnerTest, CountsRefusedFilesAndGoesOn)
+{
+    put(u"DCIM/a.jpg"_s, "abc");
+    put(u"DCIM/b.jpg"_s, "defg");
+    m_pc.uploadStatus = 500;
+    const qint64 mark = TestSupport::logLength();
+    BackupRunner runner = makeRunner();
+    const BackupSummary summary = run(runner, {u"DCIM"_s});
+    EXPECT_TRUE(summary.ok);
+    EXPECT_EQ(summary.errors, 2);
+    EXPECT_EQ(summary.filesCopied, 0);
+    EXPECT_EQ(summary.bytesCopied, 7);
+    EXPECT_TRUE(TestSupport::logContains(u"Il PC ha rifiutato DCIM/a.jpg"_s, mark));
+}
+
+TEST_F(BackupRunnerTest, CancelAndTimeLimitStopTheUpload)
+{
+    put(u"DCIM/big.bin"_s, bytes(64 * 1024 * 1024, 'c'));
+    for (const bool forTime : {false, true}) {
+        SCOPED_TRACE(forTime ? "time limit" : "user stop");
+        TestPc pc(PHONE);
+        BackupRunner* self = nullptr;
+        BackupRunner runner(
+            m_me,
+            [&self, forTime](const BackupProgress& p) {
+                if (p.phase == BackupPhase::Copying && p.bytesCopied > 0 && !self->cancelled())
+                    forTime ? self->stopForTime() : self->cancel();
+            },
+            pc.info(), TestPc::TOKEN, storage());
+        self = &runner;
+        const BackupSummary summary = run(runner, {u"DCIM"_s});
+        EXPECT_FALSE(summary.ok);
+        EXPECT_EQ(summary.message, u"Backup interrotto. La prossima volta riprenderà da dove si è fermato."_s);
+        EXPECT_EQ(runner.stoppedForTime(), forTime);
+        if (forTime) {
+            EXPECT_TRUE(pc.cancels().isEmpty());
+        } else {
+            EXPECT_TRUE(TestSupport::waitUntil([&] { return !pc.cancels().isEmpty(); }));
+            EXPECT_EQ(pc.cancels(), QStringList{QString()});
+        }
+    }
+}
+
+TEST_F(BackupRunnerTest, NothingToSendMakesNoRequest)
+{
+    BackupRunner runner = makeRunner();
+    const BackupSummary summary = run(runner, {u"DCIM"_s});
+    EXPECT_TRUE(summary.ok);
+    EXPECT_EQ(summary.filesCopied + summary.filesSkipped + summary.bytesCopied, 0);
+    EXPECT_TRUE(m_pc.cancels().isEmpty());
+}
+
+TEST_F(BackupRunnerTest, RefusesAPcWithAnotherCertificate)
+{
+    put(u"DCIM/a.jpg"_s, "abc");
+    Core::Identity::DeviceInfo impostor = m_pc.info();
+    impostor.fingerprint = QString(64, u'A');
+    const qint64 mark = TestSupport::logLength();
+    BackupRunner runner(m_me, {}, impostor, TestPc::TOKEN, storage());
+    const BackupSummary summary = run(runner, {u"DCIM"_s});
+    EXPECT_FALSE(summary.ok);
+    EXPECT_TRUE(summary.message->startsWith(u"Il PC non è raggiungibile"_s));
+    EXPECT_TRUE(TestSupport::logContains(u"Certificato inatteso da 127.0.0.1"_s, mark));
+    EXPECT_FALSE(QFileInfo::exists(stored(u"DCIM/a.jpg"_s)));
+}
+
+} // namespace

@@ -1,0 +1,100 @@
+#include "tests/phone/testpc.h"
+
+#include "core/http/httprequest.h"
+#include "core/http/httpresponse.h"
+#include "core/transfer/uploadsessions.h"
+#include "tests/support/testsupport.h"
+
+#include <QCoroTask>
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+using Core::Json;
+using Core::Transfer::Receiver;
+
+namespace {
+
+QCoro::Task<std::optional<Core::Identity::Identity>> makeIdentity(QString folder)
+{
+    Core::Identity::Identity made = co_await Core::Identity::Identity::loadOrCreateIn(folder);
+    co_return made;
+}
+
+QCoro::Task<> refuse(Core::Http::HttpResponse& response, int status)
+{
+    Receiver::json(response, status, Json::object());
+    co_return;
+}
+
+} // namespace
+
+Core::Identity::Identity& TestPc::identity()
+{
+    static QTemporaryDir dir;
+    static Core::Identity::Identity id = *QCoro::waitFor(makeIdentity(dir.path()));
+    return id;
+}
+
+TestPc::TestPc(QString phoneFingerprint) : m_phone(std::move(phoneFingerprint))
+{
+    QDir().mkpath(backupRoot());
+    Core::Identity::DeviceInfo info;
+    info.alias = u"PC di prova"_s;
+    info.version = u"2.1"_s;
+    info.deviceModel = u"Linux"_s;
+    info.fingerprint = identity().fingerprint();
+    // The descriptor names the port served, as the PC's does.
+    info.port = TestSupport::freePort();
+    Core::Transfer::ReceiverCallbacks cb;
+    cb.authorize = [this](const Core::Identity::DeviceInfo& peer, const std::optional<QString>& token) {
+        return peer.fingerprint == m_phone && token == TOKEN;
+    };
+    const QString root = backupRoot();
+    cb.destination = [root]() -> QCoro::Task<QString> { co_return root; };
+    cb.backupDestination = [root]() -> QCoro::Task<QString> { co_return root; };
+    cb.onActivity = [](const Core::Transfer::BackupActivity&) {};
+    cb.configFor = [this](const QString& fingerprint, const std::optional<QString>& token,
+                          const QUrlQuery&) -> std::optional<Json> {
+        if (fingerprint != m_phone || token != TOKEN)
+            return std::nullopt;
+        Json answer = m_config;
+        answer["stopped"] = m_receiver->stoppedByPc(fingerprint) || Core::jsonBool(m_config, "stopped");
+        return answer;
+    };
+    cb.onStatus = [](const QString&) {};
+    cb.onNote = [](const QString&, const QString&) {};
+    cb.onPair = [](Json, QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; };
+    cb.onReceived = [](const Core::Transfer::ReceivedFile&) {};
+    cb.onShow = [] {};
+    cb.onReceiving = [](const QString&, const QString&) {};
+    cb.restoreFolderFor = [](QString, std::optional<QString>, QString) -> QCoro::Task<std::optional<QString>> {
+        co_return std::nullopt;
+    };
+    m_receiver = std::make_unique<Receiver>(info, identity(), cb);
+    // Refusals chosen by the test, answered before the real routes see the request.
+    m_receiver->setRouteHandler(Receiver::Route::PrepareUpload, [this](auto& q, auto& r) -> QCoro::Task<> {
+        if (prepareStatus)
+            return refuse(r, prepareStatus);
+        return m_receiver->uploads().prepareUpload(q, r);
+    });
+    m_receiver->setRouteHandler(Receiver::Route::Upload, [this](auto& q, auto& r) -> QCoro::Task<> {
+        if (uploadStatus)
+            return refuse(r, uploadStatus);
+        return m_receiver->uploads().upload(q, r);
+    });
+    m_receiver->setRouteHandler(Receiver::Route::Cancel, [this](auto& q, auto& r) -> QCoro::Task<> {
+        m_cancels << q.queryValue(u"vellmora"_s);
+        return m_receiver->uploads().cancel(q, r);
+    });
+    m_receiver->start(info.port);
+}
+
+TestPc::~TestPc() { m_receiver->stop(); }
+
+Core::Identity::DeviceInfo TestPc::info() const
+{
+    Core::Identity::DeviceInfo pc = m_receiver->info();
+    pc.address = u"127.0.0.1"_s;
+    pc.port = m_receiver->port();
+    return pc;
+}

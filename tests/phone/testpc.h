@@ -1,0 +1,47 @@
+#pragma once
+// An in-process PC for the phone tests: the project's real Receiver on 127.0.0.1 with a
+// throwaway identity, a temporary backup root and one paired phone. It counts the
+// cancel requests and answers the configuration route with what the
+// test sets (schedule, request, stopped); it can refuse prepare-upload and upload with a
+// chosen status.
+#include "core/identity/deviceinfo.h"
+#include "core/identity/identity.h"
+#include "core/jsonutil.h"
+#include "core/transfer/receiver.h"
+
+#include <QList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+class TestPc {
+public:
+    static inline const QString TOKEN = QStringLiteral("paired-token");
+
+    // phoneFingerprint: the phone allowed to back up with TOKEN.
+    explicit TestPc(QString phoneFingerprint);
+    ~TestPc();
+
+    // The PC's descriptor with the loopback address it is reached at.
+    Core::Identity::DeviceInfo info() const;
+    QString backupRoot() const { return m_dir.path() + QStringLiteral("/backup"); }
+    QString phoneFolder(const QString& alias) const { return backupRoot() + u'/' + alias; }
+    Core::Transfer::Receiver& receiver() { return *m_receiver; }
+
+    // The "vellmora" query value of every cancel ("" when absent).
+    const QStringList& cancels() const { return m_cancels; }
+    Core::Json& configAnswer() { return m_config; }
+    // Status that every upload answers before reaching the receiver (0: pass through).
+    int uploadStatus = 0;
+    int prepareStatus = 0;
+
+    static Core::Identity::Identity& identity();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_phone;
+    std::unique_ptr<Core::Transfer::Receiver> m_receiver;
+    QStringList m_cancels;
+    Core::Json m_config = Core::Json::object();
+};
