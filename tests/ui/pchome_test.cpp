@@ -77,8 +77,8 @@ TEST_F(PcHomeTest, HomePageInBothLayoutsWithoutAndWithAPhoneAndDuringABackup)
             auto home = show(width);
             EXPECT_EQ(home->sideMenu()->width(), width >= PcHome::WIDE_FROM ? 250 : 88);
             EXPECT_EQ(UiTest::findByText<QLabel>(home.get(), u"Vellmora+"_s) != nullptr, width >= PcHome::WIDE_FROM);
-            const auto* qr = home->findChild<Pc::Ui::QrCodeWidget*>();
-            const auto* light = home->findChild<Pc::Ui::ConnectionLightWidget*>();
+            const auto* qr = UiTest::findVisible<Pc::Ui::QrCodeWidget>(home.get());
+            const auto* light = UiTest::findVisible<Pc::Ui::ConnectionLightWidget>(home.get());
             ASSERT_NE(light, nullptr);
             if (s == Situation::NoPhone) {
                 ASSERT_NE(qr, nullptr) << "only the pairing card and the light";
@@ -91,7 +91,7 @@ TEST_F(PcHomeTest, HomePageInBothLayoutsWithoutAndWithAPhoneAndDuringABackup)
                 const auto* start = UiTest::findByText(home.get(), u"Avvia ora"_s);
                 ASSERT_NE(start, nullptr);
                 EXPECT_EQ(start->isEnabled(), s != Situation::BackupRunning) << "start cards wait for the backup";
-                EXPECT_EQ(home->findChild<Pc::Ui::PercentBar*>() != nullptr, s == Situation::BackupRunning);
+                EXPECT_EQ(UiTest::findVisible<Pc::Ui::PercentBar>(home.get()) != nullptr, s == Situation::BackupRunning);
             }
             EXPECT_FALSE(UiTest::shoot(home.get(), u"home-%1-%2"_s.arg(QString::fromLatin1(nameOf(s))).arg(width)).isNull());
         }
@@ -137,8 +137,10 @@ TEST_F(PcHomeTest, SettingsSectionsFollowTheSideMenuAndRender)
     }
     home->navigation().jumpToSettings(SettingsSection::WhatsApp);
     EXPECT_TRUE(TestSupport::waitUntil([&] {
-        auto* line = home->findChild<QLabel*>(u"spaceLine"_s);
-        return line && line->text().startsWith(u"Ora: 1 backup"_s);
+        for (auto* line : home->findChildren<QLabel*>(u"spaceLine"_s))
+            if (line->isVisible() && line->text().startsWith(u"Ora: 1 backup"_s))
+                return true;
+        return false;
     })) << "the space line is measured";
 }
 

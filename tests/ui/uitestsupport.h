@@ -47,8 +47,21 @@ T* findByText(const QWidget* root, const QString& text)
 
 inline void settle()
 {
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The first visible widget of that type under root.
+template <typename T>
+T* findVisible(const QWidget* root)
+{
+    for (T* w : root->findChildren<T*>()) {
+        if (w->isVisible())
+            return w;
+    }
+    return nullptr;
 }
 
 // Renders the widget to an image; saves it when VELLMORA_SCREENSHOT_DIR is set.

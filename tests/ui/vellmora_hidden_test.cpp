@@ -2,6 +2,7 @@
 // start brings the first one's window up and exits 0.
 #include "tests/support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
