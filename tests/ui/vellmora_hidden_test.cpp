@@ -93,8 +93,14 @@ TEST(VellmoraDesktop, HiddenStartShowsNoWindowAndASecondStartExitsZero)
     first.setProcessEnvironment(env);
     first.setProcessChannelMode(QProcess::MergedChannels);
     first.start(program, {u"--hidden"_s, u"--port"_s, QString::number(port)});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return first.readAll(), QString::fromUtf8(TestSupport::readFile(data.filePath(u"logs/vellmora.log"_s))).contains(u"PC pronto"_s); },
-                                       std::chrono::seconds(30)));
+    QByteArray output;
+    const bool ready = TestSupport::waitUntil(
+        [&] {
+            output += first.readAll();
+            return output.contains("PC pronto");
+        },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(ready) << output.toStdString();
     EXPECT_EQ(mappedWindows(x.display), QString()) << "no window with --hidden";
 
     QProcess second;

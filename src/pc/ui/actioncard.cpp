@@ -21,7 +21,8 @@ ActionCard::ActionCard(const Spec& spec, QWidget* parent) : QFrame(parent)
     auto* title = label(spec.title, "cardTitle");
     top->addWidget(title, 1, Qt::AlignVCenter);
     v->addLayout(top);
-    v->addWidget(label(spec.description, "muted"));
+    m_description = label(spec.description, "muted");
+    v->addWidget(m_description);
     v->addStretch(1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -31,6 +32,16 @@ ActionCard::ActionCard(const Spec& spec, QWidget* parent) : QFrame(parent)
         connect(m_button, &QPushButton::clicked, this, [action = spec.action] { action(); });
     row->addWidget(m_button);
     v->addLayout(row);
+}
+
+void ActionCard::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    // A grid row takes its height from the size hints; the wrapped description needs the
+    // height for its actual width.
+    const int needed = m_description->heightForWidth(m_description->width());
+    if (needed > 0 && needed != m_description->minimumHeight())
+        m_description->setMinimumHeight(needed);
 }
 
 } // namespace Pc::Ui

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QLabel;
 class QPushButton;
 
 namespace Pc::Ui {
@@ -27,7 +28,11 @@ public:
     explicit ActionCard(const Spec& spec, QWidget* parent = nullptr);
     QPushButton* button() const { return m_button; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    QLabel* m_description;
     QPushButton* m_button;
 };
 

@@ -56,15 +56,16 @@ void PairQrCard::build()
     auto* column = new QWidget;
     column->setMaximumWidth(300);
     column->setLayout(text);
+    QPushButton* action = nullptr;
     if (m_mode == Mode::Pairing) {
         text->addWidget(label(Core::tr(u"Abbina il telefono"_s), "heading"));
         text->addWidget(label(Core::tr(u"1. Installa e apri Vellmora+ sul telefono."_s)));
         text->addWidget(label(Core::tr(u"2. Tocca \"Scansiona QR\" e inquadra questo codice. Oppure inquadralo con la fotocamera del telefono e tocca il link che compare."_s)));
         text->addWidget(label(Core::tr(u"3. Fatto: il backup parte da solo ogni giorno."_s)));
         text->addWidget(label(Core::tr(u"Telefono e PC devono essere collegati allo stesso Wi-Fi."_s), "small"));
-        auto* b = button(Core::tr(u"Non hai ancora l'app sul telefono? Scaricala"_s), "outlined", u"android"_s);
-        connect(b, &QPushButton::clicked, this, [this] { setMode(Mode::Download); });
-        text->addWidget(b, 0, Qt::AlignLeft);
+        // Below the row: the button's text is wider than the text column.
+        action = button(Core::tr(u"Non hai ancora l'app sul telefono? Scaricala"_s), "outlined", u"android"_s);
+        connect(action, &QPushButton::clicked, this, [this] { setMode(Mode::Download); });
     } else {
         auto* head = new QHBoxLayout;
         head->addWidget(iconLabel(u"android"_s, Theme::green(), 28));
@@ -73,13 +74,14 @@ void PairQrCard::build()
         text->addWidget(label(Core::tr(u"1. Inquadra questo QR con la fotocamera del telefono Android e tocca il link: parte il download."_s)));
         text->addWidget(label(Core::tr(u"2. Apri il file scaricato e tocca \"Installa\" (se il telefono lo chiede, consenti l'installazione da questa fonte)."_s)));
         text->addWidget(label(Core::tr(u"3. Poi torna qui per il QR dell'abbinamento."_s)));
-        auto* b = button(Core::tr(u"Ho installato l'app: mostra il QR per abbinare"_s), "filled", u"qr_code_2"_s);
-        connect(b, &QPushButton::clicked, this, [this] { setMode(Mode::Pairing); });
-        text->addWidget(b, 0, Qt::AlignLeft);
+        action = button(Core::tr(u"Ho installato l'app: mostra il QR per abbinare"_s), "filled", u"qr_code_2"_s);
+        connect(action, &QPushButton::clicked, this, [this] { setMode(Mode::Pairing); });
     }
     text->addStretch(1);
     row->addWidget(column, 1);
     m_layout->addLayout(row);
+    m_layout->addSpacing(8);
+    m_layout->addWidget(action, 0, Qt::AlignRight);
 }
 
 } // namespace Pc::Ui
