@@ -76,7 +76,10 @@ void PcSettingsPage::refresh()
     m_column = new QVBoxLayout(column);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(14);
-    centre->addWidget(column, 1, Qt::AlignTop | Qt::AlignHCenter);
+    // Up to the column's maximum width, centred.
+    centre->addStretch(1);
+    centre->addWidget(column, 1000, Qt::AlignTop);
+    centre->addStretch(1);
     m_column->addWidget(label(Core::tr(u"Impostazioni"_s), "title"));
     if (m_context.controller.settings()) {
         switch (m_shown) {

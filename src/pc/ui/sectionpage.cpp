@@ -43,7 +43,10 @@ SectionPage::SectionPage(HomeContext& context, PageKind kind, QWidget* parent)
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(16);
-    centre->addWidget(column, 1, Qt::AlignTop | Qt::AlignHCenter);
+    // Up to the column's maximum width, centred.
+    centre->addStretch(1);
+    centre->addWidget(column, 1000, Qt::AlignTop);
+    centre->addStretch(1);
     setWidget(outer);
 
     const QString title = Screens::HomeNavigation::title(context.navigation.section());
