@@ -47,8 +47,9 @@ TEST_F(BackupCardViewTest, StatesOfTheCardIncludingTheThirtySecondRule)
         EXPECT_EQ(view.currentFile.has_value(), c.running);
         EXPECT_EQ(view.lines.last(), c.lastLine);
         EXPECT_TRUE(view.canOpenFolder);
-        if (!c.running)
-            EXPECT_EQ(view.lines.first(), u"4 file salvati (400 B)."_s);
+        if (!c.running) {
+            EXPECT_EQ(view.lines.first(), u"4 file salvati (400 byte)."_s);
+        }
     }
 }
 
@@ -61,8 +62,8 @@ TEST_F(BackupCardViewTest, RunningLinesWithBarSpeedAndRemainingTime)
     ASSERT_TRUE(view.fraction.has_value());
     EXPECT_DOUBLE_EQ(*view.fraction, 0.4);
     EXPECT_EQ(Pc::Screens::percentText(*view.fraction), u"40%"_s);
-    EXPECT_EQ(view.lines[0], u"File 4 di 10 · 400 B di 1000 B"_s);
-    EXPECT_EQ(view.lines[1], u"Velocità: 100 B/s · Tempo stimato: meno di un minuto"_s);
+    EXPECT_EQ(view.lines[0], u"File 4 di 10 · 400 byte di 1000 byte"_s);
+    EXPECT_EQ(view.lines[1], u"Velocità: 100 byte/s · Tempo stimato: meno di un minuto"_s);
 
     controller.onActivity(ScreenFixture::activity(BackupState::Running, now, 0, 0));
     view = BackupCardView::of(controller, now);

@@ -78,7 +78,7 @@ TEST_F(HomeTextsTest, LastAndNextBackupLines)
 
     settings->lastBackup = Core::Json{{"from", "Pixel 8"}, {"when", "nonsense"}, {"ok", true}, {"files", 3}, {"skipped", 1}};
     EXPECT_EQ(lastBackupLine(settings), u"Ultimo backup: non ancora fatto"_s) << "a time that does not parse";
-    EXPECT_EQ(lastBackupSummary(settings, now.date()), u"Ultimo backup completato da Pixel 8 · 3 file salvati (0 B), 1 già presenti."_s);
+    EXPECT_EQ(lastBackupSummary(settings, now.date()), u"Ultimo backup completato da Pixel 8 · 3 file salvati (0 byte), 1 già presenti."_s);
 
     settings->lastBackup = Core::Json{{"from", "Pixel 8"}, {"when", "2025-03-05T09:30:00.000"}, {"ok", false},
                                       {"files", 3}, {"bytes", 2048}, {"skipped", 0}};
