@@ -9,7 +9,7 @@ PACKAGES=(
   libboost1.81-dev libssl-dev zlib1g-dev libsqlite3-dev nlohmann-json3-dev libqrcodegencpp-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  openssl curl python3 sqlite3 time bc zbar-tools xvfb xauth iproute2
+  openssl curl python3 sqlite3 time bc zbar-tools xvfb xauth x11-utils iproute2
   wrk nginx jdupes rmlint fdupes rsync
 )
 

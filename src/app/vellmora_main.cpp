@@ -1,6 +1,6 @@
-// The PC program. For now it always runs without a window (--headless): start-up, the
-// single-instance probe and the home controller with its services, until Ctrl+C or
-// SIGTERM. The desktop window plugs in here later.
+// The PC program. Without flags it is the desktop program (window, notification-area
+// icon; "--hidden" starts with no window). With --headless it runs the home controller
+// without widgets and shows it on the terminal until Ctrl+C or SIGTERM.
 #include "core/async.h"
 #include "core/log.h"
 #include "core/singleinstance.h"
@@ -9,12 +9,20 @@
 #include "pc/homecontroller.h"
 #include "platform/stopsignals.h"
 
+#ifdef VELLMORA_WITH_UI
+#include "pc/ui/theme.h"
+#include "pc/ui/vellmoraapp.h"
+
+#include <QApplication>
+#endif
+
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 using Core::Identity::DeviceInfo;
@@ -79,9 +87,7 @@ private:
     std::unique_ptr<Pc::HeadlessConsole> m_console;
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+int runHeadless(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"Vellmora+"_s);
@@ -93,7 +99,6 @@ int main(int argc, char** argv)
         Core::Log::e(u"Porta non valida: usare --port N con N tra 1 e 65535"_s);
         return EXIT_BAD_ARGUMENTS;
     }
-    // Without --headless the window is not built yet: the program runs headless anyway.
     HeadlessProgram program(*port);
     Platform::StopSignals stopSignals;
     QObject::connect(&stopSignals, &Platform::StopSignals::stopRequested, &app, [&program] { program.stop(); });
@@ -101,4 +106,50 @@ int main(int argc, char** argv)
     const int code = app.exec();
     Core::Log::flush();
     return code;
+}
+
+#ifdef VELLMORA_WITH_UI
+int runDesktop(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"Vellmora+"_s);
+    // Closing the window only hides it: the program ends from the icon's menu.
+    QApplication::setQuitOnLastWindowClosed(false);
+    Core::Log::init();
+    Core::loadLanguage();
+
+    const auto port = chosenPort(app.arguments());
+    if (!port) {
+        Core::Log::e(u"Porta non valida: usare --port N con N tra 1 e 65535"_s);
+        return EXIT_BAD_ARGUMENTS;
+    }
+    Pc::Ui::Theme::apply(app);
+    Pc::Ui::VellmoraApp::Options options;
+    options.port = *port;
+    options.hidden = app.arguments().contains(u"--hidden"_s);
+    Pc::Ui::VellmoraApp root(options);
+    // A stop request from the system ends the program as the menu's exit entry does.
+    Platform::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &Platform::StopSignals::stopRequested, &root, [&root] { root.quit(); });
+    QTimer::singleShot(0, &root, [&root] { Core::runDetached(root.start(), u"Avvio"_s); });
+    const int code = app.exec();
+    Core::Log::flush();
+    return code;
+}
+#endif
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--headless")
+            return runHeadless(argc, argv);
+    }
+#ifdef VELLMORA_WITH_UI
+    return runDesktop(argc, argv);
+#else
+    // A build without the screens has only the headless program.
+    return runHeadless(argc, argv);
+#endif
 }

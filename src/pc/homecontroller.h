@@ -101,6 +101,12 @@ public:
     Core::Transfer::Sender* sender() const { return m_sender.get(); }
     // Folder names directly under backupDir(), hidden ones left out, sorted.
     QStringList phoneBackups() const;
+    // Drops the resolved folders, so that the next resolution reads the settings again.
+    void forgetFolders()
+    {
+        m_backupDir.reset();
+        m_receiveDir.reset();
+    }
 
     // Operations.
     QCoro::Task<QString> backupDestination();

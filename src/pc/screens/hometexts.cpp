@@ -1,0 +1,108 @@
+#include "pc/screens/hometexts.h"
+
+#include "core/format.h"
+#include "core/isodatetime.h"
+#include "core/jsonutil.h"
+#include "core/schedule/backupkind.h"
+#include "core/schedule/schedulelabels.h"
+#include "core/translations.h"
+#include "pc/homecontroller.h"
+#include "pc/settings/pcsettings.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using Core::tr;
+
+namespace Pc::Screens {
+namespace {
+
+std::optional<QDateTime> lastBackupTime(const Settings::PcSettings* settings)
+{
+    if (!settings || !settings->lastBackup || !settings->lastBackup->is_object())
+        return std::nullopt;
+    const auto when = Core::jsonOptString(*settings->lastBackup, "when");
+    if (!when)
+        return std::nullopt;
+    const auto parsed = Core::IsoDateTime::parse(*when);
+    if (!parsed || !parsed->isValid())
+        return std::nullopt;
+    return parsed->dateTime();
+}
+
+} // namespace
+
+QString dateLine(const QDateTime& t)
+{
+    return t.toString(u"dd/MM/yyyy"_s) + u" ore "_s + t.toString(u"HH:mm"_s);
+}
+
+ConnectionLight connectionLight(const HomeController& controller)
+{
+    const auto* settings = controller.settings();
+    if (!settings || settings->pairedPhones.isEmpty())
+        return {false, tr(u"Nessun telefono abbinato"_s)};
+    QStringList online;
+    for (const auto& phone : settings->pairedPhones) {
+        const bool seen = std::any_of(controller.onlinePhones().begin(), controller.onlinePhones().end(),
+                                      [&](const auto& d) { return d.fingerprint == phone.fingerprint; });
+        if (seen)
+            online.append(phone.alias);
+    }
+    if (!online.isEmpty())
+        return {true, tr(u"Connesso a {a}"_s, online.join(u", "_s))};
+    return {false, tr(u"Telefono non connesso: apri Vellmora+ sul telefono e collegalo al Wi-Fi di casa"_s)};
+}
+
+std::optional<QString> pendingNote(const HomeController& controller)
+{
+    if (controller.pendingRequests().isEmpty())
+        return std::nullopt;
+    return tr(u"In attesa del telefono: {a}. Partirà da solo entro circa 15 minuti, oppure subito se apri Vellmora+ sul telefono."_s,
+              Core::Schedule::backupKindLabel(controller.pendingRequests().first().kind));
+}
+
+QString lastBackupLine(const Settings::PcSettings* settings)
+{
+    if (const auto when = lastBackupTime(settings))
+        return tr(u"Ultimo backup effettuato il {a}"_s, dateLine(*when));
+    return tr(u"Ultimo backup: non ancora fatto"_s);
+}
+
+QString nextBackupLine(const Settings::PcSettings* settings, const QDateTime& now)
+{
+    if (settings && settings->schedule.enabled) {
+        if (const auto next = settings->schedule.nextSlot(now))
+            return tr(u"Prossimo backup il {a}"_s, dateLine(*next));
+    }
+    return tr(u"Backup automatico spento"_s);
+}
+
+QString lastBackupSummary(const Settings::PcSettings* settings, const QDate& today)
+{
+    if (!settings || !settings->lastBackup || !settings->lastBackup->is_object())
+        return tr(u"Nessun backup ricevuto finora. Sul telefono apri la scheda \"Backup\" e tocca \"Esegui backup ora\"."_s);
+    const Core::Json& last = *settings->lastBackup;
+    const QString from = Core::jsonString(last, "from");
+    QString line = Core::jsonBool(last, "ok") ? tr(u"Ultimo backup completato da {a}"_s, from)
+                                              : tr(u"Ultimo backup interrotto da {a}"_s, from);
+    if (const auto when = lastBackupTime(settings))
+        line += u": "_s + Core::Schedule::describeWhen(*when, today).toLower();
+    line += u" · "_s
+            + tr(u"{a} file salvati ({b}), {c} già presenti."_s, Core::jsonInt(last, "files"),
+                 Core::formatBytes(double(Core::jsonInt(last, "bytes"))), Core::jsonInt(last, "skipped"));
+    return line;
+}
+
+QString keepSummary(const Settings::PcSettings& settings)
+{
+    const auto& phones = settings.pairedPhones;
+    if (phones.size() == 1)
+        return Core::Schedule::describeKeep(settings.scheduleFor(phones.first().fingerprint).waKeepDays);
+    QStringList parts;
+    for (const auto& phone : phones)
+        parts.append(phone.alias + u": "_s + Core::Schedule::describeKeep(settings.scheduleFor(phone.fingerprint).waKeepDays));
+    return parts.join(u" · "_s);
+}
+
+} // namespace Pc::Screens

@@ -1,0 +1,51 @@
+#pragma once
+// The root of the desktop program: the theme, the single-instance probe, the main window
+// with the home screen, the home controller and the notification-area icon, and the exit
+// from the icon's menu. Lives on the interface thread for the whole run.
+#include <QObject>
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace Pc {
+class HomeController;
+}
+
+namespace Pc::Ui {
+
+class MainWindow;
+class PcHome;
+class TrayController;
+
+class VellmoraApp : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        int port = 53317;
+        bool hidden = false;
+        bool discoveryOnLoopbackForTests = false;
+    };
+    explicit VellmoraApp(Options options, QObject* parent = nullptr);
+    ~VellmoraApp() override;
+
+    // The start-up after the language is loaded: probe for a running instance (then the
+    // program exits 0), prepare the window, build the home screen, start the controller.
+    QCoro::Task<> start();
+    void showWindow();
+    // The exit entry of the icon's menu.
+    void quit();
+
+    MainWindow* window() const { return m_window.get(); }
+    PcHome* home() const { return m_home; }
+    HomeController* controller() const { return m_controller.get(); }
+    TrayController* tray() const { return m_tray.get(); }
+
+private:
+    Options m_options;
+    std::unique_ptr<HomeController> m_controller;
+    std::unique_ptr<MainWindow> m_window;
+    PcHome* m_home = nullptr;
+    std::unique_ptr<TrayController> m_tray;
+};
+
+} // namespace Pc::Ui

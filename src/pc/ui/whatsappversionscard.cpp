@@ -1,0 +1,134 @@
+#include "pc/ui/whatsappversionscard.h"
+
+#include "core/format.h"
+#include "core/translations.h"
+#include "pc/ui/deletebackupdialog.h"
+#include "pc/ui/icons.h"
+#include "pc/ui/theme.h"
+#include "pc/ui/widgets.h"
+
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+using namespace Qt::StringLiterals;
+using Pc::Screens::WhatsAppVersionGroup;
+using Pc::Screens::WhatsAppVersionList;
+
+namespace Pc::Ui {
+namespace {
+
+// The reload counter of the card (deletions) and the last result per input.
+int g_reloadCounter = 0;
+QHash<QString, QList<WhatsAppVersionGroup>>& cache()
+{
+    static QHash<QString, QList<WhatsAppVersionGroup>> c;
+    return c;
+}
+
+} // namespace
+
+WhatsAppVersionsCard::WhatsAppVersionsCard(QString backupDir, QStringList phones, int stateKey, ShowMessage showMessage,
+                                           QWidget* parent)
+    : QFrame(parent), m_backupDir(std::move(backupDir)), m_phones(std::move(phones)), m_stateKey(stateKey),
+      m_showMessage(std::move(showMessage))
+{
+    setProperty("card", true);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(20, 18, 20, 18);
+    v->setSpacing(8);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(12);
+    head->addWidget(iconTile(u"chat"_s, Theme::whatsApp(), 40));
+    head->addWidget(label(Core::tr(u"Backup WhatsApp"_s), "cardTitle"), 1);
+    v->addLayout(head);
+    m_body = new QVBoxLayout;
+    m_body->setSpacing(4);
+    v->addLayout(m_body);
+    v->addWidget(label(Core::tr(u"Per rimettere sul telefono un backup di una certa data: sul telefono apri la scheda WhatsApp → \"Ripristina backup\"."_s), "small"));
+    const auto cached = cache().constFind(cacheKey());
+    if (cached != cache().constEnd()) {
+        showGroups(*cached);
+        m_loaded = true;
+    } else {
+        showGroups({});
+        load();
+    }
+}
+
+QString WhatsAppVersionsCard::cacheKey() const
+{
+    return m_backupDir + u'\n' + m_phones.join(u'\n') + u'\n' + QString::number(m_stateKey) + u'\n'
+           + QString::number(g_reloadCounter);
+}
+
+void WhatsAppVersionsCard::load()
+{
+    auto* watcher = new QFutureWatcher<QList<WhatsAppVersionGroup>>(this);
+    const QString key = cacheKey();
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key] {
+        const auto groups = watcher->result();
+        watcher->deleteLater();
+        cache().insert(key, groups);
+        showGroups(groups);
+        m_loaded = true;
+        emit loaded();
+    });
+    watcher->setFuture(QtConcurrent::run(&WhatsAppVersionList::load, m_backupDir, m_phones));
+}
+
+void WhatsAppVersionsCard::showGroups(const QList<WhatsAppVersionGroup>& groups)
+{
+    clearLayout(m_body);
+    if (groups.isEmpty()) {
+        m_body->addWidget(label(Core::tr(u"Ancora nessun backup di WhatsApp. Sul telefono: scheda WhatsApp → \"Crea backup\" (viene fatto anche dal backup automatico)."_s), "muted"));
+        return;
+    }
+    for (const auto& group : groups) {
+        auto* heading = label(Core::tr(u"{a} su {b} · {c} backup"_s, group.label, group.phone, group.versions.size()), "muted");
+        QFont f = heading->font();
+        f.setBold(true);
+        heading->setFont(f);
+        m_body->addSpacing(6);
+        m_body->addWidget(heading);
+        for (const auto& version : group.versions.mid(0, WhatsAppVersionList::SHOWN_VERSIONS)) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(10);
+            row->addWidget(iconLabel(u"history"_s, Theme::onSurfaceVariant(), 20));
+            row->addWidget(label(WhatsAppVersionList::label(version.name)), 1);
+            row->addWidget(label(Core::formatBytes(double(version.bytes)), "muted"));
+            auto* del = new QToolButton;
+            del->setProperty("kind", u"icon"_s);
+            del->setIcon(Icons::icon(u"delete"_s, Theme::error(), 20));
+            del->setToolTip(Core::tr(u"Elimina questo backup"_s));
+            connect(del, &QToolButton::clicked, this, [this, group, version] { remove(group, version); });
+            row->addWidget(del);
+            m_body->addLayout(row);
+        }
+    }
+}
+
+void WhatsAppVersionsCard::remove(const WhatsAppVersionGroup& group, const Screens::WhatsAppVersion& version)
+{
+    // The page may be redrawn while the question is open: the dialog carries what it needs.
+    auto* dialog = new DeleteBackupDialog(WhatsAppVersionList::label(version.name), window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QString path = WhatsAppVersionList::versionPath(m_backupDir, group.phone, group.label, version.name);
+    QPointer<WhatsAppVersionsCard> card(this);
+    connect(dialog, &QDialog::accepted, dialog, [card, path, showMessage = m_showMessage] {
+        QString error;
+        if (!WhatsAppVersionList::remove(path, &error) && showMessage)
+            showMessage(Core::tr(u"Non sono riuscito a eliminarlo: forse un file è aperto. Chiudilo e riprova."_s));
+        ++g_reloadCounter;
+        if (card)
+            card->load();
+    });
+    dialog->open();
+}
+
+} // namespace Pc::Ui

@@ -1,0 +1,109 @@
+#include "pc/ui/widgets.h"
+
+#include "pc/ui/icons.h"
+#include "pc/ui/theme.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace Pc::Ui {
+
+QLabel* label(const QString& text, const char* role, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    if (role)
+        setRole(l, role);
+    return l;
+}
+
+QPushButton* button(const QString& text, const char* kind, const QString& icon, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setProperty("kind", QString::fromLatin1(kind));
+    b->setCursor(Qt::PointingHandCursor);
+    if (!icon.isEmpty()) {
+        const bool light = qstrcmp(kind, "filled") == 0 || qstrcmp(kind, "danger") == 0;
+        b->setIcon(Icons::icon(icon, light ? QColor(Qt::white) : Theme::primary(), 18));
+        b->setIconSize(QSize(18, 18));
+    }
+    return b;
+}
+
+QFrame* card(QVBoxLayout** layout, const char* tint, QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setProperty("card", true);
+    if (tint)
+        frame->setProperty("tint", QString::fromLatin1(tint));
+    auto* v = new QVBoxLayout(frame);
+    v->setContentsMargins(20, 18, 20, 18);
+    v->setSpacing(10);
+    if (layout)
+        *layout = v;
+    return frame;
+}
+
+QFrame* horizontalDivider()
+{
+    auto* f = new QFrame;
+    f->setObjectName(u"hdivider"_s);
+    return f;
+}
+
+QFrame* verticalDivider()
+{
+    auto* f = new QFrame;
+    f->setObjectName(u"divider"_s);
+    return f;
+}
+
+QLabel* iconTile(const QString& icon, const QColor& colour, int size)
+{
+    const qreal ratio = 2.0;
+    QPixmap pm(QSize(size, size) * ratio);
+    pm.setDevicePixelRatio(ratio);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor bg = colour;
+    bg.setAlpha(36);
+    p.setPen(Qt::NoPen);
+    p.setBrush(bg);
+    p.drawRoundedRect(QRectF(0, 0, size, size), size * 0.28, size * 0.28);
+    const int inner = size * 6 / 11;
+    p.drawPixmap(QRect((size - inner) / 2, (size - inner) / 2, inner, inner), Icons::pixmap(icon, inner, colour));
+    p.end();
+    auto* l = new QLabel;
+    l->setPixmap(pm);
+    l->setFixedSize(size, size);
+    return l;
+}
+
+QLabel* iconLabel(const QString& icon, const QColor& colour, int size)
+{
+    auto* l = new QLabel;
+    l->setPixmap(Icons::pixmap(icon, size, colour));
+    l->setFixedSize(size, size);
+    return l;
+}
+
+void clearLayout(QBoxLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater(), w->hide();
+        else if (auto* sub = qobject_cast<QBoxLayout*>(item->layout()))
+            clearLayout(sub);
+        delete item;
+    }
+}
+
+} // namespace Pc::Ui

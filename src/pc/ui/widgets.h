@@ -1,0 +1,28 @@
+#pragma once
+// Small builders for the recurring pieces of the screens (labels with a role, the three
+// kinds of button, cards, dividers), so that every screen looks the same.
+#include <QColor>
+#include <QString>
+
+class QBoxLayout;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace Pc::Ui {
+
+QLabel* label(const QString& text, const char* role = nullptr, QWidget* parent = nullptr);
+// kind: "filled", "outlined", "text" or "danger"; icon: a Material Symbols name or empty.
+QPushButton* button(const QString& text, const char* kind, const QString& icon = {}, QWidget* parent = nullptr);
+// A rounded card; tint: nullptr (white), "primary", "error" or "green". The layout is vertical.
+QFrame* card(QVBoxLayout** layout, const char* tint = nullptr, QWidget* parent = nullptr);
+QFrame* horizontalDivider();
+QFrame* verticalDivider();
+// An icon drawn in a rounded square tinted with the colour.
+QLabel* iconTile(const QString& icon, const QColor& colour, int size = 44);
+QLabel* iconLabel(const QString& icon, const QColor& colour, int size = 24);
+void clearLayout(QBoxLayout* layout);
+
+} // namespace Pc::Ui

@@ -1,0 +1,104 @@
+#include "pc/screens/hometexts.h"
+
+#include "core/schedule/backupkind.h"
+#include "tests/pc/screens/screenfixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace Pc::Screens;
+
+class HomeTextsTest : public ::testing::Test {
+protected:
+    ScreenFixture f;
+};
+
+TEST_F(HomeTextsTest, DateLineKeepsTheLiteralOreInEveryLanguage)
+{
+    const QDateTime t(QDate(2025, 3, 5), QTime(12, 0));
+    EXPECT_EQ(dateLine(t), u"05/03/2025 ore 12:00"_s);
+    Core::setLanguage(u"de"_s);
+    EXPECT_EQ(dateLine(t), u"05/03/2025 ore 12:00"_s);
+    Core::setLanguage(u"it"_s);
+}
+
+TEST_F(HomeTextsTest, ConnectionLightNamesOnlyThePairedPhonesOnTheNetwork)
+{
+    Pc::HomeController notStarted;
+    EXPECT_EQ(connectionLight(notStarted).text, u"Nessun telefono abbinato"_s);
+
+    auto& controller = f.start();
+    auto light = connectionLight(controller);
+    EXPECT_FALSE(light.green);
+    EXPECT_EQ(light.text, u"Nessun telefono abbinato"_s);
+
+    f.addPhone(u"Pixel 8"_s, u"AA"_s);
+    light = connectionLight(controller);
+    EXPECT_FALSE(light.green);
+    EXPECT_TRUE(light.text.startsWith(u"Telefono non connesso"_s));
+
+    f.addPhone(u"Galaxy S22+"_s, u"BB"_s);
+    f.bringOnline(u"Galaxy S22+"_s, u"BB"_s);
+    f.bringOnline(u"Sconosciuto"_s, u"CC"_s);  // not paired: never counts
+    light = connectionLight(controller);
+    EXPECT_TRUE(light.green);
+    EXPECT_EQ(light.text, u"Connesso a Galaxy S22+"_s);
+
+    f.bringOnline(u"Pixel 8"_s, u"AA"_s);
+    EXPECT_EQ(connectionLight(controller).text, u"Connesso a Pixel 8, Galaxy S22+"_s) << "in the order of the paired list";
+}
+
+TEST_F(HomeTextsTest, PendingNoteNamesTheRequestThatHasWaitedLongest)
+{
+    auto& controller = f.start();
+    EXPECT_FALSE(pendingNote(controller).has_value());
+    f.addPhone(u"Pixel 8"_s, u"AA"_s);
+    QCoro::waitFor(controller.requestBackup(Core::Schedule::BackupKind::WhatsApp));
+    const auto first = pendingNote(controller);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(first->startsWith(u"In attesa del telefono: "_s + Core::Schedule::backupKindLabel(Core::Schedule::BackupKind::WhatsApp)));
+
+    f.addPhone(u"Galaxy"_s, u"BB"_s);
+    QCoro::waitFor(controller.requestBackup(Core::Schedule::BackupKind::Data));
+    ASSERT_EQ(controller.pendingRequests().size(), 2);
+    EXPECT_EQ(controller.pendingRequests().first().fingerprint, u"AA"_s) << "a repeated request keeps its place";
+    EXPECT_TRUE(pendingNote(controller)->contains(Core::Schedule::backupKindLabel(Core::Schedule::BackupKind::Data)));
+}
+
+TEST_F(HomeTextsTest, LastAndNextBackupLines)
+{
+    auto& controller = f.start();
+    auto* settings = controller.settings();
+    const QDateTime now(QDate(2025, 3, 5), QTime(10, 0));
+    EXPECT_EQ(lastBackupLine(settings), u"Ultimo backup: non ancora fatto"_s);
+    EXPECT_EQ(nextBackupLine(settings, now), u"Prossimo backup il 05/03/2025 ore 12:00"_s);
+    EXPECT_EQ(nextBackupLine(nullptr, now), u"Backup automatico spento"_s);
+    settings->schedule.enabled = false;
+    EXPECT_EQ(nextBackupLine(settings, now), u"Backup automatico spento"_s);
+
+    settings->lastBackup = Core::Json{{"from", "Pixel 8"}, {"when", "nonsense"}, {"ok", true}, {"files", 3}, {"skipped", 1}};
+    EXPECT_EQ(lastBackupLine(settings), u"Ultimo backup: non ancora fatto"_s) << "a time that does not parse";
+    EXPECT_EQ(lastBackupSummary(settings, now.date()), u"Ultimo backup completato da Pixel 8 · 3 file salvati (0 byte), 1 già presenti."_s);
+
+    settings->lastBackup = Core::Json{{"from", "Pixel 8"}, {"when", "2025-03-05T09:30:00.000"}, {"ok", false},
+                                      {"files", 3}, {"bytes", 2048}, {"skipped", 0}};
+    EXPECT_EQ(lastBackupLine(settings), u"Ultimo backup effettuato il 05/03/2025 ore 09:30"_s);
+    EXPECT_EQ(lastBackupSummary(settings, now.date()),
+              u"Ultimo backup interrotto da Pixel 8: oggi alle 09:30 · 3 file salvati (2,0 KB), 0 già presenti."_s);
+    settings->lastBackup.reset();
+    EXPECT_TRUE(lastBackupSummary(settings, now.date()).startsWith(u"Nessun backup ricevuto finora."_s));
+}
+
+TEST_F(HomeTextsTest, KeepSummaryForOneAndForSeveralPhones)
+{
+    auto& controller = f.start();
+    auto* settings = controller.settings();
+    f.addPhone(u"Pixel 8"_s, u"AA"_s);
+    settings->schedule.waKeepDays = 30;
+    EXPECT_EQ(keepSummary(*settings), u"1 mese"_s) << "the default schedule without a phone schedule";
+    f.addPhone(u"Galaxy"_s, u"BB"_s);
+    auto own = settings->schedule;
+    own.waKeepDays = 7;
+    settings->scheduleByPhone.insert(u"BB"_s, own);
+    EXPECT_EQ(keepSummary(*settings), u"Pixel 8: 1 mese · Galaxy: 1 settimana"_s);
+}

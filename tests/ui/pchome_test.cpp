@@ -1,0 +1,172 @@
+#include "pc/ui/pchome.h"
+
+#include "core/translations.h"
+#include "pc/ui/connectionlightwidget.h"
+#include "pc/ui/pcsettingspage.h"
+#include "pc/ui/percentbar.h"
+#include "pc/ui/qrcodewidget.h"
+#include "pc/ui/sidemenu.h"
+#include "tests/pc/retention/retentiontestsupport.h"
+#include "tests/pc/screens/screenfixture.h"
+#include "tests/ui/uitestsupport.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using Core::Transfer::BackupState;
+using Pc::Screens::Section;
+using Pc::Screens::SettingsSection;
+using Pc::Ui::PcHome;
+
+namespace {
+
+enum class Situation { NoPhone, Paired, BackupRunning };
+
+const char* nameOf(Situation s)
+{
+    switch (s) {
+    case Situation::NoPhone: return "senza-telefono";
+    case Situation::Paired: return "abbinato";
+    case Situation::BackupRunning: return "backup-in-corso";
+    }
+    return "";
+}
+
+} // namespace
+
+class PcHomeTest : public ::testing::Test {
+protected:
+    void prepare(Situation s)
+    {
+        auto& controller = f.start();
+        controller.settings()->pairedPhones.clear();
+        if (s == Situation::NoPhone)
+            return;
+        f.addPhone(u"Pixel 8"_s, u"AA"_s);
+        f.bringOnline(u"Pixel 8"_s, u"AA"_s);
+        RetentionTest::makeVersion(f.backupDir, u"Pixel 8"_s, u"WhatsApp"_s,
+                                   RetentionTest::stampName(QDateTime::currentDateTime().addDays(-1)), 4096);
+        if (s == Situation::BackupRunning) {
+            auto running = ScreenFixture::activity(BackupState::Running, QDateTime::currentDateTime(), 850'000'000, 6'500'000);
+            running.totalFiles = 1240;
+            running.filesSaved = 512;
+            running.bytesReceived = 377'000'000;
+            controller.onActivity(running);
+        }
+    }
+
+    std::unique_ptr<PcHome> show(int width)
+    {
+        auto home = std::make_unique<PcHome>(*f.controller, [](bool) {});
+        home->resize(width, 820);
+        home->show();
+        UiTest::settle();
+        return home;
+    }
+
+    ScreenFixture f;
+};
+
+TEST_F(PcHomeTest, HomePageInBothLayoutsWithoutAndWithAPhoneAndDuringABackup)
+{
+    for (Situation s : {Situation::NoPhone, Situation::Paired, Situation::BackupRunning}) {
+        for (int width : {1120, 719}) {
+            SCOPED_TRACE(std::string(nameOf(s)) + " " + std::to_string(width));
+            prepare(s);
+            auto home = show(width);
+            EXPECT_EQ(home->sideMenu()->width(), width >= PcHome::WIDE_FROM ? 250 : 88);
+            EXPECT_EQ(UiTest::findByText<QLabel>(home.get(), u"Vellmora+"_s) != nullptr, width >= PcHome::WIDE_FROM);
+            const auto* qr = UiTest::findVisible<Pc::Ui::QrCodeWidget>(home.get());
+            const auto* light = UiTest::findVisible<Pc::Ui::ConnectionLightWidget>(home.get());
+            ASSERT_NE(light, nullptr);
+            if (s == Situation::NoPhone) {
+                ASSERT_NE(qr, nullptr) << "only the pairing card and the light";
+                EXPECT_EQ(qr->text(), f.controller->pairLink()->toUri());
+                EXPECT_EQ(UiTest::findByText(home.get(), u"Avvia ora"_s), nullptr);
+                EXPECT_FALSE(light->isGreen());
+            } else {
+                EXPECT_EQ(qr, nullptr);
+                EXPECT_TRUE(light->isGreen());
+                const auto* start = UiTest::findByText(home.get(), u"Avvia ora"_s);
+                ASSERT_NE(start, nullptr);
+                EXPECT_EQ(start->isEnabled(), s != Situation::BackupRunning) << "start cards wait for the backup";
+                EXPECT_EQ(UiTest::findVisible<Pc::Ui::PercentBar>(home.get()) != nullptr, s == Situation::BackupRunning);
+            }
+            EXPECT_FALSE(UiTest::shoot(home.get(), u"home-%1-%2"_s.arg(QString::fromLatin1(nameOf(s))).arg(width)).isNull());
+        }
+    }
+}
+
+TEST_F(PcHomeTest, EverySectionRendersAndTheSettingsSubEntriesAppearOnlyWhenWide)
+{
+    prepare(Situation::BackupRunning);
+    auto home = show(1120);
+    const char* names[] = {"home", "backup", "whatsapp", "telefono", "invio-rapido", "impostazioni"};
+    for (int i = 0; i < Pc::Screens::SECTION_COUNT; ++i) {
+        SCOPED_TRACE(names[i]);
+        QCoro::waitFor(home->navigation().goTo(Section(i)));
+        UiTest::settle();
+        EXPECT_FALSE(UiTest::shoot(home.get(), u"sezione-%1"_s.arg(QString::fromLatin1(names[i]))).isNull());
+    }
+    EXPECT_NE(UiTest::findByText(home->sideMenu(), u"Cartelle"_s), nullptr);
+    home->resize(700, 820);
+    UiTest::settle();
+    EXPECT_EQ(UiTest::findByText(home->sideMenu(), u"Cartelle"_s), nullptr) << "no sub-entries in the narrow menu";
+    EXPECT_FALSE(UiTest::shoot(home.get(), u"impostazioni-stretta"_s).isNull());
+}
+
+TEST_F(PcHomeTest, SettingsSectionsFollowTheSideMenuAndRender)
+{
+    prepare(Situation::Paired);
+    f.addPhone(u"Galaxy S22+"_s, u"BB"_s);
+    auto home = show(1120);
+    home->navigation().jumpToSettings(SettingsSection::Folders);  // chosen before the page exists
+    QCoro::waitFor(home->navigation().goTo(Section::Settings));
+    UiTest::settle();
+    auto* page = qobject_cast<Pc::Ui::PcSettingsPage*>(home->page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->shownSection(), SettingsSection::Folders);
+    const char* names[] = {"telefoni", "backup-automatico", "whatsapp", "avvio", "cartelle", "lingua", "assistenza"};
+    for (int i = 0; i < Pc::Screens::SETTINGS_SECTION_COUNT; ++i) {
+        SCOPED_TRACE(names[i]);
+        home->navigation().jumpToSettings(SettingsSection(i));
+        UiTest::settle();
+        EXPECT_EQ(page->shownSection(), SettingsSection(i));
+        EXPECT_FALSE(UiTest::shoot(home.get(), u"impostazioni-%1"_s.arg(QString::fromLatin1(names[i]))).isNull());
+    }
+    home->navigation().jumpToSettings(SettingsSection::WhatsApp);
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        for (auto* line : home->findChildren<QLabel*>(u"spaceLine"_s))
+            if (line->isVisible() && line->text().startsWith(u"Ora: 1 backup"_s))
+                return true;
+        return false;
+    })) << "the space line is measured";
+}
+
+TEST_F(PcHomeTest, ALanguageSwitchRelabelsEveryVisibleText)
+{
+    prepare(Situation::BackupRunning);
+    auto home = show(1120);
+    const auto& english = Core::translationTables().rows.value(u"en"_s);
+    auto untranslated = [&english](const QStringList& texts) {
+        QStringList left;
+        for (const QString& t : texts) {
+            const auto it = english.constFind(t);
+            if (it != english.constEnd() && *it != t)
+                left.append(t);
+        }
+        return left;
+    };
+    for (Section s : {Section::Home, Section::Backup, Section::WhatsApp, Section::Settings}) {
+        SCOPED_TRACE(int(s));
+        QCoro::waitFor(home->navigation().goTo(s));
+        UiTest::settle();
+        ASSERT_FALSE(untranslated(UiTest::visibleTexts(home.get())).isEmpty()) << "Italian texts on screen first";
+        Core::setLanguage(u"en"_s);
+        UiTest::settle();
+        EXPECT_EQ(untranslated(UiTest::visibleTexts(home.get())), QStringList());
+        Core::setLanguage(u"it"_s);
+        UiTest::settle();
+    }
+}
