@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/schedule/schedulelabels.h"
+#include "core/transfer/backupstore.h"
 #include "pc/retention/whatsappversions.h"
 #include "pc/settings/pcsettings.h"
 
@@ -39,7 +40,7 @@ QList<WhatsAppVersionGroup> WhatsAppVersionList::load(const QString& backupDir, 
     QList<WhatsAppVersionGroup> groups;
     for (const QString& phone : phones) {
         const QString w = QDir(backupDir).filePath(Settings::PcSettings::safeFolderName(phone) + u'/'
-                                                   + QString::fromUtf16(Retention::WHATSAPP_FOLDER));
+                                                   + Core::Transfer::WHATSAPP_FOLDER);
         if (!QFileInfo(w).isDir())
             continue;
         for (const QString& label : subfolders(w)) {
@@ -57,7 +58,7 @@ QList<WhatsAppVersionGroup> WhatsAppVersionList::load(const QString& backupDir, 
 
 QString WhatsAppVersionList::label(const QString& versionName, const QDate& today)
 {
-    if (const auto stamp = Retention::stampDate(versionName))
+    if (const auto stamp = Core::Transfer::parseStamp(versionName))
         return Core::Schedule::describeWhen(*stamp, today);
     return versionName;
 }
@@ -66,7 +67,7 @@ QString WhatsAppVersionList::versionPath(const QString& backupDir, const QString
                                          const QString& version)
 {
     return QDir(backupDir).filePath(Settings::PcSettings::safeFolderName(phone) + u'/'
-                                    + QString::fromUtf16(Retention::WHATSAPP_FOLDER) + u'/' + label + u'/' + version);
+                                    + Core::Transfer::WHATSAPP_FOLDER + u'/' + label + u'/' + version);
 }
 
 bool WhatsAppVersionList::remove(const QString& path, QString* error)
