@@ -186,15 +186,17 @@ QCoro::Task<void> Sender::sendFiles(DeviceInfo target, QList<SendItem> items, Pr
 QCoro::Task<void> Sender::upload(PinnedClient& client, QUrl address, QString targetName, SendItem item, qint64 size,
                                  qint64 sentBefore, qint64 total, Progress onProgress) const
 {
-    // Read in blocks by the network stack, never whole.
-    QFile file(item.path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(tr(u"Il file \"{a}\" non si può leggere."_s, item.name), item.path, file.error());
+    // Read in blocks by the network stack, never whole. The reply owns the file: after an
+    // early answer or an abort the network stack may still touch the body until the reply goes.
+    auto file = std::make_unique<QFile>(item.path);
+    if (!file->open(QIODevice::ReadOnly))
+        throw FileSystemError(tr(u"Il file \"{a}\" non si può leggere."_s, item.name), item.path, file->error());
 
     QNetworkRequest request(address);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/octet-stream"_s);
     request.setHeader(QNetworkRequest::ContentLengthHeader, size);
-    ReplyPtr reply(client.post(request, &file));
+    ReplyPtr reply(client.post(request, file.get()));
+    file.release()->setParent(reply.get());
     limitAnswer(reply.get());
     qint64 reported = 0;
     // The guard ends the connection with this frame, whatever happens to the reply.
