@@ -87,18 +87,24 @@ private:
     std::unique_ptr<Pc::HeadlessConsole> m_console;
 };
 
-int runHeadless(int argc, char** argv)
+// The start-up steps both faces share: log, language, then the port to serve.
+std::optional<int> startUp(const QCoreApplication& app)
 {
-    QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"Vellmora+"_s);
     Core::Log::init();
     Core::loadLanguage();
-
     const auto port = chosenPort(app.arguments());
-    if (!port) {
+    if (!port)
         Core::Log::e(u"Porta non valida: usare --port N con N tra 1 e 65535"_s);
+    return port;
+}
+
+int runHeadless(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const auto port = startUp(app);
+    if (!port)
         return EXIT_BAD_ARGUMENTS;
-    }
     HeadlessProgram program(*port);
     Platform::StopSignals stopSignals;
     QObject::connect(&stopSignals, &Platform::StopSignals::stopRequested, &app, [&program] { program.stop(); });
@@ -112,17 +118,11 @@ int runHeadless(int argc, char** argv)
 int runDesktop(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(u"Vellmora+"_s);
     // Closing the window only hides it: the program ends from the icon's menu.
     QApplication::setQuitOnLastWindowClosed(false);
-    Core::Log::init();
-    Core::loadLanguage();
-
-    const auto port = chosenPort(app.arguments());
-    if (!port) {
-        Core::Log::e(u"Porta non valida: usare --port N con N tra 1 e 65535"_s);
+    const auto port = startUp(app);
+    if (!port)
         return EXIT_BAD_ARGUMENTS;
-    }
     Pc::Ui::Theme::apply(app);
     Pc::Ui::VellmoraApp::Options options;
     options.port = *port;
