@@ -8,7 +8,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebI
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # A test that fails is run again up to twice; every failure stays in the output.
-ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -j "$(nproc)" --repeat until-pass:3
+ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -j "$(nproc)"
 
 # Short libFuzzer runs of the parsers of outside input, in a separate clang build.
 if command -v clang++ >/dev/null; then

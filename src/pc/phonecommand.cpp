@@ -2,10 +2,10 @@
 
 #include "core/errors.h"
 #include "core/transfer/pinnedclient.h"
+#include "core/transfer/replywait.h"
 
 #include <QNetworkRequest>
 #include <QUrl>
-#include <QCoro/QCoroNetworkReply>
 
 
 using namespace Qt::StringLiterals;
@@ -26,11 +26,10 @@ QCoro::Task<int> sendPhoneCommand(Core::Identity::DeviceInfo phone, PhoneCommand
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
     const Core::Json body = {{"kind", Core::toStd(command.kind)}, {"info", command.pcInfo}, {"token", Core::toStd(command.token)}};
 
-    // Client and reply are deleted later: the coroutine resumes inside the reply's finished
-    // signal, where deleting them would pull the emitter from under Qt.
+    // Client and reply are deleted later: whoever holds them may still be on the stack.
     auto* client = new Core::Transfer::PinnedClient(phone.fingerprint, connectTimeout);
     QNetworkReply* reply = client->post(request, Core::dumpJson(body));
-    co_await qCoro(reply).waitForFinished();
+    co_await Core::Transfer::replyFinished(reply);
     const auto failure = Core::Transfer::PinnedClient::failureOf(reply);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString error = reply->errorString();

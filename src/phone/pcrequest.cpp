@@ -1,8 +1,8 @@
 #include "phone/pcrequest.h"
 
 #include "core/errors.h"
+#include "core/transfer/replywait.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkReply>
 
 #include <memory>
@@ -36,7 +36,7 @@ QCoro::Task<PcAnswer> finish(QNetworkReply* raw, std::function<void(qint64)> onS
             r->abort();
         }
     });
-    co_await reply.get();
+    co_await Core::Transfer::replyFinished(reply.get());
     if (tooLong)
         throw Core::VellmoraError(u"Risposta troppo lunga da "_s + reply->url().toString(QUrl::RemoveQuery));
     const PinnedClient::Failure failure = PinnedClient::failureOf(reply.get());

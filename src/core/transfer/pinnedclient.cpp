@@ -50,10 +50,14 @@ QNetworkReply* PinnedClient::post(QNetworkRequest request, QIODevice* body)
 
 void PinnedClient::close()
 {
+    // An abort emits finished at once; a receiver of it may delete this client.
+    const QPointer<PinnedClient> alive(this);
     const auto inFlight = m_inFlight;
     for (const QPointer<QNetworkReply>& reply : inFlight) {
         if (reply && reply->isRunning())
             reply->abort();
+        if (!alive)
+            return;
     }
     m_inFlight.clear();
     m_idleTimer.stop();

@@ -2,10 +2,10 @@
 
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/transfer/replywait.h"
 #include "core/transfer/sendexception.h"
 #include "core/translations.h"
 
-#include <QCoroNetworkReply>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -85,7 +85,7 @@ QCoro::Task<Json> Sender::postJson(PinnedClient& client, QUrl address, Json obje
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
     ReplyPtr reply(client.post(request, dumpJson(object)));
     limitAnswer(reply.get());
-    co_await reply.get();
+    co_await replyFinished(reply.get());
     throwIfConnectionFailed(reply.get());
 
     const QByteArray body = reply->readAll();
@@ -209,7 +209,7 @@ QCoro::Task<void> Sender::upload(PinnedClient& client, QUrl address, QString tar
         if (onProgress)
             onProgress(sentBefore + bytesSent, total, item.name);
     });
-    co_await reply.get();
+    co_await replyFinished(reply.get());
     throwIfConnectionFailed(reply.get());
 
     const int status = statusOf(reply.get());
