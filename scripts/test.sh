@@ -7,7 +7,6 @@ BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DVELLMORA_WERROR=${VELLMORA_WERROR:-OFF}
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-# A test that fails is run again up to twice; every failure stays in the output.
 ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -j "$(nproc)"
 
 # Short libFuzzer runs of the parsers of outside input, in a separate clang build.
