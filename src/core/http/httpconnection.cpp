@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
+#include "core/http/tcpacks.h"
 #include "core/jsonutil.h"
 #include "core/log.h"
 #include "core/translations.h"
@@ -114,6 +115,7 @@ QCoro::Task<HttpConnection::Fill> HttpConnection::fill(QDeadlineTimer deadline)
     while (true) {
         if (m_socket->bytesAvailable() > 0) {
             m_in += m_socket->read(std::min(m_socket->bytesAvailable(), qint64(m_limits.readBufferBytes)));
+            acknowledgeAtOnce(m_socket->socketDescriptor());
             co_return Fill::Data;
         }
         if (!isConnected())
