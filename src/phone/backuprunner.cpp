@@ -14,6 +14,9 @@
 #include <QSet>
 #include <QUrlQuery>
 
+#include <exception>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 using Core::Json;
 using Core::Transfer::ConnectionError;
@@ -284,33 +287,71 @@ QCoro::Task<QList<BackupRunner::Planned>> BackupRunner::compare(QList<ScanItem> 
     co_return planned;
 }
 
+struct BackupRunner::CopyQueue {
+    QList<Planned> files;
+    qsizetype next = 0;
+    // The first error that ends the whole copy; the other lanes stop at their next file.
+    std::exception_ptr failure;
+};
+
 QCoro::Task<> BackupRunner::copy(QList<Planned> planned)
 {
-    for (const Planned& file : planned) {
-        throwIfCancelled();
-        report();
-        const qint64 before = m_progress.bytesCopied;
-        QString failedAs;
-        QString failure;
+    CopyQueue queue;
+    queue.files = std::move(planned);
+    std::vector<QCoro::Task<>> lanes;
+    lanes.reserve(UPLOADS_IN_FLIGHT);
+    for (int i = 0; i < UPLOADS_IN_FLIGHT; ++i)
+        lanes.push_back(copyLane(queue));
+    for (QCoro::Task<>& lane : lanes)
+        co_await lane;
+    if (queue.failure)
+        std::rethrow_exception(queue.failure);
+}
+
+QCoro::Task<> BackupRunner::copyLane(CopyQueue& queue)
+{
+    while (!queue.failure && queue.next < queue.files.size()) {
+        const Planned file = queue.files[queue.next++];
         try {
-            co_await upload(file);
-            ++m_progress.filesCopied;
-            continue;
-        } catch (const Core::FileSystemError& e) {
-            failedAs = u"Non riesco a leggere "_s;
-            failure = e.message();
-        } catch (const SendException& e) {
-            failedAs = u"Il PC ha rifiutato "_s;
-            failure = e.message();
+            throwIfCancelled();
+            co_await copyOne(file);
+        } catch (...) {
+            if (!queue.failure) {
+                queue.failure = std::current_exception();
+                // Ends the uploads of the other lanes; their own errors are not the cause.
+                m_client->close();
+            }
         }
+    }
+}
+
+QCoro::Task<> BackupRunner::copyOne(Planned file)
+{
+    report();
+    const qint64 length = file.item.size - file.offset;
+    qint64 counted = 0;
+    QString failedAs;
+    QString failure;
+    try {
+        co_await upload(file, counted);
+        ++m_progress.filesCopied;
+    } catch (const Core::FileSystemError& e) {
+        failedAs = u"Non riesco a leggere "_s;
+        failure = e.message();
+    } catch (const SendException& e) {
+        failedAs = u"Il PC ha rifiutato "_s;
+        failure = e.message();
+    }
+    // A file that failed on its own is counted as done, so the remaining time stays true.
+    m_progress.bytesCopied += length - counted;
+    if (!failure.isNull()) {
         Core::Log::e(failedAs + file.item.relPath, failure);
         ++m_progress.errors;
-        m_progress.bytesCopied = before + (file.item.size - file.offset);
         report();
     }
 }
 
-QCoro::Task<> BackupRunner::upload(Planned planned)
+QCoro::Task<> BackupRunner::upload(Planned planned, qint64& counted)
 {
     auto slice = std::make_unique<FileSlice>(planned.item.original, planned.offset, planned.item.size - planned.offset);
     if (!slice->openSlice())
@@ -329,14 +370,12 @@ QCoro::Task<> BackupRunner::upload(Planned planned)
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/octet-stream"_s);
     request.setHeader(QNetworkRequest::ContentLengthHeader, planned.item.size - planned.offset);
 
-    const qint64 before = m_progress.bytesCopied;
-    qint64 reported = 0;
     const qint64 length = planned.item.size - planned.offset;
-    const std::function<void(qint64)> onSent = [this, before, length, &reported](qint64 sent) {
-        if (sent <= reported || sent > length)
+    const std::function<void(qint64)> onSent = [this, length, &counted](qint64 sent) {
+        if (sent <= counted || sent > length)
             return;
-        reported = sent;
-        m_progress.bytesCopied = before + sent;
+        m_progress.bytesCopied += sent - counted;
+        counted = sent;
         report();
     };
     PcAnswer answer;
@@ -349,10 +388,8 @@ QCoro::Task<> BackupRunner::upload(Planned planned)
     }
     if (*unreadable)
         throw Core::FileSystemError(u"il file è più corto del previsto o illeggibile"_s, planned.item.original);
-    if (answer.status == 200) {
-        m_progress.bytesCopied = before + length;
+    if (answer.status == 200)
         co_return;
-    }
     if (answer.status == 409) {
         m_pcStopped = true;
         throw Fatal(Core::tr(u"Backup interrotto dal PC."_s));

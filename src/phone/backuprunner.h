@@ -1,7 +1,7 @@
 #pragma once
 // The phone side of one backup to one PC: scans the folders and the extra sources, asks
 // the PC in batches of 300 which files it still needs and from which byte, streams those
-// files one by one over the pinned HTTPS client and ends the session. One runner per run,
+// files over the pinned HTTPS client, a few at a time, and ends the session. One runner per run,
 // on the background entry's event loop; cancel() and stopForTime() come from other
 // callbacks of the same loop.
 #include "core/identity/deviceinfo.h"
@@ -28,6 +28,9 @@ public:
     using ExtraItems = std::function<QCoro::Task<std::optional<QList<ScanItem>>>()>;
 
     static constexpr int BATCH_SIZE = 300;
+    // Uploads in flight: while the PC stores one file the next ones are on their way,
+    // which matters for the many small files of a phone.
+    static constexpr int UPLOADS_IN_FLIGHT = 4;
     static constexpr std::chrono::milliseconds CONNECT_TIMEOUT{10000};
     static constexpr std::chrono::milliseconds END_NOTICE_TIMEOUT{5000};
     static constexpr std::chrono::milliseconds STOP_QUESTION_TIMEOUT{4000};
@@ -50,11 +53,14 @@ public:
 
 private:
     struct Planned;
+    struct CopyQueue;
 
     QCoro::Task<BackupSummary> steps(QStringList folders, ExtraItems extraItems);
     QCoro::Task<QList<Planned>> compare(QList<ScanItem> items);
     QCoro::Task<> copy(QList<Planned> planned);
-    QCoro::Task<> upload(Planned planned);
+    QCoro::Task<> copyLane(CopyQueue& queue);
+    QCoro::Task<> copyOne(Planned file);
+    QCoro::Task<> upload(Planned planned, qint64& counted);
     QCoro::Task<Core::Json> postJson(QUrl url, Core::Json body);
     QCoro::Task<bool> askStopped();
     Core::Json fileEntry(const std::string& key, const ScanItem& item) const;
