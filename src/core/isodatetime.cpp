@@ -4,6 +4,8 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -63,6 +65,23 @@ std::strong_ordering IsoDateTime::operator<=>(const IsoDateTime& other) const
     if (a != b)
         return a <=> b;
     return m_extraMicros <=> other.m_extraMicros;
+}
+
+QString utcIsoText(const QDateTime& instant)
+{
+    using namespace std::chrono;
+    const qint64 ms = instant.toMSecsSinceEpoch();
+    const sys_days day = floor<days>(sys_time<milliseconds>(milliseconds(ms)));
+    const year_month_day date(day);
+    const int y = int(date.year());
+    if (!instant.isValid() || y < 0 || y > 9999)
+        return instant.toUTC().toString(Qt::ISODateWithMs);
+    const qint64 inDay = ms - duration_cast<milliseconds>(day.time_since_epoch()).count();
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ", y,
+                                unsigned(date.month()), unsigned(date.day()), inDay / 3600000, inDay / 60000 % 60,
+                                inDay / 1000 % 60, inDay % 1000);
+    return QString::fromLatin1(text, n);
 }
 
 } // namespace Core

@@ -36,4 +36,8 @@ private:
     int m_extraMicros = 0;  // 0..999, below the milliseconds of m_time
 };
 
+// An instant as Qt::ISODateWithMs writes it in UTC ("2025-03-05T17:04:09.123Z"), at a
+// fraction of QDateTime's cost: the phone writes one for every file it offers.
+QString utcIsoText(const QDateTime& instant);
+
 } // namespace Core

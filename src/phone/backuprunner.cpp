@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/errors.h"
+#include "core/isodatetime.h"
 #include "core/log.h"
 #include "core/transfer/sendexception.h"
 #include "core/translations.h"
@@ -14,6 +15,7 @@
 #include <QSet>
 #include <QUrlQuery>
 
+#include <deque>
 #include <exception>
 #include <vector>
 
@@ -42,8 +44,6 @@ std::optional<QString> userMessage(const QByteArray& text)
         return std::nullopt;
     return Core::jsonOptString(*j, "vellmoraMessage");
 }
-
-QString utcText(const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); }
 
 // The end-of-session notice, sent on its own short-lived client.
 QCoro::Task<> sendCancel(Core::Identity::DeviceInfo pc, QString sessionId, bool done)
@@ -229,7 +229,7 @@ QCoro::Task<BackupSummary> BackupRunner::steps(QStringList folders, ExtraItems e
 
 Json BackupRunner::fileEntry(const std::string& key, const ScanItem& item) const
 {
-    Json metadata{{"modified", Core::toStd(utcText(item.modified))}};
+    Json metadata{{"modified", Core::toStd(Core::utcIsoText(item.modified))}};
     // Only files of shared storage say where they were; the PC restores them there.
     if (!m_storageRoot.isEmpty() && item.original == m_storageRoot + u'/' + item.relPath)
         metadata["original"] = Core::toStd(QString::fromLatin1(SHARED_STORAGE) + u'/' + item.relPath);
@@ -242,47 +242,83 @@ Json BackupRunner::fileEntry(const std::string& key, const ScanItem& item) const
     };
 }
 
+Json BackupRunner::batchBody(const QList<ScanItem>& items, qsizetype start) const
+{
+    const qsizetype end = std::min<qsizetype>(start + BATCH_SIZE, items.size());
+    Json files = Json::object();
+    for (qsizetype i = start; i < end; ++i) {
+        const std::string key = "f" + std::to_string(i - start);
+        files[key] = fileEntry(key, items[i]);
+    }
+    return Json{
+        {"info", m_me.toJson()},
+        {"vellmora", {{"mode", "backup"}, {"token", Core::toStd(m_token)}}},
+        {"files", std::move(files)},
+    };
+}
+
+void BackupRunner::takeAnswer(const Json& answer, const QList<ScanItem>& items, qsizetype start, QList<Planned>& planned)
+{
+    const QString sessionId = Core::jsonString(answer, "sessionId");
+    const auto wanted = answer.find("files");
+    if (sessionId.isEmpty() || (wanted != answer.end() && !wanted->is_object()))
+        throw Core::VellmoraError(u"Risposta non valida a prepare-upload"_s);
+    m_sessionId = sessionId;
+    Json offsets = Json::object();
+    if (const auto ext = answer.find("vellmora"); ext != answer.end() && ext->is_object()) {
+        if (const auto o = ext->find("offsets"); o != ext->end() && o->is_object())
+            offsets = *o;
+    }
+    const qsizetype end = std::min<qsizetype>(start + BATCH_SIZE, items.size());
+    for (qsizetype i = start; i < end; ++i) {
+        const std::string key = "f" + std::to_string(i - start);
+        const QString token = wanted == answer.end() ? QString() : Core::jsonString(*wanted, key.c_str());
+        if (token.isEmpty()) {
+            ++m_progress.filesSkipped;
+            continue;
+        }
+        const qint64 offset = std::clamp<qint64>(Core::jsonInt(offsets, key.c_str()), 0, items[i].size);
+        planned.append(Planned{items[i], sessionId, Core::fromStd(key), token, offset});
+        ++m_progress.filesToCopy;
+        m_progress.bytesToCopy += items[i].size - offset;
+    }
+}
+
 QCoro::Task<QList<BackupRunner::Planned>> BackupRunner::compare(QList<ScanItem> items)
 {
     QList<Planned> planned;
-    for (qsizetype start = 0; start < items.size(); start += BATCH_SIZE) {
-        throwIfCancelled();
-        const qsizetype end = std::min<qsizetype>(start + BATCH_SIZE, items.size());
-        Json files = Json::object();
-        for (qsizetype i = start; i < end; ++i) {
-            const std::string key = "f" + std::to_string(i - start);
-            files[key] = fileEntry(key, items[i]);
-        }
-        Json body{
-            {"info", m_me.toJson()},
-            {"vellmora", {{"mode", "backup"}, {"token", Core::toStd(m_token)}}},
-            {"files", std::move(files)},
-        };
-        const QUrl prepareUrl = transferUrl(u"prepare-upload"_s);
-        const Json answer = co_await postJson(prepareUrl, std::move(body));
-        const QString sessionId = Core::jsonString(answer, "sessionId");
-        const auto wanted = answer.find("files");
-        if (sessionId.isEmpty() || (wanted != answer.end() && !wanted->is_object()))
-            throw Core::VellmoraError(u"Risposta non valida a prepare-upload"_s);
-        m_sessionId = sessionId;
-        Json offsets = Json::object();
-        if (const auto ext = answer.find("vellmora"); ext != answer.end() && ext->is_object()) {
-            if (const auto o = ext->find("offsets"); o != ext->end() && o->is_object())
-                offsets = *o;
-        }
-        for (qsizetype i = start; i < end; ++i) {
-            const std::string key = "f" + std::to_string(i - start);
-            const QString token = wanted == answer.end() ? QString() : Core::jsonString(*wanted, key.c_str());
-            if (token.isEmpty()) {
-                ++m_progress.filesSkipped;
-                continue;
+    // Batches asked and not yet answered, in the order of the items; their answers are
+    // taken in that order, so the progress counts up batch by batch.
+    std::deque<std::pair<qsizetype, QCoro::Task<Json>>> asked;
+    qsizetype next = 0;
+    std::exception_ptr failure;
+    try {
+        while (next < items.size() || !asked.empty()) {
+            while (next < items.size() && asked.size() < BATCHES_IN_FLIGHT) {
+                throwIfCancelled();
+                asked.emplace_back(next, postJson(transferUrl(u"prepare-upload"_s), batchBody(items, next)));
+                next += BATCH_SIZE;
             }
-            const qint64 offset = std::clamp<qint64>(Core::jsonInt(offsets, key.c_str()), 0, items[i].size);
-            planned.append(Planned{items[i], sessionId, Core::fromStd(key), token, offset});
-            ++m_progress.filesToCopy;
-            m_progress.bytesToCopy += items[i].size - offset;
+            const qsizetype start = asked.front().first;
+            QCoro::Task<Json> reply = std::move(asked.front().second);
+            asked.pop_front();
+            const Json answer = co_await reply;
+            takeAnswer(answer, items, start, planned);
+            report();
         }
-        report();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The batches still asked end with the client; none outlives this frame.
+        m_client->close();
+        for (auto& [start, reply] : asked) {
+            try {
+                co_await reply;
+            } catch (...) {
+            }
+        }
+        std::rethrow_exception(failure);
     }
     co_return planned;
 }

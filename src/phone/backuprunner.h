@@ -31,6 +31,9 @@ public:
     // Uploads in flight: while the PC stores one file the next ones are on their way,
     // which matters for the many small files of a phone.
     static constexpr int UPLOADS_IN_FLIGHT = 4;
+    // prepare-upload requests in flight: the phone writes the next batch while the PC
+    // checks the previous one.
+    static constexpr int BATCHES_IN_FLIGHT = 3;
     static constexpr std::chrono::milliseconds CONNECT_TIMEOUT{10000};
     static constexpr std::chrono::milliseconds END_NOTICE_TIMEOUT{5000};
     static constexpr std::chrono::milliseconds STOP_QUESTION_TIMEOUT{4000};
@@ -57,6 +60,8 @@ private:
 
     QCoro::Task<BackupSummary> steps(QStringList folders, ExtraItems extraItems);
     QCoro::Task<QList<Planned>> compare(QList<ScanItem> items);
+    Core::Json batchBody(const QList<ScanItem>& items, qsizetype start) const;
+    void takeAnswer(const Core::Json& answer, const QList<ScanItem>& items, qsizetype start, QList<Planned>& planned);
     QCoro::Task<> copy(QList<Planned> planned);
     QCoro::Task<> copyLane(CopyQueue& queue);
     QCoro::Task<> copyOne(Planned file);

@@ -1,5 +1,7 @@
 #include "phone/folderscan.h"
 
+#include "core/filefacts.h"
+
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
@@ -29,27 +31,25 @@ public:
             ++m_result.unreadable;
             return;
         }
-        const QDir dir(absolute);
-        const QFileInfoList entries =
-            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QFileInfo& entry : entries) {
-            if (entry.isSymLink())
-                continue;
-            const QString name = entry.fileName();
+        // Names only, then one lstat per entry: QFileInfo's local times cost more than
+        // the stat on a tree of many thousand files.
+        const QStringList names =
+            QDir(absolute).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& name : names) {
+            const QString path = absolute + u'/' + name;
+            const std::optional<Core::FileFacts> facts = Core::fileFacts(path);
+            if (!facts)
+                continue;  // gone since the listing
             const QString childRel = rel + u'/' + name;
-            if (entry.isDir()) {
+            if (facts->type == Core::FileFacts::Type::Folder) {
                 if (!skippedFolderName(name) && !FolderScan::isExcluded(childRel))
-                    folder(entry.absoluteFilePath(), childRel);
-            } else if (entry.isFile()) {
+                    folder(path, childRel);
+            } else if (facts->type == Core::FileFacts::Type::File) {
                 if (name.startsWith(u'.') || name.endsWith(u".part"_s) || m_seen.contains(childRel))
                     continue;
                 m_seen.insert(childRel);
-                const QDateTime modified = entry.lastModified();
-                if (!modified.isValid() || entry.size() < 0) {
-                    ++m_result.unreadable;
-                    continue;
-                }
-                m_result.items.append(ScanItem{entry.absoluteFilePath(), childRel, entry.size(), modified});
+                const QDateTime modified = QDateTime::fromMSecsSinceEpoch(facts->modifiedMs, Qt::UTC);
+                m_result.items.append(ScanItem{path, childRel, facts->size, modified});
             }
         }
     }

@@ -108,7 +108,7 @@ bool BackupIndex::put(const QString& path, Json entry)
         return true;
     }
     Json& current = m_entries[*it].second;
-    if (dumpJson(current) == dumpJson(entry))
+    if (current == entry)
         return false;
     current = std::move(entry);
     return true;

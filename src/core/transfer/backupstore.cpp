@@ -9,13 +9,13 @@ namespace Core::Transfer {
 QString safeFolderName(const QString& name)
 {
     static const QString forbidden = u"<>:\"/\\|?*"_s;
-    static const QRegularExpression trailingDotsAndBlanks(u"[. ]+$"_s);
     QString out = name;
     for (QChar& c : out)
         if (c.unicode() < 0x20 || forbidden.contains(c))
             c = u'_';
     out = out.trimmed();
-    out.remove(trailingDotsAndBlanks);
+    while (out.endsWith(u'.') || out.endsWith(u' '))
+        out.chop(1);
     return out;
 }
 

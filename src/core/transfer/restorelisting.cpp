@@ -1,6 +1,7 @@
 #include "core/transfer/restorelisting.h"
 
 #include "core/errors.h"
+#include "core/isodatetime.h"
 #include "core/transfer/backupstore.h"
 
 #include <QDir>
@@ -20,11 +21,6 @@ namespace {
 
 const QString PHONE_STORAGE = u"/storage/emulated/0/"_s;
 constexpr QDir::Filters REGULAR_FILES = QDir::Files | QDir::NoSymLinks | QDir::Hidden;
-
-QString utcIso(const QDateTime& time)
-{
-    return time.toUTC().toString(Qt::ISODateWithMs);
-}
 
 // Regular files below folder, links neither listed nor followed, relative to base, sorted.
 QList<QPair<QString, QFileInfo>> regularFilesBelow(const QString& folder, const QString& base)
@@ -63,7 +59,7 @@ RestoreIndex RestoreListing::buildIndex(const QString& phoneFolder, const IndexL
             row["stored"] = toStd(stored);
             row["original"] = toStd(original.value_or(PHONE_STORAGE + stored));
             row["size"] = info.size();
-            row["modified"] = toStd(modified.value_or(utcIso(info.lastModified())));
+            row["modified"] = toStd(modified.value_or(utcIsoText(info.lastModified())));
             files.push_back(std::move(row));
         }
     }
@@ -79,7 +75,7 @@ Json RestoreListing::files(const QString& phoneFolder, const QString& folder)
     for (const auto& [path, info] : regularFilesBelow(folder, phoneFolder)) {
         if (path.endsWith(PART_SUFFIX))
             continue;
-        files.push_back(Json{{"path", toStd(path)}, {"size", info.size()}, {"modified", toStd(utcIso(info.lastModified()))}});
+        files.push_back(Json{{"path", toStd(path)}, {"size", info.size()}, {"modified", toStd(utcIsoText(info.lastModified()))}});
     }
     return Json{{"files", std::move(files)}};
 }

@@ -1,6 +1,7 @@
 #include "core/transfer/storepaths.h"
 
 #include "core/errors.h"
+#include "core/filefacts.h"
 #include "core/fspath.h"
 #include "core/transfer/backupstore.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <array>
@@ -28,8 +28,16 @@ constexpr std::array<int, 3> DISK_FULL_CODES = {112, 39, 28};
 
 QStringList segmentsOf(const QString& path)
 {
-    static const QRegularExpression slashes(u"[/\\\\]"_s);
-    return path.split(slashes, Qt::SkipEmptyParts);
+    QStringList segments;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == u'/' || path[i] == u'\\') {
+            if (i > start)
+                segments.append(path.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    return segments;
 }
 
 bool isNameTaken(const QString& path, const QSet<QString>& reserved)
@@ -113,25 +121,16 @@ QString StorePaths::randomId()
 
 bool StorePaths::sameFile(const QString& path, qint64 size, const std::optional<QDateTime>& modified)
 {
-    // Called for every offered file: file-system times are compared as instants, without
+    // Called for every offered file: one lstat, and times compared as instants without
     // the time-zone look-ups of local QDateTime values.
-    std::error_code ec;
-    const auto fs = toFsPath(path);
-    const auto status = std::filesystem::symlink_status(fs, ec);
-    if (ec || status.type() != std::filesystem::file_type::regular)
-        return false;
-    const auto length = std::filesystem::file_size(fs, ec);
-    if (ec || static_cast<qint64>(length) != size)
+    const std::optional<FileFacts> stored = fileFacts(path);
+    if (!stored || stored->type != FileFacts::Type::File || stored->size != size)
         return false;
     if (!modified)
         return true;
-    const auto written = std::filesystem::last_write_time(fs, ec);
-    if (ec || !modified->isValid())
+    if (!modified->isValid())
         return false;
-    const qint64 storedMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::file_clock::to_sys(written).time_since_epoch())
-                                .count();
-    const qint64 seconds = (modified->toMSecsSinceEpoch() - storedMs) / 1000;
+    const qint64 seconds = (modified->toMSecsSinceEpoch() - stored->modifiedMs) / 1000;
     return seconds >= -SAME_TIME_SECONDS && seconds <= SAME_TIME_SECONDS;
 }
 

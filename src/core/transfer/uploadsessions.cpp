@@ -3,6 +3,7 @@
 #include "core/transfer/uploadsessions_p.h"
 
 #include "core/errors.h"
+#include "core/isodatetime.h"
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
 #include "core/log.h"
@@ -23,12 +24,14 @@ namespace {
 
 constexpr qint64 SAME_TIME_SECONDS = 2;
 
-Json field(const Json& object, const char* key)
+// A reference into the request body: the "files" of a backup batch are large to copy.
+const Json& field(const Json& object, const char* key)
 {
+    static const Json missing;
     if (!object.is_object())
-        return Json();
+        return missing;
     const auto it = object.find(key);
-    return it == object.end() ? Json() : *it;
+    return it == object.end() ? missing : *it;
 }
 
 std::optional<QDateTime> parseTime(const std::optional<QString>& text)
@@ -58,7 +61,6 @@ bool isStoreName(const QString& relativePath)
            relativePath.endsWith(PART_SUFFIX);
 }
 
-QString utcIso(const QDateTime& time) { return time.toUTC().toString(Qt::ISODateWithMs); }
 } // namespace
 
 UploadSessions::UploadSessions(Receiver& receiver, Clock clock)
@@ -105,12 +107,12 @@ QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::Ht
     const Json body = co_await Receiver::readJson(request);
     const QString peer = request.peerAddressText();
     const Identity::DeviceInfo info = Identity::DeviceInfo::fromJson(field(body, "info"), peer);
-    const Json extension = field(body, "vellmora");
+    const Json& extension = field(body, "vellmora");
     if (!m_receiver.callbacks().authorize(info, jsonOptString(extension, "token"))) {
         Log::i(u"Rifiutato invio da "_s + info.alias + u" ("_s + peer + u"): dispositivo non abbinato"_s);
         throw UserError(403, tr(u"Questo dispositivo non è abbinato. Abbinalo inquadrando il QR code di Vellmora+ sul PC."_s));
     }
-    const Json files = field(body, "files");
+    const Json& files = field(body, "files");
     if (!files.is_object())
         throw VellmoraError(u"\"files\" non è un oggetto"_s);
 
@@ -155,7 +157,7 @@ void UploadSessions::addPending(Session& session, Offer& offer, const QString& f
     PendingFile pending;
     pending.fileName = jsonString(value, "fileName");
     pending.size = jsonInt(value, "size");
-    const Json metadata = field(value, "metadata");
+    const Json& metadata = field(value, "metadata");
     pending.modified = parseTime(jsonOptString(metadata, "modified"));
     if (session.isBackup) {
         const QString relative = StorePaths::safeRelativePath(pending.fileName);
@@ -173,7 +175,7 @@ void UploadSessions::addPending(Session& session, Offer& offer, const QString& f
         if (const auto original = jsonOptString(metadata, "original")) {
             Json update = {{"p", toStd(*original)}, {"s", pending.size}};
             if (pending.modified)
-                update["m"] = toStd(utcIso(*pending.modified));
+                update["m"] = toStd(utcIsoText(*pending.modified));
             offer.updates.emplace_back(relative, std::move(update));
         }
         if (StorePaths::sameFile(pending.file, pending.size, pending.modified) ||
