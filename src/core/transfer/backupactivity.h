@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace Core::Transfer {
@@ -26,7 +27,8 @@ struct BackupActivity {
     double speed = 0; // bytes per second; 0 once the backup ends or stops
     std::optional<QString> currentFile;
     QDateTime updated;
-    SpeedMeter meter;
+    // Shared by the copies the home screen keeps of every notice: its samples are many.
+    std::shared_ptr<SpeedMeter> meter = std::make_shared<SpeedMeter>();
 
     // bytesReceived / totalBytes clamped to 0..1; none while totalBytes is below 1.
     std::optional<double> fraction() const;

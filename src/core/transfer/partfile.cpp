@@ -61,6 +61,11 @@ void PartFile::append(const QByteArray& chunk)
     }
 }
 
+void PartFile::setModified(const QDateTime& modified)
+{
+    m_file.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
 void PartFile::close()
 {
     m_file.close();

@@ -18,6 +18,8 @@ public:
     void append(const QByteArray& chunk);
     qint64 length() const { return m_length; }
     const QString& path() const { return m_path; }
+    // The modification time of the file, set through the open handle.
+    void setModified(const QDateTime& modified);
     void close();
 
 private:

@@ -135,7 +135,7 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
             if (activity) {
                 counted += chunk.size();
                 activity->bytesReceived += chunk.size();
-                activity->speed = activity->meter.add(chunk.size());
+                activity->speed = activity->meter->add(chunk.size());
                 activity->currentFile = pending.fileName;
                 // The wall clock is read with each notice, not for every chunk: local time
                 // costs a time-zone look-up, and nobody sees "updated" in between.
@@ -146,12 +146,12 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
                 }
             }
         }
-        part.close();
         if (part.length() != pending.size)
             throw VellmoraError(u"ricevuti %1 byte su %2"_s.arg(part.length()).arg(pending.size));
-        storeWorkFile(work, target);
         if (pending.modified)
-            StorePaths::setModified(target, *pending.modified);
+            part.setModified(*pending.modified);
+        part.close();
+        storeWorkFile(work, target);
     } catch (const std::exception& e) {
         const auto* own = dynamic_cast<const VellmoraError*>(&e);
         failure = own ? own->message() : QString::fromLocal8Bit(e.what());
