@@ -1,6 +1,6 @@
 // `vellmora-phone serve` as a real process, paired with an in-process PC (TestPc) whose
-// own sending code calls it: what the PC sends is printed, and a refresh runs the backup
-// that the PC's configuration requests.
+// own sending code calls it: what the PC sends is printed, a refresh runs the backup that
+// the PC's configuration requests, and one backup asked for runs at a time.
 #include "core/identity/identity.h"
 #include "core/transfer/sender.h"
 #include "phone/phonesettings.h"
@@ -127,6 +127,23 @@ TEST_F(VellmoraPhoneServe, ARefreshRunsTheBackupThePcRequests)
     EXPECT_TRUE(printed(u"Backup completato"_s, 60s)) << m_out.toStdString();
     EXPECT_TRUE(QDir(folder + u"/Backup WhatsApp/WhatsApp"_s).exists());
     EXPECT_FALSE(QFileInfo::exists(folder + u"/DCIM/a.jpg"_s));
+}
+
+TEST_F(VellmoraPhoneServe, ABackupAskedForWhileAnotherStartsIsRefused)
+{
+    // The first backup waits while it looks for the PC, before anything is sent.
+    m_pc->holdInfo();
+    EXPECT_EQ(PcCalls::command(target(), u"data"_s, m_pc->info(), TestPc::TOKEN), 200);
+    ASSERT_TRUE(waitUntil([this] { return m_pc->heldInfoRequests() == 1; }));
+    EXPECT_EQ(PcCalls::command(target(), u"whatsapp"_s, m_pc->info(), TestPc::TOKEN), 200);
+    EXPECT_TRUE(printed(u"Un backup è già in corso."_s, 10s)) << m_out.toStdString();
+    m_pc->releaseInfo();
+
+    EXPECT_TRUE(printed(u"Backup completato"_s, 60s)) << m_out.toStdString();
+    const QString folder = m_pc->phoneFolder(u"Telefono"_s);
+    EXPECT_TRUE(QFileInfo::exists(folder + u"/DCIM/a.jpg"_s));
+    EXPECT_FALSE(QDir(folder + u"/Backup WhatsApp"_s).exists());
+    EXPECT_EQ(m_pc->heldInfoRequests(), 1);
 }
 
 } // namespace

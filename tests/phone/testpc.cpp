@@ -5,6 +5,7 @@
 #include "core/transfer/uploadsessions.h"
 #include "tests/support/testsupport.h"
 
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QDir>
 
@@ -86,7 +87,24 @@ TestPc::TestPc(QString phoneFingerprint) : m_phone(std::move(phoneFingerprint))
         m_cancels << q.queryValue(u"vellmora"_s);
         return m_receiver->uploads().cancel(q, r);
     });
+    m_receiver->setRouteHandler(Receiver::Route::Info, [this](auto&, auto& r) { return answerInfo(r); });
+    m_infoReleased.setSingleShot(true);
     m_receiver->start(info.port);
+}
+
+QCoro::Task<> TestPc::answerInfo(Core::Http::HttpResponse& response)
+{
+    if (m_holdInfo) {
+        ++m_heldInfo;
+        co_await qCoro(&m_infoReleased, &QTimer::timeout);
+    }
+    Receiver::json(response, 200, m_receiver->info().toJson());
+}
+
+void TestPc::releaseInfo()
+{
+    m_holdInfo = false;
+    m_infoReleased.start(0);
 }
 
 TestPc::~TestPc() { m_receiver->stop(); }
