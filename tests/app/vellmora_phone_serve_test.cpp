@@ -1,6 +1,7 @@
 // `vellmora-phone serve` as a real process, paired with an in-process PC (TestPc) whose
 // own sending code calls it: what the PC sends is printed, a refresh runs the backup that
-// the PC's configuration requests, and one backup asked for runs at a time.
+// the PC's configuration requests, one backup asked for runs at a time, and a restore
+// lists what the phone lacks.
 #include "core/identity/identity.h"
 #include "core/transfer/sender.h"
 #include "phone/phonesettings.h"
@@ -144,6 +145,17 @@ TEST_F(VellmoraPhoneServe, ABackupAskedForWhileAnotherStartsIsRefused)
     EXPECT_TRUE(QFileInfo::exists(folder + u"/DCIM/a.jpg"_s));
     EXPECT_FALSE(QDir(folder + u"/Backup WhatsApp"_s).exists());
     EXPECT_EQ(m_pc->heldInfoRequests(), 1);
+}
+
+TEST_F(VellmoraPhoneServe, ARestoreListsTheBackedUpFilesThePhoneLacks)
+{
+    EXPECT_EQ(PcCalls::command(target(), u"data"_s, m_pc->info(), TestPc::TOKEN), 200);
+    ASSERT_TRUE(printed(u"Backup completato"_s, 60s)) << m_out.toStdString();
+    ASSERT_TRUE(QFile::remove(storage() + u"/DCIM/a.jpg"_s));
+
+    EXPECT_EQ(PcCalls::command(target(), u"restore"_s, m_pc->info(), TestPc::TOKEN), 200);
+    EXPECT_TRUE(printed(u"Da ripristinare: 1 file."_s)) << m_out.toStdString();
+    EXPECT_TRUE(printed(u"  DCIM/a.jpg -> "_s + storage() + u"/DCIM/a.jpg ("_s)) << m_out.toStdString();
 }
 
 } // namespace

@@ -68,8 +68,12 @@ TestPc::TestPc(QString phoneFingerprint) : m_phone(std::move(phoneFingerprint))
     cb.onReceived = [](const Core::Transfer::ReceivedFile&) {};
     cb.onShow = [] {};
     cb.onReceiving = [](const QString&, const QString&) {};
-    cb.restoreFolderFor = [](QString, std::optional<QString>, QString) -> QCoro::Task<std::optional<QString>> {
-        co_return std::nullopt;
+    // The paired phone restores from the folder of the alias it backs up under.
+    cb.restoreFolderFor = [this](QString fingerprint, std::optional<QString> token,
+                                 QString alias) -> QCoro::Task<std::optional<QString>> {
+        if (fingerprint != m_phone || token != TOKEN)
+            co_return std::nullopt;
+        co_return phoneFolder(alias);
     };
     m_receiver = std::make_unique<Receiver>(info, identity(), cb);
     // Refusals chosen by the test, answered before the real routes see the request.

@@ -1,9 +1,9 @@
 #pragma once
 // An in-process PC for the phone tests: the project's real Receiver on 127.0.0.1 with a
-// throwaway identity, a temporary backup root and one paired phone. It counts the
-// cancel requests and answers the configuration route with what the
-// test sets (schedule, request, stopped); it can refuse prepare-upload and upload with a
-// chosen status, and keep the askers of its descriptor waiting.
+// throwaway identity, a temporary backup root and one paired phone, which may also ask for
+// the restore of its backup. It counts the cancel requests and answers the configuration
+// route with what the test sets (schedule, request, stopped); it can refuse prepare-upload
+// and upload with a chosen status, and keep the askers of its descriptor waiting.
 #include "core/identity/deviceinfo.h"
 #include "core/identity/identity.h"
 #include "core/jsonutil.h"
