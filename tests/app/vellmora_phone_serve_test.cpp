@@ -130,6 +130,19 @@ TEST_F(VellmoraPhoneServe, ARefreshRunsTheBackupThePcRequests)
     EXPECT_FALSE(QFileInfo::exists(folder + u"/DCIM/a.jpg"_s));
 }
 
+TEST_F(VellmoraPhoneServe, ARefreshThatGetsNoConfigurationSaysSo)
+{
+    // The PC has forgotten this pairing: its configuration route refuses the phone's token.
+    Phone::PhoneSettings settings = Phone::PhoneSettings::load(support());
+    settings.pairedPcs[0].token = u"dimenticato"_s;
+    settings.save();
+    m_pc->configAnswer()["request"] = "whatsapp";
+
+    EXPECT_EQ(PcCalls::command(target(), u"refresh"_s, m_pc->info(), u"dimenticato"_s), 200);
+    EXPECT_TRUE(printed(u"Configurazione non ricevuta da PC di prova."_s)) << m_out.toStdString();
+    EXPECT_FALSE(m_out.contains(u"Configurazione aggiornata"_s)) << m_out.toStdString();
+}
+
 TEST_F(VellmoraPhoneServe, ABackupAskedForWhileAnotherStartsIsRefused)
 {
     // The first backup waits while it looks for the PC, before anything is sent.

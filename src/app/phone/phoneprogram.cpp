@@ -312,10 +312,15 @@ QCoro::Task<> PhoneProgram::serveRefresh(QString pcFingerprint)
     const Core::Records::PairedDevice copy = *pc;
     const Core::Identity::DeviceInfo me = co_await m_driver->me();
     const QDateTime now = QDateTime::currentDateTime();
-    const auto request = co_await m_driver->exchangeConfig(*pcInfo, copy, me, now);
+    QCoro::Task<std::optional<Phone::PcConfig>> exchange = m_driver->exchangeConfig(*pcInfo, copy, me, now);
+    const std::optional<Phone::PcConfig> config = co_await exchange;
+    if (!config) {
+        print(Core::tr(u"Configurazione non ricevuta da {a}."_s, pcInfo->alias));
+        co_return;
+    }
     print(Core::tr(u"Configurazione aggiornata da {a}."_s, pcInfo->alias));
-    if (request)
-        co_await serveBackup(pcFingerprint, *request);
+    if (config->request)
+        co_await serveBackup(pcFingerprint, *config->request);
 }
 
 QCoro::Task<> PhoneProgram::serveRestore(QString pcFingerprint)
