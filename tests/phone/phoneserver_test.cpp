@@ -44,7 +44,8 @@ protected:
     void SetUp() override
     {
         Phone::PhoneSettings settings = Phone::PhoneSettings::load(support());
-        settings.pairedPcs = {{PC, u"PC di prova"_s, TOKEN, {u"127.0.0.1"_s}, Core::IsoDateTime(QDateTime::currentDateTime())}};
+        const Core::IsoDateTime now(QDateTime::currentDateTime());
+        settings.pairedPcs = {{PC, u"PC di prova"_s, TOKEN, {u"127.0.0.1"_s}, now}};
         settings.save();
         Phone::PhoneServerCallbacks callbacks;
         callbacks.print = [this](const QString& line) { m_printed << line; };
@@ -240,8 +241,11 @@ TEST_F(PhoneServerTest, CommandsFromThePairedPcReachTheirCallbacks)
 
 TEST_F(PhoneServerTest, DescribesItselfAndHidesThePcRoutes)
 {
-    for (const auto& [path, body] : {std::pair{u"/api/localsend/v2/info"_s, std::optional<Json>()},
-                                     std::pair{u"/api/localsend/v2/register"_s, std::optional<Json>(pcInfo(PC).toJson())}}) {
+    const std::pair<QString, std::optional<Json>> descriptorRoutes[] = {
+        {u"/api/localsend/v2/info"_s, std::nullopt},
+        {u"/api/localsend/v2/register"_s, pcInfo(PC).toJson()},
+    };
+    for (const auto& [path, body] : descriptorRoutes) {
         SCOPED_TRACE(path.toStdString());
         const PcAnswer answer = call(path, body);
         ASSERT_EQ(answer.status, 200);
