@@ -119,7 +119,9 @@ QCoro::Task<QString> BackupDriver::runScheduledBackup()
                 Core::Log::i(u"Backup da fare ma "_s + pc.alias + u" non è raggiungibile: riprovo più tardi"_s);
             continue;
         }
-        const std::optional<BackupKind> request = co_await exchangeConfig(*pcInfo, pc, self, start);
+        QCoro::Task<std::optional<PcConfig>> exchange = exchangeConfig(*pcInfo, pc, self, start);
+        const std::optional<PcConfig> config = co_await exchange;
+        const std::optional<BackupKind> request = config ? config->request : std::nullopt;
         settings = PhoneSettings::load(m_supportDir);
         if (!request && !isDue(settings, pc.fingerprint, start))
             continue;
@@ -153,7 +155,8 @@ QCoro::Task<QString> BackupDriver::runNow(BackupKind kind)
             continue;
         }
         reached = true;
-        co_await exchangeConfig(*pcInfo, pc, self, start);
+        QCoro::Task<std::optional<PcConfig>> exchange = exchangeConfig(*pcInfo, pc, self, start);
+        co_await exchange;
         const QString outcome = co_await backupTo(*pcInfo, pc, self, start, kind);
         if (outcome == CONTINUE)
             anyContinue = true;
@@ -231,8 +234,8 @@ QCoro::Task<std::optional<BackupDriver::DeviceInfo>> BackupDriver::discover(Pair
     co_return found;
 }
 
-QCoro::Task<std::optional<BackupKind>> BackupDriver::exchangeConfig(DeviceInfo pcInfo, PairedDevice pc, DeviceInfo me,
-                                                                    QDateTime now)
+QCoro::Task<std::optional<PcConfig>> BackupDriver::exchangeConfig(DeviceInfo pcInfo, PairedDevice pc, DeviceInfo me,
+                                                                  QDateTime now)
 {
     PhoneSettings settings = PhoneSettings::load(m_supportDir);
     const auto report = PcConfigExchange::settingsReport(settings, pcInfo.fingerprint, m_host.host().sharedStorage());
@@ -253,7 +256,7 @@ QCoro::Task<std::optional<BackupKind>> BackupDriver::exchangeConfig(DeviceInfo p
         settings.upsertPc(updated);
     }
     settings.save();
-    co_return config ? config->request : std::nullopt;
+    co_return config;
 }
 
 QStringList BackupDriver::enabledFolders(const PhoneSettings& settings) const

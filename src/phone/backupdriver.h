@@ -9,6 +9,7 @@
 #include "core/transfer/discovery.h"
 #include "phone/backupprogress.h"
 #include "phone/backupsummary.h"
+#include "phone/pcconfig.h"
 #include "phone/host/hostcalls.h"
 
 #include <QDateTime>
@@ -57,9 +58,9 @@ public:
 
     QCoro::Task<DeviceInfo> me();
     QCoro::Task<std::optional<DeviceInfo>> findPairedPc(PairedDevice pc, DeviceInfo me);
-    // The configuration of the PC fetched and adopted; true when a backup was requested.
-    QCoro::Task<std::optional<Core::Schedule::BackupKind>> exchangeConfig(DeviceInfo pcInfo, PairedDevice pc,
-                                                                          DeviceInfo me, QDateTime now);
+    // The configuration of the PC, fetched and adopted; nothing when it could not be fetched.
+    QCoro::Task<std::optional<PcConfig>> exchangeConfig(DeviceInfo pcInfo, PairedDevice pc, DeviceInfo me,
+                                                        QDateTime now);
     QCoro::Task<QString> backupTo(DeviceInfo pcInfo, PairedDevice pc, DeviceInfo me, QDateTime now,
                                   Core::Schedule::BackupKind kind);
     QStringList enabledFolders(const PhoneSettings& settings) const;

@@ -1,5 +1,5 @@
 // The scheduled driver with the desktop host and the real receiver on loopback (TestPc);
-// the clock and the time limit are the driver's test seams.
+// the clock, the time limit and the discovery port and wait are the driver's test seams.
 #include "phone/backupdriver.h"
 #include "phone/backupstatusfile.h"
 #include "phone/host/desktophost.h"
@@ -9,11 +9,13 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using Core::Identity::DeviceInfo;
 using Phone::BackupDriver;
 using Phone::PhoneSettings;
 using TestSupport::writeFile;
@@ -50,9 +52,8 @@ protected:
         Phone::DriverOptions options;
         options.clock = [this] { return m_now; };
         options.timeLimit = timeLimit;
-        options.discoveryWait = std::chrono::milliseconds(0);
-        options.discovery.loopbackForTests = true;
-        options.discovery.port = TestSupport::freePort();
+        options.discoveryWait = m_discoveryWait;
+        options.discovery = discoveryOptions();
         const int port = m_pcPort;
         options.pcPort = [port](const QString&) { return port; };
         options.onProgress = m_onProgress;
@@ -60,11 +61,28 @@ protected:
         return QCoro::waitFor(driver.runScheduledBackup());
     }
 
+    Core::Transfer::Discovery::Options discoveryOptions() const
+    {
+        Core::Transfer::Discovery::Options options;
+        options.port = m_discoveryPort;
+        options.loopbackForTests = true;
+        return options;
+    }
+    // The paired PC known only at an address where nothing answers.
+    void pairAtASilentAddress(TestPc& pc)
+    {
+        pairWith(pc, [](PhoneSettings& s) { s.pairedPcs[0].ips = {SILENT}; });
+        m_pcPort = TestSupport::freePort();
+    }
+
+    static inline const QString SILENT = QStringLiteral("127.0.0.9");
     QTemporaryDir m_storage;
     QTemporaryDir m_support;
     Phone::Host::DesktopHostConfig m_config;
     QDateTime m_now = QDateTime::currentDateTime();
     int m_pcPort = 0;
+    quint16 m_discoveryPort = TestSupport::freePort();
+    std::chrono::milliseconds m_discoveryWait{0};
     QStringList m_notices;
     std::function<void(const Phone::BackupProgress&, const QString&)> m_onProgress;
 };
@@ -146,6 +164,54 @@ TEST_F(BackupDriverTest, WarnsOnceADayWhenNoBackupSucceededForTooLong)
     EXPECT_EQ(m_notices, QStringList{u"Nessun backup da 3 giorni: Accendi il PC con Vellmora+ e collegati al Wi-Fi di casa: il backup partirà da solo."_s});
     EXPECT_EQ(runOnce(), BackupDriver::DONE);
     EXPECT_EQ(m_notices.size(), 1);
+}
+
+TEST_F(BackupDriverTest, APcSilentAtItsAddressesIsFoundByDiscoveryAndBackedUp)
+{
+    TestPc pc(PHONE);
+    pairAtASilentAddress(pc);
+    QStringList heard;
+    Core::Transfer::Discovery announcer(
+        pc.info(), [&heard](const DeviceInfo& device) { heard << device.fingerprint; }, discoveryOptions());
+    announcer.start();
+    m_discoveryWait = std::chrono::minutes(2);  // a deadline: hearing the PC ends the wait
+    const qint64 logFrom = TestSupport::logLength();
+    QElapsedTimer took;
+    took.start();
+
+    EXPECT_EQ(runOnce(), BackupDriver::DONE);
+    EXPECT_LT(took.elapsed(), 60000);
+    EXPECT_TRUE(heard.contains(PHONE));
+    EXPECT_TRUE(TestSupport::logContains(u"PC di prova non risponde a 127.0.0.9"_s, logFrom));
+    EXPECT_TRUE(QFileInfo::exists(pc.phoneFolder(u"Telefono"_s) + u"/DCIM/a.jpg"_s));
+    // The address it was heard from goes first.
+    const PhoneSettings settings = PhoneSettings::load(support());
+    ASSERT_EQ(settings.pairedPcs.size(), 1);
+    EXPECT_EQ(settings.pairedPcs[0].ips, (QStringList{u"127.0.0.1"_s, SILENT}));
+    ASSERT_TRUE(settings.lastBackup);
+    EXPECT_TRUE(settings.lastBackup->ok);
+}
+
+TEST_F(BackupDriverTest, AnotherPcHeardByDiscoveryIsNotTakenForThePairedOne)
+{
+    TestPc pc(PHONE);
+    pairAtASilentAddress(pc);
+    // It names the port where the paired PC's receiver answers, so a mix-up would back up.
+    DeviceInfo stranger = pc.info();
+    stranger.alias = u"Altro PC"_s;
+    stranger.fingerprint = QString(64, u'E');
+    QStringList heard;
+    Core::Transfer::Discovery announcer(
+        stranger, [&heard](const DeviceInfo& device) { heard << device.fingerprint; }, discoveryOptions());
+    announcer.start();
+    m_discoveryWait = std::chrono::milliseconds(1500);
+    const qint64 logFrom = TestSupport::logLength();
+
+    EXPECT_EQ(runOnce(), BackupDriver::DONE);
+    EXPECT_TRUE(TestSupport::waitUntil([&heard] { return heard.contains(PHONE); }));
+    EXPECT_TRUE(TestSupport::logContains(u"Backup da fare ma PC di prova non è raggiungibile"_s, logFrom));
+    EXPECT_FALSE(QDir(pc.phoneFolder(u"Telefono"_s)).exists());
+    EXPECT_EQ(PhoneSettings::load(support()).pairedPcs.value(0).ips, QStringList{SILENT});
 }
 
 } // namespace

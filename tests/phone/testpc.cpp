@@ -5,6 +5,7 @@
 #include "core/transfer/uploadsessions.h"
 #include "tests/support/testsupport.h"
 
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QDir>
 
@@ -67,8 +68,12 @@ TestPc::TestPc(QString phoneFingerprint) : m_phone(std::move(phoneFingerprint))
     cb.onReceived = [](const Core::Transfer::ReceivedFile&) {};
     cb.onShow = [] {};
     cb.onReceiving = [](const QString&, const QString&) {};
-    cb.restoreFolderFor = [](QString, std::optional<QString>, QString) -> QCoro::Task<std::optional<QString>> {
-        co_return std::nullopt;
+    // The paired phone restores from the folder of the alias it backs up under.
+    cb.restoreFolderFor = [this](QString fingerprint, std::optional<QString> token,
+                                 QString alias) -> QCoro::Task<std::optional<QString>> {
+        if (fingerprint != m_phone || token != TOKEN)
+            co_return std::nullopt;
+        co_return phoneFolder(alias);
     };
     m_receiver = std::make_unique<Receiver>(info, identity(), cb);
     // Refusals chosen by the test, answered before the real routes see the request.
@@ -86,7 +91,24 @@ TestPc::TestPc(QString phoneFingerprint) : m_phone(std::move(phoneFingerprint))
         m_cancels << q.queryValue(u"vellmora"_s);
         return m_receiver->uploads().cancel(q, r);
     });
+    m_receiver->setRouteHandler(Receiver::Route::Info, [this](auto&, auto& r) { return answerInfo(r); });
+    m_infoReleased.setSingleShot(true);
     m_receiver->start(info.port);
+}
+
+QCoro::Task<> TestPc::answerInfo(Core::Http::HttpResponse& response)
+{
+    if (m_holdInfo) {
+        ++m_heldInfo;
+        co_await qCoro(&m_infoReleased, &QTimer::timeout);
+    }
+    Receiver::json(response, 200, m_receiver->info().toJson());
+}
+
+void TestPc::releaseInfo()
+{
+    m_holdInfo = false;
+    m_infoReleased.start(0);
 }
 
 TestPc::~TestPc() { m_receiver->stop(); }

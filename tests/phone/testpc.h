@@ -1,9 +1,9 @@
 #pragma once
 // An in-process PC for the phone tests: the project's real Receiver on 127.0.0.1 with a
-// throwaway identity, a temporary backup root and one paired phone. It counts the
-// cancel requests and answers the configuration route with what the
-// test sets (schedule, request, stopped); it can refuse prepare-upload and upload with a
-// chosen status.
+// throwaway identity, a temporary backup root and one paired phone, which may also ask for
+// the restore of its backup. It counts the cancel requests and answers the configuration
+// route with what the test sets (schedule, request, stopped); it can refuse prepare-upload
+// and upload with a chosen status, and keep the askers of its descriptor waiting.
 #include "core/identity/deviceinfo.h"
 #include "core/identity/identity.h"
 #include "core/jsonutil.h"
@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -36,12 +37,22 @@ public:
     int uploadStatus = 0;
     int prepareStatus = 0;
 
+    // While held, every request of the descriptor is counted and waits for the release.
+    void holdInfo() { m_holdInfo = true; }
+    void releaseInfo();
+    int heldInfoRequests() const { return m_heldInfo; }
+
     static Core::Identity::Identity& identity();
 
 private:
+    QCoro::Task<> answerInfo(Core::Http::HttpResponse& response);
+
     QTemporaryDir m_dir;
     QString m_phone;
     std::unique_ptr<Core::Transfer::Receiver> m_receiver;
     QStringList m_cancels;
     Core::Json m_config = Core::Json::object();
+    bool m_holdInfo = false;
+    int m_heldInfo = 0;
+    QTimer m_infoReleased;  // its timeout is the release
 };

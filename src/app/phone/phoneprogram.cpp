@@ -20,6 +20,8 @@
 #include <QDateTime>
 #include <QDir>
 
+#include <exception>
+
 using namespace Qt::StringLiterals;
 using Core::Schedule::BackupKind;
 using Phone::BackupDriver;
@@ -277,17 +279,27 @@ QCoro::Task<std::optional<Core::Identity::DeviceInfo>> PhoneProgram::reachPc(QSt
 
 QCoro::Task<> PhoneProgram::serveBackup(QString pcFingerprint, BackupKind kind)
 {
-    if (m_driver->isRunning()) {
+    // Busy from the first step on: the driver's runner exists only once the PC is found.
+    if (m_backupAsked) {
         print(Core::tr(u"Un backup è già in corso."_s));
         co_return;
     }
     Q_UNUSED(pcFingerprint);
-    const QString outcome = co_await m_driver->runNow(kind);
+    m_backupAsked = true;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<QString> run = m_driver->runNow(kind);
+        co_await run;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_backupAsked = false;
+    if (failure)
+        std::rethrow_exception(failure);
     if (const auto& summary = m_driver->lastSummary())
         print(summary->message.value_or(Core::tr(u"Backup completato: {a} file copiati ({b}), {c} già presenti, {d} errori."_s,
                                                  summary->filesCopied, Core::formatBytes(double(summary->bytesCopied)),
                                                  summary->filesSkipped, summary->errors)));
-    Q_UNUSED(outcome);
 }
 
 QCoro::Task<> PhoneProgram::serveRefresh(QString pcFingerprint)
@@ -300,10 +312,15 @@ QCoro::Task<> PhoneProgram::serveRefresh(QString pcFingerprint)
     const Core::Records::PairedDevice copy = *pc;
     const Core::Identity::DeviceInfo me = co_await m_driver->me();
     const QDateTime now = QDateTime::currentDateTime();
-    const auto request = co_await m_driver->exchangeConfig(*pcInfo, copy, me, now);
+    QCoro::Task<std::optional<Phone::PcConfig>> exchange = m_driver->exchangeConfig(*pcInfo, copy, me, now);
+    const std::optional<Phone::PcConfig> config = co_await exchange;
+    if (!config) {
+        print(Core::tr(u"Configurazione non ricevuta da {a}."_s, pcInfo->alias));
+        co_return;
+    }
     print(Core::tr(u"Configurazione aggiornata da {a}."_s, pcInfo->alias));
-    if (request && !m_driver->isRunning())
-        co_await serveBackup(pcFingerprint, *request);
+    if (config->request)
+        co_await serveBackup(pcFingerprint, *config->request);
 }
 
 QCoro::Task<> PhoneProgram::serveRestore(QString pcFingerprint)

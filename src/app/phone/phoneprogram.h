@@ -69,6 +69,7 @@ private:
     std::unique_ptr<Phone::BackupDriver> m_driver;
     std::unique_ptr<Phone::PhoneServer> m_server;
     bool m_stopping = false;
+    bool m_backupAsked = false;  // a backup the PC asked for is being prepared or runs
 };
 
 } // namespace PhoneApp
