@@ -58,3 +58,20 @@ TEST(IsoDateTime, ComparesDownToTheMicrosecond)
     EXPECT_FALSE(a == b);
     EXPECT_EQ(b, *IsoDateTime::parse(b.toString()));
 }
+
+TEST(IsoDateTime, WritesInstantsInUtcAsQtDoes)
+{
+    const QList<QDateTime> instants{
+        QDateTime::fromMSecsSinceEpoch(0, Qt::UTC),
+        QDateTime::fromMSecsSinceEpoch(1741197849123, Qt::UTC),
+        QDateTime::fromMSecsSinceEpoch(-1, Qt::UTC),  // before 1970: the day rounds down
+        QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(2025, 7, 1), QTime(8, 5, 3, 7), Qt::OffsetFromUTC, 2 * 3600),
+        QDateTime(QDate(2025, 1, 15), QTime(12, 0), Qt::LocalTime),
+    };
+    for (const QDateTime& t : instants) {
+        SCOPED_TRACE(t.toString(Qt::ISODateWithMs).toStdString());
+        EXPECT_EQ(Core::utcIsoText(t), t.toUTC().toString(Qt::ISODateWithMs));
+    }
+}

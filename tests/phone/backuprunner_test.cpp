@@ -161,6 +161,44 @@ TEST_F(BackupRunnerTest, EndsEarlyWithTheRightMessage)
     }
 }
 
+TEST_F(BackupRunnerTest, AFullDiskStopsEveryUploadInFlight)
+{
+    // More files than uploads in flight: after the first refusal no new upload starts.
+    for (int i = 0; i < 40; ++i)
+        put(u"DCIM/p%1.jpg"_s.arg(i), bytes(1000 + i, 'd'));
+    m_pc.uploadStatus = 507;
+    BackupRunner runner = makeRunner();
+    const BackupSummary summary = run(runner, {u"DCIM"_s});
+    EXPECT_FALSE(summary.ok);
+    EXPECT_EQ(summary.message, u"Il PC non riesce a salvare i file. Controlla il disco dei backup."_s);
+    EXPECT_LE(m_pc.uploads, BackupRunner::UPLOADS_IN_FLIGHT);
+    EXPECT_EQ(summary.filesCopied, 0);
+}
+
+TEST_F(BackupRunnerTest, ProgressAddsUpAcrossUploadsInFlight)
+{
+    qint64 total = 0;
+    for (int i = 0; i < 30; ++i) {
+        const qint64 size = i % 3 == 0 ? 300 * 1024 : 100 + i;
+        put(u"Pictures/p%1.bin"_s.arg(i), bytes(size, char('a' + i)));
+        total += size;
+    }
+    qint64 highest = 0;
+    bool overshot = false;
+    BackupRunner runner = makeRunner([&](const BackupProgress& p) {
+        overshot = overshot || p.bytesCopied > p.bytesToCopy;
+        highest = std::max(highest, p.bytesCopied);
+    });
+    const BackupSummary summary = run(runner, {u"Pictures"_s});
+    EXPECT_TRUE(summary.ok);
+    EXPECT_EQ(summary.filesCopied, 30);
+    EXPECT_EQ(summary.bytesCopied, total);
+    EXPECT_EQ(highest, total);
+    EXPECT_FALSE(overshot);
+    for (int i = 0; i < 30; i += 7)
+        EXPECT_EQ(readFile(stored(u"Pictures/p%1.bin"_s.arg(i))), readFile(storage() + u"/Pictures/p%1.bin"_s.arg(i)));
+}
+
 TEST_F(BackupRunnerTest, CountsRefusedFilesAndGoesOn)
 {
     put(u"DCIM/a.jpg"_s, "abc");

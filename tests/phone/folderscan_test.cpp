@@ -29,6 +29,13 @@ TEST(FolderScan, GivesEachFileOnceAndSkipsWhatIsNeverBackedUp)
                                u"Android/data/com.x/d.bin"_s, u"Android/media/com.y/m.jpg"_s,
                                u"Download/Vellmora+/r.txt"_s, u"Download/ok.pdf"_s})
         writeFile(root + u'/' + rel, "x");
+    // Links are never followed: neither to a file nor to a folder.
+    QFile::link(root + u"/DCIM/b.jpg"_s, root + u"/DCIM/link.jpg"_s);
+    QFile::link(root + u"/DCIM/Camera"_s, root + u"/DCIM/linked"_s);
+    const QDateTime taken(QDate(2024, 5, 6), QTime(7, 8, 9, 250), Qt::UTC);
+    QFile camera(root + u"/DCIM/Camera/a.jpg"_s);
+    ASSERT_TRUE(camera.open(QIODevice::ReadWrite) && camera.setFileTime(taken, QFileDevice::FileModificationTime));
+    camera.close();
     const auto result = FolderScan::scan(root, {u"DCIM"_s, u"DCIM/Camera"_s, u"Android"_s, u"Download"_s,
                                                 u"Missing"_s, u"../etc"_s});
     EXPECT_EQ(relPaths(result), (QStringList{u"DCIM/Camera/a.jpg"_s, u"DCIM/b.jpg"_s, u"Android/media/com.y/m.jpg"_s,
@@ -36,6 +43,7 @@ TEST(FolderScan, GivesEachFileOnceAndSkipsWhatIsNeverBackedUp)
     EXPECT_EQ(result.unreadable, 0);
     EXPECT_EQ(result.items.first().original, root + u"/DCIM/Camera/a.jpg"_s);
     EXPECT_EQ(result.items.first().size, 1);
+    EXPECT_EQ(result.items.first().modified.toMSecsSinceEpoch(), taken.toMSecsSinceEpoch());
 }
 
 TEST(FolderScan, CountsAnUnreadableFolder)

@@ -83,6 +83,7 @@ TestPc::TestPc(QString phoneFingerprint) : m_phone(std::move(phoneFingerprint))
         return m_receiver->uploads().prepareUpload(q, r);
     });
     m_receiver->setRouteHandler(Receiver::Route::Upload, [this](auto& q, auto& r) -> QCoro::Task<> {
+        ++uploads;
         if (uploadStatus)
             return refuse(r, uploadStatus);
         return m_receiver->uploads().upload(q, r);

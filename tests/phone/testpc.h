@@ -36,6 +36,7 @@ public:
     // Status that every upload answers before reaching the receiver (0: pass through).
     int uploadStatus = 0;
     int prepareStatus = 0;
+    int uploads = 0;  // upload requests received
 
     // While held, every request of the descriptor is counted and waits for the release.
     void holdInfo() { m_holdInfo = true; }
