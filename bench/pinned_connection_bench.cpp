@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -147,7 +148,7 @@ Figures measure(ServerThread& server, StartWorkers start)
     return f;
 }
 
-QCoro::Task<Core::Identity::Identity> identityIn(QString folder)
+QCoro::Task<std::optional<Core::Identity::Identity>> identityIn(QString folder)
 {
     auto loading = Core::Identity::Identity::loadOrCreateIn(folder);
     Core::Identity::Identity identity = co_await loading;
@@ -175,7 +176,7 @@ int main(int argc, char** argv)
     body.write(QByteArray(bodyBytes, 'v'));
     body.close();
 
-    const Core::Identity::Identity identity = QCoro::waitFor(identityIn(dir.filePath(u"identity"_s)));
+    const Core::Identity::Identity identity = *QCoro::waitFor(identityIn(dir.filePath(u"identity"_s)));
     ServerThread server(identity);
     const QUrl url(u"https://127.0.0.1:%1/upload"_s.arg(server.port()));
     const int each = count / workers;
