@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
@@ -190,21 +191,27 @@ TEST_F(PinnedConnectionTest, StreamsAFileByteExactOverOneKeptAliveConnection)
 
 TEST_F(PinnedConnectionTest, FailsBelowHttpWithTheRightKind)
 {
+    QTcpServer silent;  // accepts, never answers the TLS handshake
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    enum class Peer { Server, Nothing, Silent };
     struct Case {
         const char* name;
-        bool listening;
+        Peer peer;
         bool pinned;
         PinnedClient::Failure failure;
     };
     const Case cases[] = {
-        {"certificate not the pinned one", true, false, PinnedClient::Failure::Secure},
-        {"nothing listening", false, true, PinnedClient::Failure::Network},
+        {"certificate not the pinned one", Peer::Server, false, PinnedClient::Failure::Secure},
+        {"nothing listening", Peer::Nothing, true, PinnedClient::Failure::Network},
+        {"handshake not answered in time", Peer::Silent, true, PinnedClient::Failure::Network},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        const QUrl target = k.listening ? url(u"/echo"_s) : QUrl(u"https://127.0.0.1:%1/echo"_s.arg(TestSupport::freePort()));
-        auto c = connection(k.pinned ? TestSupport::testIdentity().fingerprint() : QString(64, u'0'));
-        const Outcome outcome = post(*c, target, "x");
+        const quint16 port = k.peer == Peer::Server ? m_server->serverPort()
+            : k.peer == Peer::Silent                ? silent.serverPort()
+                                                    : TestSupport::freePort();
+        PinnedConnection c(k.pinned ? TestSupport::testIdentity().fingerprint() : QString(64, u'0'), 300ms, 5s);
+        const Outcome outcome = post(c, QUrl(u"https://127.0.0.1:%1/echo"_s.arg(port)), "x");
         EXPECT_FALSE(outcome.answer);
         EXPECT_EQ(outcome.failure(), k.failure);
         EXPECT_EQ(m_received, QByteArray());
