@@ -174,14 +174,19 @@ void PinnedConnection::start(Exchange* exchange)
         openSocket(exchange->url);
         return;
     }
+    beginSending();
+    // Called from the coroutine, outside any socket signal: send now rather than a turn later.
+    if (m_socket && m_phase != Phase::Idle)
+        m_socket->flush();
+}
+
+void PinnedConnection::beginSending()
+{
     m_phase = Phase::Sending;
     progressed();
     m_timer.start(m_idleTimeout);
     writeHead();
     pump();
-    // Called from the coroutine, outside any socket signal: send now rather than a turn later.
-    if (m_socket && m_phase != Phase::Idle)
-        m_socket->flush();
 }
 
 bool PinnedConnection::reusable(const QUrl& url) const
@@ -245,13 +250,8 @@ void PinnedConnection::onEncrypted()
         fail(std::make_exception_ptr(ConnectionError(Failure::Secure, u"certificato non atteso"_s)), false);
         return;
     }
-    if (m_phase != Phase::Connecting)
-        return;
-    m_phase = Phase::Sending;
-    progressed();
-    m_timer.start(m_idleTimeout);
-    writeHead();
-    pump();
+    if (m_phase == Phase::Connecting)
+        beginSending();
 }
 
 void PinnedConnection::writeHead()
@@ -277,6 +277,7 @@ void PinnedConnection::pump()
     // Only queues bytes: this runs inside the socket's own bytesWritten, emitted while it
     // encrypts and sends, where a flush would re-enter it. QSslSocket flushes what is
     // queued on the next event-loop turn.
+    progressed();
     if (m_phase != Phase::Sending)
         return;
     Exchange* x = m_exchange;
@@ -296,7 +297,6 @@ void PinnedConnection::pump()
         chunk.truncate(got);
         m_socket->write(chunk);
         x->sent += got;
-        progressed();
         if (x->onSent) {
             x->onSent(x->sent);
             if (m_exchange != x || m_phase != Phase::Sending)
@@ -407,6 +407,8 @@ void PinnedConnection::finish(std::optional<Answer> answer, std::exception_ptr e
     if (!keepSocket)
         dropSocket();
     const auto completion = m_completion;
+    if (!completion || completion->finished)
+        return;
     completion->answer = std::move(answer);
     completion->error = std::move(error);
     completion->retryable = retryable;

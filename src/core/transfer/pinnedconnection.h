@@ -71,6 +71,7 @@ private:
     bool reusable(const QUrl& url) const;
     void openSocket(const QUrl& url);
     void dropSocket();
+    void beginSending();
     void writeHead();
     void pump();
     void readAnswer();
