@@ -266,8 +266,12 @@ void PinnedConnection::writeHead()
         + x->url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() + "\r\n";
     if (x->length > 0 || (x->method != "GET" && x->method != "HEAD"))
         head += "Content-Length: " + QByteArray::number(x->length) + "\r\n";
-    for (const auto& [name, value] : x->headers)
-        head += name + ": " + value + "\r\n";
+    for (const auto& [name, value] : x->headers) {
+        // Both follow from the URL and the body; a second copy would make the request invalid.
+        const QByteArray lower = name.toLower();
+        if (lower != "content-length" && lower != "host")
+            head += name + ": " + value + "\r\n";
+    }
     head += "\r\n";
     m_socket->write(head);
 }

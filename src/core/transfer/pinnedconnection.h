@@ -53,7 +53,8 @@ public:
 
     // Sends one request and reads its answer. `body` (may be null; must outlive the call)
     // gives exactly `bodyLength` bytes, read synchronously in pieces; `onSent` hears the
-    // bytes handed to the socket so far. Throws ConnectionError (BodyReadError when the
+    // bytes handed to the socket so far. Host and Content-Length are set here (the same
+    // names in `headers` are left out). Throws ConnectionError (BodyReadError when the
     // body falls short), and std::logic_error while another request is running.
     QCoro::Task<Answer> request(QByteArray method, QUrl url, Headers headers, QIODevice* body, qint64 bodyLength,
                                 std::function<void(qint64 sent)> onSent = {});

@@ -171,7 +171,8 @@ TEST_F(PinnedConnectionTest, StreamsAFileByteExactOverOneKeptAliveConnection)
 
     auto c = connection();
     QList<qint64> reports;
-    const Outcome streamed = QCoro::waitFor(capture(c->request("POST", url(u"/echo?x=1"_s), {}, &file, content.size(),
+    const PinnedConnection::Headers headers{{"Content-Length", QByteArray::number(content.size())}};
+    const Outcome streamed = QCoro::waitFor(capture(c->request("POST", url(u"/echo?x=1"_s), headers, &file, content.size(),
                                                                [&](qint64 sent) { reports.append(sent); })));
     ASSERT_TRUE(streamed.answer) << streamed.failure().has_value();
     EXPECT_EQ(streamed.answer->status, 201);
