@@ -105,7 +105,7 @@ QCoro::Task<> connectionWorker(QString fingerprint, QUrl url, QString path, int 
         try {
             auto task = connection.request("POST", url, {{"Content-Type", "application/octet-stream"}}, &file, file.size());
             const PinnedConnection::Answer answer = co_await task;
-            *failures += answer.status == 200 ? 0 : 1;
+            *failures += answer.status == 200 && answer.body == QByteArray::number(file.size()) ? 0 : 1;
         } catch (const std::exception&) {
             ++*failures;
         }
@@ -123,7 +123,9 @@ QCoro::Task<> clientWorker(PinnedClient* client, QUrl url, QString path, int cou
         QNetworkReply* reply = client->post(request, &file);
         auto finished = Core::Transfer::replyFinished(reply);
         co_await finished;
-        *failures += reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200 ? 0 : 1;
+        const bool stored = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200
+            && reply->readAll() == QByteArray::number(file.size());
+        *failures += stored ? 0 : 1;
         reply->deleteLater();
     }
 }
