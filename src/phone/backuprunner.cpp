@@ -21,7 +21,8 @@
 
 using namespace Qt::StringLiterals;
 using Core::Json;
-using Core::Transfer::ConnectionError;
+using Core::Transfer::BodyReadError;
+using Core::Transfer::PinnedConnection;
 using Core::Transfer::PinnedClient;
 using Core::Transfer::SendException;
 
@@ -90,6 +91,7 @@ BackupRunner::~BackupRunner()
 {
     if (m_client)
         m_client->close();
+    closeUploadLinks();
 }
 
 void BackupRunner::report()
@@ -109,6 +111,7 @@ void BackupRunner::cancel()
     m_cancelled = true;
     if (m_client)
         m_client->close();
+    closeUploadLinks();
     if (!m_sessionId.isEmpty())
         Core::runDetached(sendCancel(m_pc, m_sessionId, false), u"Avviso di interruzione al PC"_s);
 }
@@ -119,6 +122,7 @@ void BackupRunner::stopForTime()
     m_cancelled = true;
     if (m_client)
         m_client->close();
+    closeUploadLinks();
 }
 
 QUrl BackupRunner::transferUrl(const QString& route) const
@@ -334,34 +338,46 @@ QCoro::Task<> BackupRunner::copy(QList<Planned> planned)
 {
     CopyQueue queue;
     queue.files = std::move(planned);
+    // One kept-alive connection per lane, on this thread: for many small files the
+    // general client's per-request machinery costs more than the upload itself.
+    for (int i = 0; i < UPLOADS_IN_FLIGHT; ++i)
+        m_uploadLinks.push_back(std::make_unique<PinnedConnection>(m_pc.fingerprint, CONNECT_TIMEOUT));
     std::vector<QCoro::Task<>> lanes;
     lanes.reserve(UPLOADS_IN_FLIGHT);
     for (int i = 0; i < UPLOADS_IN_FLIGHT; ++i)
-        lanes.push_back(copyLane(queue));
+        lanes.push_back(copyLane(queue, *m_uploadLinks[size_t(i)]));
     for (QCoro::Task<>& lane : lanes)
         co_await lane;
+    closeUploadLinks();
+    m_uploadLinks.clear();
     if (queue.failure)
         std::rethrow_exception(queue.failure);
 }
 
-QCoro::Task<> BackupRunner::copyLane(CopyQueue& queue)
+QCoro::Task<> BackupRunner::copyLane(CopyQueue& queue, PinnedConnection& link)
 {
     while (!queue.failure && queue.next < queue.files.size()) {
         const Planned file = queue.files[queue.next++];
         try {
             throwIfCancelled();
-            co_await copyOne(file);
+            co_await copyOne(file, link);
         } catch (...) {
             if (!queue.failure) {
                 queue.failure = std::current_exception();
                 // Ends the uploads of the other lanes; their own errors are not the cause.
-                m_client->close();
+                closeUploadLinks();
             }
         }
     }
 }
 
-QCoro::Task<> BackupRunner::copyOne(Planned file)
+void BackupRunner::closeUploadLinks()
+{
+    for (const auto& link : m_uploadLinks)
+        link->close();
+}
+
+QCoro::Task<> BackupRunner::copyOne(Planned file, PinnedConnection& link)
 {
     report();
     const qint64 length = file.item.size - file.offset;
@@ -369,7 +385,7 @@ QCoro::Task<> BackupRunner::copyOne(Planned file)
     QString failedAs;
     QString failure;
     try {
-        co_await upload(file, counted);
+        co_await upload(file, counted, link);
         ++m_progress.filesCopied;
     } catch (const Core::FileSystemError& e) {
         failedAs = u"Non riesco a leggere "_s;
@@ -387,12 +403,12 @@ QCoro::Task<> BackupRunner::copyOne(Planned file)
     }
 }
 
-QCoro::Task<> BackupRunner::upload(Planned planned, qint64& counted)
+QCoro::Task<> BackupRunner::upload(Planned planned, qint64& counted, PinnedConnection& link)
 {
-    auto slice = std::make_unique<FileSlice>(planned.item.original, planned.offset, planned.item.size - planned.offset);
-    if (!slice->openSlice())
-        throw Core::FileSystemError(slice->errorText(), planned.item.original);
-    const std::shared_ptr<const bool> unreadable = slice->failedFlag();
+    const qint64 length = planned.item.size - planned.offset;
+    FileSlice slice(planned.item.original, planned.offset, length);
+    if (!slice.openSlice())
+        throw Core::FileSystemError(slice.errorText(), planned.item.original);
 
     QUrl url = transferUrl(u"upload"_s);
     QUrlQuery query;
@@ -402,11 +418,8 @@ QCoro::Task<> BackupRunner::upload(Planned planned, qint64& counted)
     if (planned.offset > 0)
         query.addQueryItem(u"offset"_s, QString::number(planned.offset));
     url.setQuery(query);
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/octet-stream"_s);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, planned.item.size - planned.offset);
+    const PinnedConnection::Headers headers{{"Content-Type", "application/octet-stream"}};
 
-    const qint64 length = planned.item.size - planned.offset;
     const std::function<void(qint64)> onSent = [this, length, &counted](qint64 sent) {
         if (sent <= counted || sent > length)
             return;
@@ -414,16 +427,12 @@ QCoro::Task<> BackupRunner::upload(Planned planned, qint64& counted)
         counted = sent;
         report();
     };
-    PcAnswer answer;
+    PinnedConnection::Answer answer;
     try {
-        answer = co_await pcPost(*m_client, request, slice.release(), onSent);
-    } catch (const ConnectionError&) {
-        if (*unreadable)
-            throw Core::FileSystemError(u"il file è più corto del previsto o illeggibile"_s, planned.item.original);
-        throw;
-    }
-    if (*unreadable)
+        answer = co_await link.request("POST", url, headers, &slice, length, onSent);
+    } catch (const BodyReadError&) {
         throw Core::FileSystemError(u"il file è più corto del previsto o illeggibile"_s, planned.item.original);
+    }
     if (answer.status == 200)
         co_return;
     if (answer.status == 409) {

@@ -7,6 +7,7 @@
 #include "core/identity/deviceinfo.h"
 #include "core/jsonutil.h"
 #include "core/transfer/pinnedclient.h"
+#include "core/transfer/pinnedconnection.h"
 #include "phone/backupprogress.h"
 #include "phone/backupsummary.h"
 
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Phone {
 
@@ -63,9 +65,10 @@ private:
     Core::Json batchBody(const QList<ScanItem>& items, qsizetype start) const;
     void takeAnswer(const Core::Json& answer, const QList<ScanItem>& items, qsizetype start, QList<Planned>& planned);
     QCoro::Task<> copy(QList<Planned> planned);
-    QCoro::Task<> copyLane(CopyQueue& queue);
-    QCoro::Task<> copyOne(Planned file);
-    QCoro::Task<> upload(Planned planned, qint64& counted);
+    QCoro::Task<> copyLane(CopyQueue& queue, Core::Transfer::PinnedConnection& link);
+    QCoro::Task<> copyOne(Planned file, Core::Transfer::PinnedConnection& link);
+    QCoro::Task<> upload(Planned planned, qint64& counted, Core::Transfer::PinnedConnection& link);
+    void closeUploadLinks();
     QCoro::Task<Core::Json> postJson(QUrl url, Core::Json body);
     QCoro::Task<bool> askStopped();
     Core::Json fileEntry(const std::string& key, const ScanItem& item) const;
@@ -79,7 +82,8 @@ private:
     QString m_token;
     QString m_storageRoot;
     BackupProgress m_progress;
-    std::unique_ptr<Core::Transfer::PinnedClient> m_client;
+    std::unique_ptr<Core::Transfer::PinnedClient> m_client;  // the small requests
+    std::vector<std::unique_ptr<Core::Transfer::PinnedConnection>> m_uploadLinks;  // one per upload lane
     QString m_sessionId;
     bool m_cancelled = false;
     bool m_stoppedForTime = false;

@@ -9,10 +9,8 @@ FileSlice::FileSlice(const QString& path, qint64 offset, qint64 length)
 
 bool FileSlice::openSlice()
 {
-    if (!m_file.open(QIODevice::ReadOnly) || !m_file.seek(m_offset)) {
-        *m_failed = true;
+    if (!m_file.open(QIODevice::ReadOnly) || !m_file.seek(m_offset))
         return false;
-    }
     return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
@@ -29,11 +27,8 @@ qint64 FileSlice::readData(char* data, qint64 maxSize)
     if (want <= 0)
         return 0;
     const qint64 got = m_file.read(data, want);
-    if (got <= 0) {
-        // Shorter than announced, or a read error: the upload must not complete.
-        *m_failed = true;
-        return -1;
-    }
+    if (got <= 0)
+        return -1;  // shorter than announced, or a read error: the upload must not complete
     return got;
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 // A read-only window [offset, offset + length) of a file, streamed as an upload body by
-// the network stack in its own chunks. A file that turns out shorter than announced makes
-// the read fail (failed() tells it apart from a network failure).
+// the connection in its own chunks. A file that turns out shorter than announced makes
+// the read fail.
 #include <QFile>
 #include <QIODevice>
 
-#include <memory>
 
 namespace Phone {
 
@@ -16,9 +15,6 @@ public:
 
     // Opens the file at the offset; false (with errorText()) when it cannot be read.
     bool openSlice();
-    bool failed() const { return *m_failed; }
-    // Outlives the slice: the network stack owns it until its reply is deleted.
-    std::shared_ptr<const bool> failedFlag() const { return m_failed; }
     QString errorText() const { return m_file.errorString(); }
 
     bool isSequential() const override { return false; }
@@ -34,7 +30,6 @@ private:
     QFile m_file;
     qint64 m_offset;
     qint64 m_length;
-    std::shared_ptr<bool> m_failed = std::make_shared<bool>(false);
 };
 
 } // namespace Phone

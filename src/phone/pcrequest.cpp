@@ -22,13 +22,9 @@ struct DeleteLater {
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
 
-QCoro::Task<PcAnswer> finish(QNetworkReply* raw, std::function<void(qint64)> onSent = {})
+QCoro::Task<PcAnswer> finish(QNetworkReply* raw)
 {
     ReplyPtr reply(raw);
-    if (onSent) {
-        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
-                         [onSent](qint64 sent, qint64) { onSent(sent); });
-    }
     bool tooLong = false;
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [r = reply.get(), &tooLong](qint64 received, qint64) {
         if (received > MAX_ANSWER_BYTES) {
@@ -68,15 +64,6 @@ QCoro::Task<PcAnswer> pcPost(PinnedClient& client, QNetworkRequest request, QByt
 {
     QNetworkReply* reply = client.post(request, body);
     PcAnswer answer = co_await finish(reply);
-    co_return answer;
-}
-
-QCoro::Task<PcAnswer> pcPost(PinnedClient& client, QNetworkRequest request, QIODevice* body,
-                             std::function<void(qint64 sent)> onSent)
-{
-    QNetworkReply* reply = client.post(request, body);
-    body->setParent(reply);
-    PcAnswer answer = co_await finish(reply, std::move(onSent));
     co_return answer;
 }
 

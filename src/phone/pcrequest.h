@@ -9,7 +9,6 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-#include <functional>
 #include <qcoro/qcorotask.h>
 
 namespace Phone {
@@ -24,10 +23,5 @@ QUrl pcUrl(const Core::Identity::DeviceInfo& pc, const QString& path);
 
 QCoro::Task<PcAnswer> pcGet(Core::Transfer::PinnedClient& client, QNetworkRequest request);
 QCoro::Task<PcAnswer> pcPost(Core::Transfer::PinnedClient& client, QNetworkRequest request, QByteArray body);
-// Streams `body` and takes it over: it is deleted with the reply, because the network
-// stack may still read it after an abort. onSent gets the bytes of the body handed to the
-// connection so far, after each chunk.
-QCoro::Task<PcAnswer> pcPost(Core::Transfer::PinnedClient& client, QNetworkRequest request, QIODevice* body,
-                             std::function<void(qint64 sent)> onSent);
 
 } // namespace Phone
