@@ -265,7 +265,7 @@ QCoro::Task<int> PhoneProgram::serve()
     co_return SERVING;
 }
 
-QCoro::Task<std::optional<Core::Identity::DeviceInfo>> PhoneProgram::reachPc(QString pcFingerprint)
+QCoro::Task<std::optional<PhoneProgram::ReachedPc>> PhoneProgram::reachPc(QString pcFingerprint)
 {
     const Phone::PhoneSettings settings = Phone::PhoneSettings::load(m_line.supportDir);
     const auto* pc = settings.pairedPc(pcFingerprint);
@@ -273,8 +273,12 @@ QCoro::Task<std::optional<Core::Identity::DeviceInfo>> PhoneProgram::reachPc(QSt
         co_return std::nullopt;
     const Core::Records::PairedDevice copy = *pc;
     const Core::Identity::DeviceInfo me = co_await m_driver->me();
-    std::optional<Core::Identity::DeviceInfo> found = co_await m_driver->findPairedPc(copy, me);
-    co_return found;
+    const std::optional<Core::Identity::DeviceInfo> found = co_await m_driver->findPairedPc(copy, me);
+    if (!found) {
+        print(Core::tr(u"Nessun PC abbinato è raggiungibile."_s));
+        co_return std::nullopt;
+    }
+    co_return ReachedPc{*found, copy};
 }
 
 QCoro::Task<> PhoneProgram::serveBackup(QString pcFingerprint, BackupKind kind)
@@ -304,36 +308,31 @@ QCoro::Task<> PhoneProgram::serveBackup(QString pcFingerprint, BackupKind kind)
 
 QCoro::Task<> PhoneProgram::serveRefresh(QString pcFingerprint)
 {
-    const std::optional<Core::Identity::DeviceInfo> pcInfo = co_await reachPc(pcFingerprint);
-    const Phone::PhoneSettings settings = Phone::PhoneSettings::load(m_line.supportDir);
-    const auto* pc = settings.pairedPc(pcFingerprint);
-    if (!pcInfo || !pc)
+    const std::optional<ReachedPc> pc = co_await reachPc(pcFingerprint);
+    if (!pc)
         co_return;
-    const Core::Records::PairedDevice copy = *pc;
     const Core::Identity::DeviceInfo me = co_await m_driver->me();
     const QDateTime now = QDateTime::currentDateTime();
-    QCoro::Task<std::optional<Phone::PcConfig>> exchange = m_driver->exchangeConfig(*pcInfo, copy, me, now);
+    QCoro::Task<std::optional<Phone::PcConfig>> exchange = m_driver->exchangeConfig(pc->info, pc->paired, me, now);
     const std::optional<Phone::PcConfig> config = co_await exchange;
     if (!config) {
-        print(Core::tr(u"Configurazione non ricevuta da {a}."_s, pcInfo->alias));
+        print(Core::tr(u"Configurazione non ricevuta da {a}."_s, pc->info.alias));
         co_return;
     }
-    print(Core::tr(u"Configurazione aggiornata da {a}."_s, pcInfo->alias));
+    print(Core::tr(u"Configurazione aggiornata da {a}."_s, pc->info.alias));
     if (config->request)
         co_await serveBackup(pcFingerprint, *config->request);
 }
 
 QCoro::Task<> PhoneProgram::serveRestore(QString pcFingerprint)
 {
-    const std::optional<Core::Identity::DeviceInfo> pcInfo = co_await reachPc(pcFingerprint);
-    const Phone::PhoneSettings settings = Phone::PhoneSettings::load(m_line.supportDir);
-    const auto* pc = settings.pairedPc(pcFingerprint);
-    if (!pcInfo || !pc)
+    const std::optional<ReachedPc> pc = co_await reachPc(pcFingerprint);
+    if (!pc)
         co_return;
-    const QString token = pc->token;
     const Core::Identity::DeviceInfo me = co_await m_driver->me();
-    const QList<Phone::RestoreEntry> missing =
-        co_await Phone::RestorePlan::missingFiles(*pcInfo, me, token, m_host->sharedStorage());
+    QCoro::Task<QList<Phone::RestoreEntry>> listing =
+        Phone::RestorePlan::missingFiles(pc->info, me, pc->paired.token, m_host->sharedStorage());
+    const QList<Phone::RestoreEntry> missing = co_await listing;
     print(Core::tr(u"Da ripristinare: {a} file."_s, missing.size()));
     for (const Phone::RestoreEntry& entry : missing)
         print(u"  "_s + entry.stored + u" -> "_s + entry.local + u" ("_s + Core::formatBytes(double(entry.size)) + u")"_s);

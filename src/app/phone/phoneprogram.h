@@ -3,6 +3,7 @@
 // desktop host's settings, and runs one command (pair, run, backup, stop, serve) on the
 // event loop, ending the application with the command's exit status.
 #include "core/identity/deviceinfo.h"
+#include "core/records/paireddevice.h"
 #include "core/schedule/backupkind.h"
 #include "phone/host/desktophost.h"
 
@@ -57,7 +58,12 @@ private:
     QCoro::Task<> serveBackup(QString pcFingerprint, Core::Schedule::BackupKind kind);
     QCoro::Task<> serveRefresh(QString pcFingerprint);
     QCoro::Task<> serveRestore(QString pcFingerprint);
-    QCoro::Task<std::optional<Core::Identity::DeviceInfo>> reachPc(QString pcFingerprint);
+    // A paired PC found on the network, with its pairing; says so when it is not found.
+    struct ReachedPc {
+        Core::Identity::DeviceInfo info;
+        Core::Records::PairedDevice paired;
+    };
+    QCoro::Task<std::optional<ReachedPc>> reachPc(QString pcFingerprint);
     void makeDriver(bool withProgressLine, int ownPort);
     void print(const QString& line);
     static int exitFor(const QString& outcome);
