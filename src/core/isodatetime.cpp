@@ -70,11 +70,13 @@ std::strong_ordering IsoDateTime::operator<=>(const IsoDateTime& other) const
 QString utcIsoText(const QDateTime& instant)
 {
     using namespace std::chrono;
+    if (!instant.isValid())
+        return instant.toUTC().toString(Qt::ISODateWithMs);
     const qint64 ms = instant.toMSecsSinceEpoch();
     const sys_days day = floor<days>(sys_time<milliseconds>(milliseconds(ms)));
     const year_month_day date(day);
     const int y = int(date.year());
-    if (!instant.isValid() || y < 0 || y > 9999)
+    if (y < 0 || y > 9999)
         return instant.toUTC().toString(Qt::ISODateWithMs);
     const qint64 inDay = ms - duration_cast<milliseconds>(day.time_since_epoch()).count();
     char text[32];

@@ -348,7 +348,6 @@ QCoro::Task<> BackupRunner::copy(QList<Planned> planned)
         lanes.push_back(copyLane(queue, *m_uploadLinks[size_t(i)]));
     for (QCoro::Task<>& lane : lanes)
         co_await lane;
-    closeUploadLinks();
     m_uploadLinks.clear();
     if (queue.failure)
         std::rethrow_exception(queue.failure);

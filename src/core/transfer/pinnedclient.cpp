@@ -107,12 +107,19 @@ QNetworkReply* PinnedClient::track(QNetworkReply* reply)
 
 bool PinnedClient::checkPeer(QNetworkReply* reply)
 {
-    const QString received = fingerprintOf(reply->sslConfiguration().peerCertificate());
-    if (!received.isEmpty() && received == m_fingerprint)
+    if (isPinned(m_fingerprint, reply->sslConfiguration().peerCertificate(), reply->url().host()))
         return true;
     reply->setProperty(PIN_MISMATCH, true);
-    Log::e(QStringLiteral("Certificato inatteso da ") + reply->url().host() + QStringLiteral(": atteso ")
-           + m_fingerprint.left(SHOWN_FINGERPRINT_CHARS) + QStringLiteral("…, ricevuto ")
+    return false;
+}
+
+bool PinnedClient::isPinned(const QString& expected, const QSslCertificate& certificate, const QString& host)
+{
+    const QString received = fingerprintOf(certificate);
+    if (!received.isEmpty() && received == expected)
+        return true;
+    Log::e(QStringLiteral("Certificato inatteso da ") + host + QStringLiteral(": atteso ")
+           + expected.left(SHOWN_FINGERPRINT_CHARS) + QStringLiteral("…, ricevuto ")
            + received.left(SHOWN_FINGERPRINT_CHARS) + QStringLiteral("…"));
     return false;
 }

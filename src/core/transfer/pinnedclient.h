@@ -46,6 +46,9 @@ public:
     static Failure failureOf(const QNetworkReply* reply);
     // 64 upper-case hexadecimal digits of SHA-256 over the certificate's DER bytes.
     static QString fingerprintOf(const QSslCertificate& certificate);
+    // True when `certificate` is the pinned one (`expected`, upper case); a mismatch is
+    // logged with the start of both fingerprints.
+    static bool isPinned(const QString& expected, const QSslCertificate& certificate, const QString& host);
 
 private:
     QNetworkReply* track(QNetworkReply* reply);

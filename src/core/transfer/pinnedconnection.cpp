@@ -28,7 +28,6 @@ namespace {
 constexpr qint64 CHUNK_BYTES = 64 * 1024;
 constexpr qint64 WRITE_LIMIT_BYTES = 256 * 1024;
 constexpr std::uint32_t MAX_HEADER_BYTES = 64 * 1024;
-constexpr qsizetype SHOWN_FINGERPRINT_CHARS = 12;
 
 using Failure = PinnedClient::Failure;
 
@@ -232,14 +231,11 @@ void PinnedConnection::onSslErrors()
 {
     // The chain of a self-signed certificate never validates: the pinned fingerprint
     // decides alone, and only then are the chain errors ignored.
-    const QString received = PinnedClient::fingerprintOf(m_socket->peerCertificate());
-    if (!received.isEmpty() && received == m_fingerprint) {
+    if (PinnedClient::isPinned(m_fingerprint, m_socket->peerCertificate(), m_host)) {
         m_socket->ignoreSslErrors();
         return;
     }
     m_pinMismatch = true;
-    Log::e(u"Certificato inatteso da "_s + m_host + u": atteso "_s + m_fingerprint.left(SHOWN_FINGERPRINT_CHARS)
-           + u"…, ricevuto "_s + received.left(SHOWN_FINGERPRINT_CHARS) + u"…"_s);
 }
 
 void PinnedConnection::onEncrypted()
