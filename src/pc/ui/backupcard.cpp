@@ -17,12 +17,7 @@ namespace Pc::Ui {
 
 BackupCard::BackupCard(const BackupCardView& view, Actions actions, QWidget* parent) : QFrame(parent)
 {
-    setProperty("card", true);
-    if (view.running)
-        setProperty("tint", u"primary"_s);
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(20, 18, 20, 18);
-    v->setSpacing(10);
+    QVBoxLayout* v = dressAsCard(this, view.running ? "primary" : nullptr);
 
     auto* top = new QHBoxLayout;
     top->setSpacing(14);

@@ -55,15 +55,9 @@ QWidget* appLine(const Core::Transfer::SavedApp& app)
 SavedAppsCard::SavedAppsCard(QString backupDir, QStringList phones, int stateKey, QWidget* parent)
     : QFrame(parent), m_backupDir(std::move(backupDir)), m_phones(std::move(phones)), m_stateKey(stateKey)
 {
-    setProperty("card", true);
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(20, 18, 20, 18);
+    QVBoxLayout* v = dressAsCard(this);
     v->setSpacing(8);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(12);
-    head->addWidget(iconTile(u"apps"_s, Theme::tertiary(), 40));
-    head->addWidget(label(Core::tr(u"App salvate"_s), "cardTitle"), 1);
-    v->addLayout(head);
+    v->addLayout(cardHeading(u"apps"_s, Theme::tertiary(), Core::tr(u"App salvate"_s)));
     m_body = new QVBoxLayout;
     v->addLayout(m_body);
     v->addWidget(label(Core::tr(u"Per reinstallarle: sul telefono apri la scheda App → \"Ripristina app dal PC\"."_s), "small"));

@@ -25,9 +25,7 @@ namespace Pc::Ui {
 
 ScheduleEditor::ScheduleEditor(Spec spec, QWidget* parent) : QFrame(parent), m_spec(std::move(spec))
 {
-    setProperty("card", true);
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(20, 18, 20, 18);
+    QVBoxLayout* v = dressAsCard(this);
     v->setSpacing(12);
     const auto& s = m_spec.schedule;
 

@@ -38,15 +38,9 @@ WhatsAppVersionsCard::WhatsAppVersionsCard(QString backupDir, QStringList phones
     : QFrame(parent), m_backupDir(std::move(backupDir)), m_phones(std::move(phones)), m_stateKey(stateKey),
       m_showMessage(std::move(showMessage))
 {
-    setProperty("card", true);
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(20, 18, 20, 18);
+    QVBoxLayout* v = dressAsCard(this);
     v->setSpacing(8);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(12);
-    head->addWidget(iconTile(u"chat"_s, Theme::whatsApp(), 40));
-    head->addWidget(label(Core::tr(u"Backup WhatsApp"_s), "cardTitle"), 1);
-    v->addLayout(head);
+    v->addLayout(cardHeading(u"chat"_s, Theme::whatsApp(), Core::tr(u"Backup WhatsApp"_s)));
     m_body = new QVBoxLayout;
     m_body->setSpacing(4);
     v->addLayout(m_body);

@@ -40,15 +40,30 @@ QPushButton* button(const QString& text, const char* kind, const QString& icon, 
 QFrame* card(QVBoxLayout** layout, const char* tint, QWidget* parent)
 {
     auto* frame = new QFrame(parent);
+    QVBoxLayout* v = dressAsCard(frame, tint);
+    if (layout)
+        *layout = v;
+    return frame;
+}
+
+QVBoxLayout* dressAsCard(QFrame* frame, const char* tint)
+{
     frame->setProperty("card", true);
     if (tint)
         frame->setProperty("tint", QString::fromLatin1(tint));
     auto* v = new QVBoxLayout(frame);
     v->setContentsMargins(20, 18, 20, 18);
     v->setSpacing(10);
-    if (layout)
-        *layout = v;
-    return frame;
+    return v;
+}
+
+QHBoxLayout* cardHeading(const QString& icon, const QColor& colour, const QString& title)
+{
+    auto* head = new QHBoxLayout;
+    head->setSpacing(12);
+    head->addWidget(iconTile(icon, colour, 40));
+    head->addWidget(label(title, "cardTitle"), 1);
+    return head;
 }
 
 QFrame* horizontalDivider()

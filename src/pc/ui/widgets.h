@@ -6,6 +6,7 @@
 
 class QBoxLayout;
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -18,6 +19,10 @@ QLabel* label(const QString& text, const char* role = nullptr, QWidget* parent =
 QPushButton* button(const QString& text, const char* kind, const QString& icon = {}, QWidget* parent = nullptr);
 // A rounded card; tint: nullptr (white), "primary", "error" or "green". The layout is vertical.
 QFrame* card(QVBoxLayout** layout, const char* tint = nullptr, QWidget* parent = nullptr);
+// Makes `frame` (a card class of its own) look like card(); returns its vertical layout.
+QVBoxLayout* dressAsCard(QFrame* frame, const char* tint = nullptr);
+// The top row of a card: a large icon tile and the title.
+QHBoxLayout* cardHeading(const QString& icon, const QColor& colour, const QString& title);
 QFrame* horizontalDivider();
 QFrame* verticalDivider();
 // An icon drawn in a rounded square tinted with the colour.
