@@ -1,9 +1,11 @@
 #include "core/transfer/backupindex.h"
 
 #include "core/atomicfile.h"
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/seriallock.h"
 #include "core/transfer/backupstore.h"
+#include "core/transfer/storepaths.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -40,30 +42,61 @@ SerialLock& lockFor(const QString& key)
     return *slot;
 }
 
-BackupIndex readIndexFile(const QString& path)
+using Platform::RealFolder;
+
+// The index file of a phone folder, opened without following a link anywhere below the
+// backup root; -1 when it cannot be.
+int openIndexFile(const RealFolder& folder, RealFolder::Access access)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};  // a missing (or unreadable) file is an empty index
+    int error = 0;
+    return folder.openFile(INDEX_FILE_NAME, access, &error);
+}
+
+BackupIndex readIndexFile(const QString& phoneFolder)
+{
+    if (!StorePaths::isRealStoreFolder(phoneFolder, {}))
+        return {};
+    QFile file;
+    const int fd = openIndexFile(StorePaths::openStoreFolder(phoneFolder, {}, false), RealFolder::Access::Read);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return {}; // a missing (or unreadable) file is an empty index
     return BackupIndex::parse(file.readAll());
 }
 
+// True when the file's last line lacks its line feed (an append cut short by a full
+// disk): the next line must not be glued onto it.
+bool endsMidLine(const RealFolder& folder)
+{
+    QFile file;
+    const int fd = openIndexFile(folder, RealFolder::Access::Read);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || file.size() == 0)
+        return false;
+    char last = '\n';
+    return file.seek(file.size() - 1) && file.getChar(&last) && last != '\n';
+}
+
 // Writes the lines; returns the error text on failure.
-std::optional<QString> writeIndex(const QString& folder, const QString& path, const QByteArray& lines, bool rewrite)
+std::optional<QString> writeIndex(const QString& phoneFolder, const QByteArray& lines, bool rewrite)
 {
     try {
-        if (!QDir().mkpath(folder))
-            return u"impossibile creare la cartella %1"_s.arg(folder);
+        const RealFolder folder = StorePaths::openStoreFolder(phoneFolder, {}, true);
         if (rewrite) {
-            writeFileAtomically(path, lines);
+            // The rename replaces a link at the index's name instead of writing through it.
+            writeFileAtomically(folder.path() + u'/' + INDEX_FILE_NAME, lines);
             return std::nullopt;
         }
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        const QByteArray text = endsMidLine(folder) ? '\n' + lines : lines;
+        QFile file;
+        const int fd = openIndexFile(folder, RealFolder::Access::AppendOrCreate);
+        if (fd < 0)
+            return u"impossibile aprire l'indice (collegamento o file non accessibile)"_s;
+        if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
             return file.errorString();
-        if (file.write(lines) != lines.size() || !file.flush())
+        if (file.write(text) != text.size() || !file.flush())
             return file.errorString();
         return std::nullopt;
+    } catch (const VellmoraError& e) {
+        return e.message();
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }
@@ -138,10 +171,9 @@ QCoro::Task<std::shared_ptr<BackupIndex>> BackupIndex::loadLocked(QString key)
 {
     if (auto cached = caches().indexes.value(key))
         co_return cached;
-    const QString path = indexFilePath(key);
     // The future is a named local: GCC 12 destroys a lambda temporary inside a
     // co_await expression twice.
-    auto reading = QtConcurrent::run([path] { return readIndexFile(path); });
+    auto reading = QtConcurrent::run([key] { return readIndexFile(key); });
     BackupIndex read = co_await reading;
     auto index = std::make_shared<BackupIndex>(std::move(read));
     caches().indexes.insert(key, index);
@@ -176,8 +208,7 @@ QCoro::Task<void> BackupIndex::merge(QString phoneFolder, Updates updates)
         for (const QString& path : changed)
             lines += lineOf(path, *index->find(path));
     }
-    const QString file = indexFilePath(key);
-    auto writing = QtConcurrent::run([key, file, lines, rewrite] { return writeIndex(key, file, lines, rewrite); });
+    auto writing = QtConcurrent::run([key, lines, rewrite] { return writeIndex(key, lines, rewrite); });
     const auto error = co_await writing;
     if (error) {
         Log::e(u"Indice del backup non aggiornato"_s, *error);

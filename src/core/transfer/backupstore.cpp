@@ -1,22 +1,49 @@
 #include "core/transfer/backupstore.h"
 
+#include "platform/devicenames.h"
+
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
 namespace Core::Transfer {
+namespace {
+
+constexpr char16_t DEL = 0x7f;
+constexpr char16_t REPLACEMENT_CHARACTER = 0xfffd;
+
+bool isUnsafeCharacter(char16_t c)
+{
+    static const QString forbidden = u"<>:\"/\\|?*"_s;
+    return c < 0x20 || c == DEL || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) ||
+           c == REPLACEMENT_CHARACTER || forbidden.contains(QChar(c));
+}
+
+} // namespace
 
 QString safeFolderName(const QString& name)
 {
-    static const QString forbidden = u"<>:\"/\\|?*"_s;
     QString out = name;
-    for (QChar& c : out)
-        if (c.unicode() < 0x20 || forbidden.contains(c))
-            c = u'_';
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate()) {
+            ++i; // a whole pair is one ordinary character
+            continue;
+        }
+        if (c.isSurrogate() || isUnsafeCharacter(c.unicode()))
+            out[i] = u'_';
+    }
     out = out.trimmed();
     while (out.endsWith(u'.') || out.endsWith(u' '))
         out.chop(1);
-    return out;
+    return Platform::reservesDeviceNames() ? avoidReservedDeviceName(out) : out;
+}
+
+QString avoidReservedDeviceName(const QString& name)
+{
+    static const QRegularExpression reserved(uR"(^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9]) *(\.|$))"_s,
+                                             QRegularExpression::CaseInsensitiveOption);
+    return reserved.match(name).hasMatch() ? u'_' + name : name;
 }
 
 bool isSpecialFolder(const QString& topLevelName)

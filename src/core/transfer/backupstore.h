@@ -14,10 +14,21 @@ inline const QString APPS_FOLDER = QStringLiteral("App");
 inline const QString REMOVED_DUPLICATES_FOLDER = QStringLiteral("Duplicati rimossi");
 inline const QString INDEX_FILE_NAME = QStringLiteral(".vellmora-indice.jsonl");
 inline const QString PART_SUFFIX = QStringLiteral(".part");
+// What the PC knows of the kept ".part" files of a phone folder; ".vellmora..." at the
+// top, so restore and the duplicate finder skip it like the index.
+inline const QString PART_RECORDS_FILE_NAME = QStringLiteral(".vellmora-parti.json");
 
-// Characters Windows forbids and control characters become "_", one each; then the
-// ends are trimmed and a trailing run of dots and blanks removed. May give "".
+// Characters Windows forbids, control characters and DEL, the bidirectional overrides
+// and isolates (which make "x\u202egpj.exe" show as "xexe.jpg"), lone surrogates and
+// U+FFFD (what a lone surrogate of the wire becomes) turn into "_", one each; then the
+// ends are trimmed and a trailing run of dots and blanks removed. Where the file system
+// reserves device names, such a name is then mapped as avoidReservedDeviceName says.
+// May give "".
 QString safeFolderName(const QString& name);
+// "CON", "nul.txt", "COM1 .log" (any case; the part before the first dot, trailing
+// blanks ignored) -> the name with "_" in front; other names unchanged. Applied by
+// safeFolderName only where the file system needs it.
+QString avoidReservedDeviceName(const QString& name);
 
 // True for the four folders that restore and the duplicate finder skip at the top of a
 // phone folder.

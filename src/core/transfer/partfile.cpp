@@ -1,51 +1,73 @@
 #include "core/transfer/partfile.h"
 
 #include "core/errors.h"
-#include "core/fspath.h"
-#include "core/transfer/storepaths.h"
+#include "core/filefacts.h"
+
+#include <QFileInfo>
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 using namespace Qt::StringLiterals;
 
 namespace Core::Transfer {
 namespace {
 
+using Platform::RealFolder;
+
 // ENOSPC; Qt reports it as a resource error when errno is no longer at hand.
 constexpr int NO_SPACE = 28;
 
 } // namespace
 
-PartFile::PartFile(const QString& path, qint64 resumeAt) : m_path(path), m_file(path)
+PartFile::PartFile(const RealFolder& folder, const QString& name, qint64 resumeAt)
+    : m_path(folder.path() + u'/' + name)
 {
-    const auto fsPath = toFsPath(path);
-    if (StorePaths::isLink(path))
-        throw FileSystemError(u"Il file di lavoro è un collegamento: rifiutato"_s, path);
-    std::error_code ec;
+    open(folder, name, resumeAt);
+}
+
+PartFile::PartFile(const QString& path, qint64 resumeAt) : m_path(path)
+{
+    const QFileInfo info(path);
+    open(RealFolder::open(info.absolutePath(), {}, RealFolder::Create::No), info.fileName(), resumeAt);
+}
+
+void PartFile::open(const RealFolder& folder, const QString& name, qint64 resumeAt)
+{
+    m_file.setFileName(m_path);
+    int error = 0;
     if (resumeAt > 0) {
-        const auto links = std::filesystem::hard_link_count(fsPath, ec);
-        if (ec || links != 1) {
+        const int fd = folder.openFile(name, RealFolder::Access::ReadWrite, &error);
+        if (fd < 0 && RealFolder::isLinkRefusal(error))
+            throw FileSystemError(u"Il file di lavoro è un collegamento: rifiutato"_s, m_path, error);
+        adopt(fd, QIODevice::ReadWrite, error, u"Impossibile aprire il file di lavoro"_s);
+        if (RealFolder::linkCount(fd) != 1) {
             // Shared with another name: never continued in place; the next offer starts over.
-            std::filesystem::remove(fsPath, ec);
-            throw FileSystemError(u"Il file di lavoro non si può riprendere"_s, path);
+            m_file.close();
+            folder.remove(name);
+            throw FileSystemError(u"Il file di lavoro non si può riprendere"_s, m_path);
         }
-        errno = 0;
-        if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly))
-            fail(u"Impossibile aprire il file di lavoro"_s);
         if (m_file.size() < resumeAt)
-            throw FileSystemError(u"Il file di lavoro è più corto della ripresa"_s, path);
+            throw FileSystemError(u"Il file di lavoro è più corto della ripresa"_s, m_path);
         if (!m_file.resize(resumeAt) || !m_file.seek(resumeAt))
             fail(u"Impossibile riprendere il file di lavoro"_s);
         m_length = resumeAt;
         return;
     }
-    // Unlinking first replaces a link or a shared file instead of writing through it.
-    std::filesystem::remove(fsPath, ec);
-    errno = 0;
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered | QIODevice::NewOnly))
-        fail(u"Impossibile creare il file di lavoro"_s);
+    const auto existing = fileFacts(m_path);
+    if (existing && existing->type == FileFacts::Type::Link)
+        throw FileSystemError(u"Il file di lavoro è un collegamento: rifiutato"_s, m_path);
+    // Unlinking first drops a file shared by a hard link instead of writing into it.
+    folder.remove(name);
+    const int fd = folder.openFile(name, RealFolder::Access::CreateNew, &error);
+    adopt(fd, QIODevice::WriteOnly, error, u"Impossibile creare il file di lavoro"_s);
+}
+
+void PartFile::adopt(int fd, QIODevice::OpenMode mode, int error, const QString& message)
+{
+    if (fd < 0)
+        throw FileSystemError(message, m_path, error);
+    if (!m_file.open(fd, mode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        fail(message);
 }
 
 void PartFile::append(const QByteArray& chunk)

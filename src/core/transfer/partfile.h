@@ -2,6 +2,8 @@
 // The ".part" work file of one upload: written in the chunks in which the body arrives,
 // never through a link, with the OS error code kept on failure so that a full disk can
 // be told apart. Event-loop thread; one per upload.
+#include "platform/realfolder.h"
+
 #include <QFile>
 #include <QString>
 
@@ -9,9 +11,12 @@ namespace Core::Transfer {
 
 class PartFile {
 public:
-    // Continues the existing work file at resumeAt (truncated there) when resumeAt > 0,
-    // else starts a new one in place of whatever was there. A link, a file shared by a
-    // hard link, or a work file shorter than resumeAt is refused. Throws FileSystemError.
+    // The work file `name` in a folder reached without links. Continues the existing
+    // work file at resumeAt (truncated there) when resumeAt > 0, else starts a new one in
+    // place of whatever file was there. A link, a file shared by a hard link, or a work
+    // file shorter than resumeAt is refused. Throws FileSystemError.
+    PartFile(const Platform::RealFolder& folder, const QString& name, qint64 resumeAt);
+    // The same for a path whose folder is taken as it is.
     PartFile(const QString& path, qint64 resumeAt);
 
     // Throws FileSystemError carrying the OS error code.
@@ -23,6 +28,8 @@ public:
     void close();
 
 private:
+    void open(const Platform::RealFolder& folder, const QString& name, qint64 resumeAt);
+    void adopt(int fd, QIODevice::OpenMode mode, int error, const QString& message);
     [[noreturn]] void fail(const QString& message) const;
 
     QString m_path;

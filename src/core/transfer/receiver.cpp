@@ -1,6 +1,7 @@
 #include "core/transfer/receiver.h"
 
 #include "core/errors.h"
+#include "core/jsonsurrogates.h"
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
 #include "core/http/httpserver.h"
@@ -168,7 +169,10 @@ void Receiver::json(Http::HttpResponse& response, int status, const Json& object
 QCoro::Task<Json> Receiver::readJson(Http::HttpRequest& request)
 {
     const QByteArray body = co_await request.readAll(MAX_JSON_BODY_BYTES);
-    const auto parsed = parseJson(body);
+    // A lone surrogate in one file name fails that file's name rules, not the whole body.
+    auto parsed = parseJson(body);
+    if (!parsed)
+        parsed = parseJson(replaceLoneSurrogateEscapes(body));
     if (!parsed)
         throw VellmoraError(u"il corpo della richiesta non è JSON valido"_s);
     if (!parsed->is_object())

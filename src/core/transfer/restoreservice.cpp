@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "core/transfer/backupindex.h"
+#include "core/transfer/backupstore.h"
 #include "core/transfer/receiver.h"
 #include "core/transfer/restorelisting.h"
 #include "core/transfer/savedapp.h"
@@ -28,15 +29,21 @@ const QByteArray JSON_TYPE = "application/json; charset=utf-8";
 const QByteArray OFFSET_HEADER = "x-vellmora-offset";
 const QByteArray TOKEN_HEADER = "x-vellmora-token";
 
-QString requestedPath(const QString& phoneFolder, const Http::HttpRequest& request)
+QString requestedRelative(const Http::HttpRequest& request)
 {
-    const QString relative = StorePaths::safeRelativePath(request.queryValue(u"path"_s));
+    return StorePaths::safeRelativePath(request.queryValue(u"path"_s));
+}
+
+QString pathIn(const QString& phoneFolder, const QString& relative)
+{
     return relative.isEmpty() ? phoneFolder : QDir(phoneFolder).filePath(relative);
 }
 
 Json appsAnswer(const QString& phoneFolder)
 {
     Json apps = Json::array();
+    if (!StorePaths::isRealStoreFolder(phoneFolder, APPS_FOLDER))
+        return Json{{"apps", std::move(apps)}};
     for (const SavedApp& app : readSavedApps(phoneFolder))
         apps.push_back(app.toJson());
     return Json{{"apps", std::move(apps)}};
@@ -69,7 +76,9 @@ QCoro::Task<> RestoreService::restoreIndex(Http::HttpRequest& request, Http::Htt
     // Futures are held in locals: GCC 12 destroys a lambda temporary of a co_await
     // expression twice.
     auto building = QtConcurrent::run([folder, index] {
-        return RestoreListing::buildIndex(folder, [&index](const QString& path) { return index->find(path); });
+        // A phone folder that is a link is never walked: it leads out of the store.
+        const QString walked = StorePaths::isRealStoreFolder(folder, {}) ? folder : QString();
+        return RestoreListing::buildIndex(walked, [&index](const QString& path) { return index->find(path); });
     });
     const RestoreIndex result = co_await building;
     Log::i(u"Elenco per il ripristino: %1 file in %2 s"_s.arg(result.count).arg(elapsed.elapsed() / 1000));
@@ -80,10 +89,13 @@ QCoro::Task<> RestoreService::restoreIndex(Http::HttpRequest& request, Http::Htt
 QCoro::Task<> RestoreService::list(Http::HttpRequest& request, Http::HttpResponse& response)
 {
     const QString folder = co_await phoneFolder(request);
-    const QString requested = requestedPath(folder, request);
+    const QString relative = requestedRelative(request);
+    const QString requested = pathIn(folder, relative);
     const QString mode = request.queryValue(u"mode"_s);
-    auto listing = QtConcurrent::run([folder, requested, mode] {
-        if (!QFileInfo(requested).isDir())
+    auto listing = QtConcurrent::run([folder, relative, requested, mode] {
+        // Only real folders of the store are listed: a link (or junction) anywhere on the
+        // way counts as a folder that does not exist.
+        if (!StorePaths::isRealStoreFolder(folder, relative))
             return RestoreListing::emptyAnswer();
         if (mode == u"apps"_s)
             return appsAnswer(folder);
@@ -98,11 +110,14 @@ QCoro::Task<> RestoreService::list(Http::HttpRequest& request, Http::HttpRespons
 QCoro::Task<> RestoreService::download(Http::HttpRequest& request, Http::HttpResponse& response)
 {
     const QString folder = co_await phoneFolder(request);
-    const QString path = requestedPath(folder, request);
-    // Only regular files: a link inside the store never leads a phone to files outside it.
+    const QString relative = requestedRelative(request);
+    const QString path = pathIn(folder, relative);
+    // Only regular files in real folders: a link inside the store, at the file or at any
+    // folder on the way, never leads a phone to files outside it.
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(toFsPath(path), ec);
-    if (ec || status.type() != std::filesystem::file_type::regular) {
+    if (ec || status.type() != std::filesystem::file_type::regular ||
+        !StorePaths::isRealStoreFolder(folder, StorePaths::folderOf(relative))) {
         Receiver::json(response, 404, Json{{"message", toStd(tr(u"File non trovato"_s))}});
         co_return;
     }

@@ -23,10 +23,13 @@ struct Version {
     QString folder;
 };
 
+// A regular file, not a link: the archive never leads to files outside the store.
+bool isPlainFile(const QFileInfo& info) { return info.isFile() && !info.isSymLink(); }
+
 std::optional<Json> readAppJson(const QString& path)
 {
     QFile f(path);
-    if (f.size() > MAX_APP_JSON_BYTES || !f.open(QIODevice::ReadOnly))
+    if (!isPlainFile(QFileInfo(path)) || f.size() > MAX_APP_JSON_BYTES || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
     auto json = parseJson(f.readAll());
     if (!json || !json->is_object())
@@ -75,14 +78,14 @@ std::optional<SavedApp> readPackage(const QFileInfo& packageFolder)
         if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == u"."_s || name == u".."_s)
             return std::nullopt;
         const QFileInfo file(QDir(newest.folder).filePath(name));
-        if (!file.isFile() || file.isSymLink())
+        if (!isPlainFile(file))
             return std::nullopt;
         app.apks.append(APP_FOLDER + u'/' + packageName + u'/' + versionFolderName + u'/' + name);
         app.size += file.size();
     }
 
     QFile icon(QDir(newest.folder).filePath(ICON_FILE));
-    if (icon.open(QIODevice::ReadOnly))
+    if (isPlainFile(QFileInfo(icon)) && icon.open(QIODevice::ReadOnly))
         app.icon = icon.readAll();
     for (const Version& v : versions) {
         const auto name = jsonOptString(v.json, "versionName");
@@ -118,7 +121,8 @@ QList<SavedApp> readSavedApps(const QString& phoneFolder)
 {
     QList<SavedApp> apps;
     const QString appFolder = QDir(phoneFolder).filePath(APP_FOLDER);
-    if (!QFileInfo(appFolder).isDir())
+    const QFileInfo appInfo(appFolder);
+    if (!appInfo.isDir() || appInfo.isSymLink())
         return apps;
     for (const QFileInfo& package : subfolders(appFolder)) {
         if (auto app = readPackage(package))

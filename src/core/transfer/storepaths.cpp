@@ -5,12 +5,14 @@
 #include "core/fspath.h"
 #include "core/transfer/backupstore.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cerrno>
@@ -25,6 +27,10 @@ const QString NO_NAME = u"senza_nome"_s;
 constexpr qint64 SAME_TIME_SECONDS = 2;
 // Windows ERROR_DISK_FULL and ERROR_HANDLE_DISK_FULL, POSIX ENOSPC.
 constexpr std::array<int, 3> DISK_FULL_CODES = {112, 39, 28};
+// A folder entry's name: 255 bytes on Linux, 255 UTF-16 units on Windows; UTF-8 never
+// takes fewer bytes than UTF-16 takes units, so the byte limit fits both.
+constexpr qsizetype MAX_NAME_BYTES = 255;
+constexpr qsizetype WORK_NAME_DIGEST_CHARS = 16;
 
 QStringList segmentsOf(const QString& path)
 {
@@ -38,6 +44,16 @@ QStringList segmentsOf(const QString& path)
         }
     }
     return segments;
+}
+
+// False when a folder of the stored path is a link or cannot be opened (or made).
+bool opensStoreFolder(const QString& phoneFolder, const QString& relativeFolder, bool create)
+{
+    try {
+        return StorePaths::openStoreFolder(phoneFolder, relativeFolder, create).isOpen();
+    } catch (const FileSystemError&) {
+        return false;
+    }
 }
 
 bool isNameTaken(const QString& path, const QSet<QString>& reserved)
@@ -56,7 +72,7 @@ bool isNameTaken(const QString& path, const QSet<QString>& reserved)
 // there is replaced, never written through.
 bool linkOrCopyReplacing(const QString& from, const QString& target, const std::optional<QDateTime>& modified)
 {
-    const QString work = target + PART_SUFFIX;
+    const QString work = StorePaths::workFileFor(target);
     std::error_code ec;
     std::filesystem::remove(toFsPath(work), ec);
     std::filesystem::create_hard_link(toFsPath(from), toFsPath(work), ec);
@@ -97,18 +113,88 @@ QString StorePaths::safeRelativePath(const QString& path)
 QString StorePaths::freeName(const QString& folder, const QString& name, const QSet<QString>& reserved)
 {
     const QDir dir(folder);
+    // The work file beside the name must be free as well: two uploads never share one.
+    const auto taken = [&reserved](const QString& path) {
+        return isNameTaken(path, reserved) || isNameTaken(workFileFor(path), reserved);
+    };
+    QString candidate = dir.filePath(name);
+    for (int n = 1; taken(candidate); ++n)
+        candidate = dir.filePath(numberedName(name, n));
+    return candidate;
+}
+
+QString StorePaths::numberedName(const QString& name, int n)
+{
+    if (n == 0)
+        return name;
     const qsizetype dot = name.lastIndexOf(u'.');
     const bool hasExtension = dot > 0;
     const QString base = hasExtension ? name.left(dot) : name;
     const QString extension = hasExtension ? name.mid(dot) : QString();
-    QString candidate = dir.filePath(name);
-    // The work file beside the name must be free as well: two uploads never share one.
-    const auto taken = [&reserved](const QString& path) {
-        return isNameTaken(path, reserved) || isNameTaken(path + PART_SUFFIX, reserved);
-    };
-    for (int n = 1; taken(candidate); ++n)
-        candidate = dir.filePath(base + u" ("_s + QString::number(n) + u")"_s + extension);
-    return candidate;
+    return base + u" ("_s + QString::number(n) + u")"_s + extension;
+}
+
+QString StorePaths::workFileName(const QString& name)
+{
+    const QString plain = name + PART_SUFFIX;
+    if (plain.toUtf8().size() <= MAX_NAME_BYTES)
+        return plain;
+    // The digest keeps the short names of two long names apart; the kept head keeps the
+    // work file recognisable to a person looking into the folder.
+    const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex();
+    const QString tail = u'~' + QString::fromLatin1(digest.left(WORK_NAME_DIGEST_CHARS)) + PART_SUFFIX;
+    qsizetype room = MAX_NAME_BYTES - tail.size();
+    QString head;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const qsizetype units = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        const QString character = name.mid(i, units);
+        const qsizetype bytes = character.toUtf8().size();
+        if (bytes > room)
+            break;
+        head += character;
+        room -= bytes;
+        i += units - 1;
+    }
+    return head + tail;
+}
+
+QString StorePaths::workFileFor(const QString& path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.left(slash + 1) + workFileName(path.mid(slash + 1));
+}
+
+Platform::RealFolder StorePaths::openStoreFolder(const QString& phoneFolder, const QString& relativeFolder, bool create)
+{
+    const QString clean = QDir::cleanPath(phoneFolder);
+    const qsizetype slash = clean.lastIndexOf(u'/');
+    QString base = slash < 0 ? u"."_s : clean.left(slash);
+    if (base.isEmpty() || base.endsWith(u':'))
+        base = clean.left(slash + 1); // "/" or a drive's root
+    QStringList segments{clean.mid(slash + 1)};
+    segments += relativeFolder.split(u'/', Qt::SkipEmptyParts);
+    if (create)
+        QDir().mkpath(base); // the backup root is the user's choice: made as it is
+    auto folder = Platform::RealFolder::open(base, segments, create ? Platform::RealFolder::Create::Missing
+                                                                    : Platform::RealFolder::Create::No);
+    if (!folder.isOpen()) {
+        const QString message = Platform::RealFolder::isLinkRefusal(folder.error())
+                                    ? u"Il percorso passa per un collegamento o per un file: rifiutato"_s
+                                    : u"Impossibile aprire la cartella"_s;
+        throw FileSystemError(message, folder.path(), folder.error());
+    }
+    return folder;
+}
+
+bool StorePaths::isRealStoreFolder(const QString& phoneFolder, const QString& relativeFolder)
+{
+    return opensStoreFolder(phoneFolder, relativeFolder, false);
+}
+
+QString StorePaths::folderOf(const QString& relativePath)
+{
+    const qsizetype slash = relativePath.lastIndexOf(u'/');
+    return slash < 0 ? QString() : relativePath.left(slash);
 }
 
 QString StorePaths::randomId()
@@ -158,15 +244,18 @@ bool StorePaths::linkFromOtherVersion(const QString& target, qint64 size, const 
 {
     const QStringList segments = QDir::fromNativeSeparators(target).split(u'/');
     const qsizetype at = segments.indexOf(WHATSAPP_FOLDER);
-    if (at < 0 || segments.size() - at - 1 < 3)
+    if (at < 1 || segments.size() - at - 1 < 3)
         return false;
+    // Every folder read or written below the phone folder is a real one: a link planted
+    // there never makes the store read or link files from elsewhere.
+    const QString phoneFolder = segments.mid(0, at).join(u'/');
+    const QString label = segments.mid(at, 2).join(u'/');
     const QString stamp = segments.at(at + 2);
-    const QString labelFolder = segments.mid(0, at + 2).join(u'/');
     const QString rest = segments.mid(at + 3).join(u'/');
-    std::error_code ec;
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(toFsPath(labelFolder), ec)))
+    if (!isRealStoreFolder(phoneFolder, label))
         return false;
-
+    const QString labelFolder = phoneFolder + u'/' + label;
+    std::error_code ec;
     std::optional<QString> source;
     for (std::filesystem::directory_iterator it(toFsPath(labelFolder), ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_directory(ec) || it->is_symlink(ec))
@@ -175,15 +264,13 @@ bool StorePaths::linkFromOtherVersion(const QString& target, qint64 size, const 
         if (day == stamp)
             continue;
         const QString candidate = labelFolder + u'/' + day + u'/' + rest;
-        if (sameFile(candidate, size, modified)) {
+        if (isRealStoreFolder(phoneFolder, folderOf(label + u'/' + day + u'/' + rest)) &&
+            sameFile(candidate, size, modified)) {
             source = candidate;
             break;
         }
     }
-    if (!source)
-        return false;
-
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+    if (!source || !opensStoreFolder(phoneFolder, folderOf(label + u'/' + stamp + u'/' + rest), true))
         return false;
     return linkOrCopyReplacing(*source, target, modified);
 }

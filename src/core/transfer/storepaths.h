@@ -2,6 +2,8 @@
 // The rules that turn names and paths sent by a phone into places inside the backup
 // store, and the small file checks of the upload routes. Static and thread-free; the
 // receiver's handlers call them on its event loop.
+#include "platform/realfolder.h"
+
 #include <QDateTime>
 #include <QSet>
 #include <QString>
@@ -21,6 +23,14 @@ public:
     // The first of name, "base (1).ext", "base (2).ext", ... in folder that neither exists
     // (links included) nor is in reserved (full paths of names chosen by uploads in flight).
     static QString freeName(const QString& folder, const QString& name, const QSet<QString>& reserved = {});
+    // The n-th name freeName tries: the name itself for 0, then "base (n).ext".
+    static QString numberedName(const QString& name, int n);
+    // The work file's name beside a file name: name + ".part", or, when that would not
+    // fit in a folder entry (255 bytes), a shortened name with a digest of the full one,
+    // still ending in ".part" so that every reader of the store skips it.
+    static QString workFileName(const QString& name);
+    // The work file's path beside a path.
+    static QString workFileFor(const QString& path);
     // 16 bytes of the system's secure random source as 32 lower-case hexadecimal digits.
     static QString randomId();
     // An existing regular file (not a link) of exactly size bytes whose modification time
@@ -32,6 +42,16 @@ public:
     // of the same label holds the same file, puts it at the target as a hard link (a copy
     // when the file system cannot link) and answers true.
     static bool linkFromOtherVersion(const QString& target, qint64 size, const std::optional<QDateTime>& modified);
+
+    // The folder at relativeFolder ("/"-separated) in a phone folder, opened so that the
+    // phone folder and every segment below it is a real folder, never a link or junction
+    // (the backup root above them is the user's choice and is followed). Missing folders
+    // are created when create is true. Throws FileSystemError.
+    static Platform::RealFolder openStoreFolder(const QString& phoneFolder, const QString& relativeFolder, bool create);
+    // True when openStoreFolder would open it without creating anything.
+    static bool isRealStoreFolder(const QString& phoneFolder, const QString& relativeFolder);
+    // The "/"-separated folder part of a relative path ("" for a top-level name).
+    static QString folderOf(const QString& relativePath);
 
     // True when path names a symbolic link (the store is never written through one).
     static bool isLink(const QString& path);

@@ -10,6 +10,7 @@
 #include "core/translations.h"
 #include "core/transfer/backupstore.h"
 #include "core/transfer/partfile.h"
+#include "core/transfer/partrecords.h"
 #include "core/transfer/receiver.h"
 #include "core/transfer/storepaths.h"
 #include "core/transfer/uploadsessions_p.h"
@@ -33,23 +34,18 @@ qint64 offsetQuery(const Http::HttpRequest& request)
     return ok ? offset : 0;
 }
 
-void createFolder(const QString& folder)
+// The folder a file goes to, reached through real folders only; created when missing.
+Platform::RealFolder openTargetFolder(const QString& phoneFolder, const QString& relativeFolder)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(toFsPath(folder), ec);
-    if (ec)
-        throw FileSystemError(u"Impossibile creare la cartella: "_s + QString::fromStdString(ec.message()), folder, ec.value());
+    return StorePaths::openStoreFolder(phoneFolder, relativeFolder, true);
 }
 
-void storeWorkFile(const QString& work, const QString& target)
+void storeWorkFile(const Platform::RealFolder& folder, const QString& workName, const QString& targetName)
 {
     // A rename replaces whatever the target was (a link to another day included) without
     // writing into it.
-    std::error_code ec;
-    std::filesystem::rename(toFsPath(work), toFsPath(target), ec);
-    if (ec)
-        throw FileSystemError(u"Impossibile rinominare il file ricevuto: "_s + QString::fromStdString(ec.message()), target,
-                              ec.value());
+    if (const int error = folder.rename(workName, targetName))
+        throw FileSystemError(u"Impossibile rinominare il file ricevuto"_s, folder.path() + u'/' + targetName, error);
 }
 
 // Undoes a registration when the handler leaves, whichever way it leaves.
@@ -83,18 +79,19 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
     const auto& callbacks = m_receiver.callbacks();
 
     QString target = pending.file;
+    Platform::RealFolder folder;
     if (!isBackup) {
         const QString root = co_await callbacks.destination();
-        const QString folder = QDir(root).filePath(StorePaths::safeName(session->folderAlias));
-        createFolder(folder);
-        target = StorePaths::freeName(folder, StorePaths::safeName(pending.fileName), m_reservedNames);
+        folder = openTargetFolder(QDir(root).filePath(StorePaths::safeName(session->folderAlias)), {});
+        target = StorePaths::freeName(folder.path(), StorePaths::safeName(pending.fileName), m_reservedNames);
         if (callbacks.onReceiving)
             callbacks.onReceiving(alias, pending.fileName);
     }
     const bool ownsTarget = !m_reservedNames.contains(target);
     if (ownsTarget)
         m_reservedNames.insert(target);
-    const QString work = target + PART_SUFFIX;
+    const QString targetName = QFileInfo(target).fileName();
+    const QString workName = StorePaths::workFileName(targetName);
     const qint64 requestedOffset = offsetQuery(request);
     const std::shared_ptr<BackupActivity> activity = isBackup ? m_activities.value(fingerprint) : nullptr;
     qint64 counted = 0; // bytes this upload added to the activity
@@ -111,17 +108,22 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
 
     QString failure;
     bool diskFull = false;
+    bool workKept = false; // a backup's work file that stays for a later resume
     try {
         // A client that retries while its first upload of the file is still in flight must
         // not share the work file with it.
         if (!ownsTarget)
             throw FileSystemError(u"Il file è già in ricezione"_s, target);
         if (isBackup)
-            createFolder(QFileInfo(target).absolutePath());
+            folder = openTargetFolder(pending.phoneFolder, StorePaths::folderOf(pending.relative));
         if (StorePaths::isLink(target))
             throw FileSystemError(u"La destinazione è un collegamento: rifiutata"_s, target);
         const qint64 resumeAt = requestedOffset > 0 && requestedOffset == pending.offset ? requestedOffset : 0;
-        PartFile part(work, resumeAt);
+        // A new work file belongs to this file alone; a kept one keeps its record.
+        if (isBackup && resumeAt == 0)
+            PartRecords::forget(pending.phoneFolder, pending.relative);
+        PartFile part(folder, workName, resumeAt);
+        workKept = isBackup;
         QElapsedTimer sinceNotice;
         sinceNotice.start();
         for (;;) {
@@ -151,7 +153,10 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
         if (pending.modified)
             part.setModified(*pending.modified);
         part.close();
-        storeWorkFile(work, target);
+        storeWorkFile(folder, workName, targetName);
+        workKept = false;
+        if (isBackup && resumeAt > 0)
+            PartRecords::forget(pending.phoneFolder, pending.relative);
     } catch (const std::exception& e) {
         const auto* own = dynamic_cast<const VellmoraError*>(&e);
         failure = own ? own->message() : QString::fromLocal8Bit(e.what());
@@ -164,6 +169,8 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
             response.setClose();
         if (activity)
             activity->bytesReceived -= counted;
+        if (workKept)
+            PartRecords::remember(pending.phoneFolder, pending.relative, pending.size, pending.modified);
         if (isBackup && diskFull) {
             if (activity) {
                 activity->state = BackupState::Interrupted;
@@ -176,8 +183,7 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
         if (!isBackup) {
             if (callbacks.onStatus)
                 callbacks.onStatus(tr(u"La ricezione di \"{a}\" si è interrotta. Riprova l'invio."_s, pending.fileName));
-            std::error_code ec;
-            std::filesystem::remove(toFsPath(work), ec);
+            folder.remove(workName);
         }
         Receiver::json(response, 500, Json{{"message", toStd(tr(u"Ricezione interrotta"_s))}});
         co_return;

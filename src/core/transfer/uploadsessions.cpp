@@ -53,14 +53,6 @@ bool isRemovedDuplicate(const Json& entry, qint64 size, const std::optional<QDat
     return !stored && !modified;
 }
 
-// Names that would land on the store's own files: the phone folder itself, its index
-// (".vellmora..." at the top) or another file's work file.
-bool isStoreName(const QString& relativePath)
-{
-    return relativePath.isEmpty() || relativePath.section(u'/', 0, 0).startsWith(u".vellmora"_s) ||
-           relativePath.endsWith(PART_SUFFIX);
-}
-
 } // namespace
 
 UploadSessions::UploadSessions(Receiver& receiver, Clock clock)
@@ -127,6 +119,7 @@ QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::Ht
             throw UserError(409, refused);
         offer.phoneFolder = co_await phoneFolderFor(session->folderAlias);
         offer.index = co_await BackupIndex::load(offer.phoneFolder);
+        offer.placement.emplace(offer.phoneFolder, offer.index);
     }
     for (const auto& [fileId, value] : files.items())
         addPending(*session, offer, fromStd(fileId), value);
@@ -160,37 +153,36 @@ void UploadSessions::addPending(Session& session, Offer& offer, const QString& f
     const Json& metadata = field(value, "metadata");
     pending.modified = parseTime(jsonOptString(metadata, "modified"));
     if (session.isBackup) {
-        const QString relative = StorePaths::safeRelativePath(pending.fileName);
-        if (isStoreName(relative)) {
+        const auto original = jsonOptString(metadata, "original");
+        const auto placed = offer.placement->place(pending.fileName, original);
+        if (!placed) {
             Log::i(u"File rifiutato da "_s + session.info.alias + u": il nome \""_s + pending.fileName +
                    u"\" non è ammesso"_s);
             return;
         }
-        pending.file = QDir(offer.phoneFolder).filePath(relative);
+        const QString& relative = *placed;
+        pending.file = offer.placement->pathOf(relative);
+        pending.phoneFolder = offer.phoneFolder;
+        pending.relative = relative;
         const Json* entry = offer.index ? offer.index->find(relative) : nullptr;
         if (entry && isRemovedDuplicate(*entry, pending.size, pending.modified)) {
             ++offer.skipped;
             return;
         }
-        if (const auto original = jsonOptString(metadata, "original")) {
+        if (original) {
             Json update = {{"p", toStd(*original)}, {"s", pending.size}};
             if (pending.modified)
                 update["m"] = toStd(utcIsoText(*pending.modified));
             offer.updates.emplace_back(relative, std::move(update));
         }
-        if (StorePaths::sameFile(pending.file, pending.size, pending.modified) ||
+        if (offer.placement->holds(relative, pending.size, pending.modified) ||
             StorePaths::linkFromOtherVersion(pending.file, pending.size, pending.modified)) {
             ++offer.skipped;
             return;
         }
-        const QString work = pending.file + PART_SUFFIX;
-        if (!StorePaths::isLink(work)) {
-            const QFileInfo part(work);
-            if (part.isFile() && part.size() >= 1 && part.size() < pending.size) {
-                pending.offset = part.size();
-                offer.offsets[toStd(fileId)] = pending.offset;
-            }
-        }
+        pending.offset = offer.placement->resumeOffset(relative, pending.size, pending.modified);
+        if (pending.offset > 0)
+            offer.offsets[toStd(fileId)] = pending.offset;
     }
     pending.token = StorePaths::randomId();
     offer.tokens[toStd(fileId)] = toStd(pending.token);

@@ -2,6 +2,7 @@
 // The records behind UploadSessions, shared by its two source files (sessions and
 // activity bookkeeping; the upload route).
 #include "core/transfer/backupindex.h"
+#include "core/transfer/storeplacement.h"
 #include "core/transfer/uploadsessions.h"
 
 namespace Core::Transfer {
@@ -13,6 +14,8 @@ struct UploadSessions::PendingFile {
     std::optional<QDateTime> modified;
     QString file; // backup: the final path; quick send: chosen at upload time
     qint64 offset = 0;
+    QString phoneFolder; // backup: the phone folder and the stored path inside it
+    QString relative;
 };
 
 struct UploadSessions::Session {
@@ -32,6 +35,7 @@ struct UploadSessions::OpenUpload {
 struct UploadSessions::Offer {
     QString phoneFolder;
     std::shared_ptr<BackupIndex> index;
+    std::optional<StorePlacement> placement;
     BackupIndex::Updates updates;
     qint64 skipped = 0;
     Json tokens = Json::object();

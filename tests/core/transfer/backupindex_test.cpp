@@ -176,3 +176,33 @@ TEST_F(BackupIndexTest, AFailedWriteIsLoggedAndTheMemoryKeepsTheChange)
     EXPECT_EQ(load()->size(), 1);
     EXPECT_EQ(load()->lineCount(), 0);
 }
+
+TEST_F(BackupIndexTest, AnAppendAfterACutShortLineStartsOnALineOfItsOwn)
+{
+    // A full disk cut the last append after its object, before its line feed.
+    QDir().mkpath(phone());
+    TestSupport::writeFile(indexFile(), "{\"f\":\"a.jpg\",\"s\":1}\n{\"f\":\"b.jpg\",\"s\":2}");
+    load();
+    merge({{u"c.jpg"_s, sized(3)}});
+
+    BackupIndex::clearCacheForTests();
+    const auto reloaded = load();
+    for (const char* path : {"a.jpg", "b.jpg", "c.jpg"}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(reloaded->find(QString::fromLatin1(path)));
+    }
+    EXPECT_EQ(reloaded->lineCount(), 3);
+}
+
+TEST_F(BackupIndexTest, AnIndexThatIsALinkIsNeitherReadNorWrittenThrough)
+{
+    const QString outside = m_root.filePath(u"outside.jsonl"_s);
+    const QByteArray planted = "{\"f\":\"secret\",\"p\":\"elsewhere\"}\n";
+    TestSupport::writeFile(outside, planted);
+    QDir().mkpath(phone());
+    ASSERT_TRUE(QFile::link(outside, indexFile()));
+
+    EXPECT_EQ(load()->size(), 0) << "a link is not the phone's index";
+    merge({{u"a.jpg"_s, sized(1)}});
+    EXPECT_EQ(TestSupport::readFile(outside), planted);
+}

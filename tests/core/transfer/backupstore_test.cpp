@@ -1,5 +1,7 @@
 #include "core/transfer/backupstore.h"
 
+#include "platform/devicenames.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -42,4 +44,49 @@ TEST(BackupStore, SpecialFolders)
         EXPECT_TRUE(isSpecialFolder(name));
     EXPECT_FALSE(isSpecialFolder(u"DCIM"_s));
     EXPECT_FALSE(isSpecialFolder(u"app"_s));
+}
+
+TEST(BackupStore, SafeFolderNameMapsInvisibleAndBrokenCharacters)
+{
+    const struct {
+        const char* name;
+        QString in, out;
+    } cases[] = {
+        {"right-to-left override", QString::fromUtf16(u"x\u202egpj.exe"), u"x_gpj.exe"_s},
+        {"embeddings and pop", QString::fromUtf16(u"\u202aa\u202bb\u202cc\u202dd"), u"_a_b_c_d"_s},
+        {"isolates", QString::fromUtf16(u"a\u2066b\u2067c\u2068d\u2069"), u"a_b_c_d_"_s},
+        {"DEL", QString::fromUtf16(u"a\u007fb"), u"a_b"_s},
+        {"lone high surrogate", QString(u'x') + QChar(0xd800) + u'y', u"x_y"_s},
+        {"lone low surrogate", QString(u'x') + QChar(0xdc00), u"x_"_s},
+        {"reversed pair", QString(QChar(0xdc00)) + QChar(0xd800), u"__"_s},
+        {"replacement character", QString::fromUtf16(u"x\ufffdy"), u"x_y"_s},
+        {"a whole pair stays", QString::fromUtf16(u"foto \U0001F4F7.jpg"), QString::fromUtf16(u"foto \U0001F4F7.jpg")},
+        {"other marks stay", QString::fromUtf16(u"a\u200fb\u2029c"), QString::fromUtf16(u"a\u200fb\u2029c")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(safeFolderName(c.in), c.out);
+    }
+}
+
+TEST(BackupStore, ReservedDeviceNamesGetAnotherName)
+{
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {u"CON"_s, u"_CON"_s},         {u"con.txt"_s, u"_con.txt"_s},       {u"Nul.tar.gz"_s, u"_Nul.tar.gz"_s},
+        {u"PRN"_s, u"_PRN"_s},         {u"aux.c"_s, u"_aux.c"_s},           {u"COM1"_s, u"_COM1"_s},
+        {u"com9.log"_s, u"_com9.log"_s}, {u"LPT1 .txt"_s, u"_LPT1 .txt"_s}, {u"lpt5"_s, u"_lpt5"_s},
+        {u"CONSOLE"_s, u"CONSOLE"_s},  {u"COM0"_s, u"COM0"_s},              {u"COM10"_s, u"COM10"_s},
+        {u"LPT"_s, u"LPT"_s},          {u"xCON"_s, u"xCON"_s},              {u"AUX_1"_s, u"AUX_1"_s},
+        {u"CON_.txt"_s, u"CON_.txt"_s}, {u"my CON"_s, u"my CON"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in.toStdString());
+        EXPECT_EQ(avoidReservedDeviceName(c.in), c.out);
+    }
+    // The mapping follows the trimming of blanks and dots, and only where names are reserved.
+    const QString mapped = Platform::reservesDeviceNames() ? u"_COM1"_s : u"COM1"_s;
+    for (const QString& name : {u"COM1"_s, u"COM1 "_s, u"COM1. ."_s})
+        EXPECT_EQ(safeFolderName(name), mapped) << name.toStdString();
 }

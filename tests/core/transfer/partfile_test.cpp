@@ -1,6 +1,8 @@
 #include "core/transfer/partfile.h"
 
 #include "core/errors.h"
+#include "core/transfer/backupstore.h"
+#include "core/transfer/partrecords.h"
 #include "core/transfer/storepaths.h"
 #include "smallfilesystem.h"
 #include "tests/support/testsupport.h"
@@ -13,6 +15,8 @@
 using namespace Qt::StringLiterals;
 using Core::FileSystemError;
 using Core::Transfer::PartFile;
+using Core::Transfer::PartRecords;
+using Platform::RealFolder;
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
@@ -85,4 +89,82 @@ TEST_F(PartFileTest, FullDiskIsReportedWithItsErrorCode)
     } catch (const FileSystemError& e) {
         EXPECT_TRUE(Core::Transfer::StorePaths::isDiskFull(e)) << e.osError() << " " << e.message().toStdString();
     }
+}
+
+TEST_F(PartFileTest, WritesInAFolderReachedWithoutLinksAndNeverBelowOne)
+{
+    QDir().mkpath(path(u"P/real"_s));
+    QDir().mkpath(path(u"outside"_s));
+    ASSERT_TRUE(QFile::link(path(u"outside"_s), path(u"P/ldir"_s)));
+
+    const RealFolder folder = RealFolder::open(m_dir.path(), {u"P"_s, u"real"_s}, RealFolder::Create::No);
+    ASSERT_TRUE(folder.isOpen());
+    {
+        PartFile part(folder, u"a.bin.part"_s, 0);
+        part.append("abc");
+    }
+    EXPECT_EQ(folder.rename(u"a.bin.part"_s, u"a.bin"_s), 0);
+    EXPECT_EQ(readFile(path(u"P/real/a.bin"_s)), "abc");
+
+    for (const auto create : {RealFolder::Create::No, RealFolder::Create::Missing}) {
+        const RealFolder linked = RealFolder::open(m_dir.path(), {u"P"_s, u"ldir"_s, u"sub"_s}, create);
+        EXPECT_FALSE(linked.isOpen());
+        EXPECT_TRUE(RealFolder::isLinkRefusal(linked.error())) << linked.error();
+        EXPECT_THROW(PartFile(linked, u"t4.bin.part"_s, 0), FileSystemError);
+    }
+    EXPECT_TRUE(QDir(path(u"outside"_s)).isEmpty());
+}
+
+namespace {
+
+class PartRecordsTest : public PartFileTest {
+protected:
+    QString phone() const { return path(u"Pixel"_s); }
+    const QDateTime time = QDateTime(QDate(2025, 3, 4), QTime(20, 7), Qt::UTC);
+};
+
+} // namespace
+
+TEST_F(PartRecordsTest, AWorkFileBelongsOnlyToTheFileThatLeftIt)
+{
+    PartRecords::remember(phone(), u"DCIM/c.jpg"_s, 5000, time);
+    PartRecords::remember(phone(), u"DCIM/timeless.jpg"_s, 10, std::nullopt);
+    const struct {
+        const char* name;
+        QString path;
+        qint64 size;
+        std::optional<QDateTime> modified;
+        bool belongs;
+    } cases[] = {
+        {"the same file", u"DCIM/c.jpg"_s, 5000, time, true},
+        {"the same time in another zone", u"DCIM/c.jpg"_s, 5000, time.toOffsetFromUtc(3600), true},
+        {"another size", u"DCIM/c.jpg"_s, 5001, time, false},
+        {"another time", u"DCIM/c.jpg"_s, 5000, time.addSecs(1), false},
+        {"no time", u"DCIM/c.jpg"_s, 5000, std::nullopt, false},
+        {"another path", u"DCIM/d.jpg"_s, 5000, time, false},
+        {"no time either", u"DCIM/timeless.jpg"_s, 10, std::nullopt, true},
+        {"a time now", u"DCIM/timeless.jpg"_s, 10, time, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PartRecords::belongsTo(phone(), c.path, c.size, c.modified), c.belongs);
+    }
+    const QString file = QDir(phone()).filePath(Core::Transfer::PART_RECORDS_FILE_NAME);
+    PartRecords::forget(phone(), u"DCIM/c.jpg"_s);
+    EXPECT_FALSE(PartRecords::belongsTo(phone(), u"DCIM/c.jpg"_s, 5000, time));
+    EXPECT_TRUE(QFile::exists(file));
+    PartRecords::forget(phone(), u"DCIM/timeless.jpg"_s);
+    EXPECT_FALSE(QFile::exists(file)) << "no records, no file";
+}
+
+TEST_F(PartRecordsTest, RecordsThatAreALinkAreNeitherReadNorWrittenThrough)
+{
+    const QString outside = path(u"outside.json"_s);
+    const QByteArray planted = R"({"DCIM/c.jpg":{"s":5000,"m":"2025-03-04T20:07:00.000Z"}})";
+    writeFile(outside, planted);
+    QDir().mkpath(phone());
+    ASSERT_TRUE(QFile::link(outside, QDir(phone()).filePath(Core::Transfer::PART_RECORDS_FILE_NAME)));
+    EXPECT_FALSE(PartRecords::belongsTo(phone(), u"DCIM/c.jpg"_s, 5000, time));
+    PartRecords::remember(phone(), u"DCIM/d.jpg"_s, 1, time);
+    EXPECT_EQ(readFile(outside), planted);
 }

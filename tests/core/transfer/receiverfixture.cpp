@@ -77,6 +77,12 @@ Json ReceiverFixture::file(const QString& name, qint64 size, const QString& modi
 HttpsClient::Response ReceiverFixture::prepare(const Json& files, bool backup, const QString& fingerprint,
                                                const QString& token, const QString& alias)
 {
+    return client().post("/api/localsend/v2/prepare-upload", Core::dumpJson(prepareBody(files, backup, fingerprint, token, alias)));
+}
+
+Json ReceiverFixture::prepareBody(const Json& files, bool backup, const QString& fingerprint, const QString& token,
+                                  const QString& alias)
+{
     Json body = {{"info", {{"alias", alias.toStdString()}, {"version", "2.1"}, {"deviceModel", "Test"},
                            {"deviceType", "mobile"}, {"fingerprint", fingerprint.toStdString()}, {"port", 53317},
                            {"protocol", "https"}, {"download", false}}},
@@ -85,7 +91,7 @@ HttpsClient::Response ReceiverFixture::prepare(const Json& files, bool backup, c
     if (backup)
         extension["mode"] = "backup";
     body["vellmora"] = extension;
-    return client().post("/api/localsend/v2/prepare-upload", Core::dumpJson(body));
+    return body;
 }
 
 QByteArray ReceiverFixture::uploadTarget(const QString& session, const QString& fileId, const QString& token,

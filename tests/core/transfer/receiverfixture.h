@@ -27,6 +27,8 @@ protected:
     // POST prepare-upload for a phone; files: id -> {fileName, size, metadata}.
     HttpsClient::Response prepare(const Core::Json& files, bool backup = true, const QString& fingerprint = PHONE_A,
                                   const QString& token = TOKEN_A, const QString& alias = QStringLiteral("Pixel"));
+    static Core::Json prepareBody(const Core::Json& files, bool backup = true, const QString& fingerprint = PHONE_A,
+                                  const QString& token = TOKEN_A, const QString& alias = QStringLiteral("Pixel"));
     HttpsClient::Response upload(const QString& session, const QString& fileId, const QString& token,
                                  const QByteArray& body, std::optional<qint64> offset = std::nullopt);
     HttpsClient::Response cancel(const QString& session, bool done);

@@ -5,6 +5,7 @@
 #include "receiverfixture.h"
 #include "tests/support/testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -144,4 +145,67 @@ TEST_F(RestoreServiceTest, HostilePathsNeverLeaveThePhoneFolder)
         EXPECT_EQ(listing.status, 200);
         EXPECT_FALSE(listing.body.contains("secret\"")) << listing.body.toStdString();
     }
+}
+
+TEST_F(RestoreServiceTest, LinkedFoldersAreNeitherListedNorServed)
+{
+    // A data folder with secrets beside the store, and links to it planted inside the phone folder.
+    const QString data = m_dir.path() + u"/data"_s;
+    writeFile(data + u"/settings.json"_s, R"({"token":"secret"})");
+    writeFile(data + u"/key.pem"_s, "PRIVATE KEY secret");
+    writeFile(data + u"/App/org.x/1/app.json"_s, R"({"package":"secret","label":"secret","versionCode":1,"apks":["a.apk"]})");
+    writeFile(data + u"/App/org.x/1/a.apk"_s, "secret");
+    writeFile(phoneFolder() + u"/Docs/mine.txt"_s, "mine");
+    ASSERT_TRUE(QFile::link(data, phoneFolder() + u"/ldir"_s));
+    ASSERT_TRUE(QFile::link(data, phoneFolder() + u"/Docs/inner"_s));
+    ASSERT_TRUE(QFile::link(data + u"/App"_s, phoneFolder() + u"/App"_s));
+
+    const struct {
+        const char* name;
+        QString path;
+    } downloads[] = {
+        {"through a top-level link", u"ldir/settings.json"_s},
+        {"through a nested link", u"Docs/inner/key.pem"_s},
+        {"an app through a linked App folder", u"App/org.x/1/a.apk"_s},
+    };
+    for (const auto& c : downloads) {
+        SCOPED_TRACE(c.name);
+        const auto r = get("download", {{u"path"_s, c.path}});
+        EXPECT_EQ(r.status, 404);
+        EXPECT_FALSE(r.body.contains("secret"));
+    }
+    const struct {
+        const char* name;
+        QString path, mode;
+    } listings[] = {
+        {"files of a linked folder", u"ldir"_s, u"files"_s},
+        {"files of a folder holding a link", u"Docs"_s, u"files"_s},
+        {"files of the phone folder", u""_s, u"files"_s},
+        {"versions of a linked folder", u"ldir"_s, u"versions"_s},
+        {"versions of the phone folder", u""_s, u"versions"_s},
+        {"apps of a linked App folder", u""_s, u"apps"_s},
+    };
+    for (const auto& c : listings) {
+        SCOPED_TRACE(c.name);
+        const auto r = get("list", {{u"path"_s, c.path}, {u"mode"_s, c.mode}});
+        EXPECT_EQ(r.status, 200);
+        EXPECT_FALSE(r.body.contains("secret") || r.body.contains("settings.json") || r.body.contains("key.pem"))
+            << r.body.toStdString();
+    }
+    EXPECT_TRUE(json(get("list", {{u"path"_s, u"Docs"_s}})).dump().find("Docs/mine.txt") != std::string::npos);
+    const QByteArray index = gunzip(get("restore-index").body);
+    EXPECT_FALSE(index.contains("settings.json") || index.contains("key.pem")) << index.toStdString();
+    EXPECT_TRUE(index.contains("Docs/mine.txt"));
+}
+
+TEST_F(RestoreServiceTest, APhoneFolderThatIsALinkIsNotWalked)
+{
+    const QString data = m_dir.path() + u"/data"_s;
+    writeFile(data + u"/settings.json"_s, R"({"token":"secret"})");
+    QDir(phoneFolder()).removeRecursively();
+    QDir().mkpath(backupRoot());
+    ASSERT_TRUE(QFile::link(data, phoneFolder()));
+    EXPECT_EQ(gunzip(get("restore-index").body), R"({"files":[]})");
+    EXPECT_EQ(get("list").body, R"({"versions":[],"files":[],"apps":[]})");
+    EXPECT_EQ(get("download", {{u"path"_s, u"settings.json"_s}}).status, 404);
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -52,7 +53,7 @@ TEST(StorePaths, SafeNameFollowsTheFolderNameRuleAndNeverGivesAnEmptyName)
         {u" . "_s, u"senza_nome"_s},
         {u".."_s, u"senza_nome"_s},
         {u"a<b>c:d\"e/f\\g|h?i*j"_s, u"a_b_c_d_e_f_g_h_i_j"_s},
-        {QString::fromUtf16(u"a\u0000b\u001fc\u007f", 6), QString::fromUtf16(u"a_b_c\u007f")},
+        {QString::fromUtf16(u"a\u0000b\u001fc\u007f", 6), u"a_b_c_"_s},
         {u"name. . "_s, u"name"_s},
         {u"CON"_s, u"CON"_s},
         {u".profile"_s, u".profile"_s},
@@ -185,4 +186,94 @@ TEST_F(StorePathsFiles, LinkNeedsAWhatsAppDayFolderAndAnotherDayWithTheFile)
         SCOPED_TRACE(c.toStdString());
         EXPECT_FALSE(StorePaths::linkFromOtherVersion(path(c), 2, std::nullopt));
     }
+}
+
+TEST(StorePaths, WorkFileNamesFitInAFolderEntryAndStayWorkFiles)
+{
+    const QString twoByte = QString(127, QChar(0xe8)); // "è" x 127 = 254 bytes
+    const struct {
+        const char* name;
+        QString in;
+        bool plain;
+    } cases[] = {
+        {"short", u"a.jpg"_s, true},
+        {"250 bytes", QString(250, u'x'), true},
+        {"251 bytes", QString(251, u'x'), false},
+        {"255 bytes", QString(251, u'y') + u".jpg"_s, false},
+        {"two-byte characters", twoByte, false},
+        {"surrogate pairs", QString::fromUtf16(u"\U0001F4F1").repeated(63), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString work = StorePaths::workFileName(c.in);
+        EXPECT_LE(work.toUtf8().size(), 255);
+        EXPECT_TRUE(work.endsWith(u".part"_s)) << "every reader skips it";
+        EXPECT_EQ(work == c.in + u".part"_s, c.plain);
+        EXPECT_EQ(QString::fromUtf8(work.toUtf8()), work) << "no character is cut in half";
+        EXPECT_EQ(StorePaths::workFileName(c.in), work) << "the same name always gives the same work file";
+        EXPECT_EQ(StorePaths::workFileFor(u"/store/P/"_s + c.in), u"/store/P/"_s + work);
+    }
+    EXPECT_NE(StorePaths::workFileName(QString(260, u'x')), StorePaths::workFileName(QString(261, u'x')));
+}
+
+TEST_F(StorePathsFiles, StoreFoldersAreRealFoldersAtEveryLevel)
+{
+    const QString outside = path(u"outside"_s);
+    QDir().mkpath(outside);
+    make(u"Phone/X/file.txt"_s, "x");
+    QDir().mkpath(path(u"Phone/X/real"_s));
+    ASSERT_TRUE(QFile::link(outside, path(u"Phone/X/ldir"_s)));
+    ASSERT_TRUE(QFile::link(outside, path(u"Linked"_s)));
+    const struct {
+        const char* name;
+        QString phoneFolder, relative;
+        bool real, creatable;
+    } cases[] = {
+        {"the phone folder", path(u"Phone"_s), u""_s, true, true},
+        {"a real subfolder", path(u"Phone"_s), u"X/real"_s, true, true},
+        {"a link at a folder", path(u"Phone"_s), u"X/ldir"_s, false, false},
+        {"below a link", path(u"Phone"_s), u"X/ldir/deeper"_s, false, false},
+        {"a file as a folder", path(u"Phone"_s), u"X/file.txt"_s, false, false},
+        {"a phone folder that is a link", path(u"Linked"_s), u""_s, false, false},
+        {"a missing folder", path(u"Phone"_s), u"nowhere"_s, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(StorePaths::isRealStoreFolder(c.phoneFolder, c.relative), c.real);
+        if (c.creatable) {
+            EXPECT_TRUE(StorePaths::openStoreFolder(c.phoneFolder, c.relative + u"/new"_s, true).isOpen());
+        } else {
+            EXPECT_THROW(StorePaths::openStoreFolder(c.phoneFolder, c.relative + u"/new"_s, true), Core::FileSystemError);
+        }
+    }
+    EXPECT_TRUE(QDir(outside).isEmpty()) << "nothing was created through a link";
+    EXPECT_TRUE(QFileInfo(path(u"Phone/nowhere/new"_s)).isDir());
+}
+
+TEST_F(StorePathsFiles, WhatsAppFilesAreNeverLinkedThroughALinkedFolder)
+{
+    const QString file = u"Databases/msgstore.db.crypt15"_s;
+    make(u"outside/"_s + file, "db");
+    make(u"outside/WhatsApp/2025-03-04 21.07/"_s + file, "db");
+    make(u"R/Backup WhatsApp/WhatsApp/2025-03-04 21.07/"_s + file, "db");
+    QDir().mkpath(path(u"P/Backup WhatsApp/WhatsApp"_s));
+    QDir().mkpath(path(u"R/Backup WhatsApp/WhatsApp"_s));
+    ASSERT_TRUE(QFile::link(path(u"outside"_s), path(u"P/Backup WhatsApp/WhatsApp/2025-03-04 21.07"_s)));
+    QDir().mkpath(path(u"Q"_s));
+    ASSERT_TRUE(QFile::link(path(u"outside"_s), path(u"Q/Backup WhatsApp"_s)));
+    ASSERT_TRUE(QFile::link(path(u"outside"_s), path(u"R/Backup WhatsApp/WhatsApp/2025-03-05 21.07"_s)));
+    const struct {
+        const char* name;
+        QString target;
+    } cases[] = {
+        {"the other day is a link", u"P/Backup WhatsApp/WhatsApp/2025-03-05 21.07/"_s + file},
+        {"the WhatsApp folder is a link", u"Q/Backup WhatsApp/WhatsApp/2025-03-05 21.07/"_s + file},
+        {"the new day is a link", u"R/Backup WhatsApp/WhatsApp/2025-03-05 21.07/"_s + file},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(StorePaths::linkFromOtherVersion(path(c.target), 2, SOME_TIME));
+    }
+    EXPECT_FALSE(QFile::exists(path(u"outside/WhatsApp/2025-03-05 21.07"_s)));
+    EXPECT_NE(inodeOf(path(u"outside/"_s + file)), inodeOf(path(u"R/Backup WhatsApp/WhatsApp/2025-03-04 21.07/"_s + file)));
 }

@@ -1,6 +1,8 @@
 #include "core/transfer/uploadsessions.h"
 
+#include "core/transfer/partrecords.h"
 #include "core/transfer/storepaths.h"
+#include "gunzip.h"
 #include "receiverfixture.h"
 #include "smallfilesystem.h"
 #include "tests/support/testsupport.h"
@@ -68,6 +70,32 @@ protected:
     {
         return m_receiver->uploads().activityOf(fingerprint);
     }
+    // The restore index's "original" of every stored path.
+    QHash<QString, QString> restoredOriginals()
+    {
+        const auto r = client().get("/api/vellmora/v1/restore-index?fingerprint=" + PHONE_A.toUtf8() + "&alias=Pixel",
+                                    {{"x-vellmora-token", TOKEN_A.toUtf8()}});
+        QHash<QString, QString> out;
+        const auto index = Core::parseJson(gunzip(r.body));
+        if (index && index->contains("files"))
+            for (const Json& f : (*index)["files"])
+                out.insert(text(f, "stored"), text(f, "original"));
+        return out;
+    }
+    // Prepares and uploads every offered file of one batch; the upload statuses by file id.
+    QHash<QString, int> sendBatch(const QByteArray& body, const QHash<QString, QByteArray>& contents)
+    {
+        const auto r = client().post("/api/localsend/v2/prepare-upload", body);
+        EXPECT_EQ(r.status, 200) << r.body.toStdString();
+        const Json answer = json(r);
+        QHash<QString, int> statuses;
+        for (auto it = contents.begin(); it != contents.end(); ++it) {
+            const std::string id = it.key().toStdString();
+            if (answer.contains("files") && answer["files"].contains(id))
+                statuses[it.key()] = upload(text(answer, "sessionId"), it.key(), text(answer["files"], id.c_str()), *it).status;
+        }
+        return statuses;
+    }
 };
 
 } // namespace
@@ -80,6 +108,7 @@ TEST_F(UploadSessionsTest, StoredFilesAreSkippedAndPartFilesResumed)
     StorePaths::setModified(phoneFolder() + u"/DCIM/b.jpg"_s, MODIFIED_TIME.addSecs(-2));
     writeFile(phoneFolder() + u"/DCIM/c.jpg.part"_s, bytes(1000));
     writeFile(phoneFolder() + u"/DCIM/d.jpg.part"_s, bytes(5000));
+    Core::Transfer::PartRecords::remember(phoneFolder(), u"DCIM/c.jpg"_s, 5000, MODIFIED_TIME);
 
     const auto r = prepare({{"1", file(u"DCIM/a.jpg"_s, 10, MODIFIED)},
                             {"2", file(u"DCIM\\b.jpg"_s, 20, MODIFIED)},
@@ -357,4 +386,168 @@ TEST_F(UploadSessionsTest, HostileNamesLandInsideThePhoneFolderOrAreRefused)
     EXPECT_TRUE(QFile::exists(phoneFolder() + u"/etc/passwd"_s));
     EXPECT_TRUE(QFile::exists(phoneFolder() + u"/outside.txt"_s));
     EXPECT_TRUE(QFile::exists(receiveRoot() + u"/Pixel/.._.._outside.txt"_s));
+}
+
+TEST_F(UploadSessionsTest, UploadsNeverGoThroughALinkedFolder)
+{
+    const QString outside = m_dir.path() + u"/outside"_s;
+    QDir().mkpath(outside);
+    QDir().mkpath(phoneFolder() + u"/X"_s);
+    ASSERT_TRUE(QFile::link(outside, phoneFolder() + u"/X/ldir"_s));
+    ASSERT_TRUE(QFile::link(outside, phoneFolder() + u"/Y"_s));
+    writeFile(outside + u"/kept.bin.part"_s, bytes(2));
+    const struct {
+        const char* id;
+        QString name;
+        int status;
+    } cases[] = {
+        {"linked folder", u"X/ldir/t4.bin"_s, 500},
+        {"below a linked folder", u"X/ldir/new/t5.bin"_s, 500},
+        {"linked top folder", u"Y/t6.bin"_s, 500},
+        {"a work file behind a link", u"X/ldir/kept.bin"_s, 500},
+        {"a real folder beside them", u"X/ok.bin"_s, 200},
+    };
+    Json files = Json::object();
+    QHash<QString, QByteArray> contents;
+    for (const auto& c : cases) {
+        files[c.id] = file(c.name, 4, MODIFIED);
+        contents.insert(QString::fromLatin1(c.id), "data");
+    }
+    const QHash<QString, int> statuses = sendBatch(Core::dumpJson(prepareBody(files)), contents);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(statuses.value(QString::fromLatin1(c.id)), c.status) << "each file fails alone";
+    }
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{u"kept.bin.part"_s});
+    EXPECT_EQ(readFile(outside + u"/kept.bin.part"_s), bytes(2));
+    EXPECT_EQ(readFile(phoneFolder() + u"/X/ok.bin"_s), "data");
+}
+
+TEST_F(UploadSessionsTest, AKeptPartIsResumedOnlyForTheSameFile)
+{
+    const QString name = u"Docs/f.bin"_s;
+    const QByteArray first = bytes(5000, 'f');
+    const Json answer = json(prepare({{"f", file(name, 5000, MODIFIED)}}));
+    EXPECT_EQ(upload(text(answer, "sessionId"), u"f"_s, text(answer["files"], "f"), first.left(1000)).status, 500);
+    ASSERT_EQ(QFileInfo(phoneFolder() + u"/Docs/f.bin.part"_s).size(), 1000);
+
+    const struct {
+        const char* name;
+        qint64 size;
+        QString modified;
+        bool resumed;
+    } offers[] = {
+        {"another time", 5000, u"2025-03-05T09:00:00.000Z"_s, false},
+        {"another size", 6000, MODIFIED, false},
+        {"no time", 5000, u""_s, false},
+        {"the same file", 5000, MODIFIED, true},
+    };
+    for (const auto& o : offers) {
+        SCOPED_TRACE(o.name);
+        const Json again = json(prepare({{"f", file(name, o.size, o.modified)}}));
+        EXPECT_EQ(again["vellmora"]["offsets"].value("f", 0), o.resumed ? 1000 : 0);
+    }
+
+    // The phone's file changed: it starts again at 0 and nothing of the old one stays.
+    const QByteArray changed = bytes(5000, 'c');
+    const QString newTime = u"2025-03-05T09:00:00.000Z"_s;
+    const Json fresh = json(prepare({{"f", file(name, 5000, newTime)}}));
+    EXPECT_FALSE(fresh["vellmora"]["offsets"].contains("f"));
+    EXPECT_EQ(upload(text(fresh, "sessionId"), u"f"_s, text(fresh["files"], "f"), changed).status, 200);
+    EXPECT_EQ(readFile(phoneFolder() + u"/Docs/f.bin"_s), changed);
+    EXPECT_FALSE(Core::Transfer::PartRecords::belongsTo(phoneFolder(), name, 5000, MODIFIED_TIME));
+}
+
+TEST_F(UploadSessionsTest, NamesThatMeetInOneStoredNameKeepBothFiles)
+{
+    const QString com1 = StorePaths::safeName(u"COM1"_s);
+    const struct {
+        const char* name;
+        QString first, second, secondStored;
+        bool oneBatch;
+    } cases[] = {
+        {"colon and underscore", u"Docs/a:b"_s, u"Docs/a_b"_s, u"Docs/a_b (1)"_s, false},
+        {"trailing blank", u"COM1"_s, u"COM1 "_s, StorePaths::numberedName(com1, 1), false},
+        {"trailing dot", u"Pics/x.jpg"_s, u"Pics/x.jpg."_s, u"Pics/x (1).jpg"_s, false},
+        {"in one batch", u"Same/q?.txt"_s, u"Same/q_.txt"_s, u"Same/q_ (1).txt"_s, true},
+    };
+    const QString phone = u"/storage/emulated/0/"_s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json one = file(c.first, 3, MODIFIED, phone + c.first);
+        const Json two = file(c.second, 3, MODIFIED, phone + c.second);
+        if (c.oneBatch) {
+            const auto statuses = sendBatch(Core::dumpJson(prepareBody({{"1", one}, {"2", two}})), {{u"1"_s, "one"}, {u"2"_s, "two"}});
+            EXPECT_EQ(statuses.value(u"1"_s), 200);
+            EXPECT_EQ(statuses.value(u"2"_s), 200);
+        } else {
+            EXPECT_EQ(sendBatch(Core::dumpJson(prepareBody({{"1", one}})), {{u"1"_s, "one"}}).value(u"1"_s), 200);
+            EXPECT_EQ(sendBatch(Core::dumpJson(prepareBody({{"2", two}})), {{u"2"_s, "two"}}).value(u"2"_s), 200)
+                << "the second file is not taken for the first";
+        }
+        const QString firstStored = StorePaths::safeRelativePath(c.first);
+        EXPECT_EQ(readFile(phoneFolder() + u'/' + firstStored), "one");
+        EXPECT_EQ(readFile(phoneFolder() + u'/' + c.secondStored), "two");
+
+        const Json rerun = json(prepare({{"1", one}, {"2", two}}));
+        EXPECT_EQ(rerun["files"].size(), 0u) << "both are present on the next run: " << rerun.dump();
+        const auto originals = restoredOriginals();
+        EXPECT_EQ(originals.value(firstStored), phone + c.first);
+        EXPECT_EQ(originals.value(c.secondStored), phone + c.second);
+    }
+}
+
+TEST_F(UploadSessionsTest, ALongNameIsReceivedThroughAShortWorkFile)
+{
+    const QString name = u"Docs/"_s + QString(249, u'n') + u".bin"_s; // 253 bytes
+    const QByteArray content = bytes(3000, 'l');
+    const Json answer = json(prepare({{"f", file(name, content.size(), MODIFIED)}}));
+    EXPECT_EQ(upload(text(answer, "sessionId"), u"f"_s, text(answer["files"], "f"), content.left(1000)).status, 500);
+    const QStringList work = QDir(phoneFolder() + u"/Docs"_s).entryList(QDir::Files);
+    ASSERT_EQ(work.size(), 1);
+    EXPECT_TRUE(work[0].endsWith(u".part"_s));
+
+    const Json again = json(prepare({{"f", file(name, content.size(), MODIFIED)}}));
+    EXPECT_EQ(again["vellmora"]["offsets"].value("f", 0), 1000);
+    EXPECT_EQ(upload(text(again, "sessionId"), u"f"_s, text(again["files"], "f"), content.mid(1000), 1000).status, 200);
+    EXPECT_EQ(readFile(phoneFolder() + u'/' + name), content);
+    EXPECT_EQ(QDir(phoneFolder() + u"/Docs"_s).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(json(prepare({{"f", file(name, content.size(), MODIFIED)}}))["files"].size(), 0u);
+}
+
+TEST_F(UploadSessionsTest, UnsafeCharactersFailNoBatchAndThePhoneNameIsKept)
+{
+    // Escapes as a phone's encoder writes them; a lone surrogate is no valid JSON text.
+    const struct {
+        const char* id;
+        const char* escaped;
+        QString stored;
+        QString original; // in the restore index
+    } cases[] = {
+        {"lone high", R"(x\ud800y.txt)", u"x_y.txt"_s, QString::fromUtf16(u"x\ufffdy.txt")},
+        {"lone low", R"(\udc00z.txt)", u"_z.txt"_s, QString::fromUtf16(u"\ufffdz.txt")},
+        {"override", R"(x\u202egpj.exe)", u"x_gpj.exe"_s, QString::fromUtf16(u"x\u202egpj.exe")},
+        {"isolate", R"(i\u2066.txt)", u"i_.txt"_s, QString::fromUtf16(u"i\u2066.txt")},
+        {"delete", R"(d\u007f.txt)", u"d_.txt"_s, QString::fromUtf16(u"d\u007f.txt")},
+        {"pair", R"(\ud83d\udcf7.jpg)", QString::fromUtf16(u"\U0001F4F7.jpg"), QString::fromUtf16(u"\U0001F4F7.jpg")},
+        {"plain", "plain.txt", u"plain.txt"_s, u"plain.txt"_s},
+    };
+    Json files = Json::object();
+    QHash<QString, QByteArray> contents;
+    for (const auto& c : cases) {
+        const QString marker = u"@@"_s + QString::fromLatin1(c.id) + u"@@"_s;
+        files[c.id] = file(u"Docs/"_s + marker, 4, MODIFIED, u"/storage/emulated/0/Docs/"_s + marker);
+        contents.insert(QString::fromLatin1(c.id), QByteArray(c.id).left(4).leftJustified(4, '.'));
+    }
+    QByteArray body = Core::dumpJson(prepareBody(files));
+    for (const auto& c : cases)
+        body.replace("@@" + QByteArray(c.id) + "@@", c.escaped);
+    const QHash<QString, int> statuses = sendBatch(body, contents);
+    const auto originals = restoredOriginals();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(statuses.value(QString::fromLatin1(c.id)), 200);
+        EXPECT_TRUE(QFile::exists(phoneFolder() + u"/Docs/"_s + c.stored));
+        EXPECT_EQ(originals.value(u"Docs/"_s + c.stored), u"/storage/emulated/0/Docs/"_s + c.original);
+    }
 }

@@ -1,0 +1,87 @@
+#include "core/transfer/partrecords.h"
+
+#include "core/atomicfile.h"
+#include "core/errors.h"
+#include "core/isodatetime.h"
+#include "core/jsonutil.h"
+#include "core/log.h"
+#include "core/transfer/backupstore.h"
+#include "core/transfer/storepaths.h"
+
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+namespace Core::Transfer {
+namespace {
+
+using Platform::RealFolder;
+
+// Far more than the records of every work file a phone can leave behind.
+constexpr qint64 MAX_RECORDS_BYTES = 16 * 1024 * 1024;
+
+Json readRecords(const QString& phoneFolder)
+{
+    if (!StorePaths::isRealStoreFolder(phoneFolder, {}))
+        return Json::object();
+    const RealFolder folder = StorePaths::openStoreFolder(phoneFolder, {}, false);
+    int error = 0;
+    const int fd = folder.openFile(PART_RECORDS_FILE_NAME, RealFolder::Access::Read, &error);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return Json::object();
+    const auto records = parseJson(file.read(MAX_RECORDS_BYTES));
+    return records && records->is_object() ? *records : Json::object();
+}
+
+void writeRecords(const QString& phoneFolder, const Json& records)
+{
+    try {
+        const RealFolder folder = StorePaths::openStoreFolder(phoneFolder, {}, true);
+        if (records.empty())
+            folder.remove(PART_RECORDS_FILE_NAME);
+        else
+            writeFileAtomically(folder.path() + u'/' + PART_RECORDS_FILE_NAME, dumpJson(records));
+    } catch (const VellmoraError& e) {
+        Log::e(u"Registro dei file parziali non aggiornato"_s, e.message());
+    }
+}
+
+Json recordOf(qint64 size, const std::optional<QDateTime>& modified)
+{
+    Json record = {{"s", size}};
+    if (modified)
+        record["m"] = toStd(utcIsoText(*modified));
+    return record;
+}
+
+} // namespace
+
+bool PartRecords::belongsTo(const QString& phoneFolder, const QString& relativePath, qint64 size,
+                            const std::optional<QDateTime>& modified)
+{
+    const Json records = readRecords(phoneFolder);
+    const auto it = records.find(toStd(relativePath));
+    return it != records.end() && *it == recordOf(size, modified);
+}
+
+void PartRecords::remember(const QString& phoneFolder, const QString& relativePath, qint64 size,
+                           const std::optional<QDateTime>& modified)
+{
+    Json records = readRecords(phoneFolder);
+    const Json record = recordOf(size, modified);
+    const auto it = records.find(toStd(relativePath));
+    if (it != records.end() && *it == record)
+        return;
+    records[toStd(relativePath)] = record;
+    writeRecords(phoneFolder, records);
+}
+
+void PartRecords::forget(const QString& phoneFolder, const QString& relativePath)
+{
+    Json records = readRecords(phoneFolder);
+    if (records.erase(toStd(relativePath)) > 0)
+        writeRecords(phoneFolder, records);
+}
+
+} // namespace Core::Transfer

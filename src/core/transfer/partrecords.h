@@ -1,0 +1,27 @@
+#pragma once
+// What the PC knows of the kept ".part" work files of a phone folder: for each one, the
+// announced size and modification time of the file it belongs to, so that a work file
+// is continued only for that same file and never glued to the start of another one.
+// Kept in PART_RECORDS_FILE_NAME in the phone folder; written only when an upload keeps
+// its work file and when a recorded one is dropped. Event-loop thread.
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace Core::Transfer {
+
+class PartRecords {
+public:
+    // True when the work file of relativePath was kept by an upload of a file with
+    // exactly this size and time.
+    static bool belongsTo(const QString& phoneFolder, const QString& relativePath, qint64 size,
+                          const std::optional<QDateTime>& modified);
+    // After a failed upload that keeps its work file. Failures are logged.
+    static void remember(const QString& phoneFolder, const QString& relativePath, qint64 size,
+                         const std::optional<QDateTime>& modified);
+    // When the work file is started again or stored; writes only when there was a record.
+    static void forget(const QString& phoneFolder, const QString& relativePath);
+};
+
+} // namespace Core::Transfer
