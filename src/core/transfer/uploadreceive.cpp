@@ -3,7 +3,6 @@
 #include "core/transfer/uploadsessions.h"
 
 #include "core/errors.h"
-#include "core/fspath.h"
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
 #include "core/log.h"
@@ -19,8 +18,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
-#include <filesystem>
-#include <system_error>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 

@@ -13,7 +13,6 @@
 #include "core/transfer/storepaths.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 
 using namespace Qt::StringLiterals;
