@@ -13,7 +13,7 @@ if(UNIX AND NOT APPLE)
   install(FILES ${VELLMORA_LINUX_DIR}/vellmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${CMAKE_SOURCE_DIR}/resources/logo.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME vellmora.svg)
-  install(FILES ${CMAKE_SOURCE_DIR}/resources/eula.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/eula.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vellmora)
 
   # The hicolor PNG sizes, rendered from the SVG logo during the build.
   if(VELLMORA_BUILD_UI)
@@ -61,10 +61,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Back up Android phones to this computer ov
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-# The runtime libraries come from dpkg-shlibdeps; Qt's SVG icon engine is a plug-in, loaded
-# at run time, so no link line names it.
+# The runtime libraries come from dpkg-shlibdeps. Qt's plug-ins (xcb, the SVG icon engine,
+# the OpenSSL backend) ship in the packages of the libraries the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 include(CPack)

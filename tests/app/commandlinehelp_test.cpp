@@ -53,15 +53,12 @@ ProgramRun runProgram(const QString& program, const QStringList& args, const QPr
     return run;
 }
 
-// Texts looked up in one language, the way the programs do.
-class InLanguage {
-public:
-    explicit InLanguage(const QString& code) : m_before(Core::Language::instance().chosen()) { Core::setLanguage(code); }
-    ~InLanguage() { Core::setLanguage(m_before); }
-
-private:
-    std::optional<QString> m_before;
-};
+// A text in one language, as the programs' tr() gives it, without touching the process's language.
+QString textIn(const QString& language, const QString& italian, const QStringList& values = {})
+{
+    const QString text = language == u"it"_s ? italian : Core::translationTables().rows.value(language).value(italian, italian);
+    return Core::trFill(text, values);
+}
 
 class CommandLineHelp : public ::testing::Test {
 protected:
@@ -101,9 +98,10 @@ TEST_P(CommandLineHelpIn, HelpAndVersionWorkAnywhere)
         SCOPED_TRACE((c.program + u' ' + c.args.join(u' ')).toStdString());
         const ProgramRun r = run(c.program, c.args, QString::fromLatin1(language.locale));
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
-        const InLanguage in(QString::fromLatin1(language.code));
+        const QString code = QString::fromLatin1(language.code);
         for (const QString& key : c.texts)
-            EXPECT_TRUE(r.out.contains(Core::tr(key))) << "expected: " << Core::tr(key).toStdString() << "\n" << r.out.toStdString();
+            EXPECT_TRUE(r.out.contains(textIn(code, key))) << "expected: " << textIn(code, key).toStdString() << "\n"
+                                                          << r.out.toStdString();
     }
     for (const QString& program : {u"vellmora"_s, u"vellmora-phone"_s, u"vellmora-tool"_s}) {
         SCOPED_TRACE(program.toStdString());
@@ -147,11 +145,12 @@ TEST_F(CommandLineHelp, MistakesNameTheOptionPointToHelpAndEndWithStatusTwo)
             const ProgramRun r = run(c.program, c.args, QString::fromLatin1(locale));
             EXPECT_EQ(r.status, 2);
             EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-            const InLanguage in(QString::fromLatin1(locale).left(2));
-            const QString expected = c.value.isEmpty() ? Core::tr(c.mistake) : Core::tr(c.mistake, c.value).section(u'{', 0, 0);
+            const QString code = QString::fromLatin1(locale).left(2);
+            // The part up to a second placeholder, whose value the case does not give.
+            const QString expected = textIn(code, c.mistake, {c.value}).section(u"{b}"_s, 0, 0);
             EXPECT_TRUE(r.err.contains(expected)) << "expected: " << expected.toStdString() << "\n" << r.err.toStdString();
             if (c.program != u"vellmora-tool"_s)  // the tool answers an unknown command with its list
-                EXPECT_TRUE(r.err.contains(Core::tr(u"Per l'aiuto: {a} --help"_s, c.program))) << r.err.toStdString();
+                EXPECT_TRUE(r.err.contains(textIn(code, u"Per l'aiuto: {a} --help"_s, {c.program}))) << r.err.toStdString();
         }
     }
 }
@@ -162,10 +161,10 @@ TEST_F(CommandLineHelp, DesktopStartWithoutADisplaySaysHowToRunHeadless)
         SCOPED_TRACE(locale);
         const ProgramRun r = run(u"vellmora"_s, {u"--hidden"_s}, QString::fromLatin1(locale));
         EXPECT_EQ(r.status, 2);
-        const InLanguage in(QString::fromLatin1(locale).left(2));
-        EXPECT_TRUE(r.err.contains(Core::tr(u"Nessuno schermo disponibile (DISPLAY e WAYLAND_DISPLAY sono vuoti)."_s)))
+        const QString code = QString::fromLatin1(locale).left(2);
+        EXPECT_TRUE(r.err.contains(textIn(code, u"Nessuno schermo disponibile (DISPLAY e WAYLAND_DISPLAY sono vuoti)."_s)))
             << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(Core::tr(u"Per avviare i servizi del PC senza finestra: {a}"_s, u"vellmora --headless"_s)))
+        EXPECT_TRUE(r.err.contains(textIn(code, u"Per avviare i servizi del PC senza finestra: {a}"_s, {u"vellmora --headless"_s})))
             << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(u"could not connect to display"_s));
     }

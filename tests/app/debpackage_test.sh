@@ -10,8 +10,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# cpack's own install step runs without building: the tree is built before the tests run.
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/out" -D CPACK_CMAKE_GENERATOR= >"$work/cpack.log" 2>&1) \
+# cpack only installs (a Ninja tree is not rebuilt): the tree is built before the tests run.
+(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1) \
   || { cat "$work/cpack.log" >&2; fail "cpack"; }
 deb=$(ls "$work"/out/vellmora_*.deb)
 
@@ -27,16 +27,17 @@ for path in \
   ./usr/lib/systemd/user/vellmora-phone.timer; do
   grep -qxF "$path" <<<"$files" || fail "the package lacks $path"
 done
-if grep -E '^\./usr/bin/' <<<"$files" | grep -vqE '/(vellmora|vellmora-phone|vellmora-tool)$'; then
-  fail "the package installs other programs: $(grep -E '^\./usr/bin/' <<<"$files" | tr '\n' ' ')"
-fi
+programs=$(grep -E '^\./usr/bin/.' <<<"$files" | sort | tr '\n' ' ')
+[ "$programs" = "./usr/bin/vellmora ./usr/bin/vellmora-phone ./usr/bin/vellmora-tool " ] \
+  || fail "the package installs other programs: $programs"
 
 depends=$(dpkg-deb -f "$deb" Depends)
+names=$(sed 's/ ([^)]*)//g; s/, /\n/g' <<<"$depends")
 for library in libc6 libstdc++6 libqt6core6 libqt6network6 libqt6gui6 libqt6widgets6 libqt6svg6 \
-               libssl3 libsqlite3-0 zlib1g libqrcodegencpp1; do
-  grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
+               libqcoro6core0 libqcoro6network0 libssl3 libsqlite3-0 zlib1g libqrcodegencpp1; do
+  grep -qxF "$library" <<<"$names" || fail "Depends lacks $library: $depends"
 done
-grep -qE -- '-dev( |,|$)' <<<"$depends" && fail "Depends names a development package: $depends"
+if grep -qE -- '-dev$' <<<"$names"; then fail "Depends names a development package: $depends"; fi
 
 root="$work/root"
 dpkg -x "$deb" "$root"
