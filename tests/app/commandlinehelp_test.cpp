@@ -149,8 +149,9 @@ TEST_F(CommandLineHelp, MistakesNameTheOptionPointToHelpAndEndWithStatusTwo)
             // The part up to a second placeholder, whose value the case does not give.
             const QString expected = textIn(code, c.mistake, {c.value}).section(u"{b}"_s, 0, 0);
             EXPECT_TRUE(r.err.contains(expected)) << "expected: " << expected.toStdString() << "\n" << r.err.toStdString();
-            if (c.program != u"vellmora-tool"_s)  // the tool answers an unknown command with its list
+            if (c.program != u"vellmora-tool"_s) {  // the tool answers an unknown command with its list
                 EXPECT_TRUE(r.err.contains(textIn(code, u"Per l'aiuto: {a} --help"_s, {c.program}))) << r.err.toStdString();
+            }
         }
     }
 }

@@ -125,8 +125,9 @@ TEST_F(VellmoraTool, FailuresGoToStandardErrorAndKeepTheOldOutput)
         EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
         EXPECT_TRUE(r.err.startsWith(c.error)) << r.err.toStdString();
-        if (c.status == 2)
+        if (c.status == 2) {
             EXPECT_TRUE(r.err.contains(u"--help"_s)) << r.err.toStdString();
+        }
     }
     EXPECT_EQ(TestSupport::readFile(output), QByteArray("previous database"));
     EXPECT_FALSE(QFile::exists(output + u".part"_s));
