@@ -71,8 +71,10 @@ QString vellmoraHelp()
 std::optional<int> answerVellmoraCommandLine(const QStringList& args, bool withScreens)
 {
     const QStringList flags = args.mid(1);
+    // Qt's own "-platform NAME" chooses where the windows go, a display or not.
+    const bool canShowWindows = Platform::hasDisplay() || flags.contains(u"-platform"_s);
     if (!asksForHelp(flags) && !asksForVersion(flags) && !flagMistake(args)
-        && (!withScreens || flags.contains(u"--headless"_s) || Platform::hasDisplay()))
+        && (!withScreens || flags.contains(u"--headless"_s) || canShowWindows))
         return std::nullopt;
     followSystemLanguage();
     if (asksForHelp(flags)) {
