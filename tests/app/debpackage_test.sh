@@ -57,4 +57,7 @@ mkdir -p "$HOME"
 for program in vellmora vellmora-phone vellmora-tool; do
   [ "$("$root/usr/bin/$program" --version)" = "$program $(dpkg-deb -f "$deb" Version)" ] || fail "$program --version"
 done
+# Even where it could (root here), an installed program writes nothing beside itself.
+"$root/usr/bin/vellmora-tool" dupes "$HOME" >/dev/null 2>&1 || fail "vellmora-tool dupes"
+[ ! -e "$root/usr/bin/dati" ] || fail "the installed program made a data folder in /usr/bin"
 echo "ok: $(basename "$deb"), Depends: $depends"
