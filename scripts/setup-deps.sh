@@ -10,6 +10,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   openssl curl python3 sqlite3 time bc zbar-tools xvfb xauth x11-utils iproute2
+  dpkg-dev desktop-file-utils
   wrk nginx jdupes rmlint fdupes rsync
 )
 

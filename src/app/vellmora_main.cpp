@@ -1,6 +1,7 @@
 // The PC program. Without flags it is the desktop program (window, notification-area
 // icon; "--hidden" starts with no window). With --headless it runs the home controller
 // without widgets and shows it on the terminal until Ctrl+C or SIGTERM.
+#include "app/vellmoracommandline.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/singleinstance.h"
@@ -142,6 +143,13 @@ int runDesktop(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+#ifdef VELLMORA_WITH_UI
+    const bool withScreens = true;
+#else
+    const bool withScreens = false;
+#endif
+    if (const auto answered = App::answerVellmoraCommandLine(argc, argv, withScreens))
+        return *answered;
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--headless")
             return runHeadless(argc, argv);

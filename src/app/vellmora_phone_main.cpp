@@ -1,6 +1,8 @@
 // vellmora-phone: the phone's backup engine on a computer (and a way to back up a Linux
 // computer to the PC). Results and the progress line go to standard output, the log to
 // standard error and to logs/vellmora.log in the support folder.
+#include "app/common/helptext.h"
+#include "app/phone/phonehelp.h"
 #include "app/phone/phoneprogram.h"
 #include "app/tool/toolio.h"
 #include "core/async.h"
@@ -29,13 +31,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"Vellmora+"_s);
     App::Tool::separateResultsFromLog();
+    App::followSystemLanguage();
     PhoneApp::CommandLine line = PhoneApp::CommandLine::parse(app.arguments());
-    if (!line.supportDir.isEmpty())
-        qputenv("VELLMORA_DATA_DIR", line.supportDir.toUtf8());  // the log and language file live there
-    if (line.error.isEmpty()) {
-        Core::Log::init();
-        Core::loadLanguage();
-    }
+    if (const auto answered = PhoneApp::answerWithoutEngine(line))
+        return *answered;
+    qputenv("VELLMORA_DATA_DIR", line.supportDir.toUtf8());  // the log and language file live there
+    Core::Log::init();
+    Core::loadLanguage();
     PhoneApp::PhoneProgram program(std::move(line));
     Platform::StopSignals stopSignals;
     QObject::connect(&stopSignals, &Platform::StopSignals::stopRequested, &app, [&program] { program.stop(); });

@@ -48,6 +48,16 @@ TEST(AppDataDir, UnwritableProgramFolderFallsBackToTheOldFolder)
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+TEST(AppDataDir, InstalledProgramKeepsItsFilesInTheUsersFolder)
+{
+    QTemporaryDir tmp;
+    const QString prefix = tmp.filePath(u"usr"_s), old = tmp.filePath(u"old"_s);
+    QDir().mkpath(prefix + u"/bin"_s);
+    QDir().mkpath(prefix + u"/share/vellmora/autostart"_s);
+    EXPECT_EQ(Core::chooseDataDir(prefix + u"/bin"_s, old), old);
+    EXPECT_FALSE(QFileInfo::exists(prefix + u"/bin/dati"_s));
+}
+
 TEST(AppDataDir, DataFolderThatIsAFileFallsBack)
 {
     QTemporaryDir tmp;

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QStandardPaths>
 
 #include <exception>
 
@@ -38,22 +39,38 @@ std::optional<int> portValue(const QString& text)
 
 } // namespace
 
+QString CommandLine::defaultSupportDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/vellmora-phone"_s;
+}
+
 CommandLine CommandLine::parse(const QStringList& args)
 {
     CommandLine line;
     line.supportDir = qEnvironmentVariable("VELLMORA_PHONE_DIR");
-    if (const QString port = qEnvironmentVariable("VELLMORA_PHONE_PORT"); !port.isEmpty())
+    if (const QString port = qEnvironmentVariable("VELLMORA_PHONE_PORT"); !port.isEmpty()) {
         line.port = portValue(port);
+        if (!line.port)
+            line.error = Core::tr(u"Porta non valida per {a}: {b}"_s, u"VELLMORA_PHONE_PORT"_s, port);
+    }
+    auto mistake = [&line](const QString& text) {
+        if (line.error.isEmpty())  // the first mistake is the one to mend first
+            line.error = text;
+    };
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         auto value = [&]() -> QString {
             if (i + 1 >= args.size()) {
-                line.error = u"manca il valore di "_s + a;
+                mistake(Core::tr(u"Manca il valore di {a}."_s, a));
                 return {};
             }
             return args[++i];
         };
-        if (a == u"--support"_s)
+        if (a == u"--help"_s || a == u"-h"_s)
+            line.help = true;
+        else if (a == u"--version"_s)
+            line.version = true;
+        else if (a == u"--support"_s)
             line.supportDir = value();
         else if (a == u"--storage"_s)
             line.storage = QDir(value()).absolutePath();
@@ -65,26 +82,31 @@ CommandLine CommandLine::parse(const QStringList& args)
             line.messages = QDir(value()).absolutePath();
         else if (a == u"--apps"_s)
             line.apps = QDir().absoluteFilePath(value());
-        else if (a == u"--kind"_s)
+        else if (a == u"--kind"_s) {
             line.kind = value();
-        else if (a == u"--foreground"_s)
+            if (!Core::Schedule::parseBackupKind(line.kind))
+                mistake(Core::tr(u"Tipo di backup sconosciuto per --kind: {a} (data, whatsapp, messages, apps, all)"_s,
+                                 line.kind));
+        } else if (a == u"--foreground"_s)
             line.foreground = value() != u"no"_s;
         else if (a == u"--port"_s || a == u"--pc-port"_s) {
-            const auto port = portValue(value());
+            const QString text = value();
+            const auto port = portValue(text);
             if (!port)
-                line.error = u"porta non valida per "_s + a;
+                mistake(Core::tr(u"Porta non valida per {a}: {b}"_s, a, text));
             (a == u"--port"_s ? line.port : line.pcPort) = port;
         } else if (a.startsWith(u"--"_s))
-            line.error = u"opzione sconosciuta: "_s + a;
+            mistake(Core::tr(u"Opzione sconosciuta: {a}"_s, a));
         else if (line.command.isEmpty())
             line.command = a;
         else
             line.positional << a;
     }
+    if (line.command == u"help"_s)
+        line.help = true;
     if (line.supportDir.isEmpty())
-        line.error = u"manca la cartella del telefono: --support DIR o VELLMORA_PHONE_DIR"_s;
-    else
-        line.supportDir = QDir(line.supportDir).absolutePath();
+        line.supportDir = defaultSupportDir();
+    line.supportDir = QDir(line.supportDir).absolutePath();
     return line;
 }
 
@@ -128,10 +150,6 @@ void PhoneProgram::makeDriver(bool withProgressLine, int ownPort)
 
 QCoro::Task<int> PhoneProgram::run()
 {
-    if (!m_line.error.isEmpty()) {
-        print(m_line.error);
-        co_return EXIT_BAD_ARGUMENTS;
-    }
     try {
         m_config = Phone::Host::DesktopHostConfig::load(m_line.supportDir);
         const auto before = m_config;
@@ -172,7 +190,7 @@ QCoro::Task<int> PhoneProgram::run()
         print(own ? own->message() : QString::fromUtf8(e.what()));
         co_return EXIT_FAILED;
     }
-    print(u"uso: vellmora-phone pair LINK | run | backup [--kind data|whatsapp|messages|apps|all] | stop | serve"_s);
+    // main() answers a command that is not one of these before the program is made.
     co_return EXIT_BAD_ARGUMENTS;
 }
 
@@ -218,10 +236,8 @@ QCoro::Task<int> PhoneProgram::scheduledRun()
 QCoro::Task<int> PhoneProgram::backup()
 {
     const auto kind = Core::Schedule::parseBackupKind(m_line.kind);
-    if (!kind) {
-        print(u"tipo di backup sconosciuto: "_s + m_line.kind);
+    if (!kind)  // parse() refused it already
         co_return EXIT_BAD_ARGUMENTS;
-    }
     makeDriver(true, m_line.port.value_or(Core::Identity::DeviceInfo::DEFAULT_PORT));
     const QString outcome = co_await m_driver->runNow(*kind);
     if (const auto& summary = m_driver->lastSummary()) {

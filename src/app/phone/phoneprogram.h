@@ -36,9 +36,14 @@ struct CommandLine {
     QString supportDir;
     std::optional<QString> storage, name, model, messages, apps;
     std::optional<bool> foreground;
-    QString error;
+    bool help = false;
+    bool version = false;
+    QString error;  // a mistake in the arguments, translated
 
+    // Without --support or VELLMORA_PHONE_DIR the support folder is the user's
+    // ~/.local/share/vellmora-phone, so that the installed program needs no option.
     static CommandLine parse(const QStringList& args);
+    static QString defaultSupportDir();
 };
 
 class PhoneProgram {

@@ -54,7 +54,7 @@ std::optional<int> parseArguments(QCommandLineParser& parser, const QString& com
     const QCommandLineOption help({u"h"_s, u"help"_s}, Core::tr(u"Mostra questo aiuto."_s));
     parser.addOption(help);
     if (!parser.parse(QStringList{u"vellmora-tool "_s + command} + args))
-        throw ToolError(Core::tr(u"Argomenti sbagliati: {a}"_s, parser.errorText()));
+        throw ArgumentError(Core::tr(u"Argomenti sbagliati: {a}"_s, parser.errorText()));
     if (parser.isSet(help)) {
         // Qt names the program by its path; the command line to type is clearer.
         QString text = parser.helpText();
@@ -63,8 +63,8 @@ std::optional<int> parseArguments(QCommandLineParser& parser, const QString& com
         return 0;
     }
     if (positional != ANY_POSITIONAL && parser.positionalArguments().size() != positional)
-        throw ToolError(Core::tr(u"Argomenti sbagliati: {a}"_s,
-                                 Core::tr(u"servono {a} nomi di file (--help per l'aiuto)"_s, positional)));
+        throw ArgumentError(Core::tr(u"Argomenti sbagliati: {a}"_s,
+                                     Core::tr(u"servono {a} nomi di file (--help per l'aiuto)"_s, positional)));
     return std::nullopt;
 }
 

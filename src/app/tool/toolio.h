@@ -18,6 +18,13 @@ public:
     using VellmoraError::VellmoraError;
 };
 
+// A command line the parser refuses (unknown option, wrong number of arguments): the message
+// is followed by where to find the command's help, and the status is 2.
+class ArgumentError : public ToolError {
+public:
+    using ToolError::ToolError;
+};
+
 // Sends the process's log lines (which go to standard output) to standard error instead;
 // results keep the original standard output. Called once, first thing in main().
 void separateResultsFromLog();
@@ -30,7 +37,7 @@ void printError(const QString& message);
 QString localIso(const QDateTime& dateTime);
 
 // Parses a command's arguments and answers --help. Returns the exit status when the command
-// is done (help shown: 0), nothing when it should run. Throws ToolError on bad arguments.
+// is done (help shown: 0), nothing when it should run. Throws ArgumentError on bad arguments.
 // positional: the number of positional arguments required, or ANY_POSITIONAL when the
 // command checks them itself.
 inline constexpr qsizetype ANY_POSITIONAL = -1;

@@ -89,15 +89,16 @@ TEST_F(DupesCommand, BadArgumentsFailWithAMessage)
         const char* name;
         QStringList args;
         QString message;
+        int status;
     } cases[] = {
-        {"unknown rule", {u"--rule"_s, u"biggest"_s, tree.root()}, u"Regola sconosciuta: biggest"_s},
-        {"missing folder", {tree.abs(u"absent"_s)}, u"non esiste"_s},
-        {"no folder", {}, u"Argomenti sbagliati"_s},
+        {"unknown rule", {u"--rule"_s, u"biggest"_s, tree.root()}, u"Regola sconosciuta: biggest"_s, 1},
+        {"missing folder", {tree.abs(u"absent"_s)}, u"non esiste"_s, 1},
+        {"no folder", {}, u"Argomenti sbagliati"_s, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const DupesRun r = run(c.args);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }

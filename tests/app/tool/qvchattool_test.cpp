@@ -111,6 +111,6 @@ TEST_F(QvchatToolTest, OpenRefusesAWrongOrMissingPassword)
     EXPECT_EQ(none.code, 1);
     EXPECT_TRUE(none.err.contains("Manca la password")) << none.err.toStdString();
     const ToolRun plain = tool({u"qvchat-open"_s, chatFile(), u"--out"_s, path(u"out"_s), u"--password"_s, PASSWORD});
-    EXPECT_EQ(plain.code, 1);  // no option takes the password itself
+    EXPECT_EQ(plain.code, 2);  // no option takes the password itself
     EXPECT_TRUE(plain.err.contains("password")) << plain.err.toStdString();
 }

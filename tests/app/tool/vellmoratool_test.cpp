@@ -98,6 +98,7 @@ TEST_F(VellmoraTool, FailuresGoToStandardErrorAndKeepTheOldOutput)
         const char* name;
         QStringList args;
         QString error;
+        int status = 1;  // 2: the command line itself is wrong
     };
     const Case cases[] = {
         {"wrong key",
@@ -110,19 +111,23 @@ TEST_F(VellmoraTool, FailuresGoToStandardErrorAndKeepTheOldOutput)
         {"missing input",
          {u"wa-decrypt"_s, u"--key"_s, WaFixtures::rootKeyText(), path(u"none.crypt15"_s), output},
          u"Non riesco ad aprire questo backup ("_s},
-        {"unknown command", {u"wa-nothing"_s}, u"Comando sconosciuto: wa-nothing"_s},
+        {"unknown command", {u"wa-nothing"_s}, u"Comando sconosciuto: wa-nothing"_s, 2},
         {"missing database", {u"wa-chats"_s, path(u"none.db"_s)}, u"Non riesco a leggere questo backup di WhatsApp."_s},
         {"bad date",
          {u"wa-messages"_s, path(u"msgstore.db"_s), u"--chat"_s, u"10"_s, u"--from"_s, u"5/3/2025"_s},
          u"Data non valida: 5/3/2025 (usa AAAA-MM-GG)."_s},
-        {"wrong arguments", {u"wa-chats"_s}, u"Argomenti sbagliati: "_s},
+        {"wrong arguments", {u"wa-chats"_s}, u"Argomenti sbagliati: "_s, 2},
+        {"unknown option", {u"wa-chats"_s, u"--colour"_s, u"x.db"_s}, u"Argomenti sbagliati: "_s, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ToolRun r = run(c.args);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
         EXPECT_TRUE(r.err.startsWith(c.error)) << r.err.toStdString();
+        if (c.status == 2) {
+            EXPECT_TRUE(r.err.contains(u"--help"_s)) << r.err.toStdString();
+        }
     }
     EXPECT_EQ(TestSupport::readFile(output), QByteArray("previous database"));
     EXPECT_FALSE(QFile::exists(output + u".part"_s));

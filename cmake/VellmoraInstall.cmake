@@ -1,0 +1,69 @@
+# Install rules and the Debian package: the three programs, the menu entry with its icons,
+# the start-at-log-on entry and the systemd user units for the headless uses.
+#   cmake --install build [--prefix DIR]         cmake --build build --target package
+include(GNUInstallDirs)
+
+install(TARGETS vellmora vellmora-phone vellmora-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(UNIX AND NOT APPLE)
+  set(VELLMORA_LINUX_DIR ${CMAKE_SOURCE_DIR}/packaging/linux)
+  set(VELLMORA_GENERATED_DIR ${CMAKE_BINARY_DIR}/packaging)
+  set(VELLMORA_SYSTEMD_USER_DIR lib/systemd/user CACHE STRING "Where the systemd user units go, below the prefix")
+
+  install(FILES ${VELLMORA_LINUX_DIR}/vellmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/logo.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME vellmora.svg)
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/eula.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vellmora)
+
+  # The hicolor PNG sizes, rendered from the SVG logo during the build.
+  if(VELLMORA_BUILD_UI)
+    set(VELLMORA_ICON_SIZES 16 24 32 48 64 128 256)
+    set(VELLMORA_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
+    add_executable(vellmora-iconrender ${VELLMORA_LINUX_DIR}/iconrender.cpp)
+    target_link_libraries(vellmora-iconrender PRIVATE vellmora_settings Qt6::Gui Qt6::Svg)
+    set(icon_files "")
+    foreach(size IN LISTS VELLMORA_ICON_SIZES)
+      list(APPEND icon_files ${VELLMORA_ICON_DIR}/${size}x${size}/apps/vellmora.png)
+    endforeach()
+    add_custom_command(OUTPUT ${icon_files}
+      COMMAND vellmora-iconrender ${CMAKE_SOURCE_DIR}/resources/logo.svg ${VELLMORA_ICON_DIR} ${VELLMORA_ICON_SIZES}
+      DEPENDS vellmora-iconrender ${CMAKE_SOURCE_DIR}/resources/logo.svg
+      COMMENT "Rendering the hicolor icons")
+    add_custom_target(vellmora_icons ALL DEPENDS ${icon_files})
+    install(DIRECTORY ${VELLMORA_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+  endif()
+
+  # The autostart entry and the units name the installed programs by their full path, which
+  # is known only when installing (cpack installs below its own prefix).
+  install(CODE "
+    set(VELLMORA_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    foreach(name vellmora.service vellmora-phone.service vellmora-autostart.desktop)
+      configure_file(\"${VELLMORA_LINUX_DIR}/\${name}.in\" \"${VELLMORA_GENERATED_DIR}/\${name}\" @ONLY)
+    endforeach()")
+  install(FILES ${VELLMORA_GENERATED_DIR}/vellmora.service ${VELLMORA_GENERATED_DIR}/vellmora-phone.service
+                ${VELLMORA_LINUX_DIR}/vellmora-phone.timer
+          DESTINATION ${VELLMORA_SYSTEMD_USER_DIR})
+  # Copied by the settings' start at log-on into ~/.config/autostart.
+  install(FILES ${VELLMORA_GENERATED_DIR}/vellmora-autostart.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/vellmora/autostart RENAME vellmora.desktop)
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vellmora)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Vellmora")
+set(CPACK_PACKAGE_CONTACT "Vellmora+ <assistenza@vellmora.it>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Back up Android phones to this computer over the home Wi-Fi")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Back up Android phones to this computer over the home Wi-Fi
+ The PC program (vellmora, also headless) receives the phones' scheduled backups over
+ HTTPS; vellmora-phone backs up this computer to such a PC; vellmora-tool reads the
+ backups (WhatsApp chats, protected chat files) from the command line.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# The runtime libraries come from dpkg-shlibdeps. Qt's plug-ins (xcb, the SVG icon engine,
+# the OpenSSL backend) ship in the packages of the libraries the programs link.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
+include(CPack)
