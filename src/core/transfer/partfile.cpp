@@ -1,5 +1,6 @@
 #include "core/transfer/partfile.h"
 
+#include "core/diskfull.h"
 #include "core/errors.h"
 #include "core/fspath.h"
 #include "core/transfer/storepaths.h"
@@ -11,12 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace Core::Transfer {
-namespace {
-
-// ENOSPC; Qt reports it as a resource error when errno is no longer at hand.
-constexpr int NO_SPACE = 28;
-
-} // namespace
 
 PartFile::PartFile(const QString& path, qint64 resumeAt) : m_path(path), m_file(path)
 {
@@ -31,7 +26,7 @@ PartFile::PartFile(const QString& path, qint64 resumeAt) : m_path(path), m_file(
             std::filesystem::remove(fsPath, ec);
             throw FileSystemError(u"Il file di lavoro non si può riprendere"_s, path);
         }
-        errno = 0;
+        clearLastOsError();
         if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly))
             fail(u"Impossibile aprire il file di lavoro"_s);
         if (m_file.size() < resumeAt)
@@ -43,7 +38,7 @@ PartFile::PartFile(const QString& path, qint64 resumeAt) : m_path(path), m_file(
     }
     // Unlinking first replaces a link or a shared file instead of writing through it.
     std::filesystem::remove(fsPath, ec);
-    errno = 0;
+    clearLastOsError();
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered | QIODevice::NewOnly))
         fail(u"Impossibile creare il file di lavoro"_s);
 }
@@ -52,7 +47,7 @@ void PartFile::append(const QByteArray& chunk)
 {
     qsizetype done = 0;
     while (done < chunk.size()) {
-        errno = 0;
+        clearLastOsError();
         const qint64 n = m_file.write(chunk.constData() + done, chunk.size() - done);
         if (n <= 0)
             fail(u"Scrittura del file di lavoro non riuscita"_s);
@@ -73,9 +68,10 @@ void PartFile::close()
 
 void PartFile::fail(const QString& message) const
 {
-    int code = errno;
+    int code = lastOsError();
+    // Qt reports ENOSPC as a resource error, also when errno is no longer at hand.
     if (code == 0 && m_file.error() == QFileDevice::ResourceError)
-        code = NO_SPACE;
+        code = ENOSPC;
     throw FileSystemError(message + u": "_s + m_file.errorString(), m_path, code);
 }
 

@@ -1,5 +1,6 @@
 #include "core/transfer/storepaths.h"
 
+#include "core/diskfull.h"
 #include "core/errors.h"
 #include "core/filefacts.h"
 #include "core/fspath.h"
@@ -23,8 +24,6 @@ namespace {
 
 const QString NO_NAME = u"senza_nome"_s;
 constexpr qint64 SAME_TIME_SECONDS = 2;
-// Windows ERROR_DISK_FULL and ERROR_HANDLE_DISK_FULL, POSIX ENOSPC.
-constexpr std::array<int, 3> DISK_FULL_CODES = {112, 39, 28};
 
 QStringList segmentsOf(const QString& path)
 {
@@ -139,7 +138,7 @@ bool StorePaths::isDiskFull(const std::exception& error)
     const auto* fsError = dynamic_cast<const FileSystemError*>(&error);
     if (!fsError)
         return false;
-    return std::find(DISK_FULL_CODES.begin(), DISK_FULL_CODES.end(), fsError->osError()) != DISK_FULL_CODES.end();
+    return isDiskFullCode(fsError->osError());
 }
 
 bool StorePaths::isLink(const QString& path)
