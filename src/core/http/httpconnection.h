@@ -26,8 +26,10 @@ struct HttpServerShared;
 using HttpHandler = std::function<QCoro::Task<>(HttpRequest&, HttpResponse&)>;
 
 // One client's connection: TLS handshake, then requests one after another (keep-alive),
-// each head parsed by Beast and handed to the handler with a body it pulls. Runs on the
-// server's event loop as one coroutine and deletes itself when the connection ends.
+// each head parsed by Beast and handed to the handler with a body it pulls, within the
+// body's time and rate limits. What a handler leaves unread after answering is drained
+// before the connection goes on or closes. Runs on the server's event loop as one
+// coroutine and deletes itself when the connection ends.
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
