@@ -1,3 +1,9 @@
 vellmora_fuzz_target(fuzz_pairlink
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/net/pairlink_fuzz.cpp
   LIBS vellmora_core)
+
+# Only the header-only JSON helpers: no need for the whole core library.
+vellmora_fuzz_target(fuzz_jsonbody
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/net/jsonbody_fuzz.cpp
+  LIBS Qt6::Core nlohmann_json::nlohmann_json
+  SEEDS ${VELLMORA_JSON_SEEDS})

@@ -13,9 +13,45 @@ using Json = nlohmann::ordered_json;
 inline std::string toStd(const QString& s) { return s.toStdString(); }
 inline QString fromStd(const std::string& s) { return QString::fromStdString(s); }
 
-// Parses text as JSON; nullopt on any syntax error (no exception escapes).
+// Deepest nesting of arrays and objects read from outside (request bodies, answers, files
+// anyone may edit). The protocol's bodies and the stored files nest a handful of levels;
+// copying, comparing or writing a value recurses once per level, so text nested tens of
+// thousands of levels deep would overflow the stack.
+constexpr int MAX_JSON_DEPTH = 64;
+
+// True when arrays and objects in the text nest deeper than `maxDepth` (brackets inside
+// strings do not count). A linear scan that needs no parse, so it is safe on any bytes.
+inline bool jsonNestsDeeperThan(const QByteArray& bytes, int maxDepth = MAX_JSON_DEPTH)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth)
+                return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// Parses text as JSON; nullopt on any syntax error and on nesting deeper than
+// MAX_JSON_DEPTH (no exception escapes).
 inline std::optional<Json> parseJson(const QByteArray& bytes)
 {
+    if (jsonNestsDeeperThan(bytes))
+        return std::nullopt;
     Json j = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (j.is_discarded())
         return std::nullopt;

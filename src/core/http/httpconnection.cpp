@@ -3,11 +3,13 @@
 #include "core/async.h"
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
+#include "core/http/httpservershared.h"
 #include "core/http/tcpacks.h"
 #include "core/jsonutil.h"
 #include "core/log.h"
 #include "core/translations.h"
 
+#include <QElapsedTimer>
 #include <QSslSocket>
 
 #include <boost/asio/buffer.hpp>
@@ -36,10 +38,14 @@ namespace {
 
 qint64 seconds(std::chrono::milliseconds d) { return std::max<qint64>(1, (d.count() + 999) / 1000); }
 
+QDeadlineTimer earlier(QDeadlineTimer a, QDeadlineTimer b) { return a.deadlineNSecs() <= b.deadlineNSecs() ? a : b; }
+
 } // namespace
 
-HttpConnection::HttpConnection(QSslSocket* socket, HttpLimits limits, HttpHandler handler)
-    : m_socket(socket), m_limits(limits), m_handler(std::move(handler))
+HttpConnection::HttpConnection(QSslSocket* socket, HttpLimits limits, HttpHandler handler,
+                               std::shared_ptr<HttpServerShared> shared)
+    : m_socket(socket), m_limits(limits), m_handler(std::move(handler)), m_shared(std::move(shared)),
+      m_rate(limits.minBodyBytesPerSecond, limits.bodyRateWindow)
 {
     m_socket->setParent(this);
     m_peer = m_socket->peerAddress();
@@ -97,17 +103,28 @@ QCoro::Task<bool> HttpConnection::handshake()
     const QDeadlineTimer deadline(m_limits.handshakeTimeout);
     while (!m_socket->isEncrypted()) {
         if (!isConnected()) {
-            Log::i(u"Connessione TLS da %1 non riuscita: %2"_s.arg(m_peerText, m_socket->errorString()));
+            logHandshakeFailure(u"Connessione TLS da %1 non riuscita: %2"_s.arg(m_peerText, m_socket->errorString()));
             co_return false;
         }
         if (deadline.hasExpired()) {
-            Log::i(u"Connessione TLS da %1 chiusa: negoziazione non conclusa entro %2 s"_s
-                       .arg(m_peerText).arg(seconds(m_limits.handshakeTimeout)));
+            logHandshakeFailure(u"Connessione TLS da %1 chiusa: negoziazione non conclusa entro %2 s"_s
+                                    .arg(m_peerText).arg(seconds(m_limits.handshakeTimeout)));
             co_return false;
         }
         co_await waitEvent(deadline);
     }
     co_return true;
+}
+
+void HttpConnection::logHandshakeFailure(const QString& line)
+{
+    // Anyone on the network can fail handshakes as fast as they like; the log's history
+    // must survive that, so each address gets a few lines and then a count.
+    if (!m_shared->handshakeLog.allow(m_peerText))
+        return;
+    if (const qint64 left = m_shared->handshakeLog.takeSuppressed(m_peerText); left > 0)
+        Log::i(u"Connessioni TLS da %1 non riuscite e non registrate: %2"_s.arg(m_peerText).arg(left));
+    Log::i(line);
 }
 
 QCoro::Task<HttpConnection::Fill> HttpConnection::fill(QDeadlineTimer deadline)
@@ -236,6 +253,7 @@ QCoro::Task<bool> HttpConnection::serveOne(bool first)
     }
     m_bodyDone = m_parser->p.is_done();
     m_bodyBroken = false;
+    m_rate = BodyRateGuard(m_limits.minBodyBytesPerSecond, m_limits.bodyRateWindow);
     m_expectContinue = headers.value("expect").toLower() == "100-continue" && !m_bodyDone;
     HttpRequest request(this, QByteArray(head.method_string().data(), qsizetype(head.method_string().size())),
                         QByteArray(head.target().data(), qsizetype(head.target().size())), std::move(headers), m_peer);
@@ -254,10 +272,14 @@ QCoro::Task<bool> HttpConnection::serveOne(bool first)
         response.send(500, "application/json; charset=utf-8",
                       dumpJson(Json{{"message", toStd(Core::tr(u"Errore interno"_s))}}));
     }
-    if (!response.keepAlive() || m_bodyBroken || !isConnected())
+    if (m_bodyBroken || !isConnected())
         co_return false;
-    const bool reusable = co_await discardBody();
-    co_return reusable;
+    if (!m_bodyDone) {
+        const bool drained = co_await drainBody();
+        if (!drained)
+            co_return false;
+    }
+    co_return response.keepAlive();
 }
 
 QCoro::Task<> HttpConnection::callHandler(HttpRequest& request, HttpResponse& response)
@@ -272,37 +294,32 @@ QCoro::Task<> HttpConnection::callHandler(HttpRequest& request, HttpResponse& re
         Log::e(u"Richiesta %1 da %2 non riuscita"_s.arg(request.path(), m_peerText), failure);
 }
 
-QCoro::Task<bool> HttpConnection::discardBody()
+QCoro::Task<bool> HttpConnection::drainBody()
 {
-    // What the handler left unread is skipped, up to a bound, so that the connection can
-    // carry the next request; a larger rest closes the connection instead.
-    qint64 skipped = 0;
+    // An answer given before the body's end (a refusal, a full disk) must reach a client
+    // that is still sending: closing now, with its bytes unread, would make TCP reset the
+    // connection and the client could lose the answer. So the rest is read and dropped,
+    // within bounds, as a lingering close; a body that ends in time keeps the connection.
+    // A client waiting for "100 Continue" has sent nothing more and is not asked to.
+    if (m_expectContinue)
+        co_return false;
+    const QDeadlineTimer deadline(m_limits.drainTimeout);
+    qint64 dropped = 0;
     while (!m_bodyDone) {
-        QByteArray chunk;
+        if (dropped > m_limits.drainBodyBytes)
+            co_return false;
         try {
-            chunk = co_await readBodyChunk();
+            dropped += (co_await readBodyChunk(BodyRead{BodyRead::Kind::Drain, deadline})).size();
         } catch (const HttpBodyError&) {
             co_return false;
         }
-        skipped += chunk.size();
-        if (skipped > m_limits.drainBodyBytes && !m_bodyDone)
-            co_return false;
     }
     co_return true;
 }
 
-QCoro::Task<QByteArray> HttpConnection::readBodyChunk()
+std::optional<QByteArray> HttpConnection::parseBodyChunk(QByteArray& out)
 {
-    if (m_bodyDone)
-        co_return QByteArray();
-    if (m_bodyBroken)
-        throw HttpBodyError(u"corpo della richiesta già interrotto"_s);
-    if (m_expectContinue) {
-        m_expectContinue = false;
-        writeRaw("HTTP/1.1 100 Continue\r\n\r\n");
-    }
     auto& parser = m_parser->p;
-    QByteArray out(m_limits.bodyChunkBytes, Qt::Uninitialized);
     while (true) {
         auto& body = parser.get().body();
         body.data = out.data();
@@ -318,32 +335,84 @@ QCoro::Task<QByteArray> HttpConnection::readBodyChunk()
         if (parser.is_done()) {
             m_bodyDone = true;
             out.truncate(got);
-            co_return out;
+            return out;
         }
         if (got > 0 || ec == beast_http::error::need_buffer) {
             out.truncate(got);
-            co_return out;
+            return out;
         }
-        if (ec && ec != beast_http::error::need_more) {
-            m_bodyBroken = true;
-            Log::i(u"Corpo della richiesta non valido da %1: %2"_s.arg(m_peerText, QString::fromStdString(ec.message())));
-            throw HttpBodyError(u"corpo della richiesta non valido: "_s + QString::fromStdString(ec.message()));
+        if (ec && ec != beast_http::error::need_more)
+            breakBody(u"Corpo della richiesta non valido da %1: %2"_s.arg(m_peerText, QString::fromStdString(ec.message())),
+                      u"corpo della richiesta non valido: "_s + QString::fromStdString(ec.message()), false);
+        if (used == 0)
+            return std::nullopt;
+    }
+}
+
+void HttpConnection::breakBody(const QString& logLine, const QString& error, bool abortSocket)
+{
+    m_bodyBroken = true;
+    if (!logLine.isEmpty())
+        Log::i(logLine);
+    if (abortSocket)
+        m_socket->abort();
+    throw HttpBodyError(error);
+}
+
+QCoro::Task<> HttpConnection::waitForBody(BodyRead how)
+{
+    using Kind = BodyRead::Kind;
+    const QDeadlineTimer idle(m_limits.idleTimeout);
+    QDeadlineTimer wait = how.kind == Kind::Drain ? how.deadline : earlier(idle, how.deadline);
+    const bool paced = how.kind == Kind::Streamed && m_limits.minBodyBytesPerSecond > 0;
+    if (paced)
+        wait = earlier(wait, QDeadlineTimer(m_rate.untilJudged()));
+    QElapsedTimer waiting;
+    waiting.start();
+    const Fill f = co_await fill(wait);
+    if (paced)
+        m_rate.waited(std::chrono::milliseconds(waiting.elapsed()));
+    if (how.kind == Kind::Drain) {
+        // The client closing or going quiet after reading the answer is the expected end.
+        if (f != Fill::Data)
+            breakBody({}, u"resto del corpo non letto"_s, false);
+        co_return;
+    }
+    if (f == Fill::Closed)
+        breakBody(u"Connessione da %1 chiusa a metà del corpo della richiesta"_s.arg(m_peerText),
+                  u"connessione chiusa a metà del corpo della richiesta"_s, false);
+    if (paced && m_rate.tooSlow())
+        breakBody(u"Connessione da %1 chiusa: corpo della richiesta più lento di %2 byte/s"_s
+                      .arg(m_peerText).arg(m_limits.minBodyBytesPerSecond),
+                  u"corpo della richiesta troppo lento"_s, true);
+    if (f != Fill::TimedOut)
+        co_return;
+    if (how.kind == Kind::Whole && how.deadline.hasExpired())
+        breakBody(u"Connessione da %1 chiusa: corpo della richiesta non completo entro %2 s"_s
+                      .arg(m_peerText).arg(seconds(m_limits.wholeBodyTimeout)),
+                  u"corpo della richiesta non completo entro %1 s"_s.arg(seconds(m_limits.wholeBodyTimeout)), true);
+    if (idle.hasExpired())
+        breakBody(u"Connessione da %1 chiusa: nessun dato del corpo per %2 s"_s.arg(m_peerText).arg(seconds(m_limits.idleTimeout)),
+                  u"nessun dato del corpo della richiesta per %1 s"_s.arg(seconds(m_limits.idleTimeout)), true);
+}
+
+QCoro::Task<QByteArray> HttpConnection::readBodyChunk(BodyRead how)
+{
+    if (m_bodyDone)
+        co_return QByteArray();
+    if (m_bodyBroken)
+        throw HttpBodyError(u"corpo della richiesta già interrotto"_s);
+    if (m_expectContinue) {
+        m_expectContinue = false;
+        writeRaw("HTTP/1.1 100 Continue\r\n\r\n");
+    }
+    QByteArray out(m_limits.bodyChunkBytes, Qt::Uninitialized);
+    while (true) {
+        if (auto chunk = parseBodyChunk(out)) {
+            m_rate.received(chunk->size());
+            co_return *chunk;
         }
-        if (used > 0)
-            continue;
-        const Fill f = co_await fill(QDeadlineTimer(m_limits.idleTimeout));
-        if (f == Fill::Closed) {
-            m_bodyBroken = true;
-            Log::i(u"Connessione da %1 chiusa a metà del corpo della richiesta"_s.arg(m_peerText));
-            throw HttpBodyError(u"connessione chiusa a metà del corpo della richiesta"_s);
-        }
-        if (f == Fill::TimedOut) {
-            m_bodyBroken = true;
-            Log::i(u"Connessione da %1 chiusa: nessun dato del corpo per %2 s"_s
-                       .arg(m_peerText).arg(seconds(m_limits.idleTimeout)));
-            m_socket->abort();
-            throw HttpBodyError(u"nessun dato del corpo della richiesta per %1 s"_s.arg(seconds(m_limits.idleTimeout)));
-        }
+        co_await waitForBody(how);
     }
 }
 

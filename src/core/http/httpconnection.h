@@ -1,4 +1,5 @@
 #pragma once
+#include "core/http/bodyrateguard.h"
 #include "core/http/httplimits.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <coroutine>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSslSocket;
 
@@ -18,18 +20,21 @@ namespace Core::Http {
 
 class HttpRequest;
 class HttpResponse;
+struct HttpServerShared;
 
 // Handles one request; request and response live until the returned task finishes.
 using HttpHandler = std::function<QCoro::Task<>(HttpRequest&, HttpResponse&)>;
 
 // One client's connection: TLS handshake, then requests one after another (keep-alive),
-// each head parsed by Beast and handed to the handler with a body it pulls. Runs on the
-// server's event loop as one coroutine and deletes itself when the connection ends.
+// each head parsed by Beast and handed to the handler with a body it pulls, within the
+// body's time and rate limits. What a handler leaves unread after answering is drained
+// before the connection goes on or closes. Runs on the server's event loop as one
+// coroutine and deletes itself when the connection ends.
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
     // Takes ownership of the socket, which carries its TLS configuration.
-    HttpConnection(QSslSocket* socket, HttpLimits limits, HttpHandler handler);
+    HttpConnection(QSslSocket* socket, HttpLimits limits, HttpHandler handler, std::shared_ptr<HttpServerShared> shared);
     ~HttpConnection() override;
 
     void start();
@@ -46,20 +51,30 @@ private:
     struct Parser;
     struct Wake;
     enum class Fill { Data, Closed, TimedOut };
+    // How a body is being read: streamed to a handler (with a minimum rate), read whole
+    // into memory (by a deadline), or dropped after an early answer (quietly, by a deadline).
+    struct BodyRead {
+        enum class Kind { Streamed, Whole, Drain } kind;
+        QDeadlineTimer deadline;
+    };
 
     QCoro::Task<> run();
     QCoro::Task<bool> handshake();
     QCoro::Task<bool> serveOne(bool first);
     QCoro::Task<bool> readHead(bool first);
     QCoro::Task<> callHandler(HttpRequest& request, HttpResponse& response);
-    QCoro::Task<bool> discardBody();
+    QCoro::Task<bool> drainBody();
+    std::optional<QByteArray> parseBodyChunk(QByteArray& out);
+    QCoro::Task<> waitForBody(BodyRead how);
+    [[noreturn]] void breakBody(const QString& logLine, const QString& error, bool abortSocket);
+    void logHandshakeFailure(const QString& line);
     QCoro::Task<> closeGracefully();
     QCoro::Task<Fill> fill(QDeadlineTimer deadline);
     QCoro::Task<> waitEvent(QDeadlineTimer deadline);
     void wake();
 
     // Used by HttpRequest and HttpResponse.
-    QCoro::Task<QByteArray> readBodyChunk();
+    QCoro::Task<QByteArray> readBodyChunk(BodyRead how);
     bool bodyDone() const { return m_bodyDone; }
     void writeRaw(const QByteArray& bytes);
     // Sends queued bytes now instead of on the next event-loop pass.
@@ -71,6 +86,7 @@ private:
     QSslSocket* m_socket;
     HttpLimits m_limits;
     HttpHandler m_handler;
+    std::shared_ptr<HttpServerShared> m_shared;
     QHostAddress m_peer;
     QString m_peerText;
     std::unique_ptr<Parser> m_parser;
@@ -81,6 +97,7 @@ private:
     bool m_bodyDone = true;
     bool m_bodyBroken = false;
     bool m_expectContinue = false;
+    BodyRateGuard m_rate;
 };
 
 } // namespace Core::Http

@@ -1,6 +1,8 @@
 #include "core/http/httprequest.h"
 
 #include "core/http/httpconnection.h"
+#include "core/http/httpservershared.h"
+#include "core/jsonsurrogates.h"
 #include "core/translations.h"
 
 #include <QUrl>
@@ -8,6 +10,33 @@
 using namespace Qt::StringLiterals;
 
 namespace Core::Http {
+namespace {
+
+// Bytes of a whole body taken from the server's budget, given back however the read ends.
+class BudgetShare {
+public:
+    explicit BudgetShare(BodyBudget& budget) : m_budget(budget) {}
+    ~BudgetShare() { m_budget.giveBack(m_taken); }
+    BudgetShare(const BudgetShare&) = delete;
+    BudgetShare& operator=(const BudgetShare&) = delete;
+
+    // Makes the share at least `bytes`; false when the budget cannot give that much.
+    bool growTo(qint64 bytes)
+    {
+        if (bytes <= m_taken)
+            return true;
+        if (!m_budget.take(bytes - m_taken))
+            return false;
+        m_taken = bytes;
+        return true;
+    }
+
+private:
+    BodyBudget& m_budget;
+    qint64 m_taken = 0;
+};
+
+} // namespace
 
 HttpRequest::HttpRequest(HttpConnection* connection, QByteArray method, QByteArray target,
                          QHash<QByteArray, QByteArray> headers, QHostAddress peer)
@@ -16,8 +45,10 @@ HttpRequest::HttpRequest(HttpConnection* connection, QByteArray method, QByteArr
 {
     const qsizetype q = m_target.indexOf('?');
     m_path = QUrl::fromPercentEncoding(q < 0 ? m_target : m_target.left(q));
+    // Query strings are often form-encoded (a space as "+", a "+" as %2B), which QUrlQuery
+    // does not undo by itself.
     if (q >= 0)
-        m_query.setQuery(QString::fromUtf8(m_target.mid(q + 1)));
+        m_query.setQuery(QString::fromUtf8(m_target.mid(q + 1).replace('+', "%20")));
 }
 
 QString HttpRequest::queryValue(const QString& key) const { return queryOptValue(key).value_or(QString()); }
@@ -40,7 +71,10 @@ std::optional<qint64> HttpRequest::contentLength() const
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
-QCoro::Task<QByteArray> HttpRequest::readChunk() { return m_connection->readBodyChunk(); }
+QCoro::Task<QByteArray> HttpRequest::readChunk()
+{
+    return m_connection->readBodyChunk({HttpConnection::BodyRead::Kind::Streamed, QDeadlineTimer(QDeadlineTimer::Forever)});
+}
 
 bool HttpRequest::bodyComplete() const { return m_connection->bodyDone(); }
 
@@ -48,20 +82,51 @@ void HttpRequest::abortConnection() { m_connection->abort(); }
 
 QCoro::Task<QByteArray> HttpRequest::readAll(qint64 limit)
 {
-    // A body over the limit is refused before it can fill memory.
+    // A body over the limit is refused before it can fill memory, and so is one that does
+    // not fit the server's budget for bodies being read whole (many clients sending large
+    // bodies slowly); the announced length is taken from the budget before reading.
     const auto tooLarge = [] { return UserError(413, tr(u"Richiesta troppo grande."_s)); };
-    if (const auto announced = contentLength(); announced && *announced > limit)
+    const auto busy = [] { return UserError(503, tr(u"Il PC è occupato: riprova tra poco."_s)); };
+    const auto announced = contentLength();
+    if (announced && *announced > limit)
         throw tooLarge();
+    BudgetShare share(m_connection->m_shared->wholeBodies);
+    if (announced && !share.growTo(*announced))
+        throw busy();
+    const HttpConnection::BodyRead how{HttpConnection::BodyRead::Kind::Whole,
+                                       QDeadlineTimer(m_connection->m_limits.wholeBodyTimeout)};
     QByteArray all;
     while (true) {
-        const QByteArray chunk = co_await readChunk();
+        QByteArray chunk;
+        try {
+            chunk = co_await m_connection->readBodyChunk(how);
+        } catch (const HttpBodyError&) {
+            // The connection has logged why and is closed; nothing more to tell anyone.
+            throw UserError(400, tr(u"Richiesta non valida."_s));
+        }
         if (chunk.isEmpty())
             break;
         if (all.size() + chunk.size() > limit)
             throw tooLarge();
+        if (!share.growTo(all.size() + chunk.size()))
+            throw busy();
         all += chunk;
     }
     co_return all;
+}
+
+QCoro::Task<Json> HttpRequest::readJson(qint64 limit)
+{
+    const QByteArray body = co_await readAll(limit);
+    if (jsonNestsDeeperThan(body))
+        throw UserError(400, tr(u"Richiesta non valida."_s));
+    auto parsed = parseJson(body);
+    // A lone surrogate in one file name fails that file's name rules, not the whole body.
+    if (!parsed)
+        parsed = parseJson(replaceLoneSurrogateEscapes(body));
+    if (!parsed)
+        throw VellmoraError(u"il corpo della richiesta non è JSON valido"_s);
+    co_return std::move(*parsed);
 }
 
 } // namespace Core::Http

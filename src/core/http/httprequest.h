@@ -1,5 +1,6 @@
 #pragma once
 #include "core/errors.h"
+#include "core/jsonutil.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -33,6 +34,7 @@ public:
     const QByteArray& target() const { return m_target; }
     // Percent-decoded path without the query.
     const QString& path() const { return m_path; }
+    // The query, with "+" read as a space (form encoding).
     const QUrlQuery& query() const { return m_query; }
     QString queryValue(const QString& key) const;
     std::optional<QString> queryOptValue(const QString& key) const;
@@ -45,11 +47,16 @@ public:
     // The announced Content-Length; nullopt for chunked bodies and requests without a body header.
     std::optional<qint64> contentLength() const;
 
-    // The next piece of the body; empty once the body is complete. Throws HttpBodyError.
+    // The next piece of the body; empty once the body is complete. Throws HttpBodyError,
+    // also when the body stays below the minimum rate (the connection is then closed).
     QCoro::Task<QByteArray> readChunk();
-    // The whole body, refused with UserError 413 beyond `limit` bytes (before reading when
-    // the announced length already exceeds it).
+    // The whole body, which must arrive within the whole-body time. UserError 413 beyond
+    // `limit` bytes (before reading when the announced length already exceeds it), 503 when
+    // the server's budget for whole bodies is spent, 400 when the body breaks off.
     QCoro::Task<QByteArray> readAll(qint64 limit);
+    // The whole body as JSON: UserError 400 when nested deeper than MAX_JSON_DEPTH,
+    // VellmoraError when it is not JSON.
+    QCoro::Task<Json> readJson(qint64 limit);
     bool bodyComplete() const;
     // Drops the connection at once (the user stopped this phone's backup); a pending
     // readChunk() then fails with HttpBodyError.

@@ -1,5 +1,6 @@
 #include "core/http/httpserver.h"
 
+#include "core/http/httpservershared.h"
 #include "core/log.h"
 
 #include <QSslSocket>
@@ -19,20 +20,44 @@ constexpr int MAX_CONNECTIONS_PER_ADDRESS = 64;
 constexpr qsizetype BODY_CHUNK_BYTES = 256 * 1024;
 constexpr qsizetype READ_BUFFER_BYTES = 256 * 1024;
 constexpr qsizetype WRITE_BUFFER_BYTES = 512 * 1024;
-constexpr qint64 DRAIN_BODY_BYTES = 1024 * 1024;
+constexpr qint64 DRAIN_BODY_BYTES = 64 * 1024 * 1024;
+constexpr auto DRAIN_TIMEOUT = 20s;
+// JSON bodies are small; a client that needs longer is trickling on purpose.
+constexpr auto WHOLE_BODY_TIMEOUT = 30s;
+constexpr qint64 WHOLE_BODY_BUDGET_BYTES = 32 * 1024 * 1024;
+// Far below a phone on a poor Wi-Fi (hundreds of KB/s); a stalled upload resumes later.
+constexpr qint64 MIN_BODY_BYTES_PER_SECOND = 2 * 1024;
+constexpr auto BODY_RATE_WINDOW = 60s;
+constexpr int HANDSHAKE_LOG_BURST = 5;
+constexpr auto HANDSHAKE_LOG_WINDOW = 10min;
 constexpr qint64 REFUSAL_LOG_INTERVAL_MS = 10'000;
 
 } // namespace
 
 HttpLimits HttpLimits::defaults()
 {
-    return HttpLimits{MAX_HEADER_BYTES, HEADER_TIMEOUT, IDLE_TIMEOUT, HANDSHAKE_TIMEOUT, MAX_CONNECTIONS,
-                      MAX_CONNECTIONS_PER_ADDRESS, BODY_CHUNK_BYTES, READ_BUFFER_BYTES, WRITE_BUFFER_BYTES,
-                      DRAIN_BODY_BYTES};
+    return HttpLimits{MAX_HEADER_BYTES,
+                      HEADER_TIMEOUT,
+                      IDLE_TIMEOUT,
+                      HANDSHAKE_TIMEOUT,
+                      MAX_CONNECTIONS,
+                      MAX_CONNECTIONS_PER_ADDRESS,
+                      BODY_CHUNK_BYTES,
+                      READ_BUFFER_BYTES,
+                      WRITE_BUFFER_BYTES,
+                      DRAIN_BODY_BYTES,
+                      DRAIN_TIMEOUT,
+                      WHOLE_BODY_TIMEOUT,
+                      WHOLE_BODY_BUDGET_BYTES,
+                      MIN_BODY_BYTES_PER_SECOND,
+                      BODY_RATE_WINDOW,
+                      HANDSHAKE_LOG_BURST,
+                      HANDSHAKE_LOG_WINDOW};
 }
 
 HttpServer::HttpServer(const QSslConfiguration& tls, HttpHandler handler, HttpLimits limits, QObject* parent)
-    : QSslServer(parent), m_handler(std::move(handler)), m_limits(limits)
+    : QSslServer(parent), m_handler(std::move(handler)), m_limits(limits),
+      m_shared(std::make_shared<HttpServerShared>(limits))
 {
     setSslConfiguration(tls);
 }
@@ -63,7 +88,7 @@ void HttpServer::incomingConnection(qintptr descriptor)
     }
     socket->setSslConfiguration(sslConfiguration());
     socket->setReadBufferSize(m_limits.readBufferBytes);
-    auto* connection = new HttpConnection(socket, m_limits, m_handler);
+    auto* connection = new HttpConnection(socket, m_limits, m_handler, m_shared);
     m_connections.insert(connection);
     ++m_perAddress[peer];
     connect(connection, &HttpConnection::finished, this, [this, connection, peer] { forget(connection, peer); });

@@ -9,7 +9,11 @@
 #include <QSslConfiguration>
 #include <QSslServer>
 
+#include <memory>
+
 namespace Core::Http {
+
+struct HttpServerShared;
 
 // HTTPS/1.1 server on one event loop: accepts TLS connections within the connection
 // limits and hands every request to one handler. Owned by whoever serves (the receiver);
@@ -36,6 +40,7 @@ private:
 
     HttpHandler m_handler;
     HttpLimits m_limits;
+    std::shared_ptr<HttpServerShared> m_shared;
     QSet<HttpConnection*> m_connections;
     QHash<QHostAddress, int> m_perAddress;
     QElapsedTimer m_lastRefusalLog;

@@ -1,5 +1,6 @@
 #include "core/transfer/partfile.h"
 
+#include "core/diskfull.h"
 #include "core/errors.h"
 #include "core/filefacts.h"
 
@@ -13,9 +14,6 @@ namespace Core::Transfer {
 namespace {
 
 using Platform::RealFolder;
-
-// ENOSPC; Qt reports it as a resource error when errno is no longer at hand.
-constexpr int NO_SPACE = 28;
 
 } // namespace
 
@@ -74,7 +72,7 @@ void PartFile::append(const QByteArray& chunk)
 {
     qsizetype done = 0;
     while (done < chunk.size()) {
-        errno = 0;
+        clearLastOsError();
         const qint64 n = m_file.write(chunk.constData() + done, chunk.size() - done);
         if (n <= 0)
             fail(u"Scrittura del file di lavoro non riuscita"_s);
@@ -95,9 +93,10 @@ void PartFile::close()
 
 void PartFile::fail(const QString& message) const
 {
-    int code = errno;
+    int code = lastOsError();
+    // Qt reports ENOSPC as a resource error, also when errno is no longer at hand.
     if (code == 0 && m_file.error() == QFileDevice::ResourceError)
-        code = NO_SPACE;
+        code = ENOSPC;
     throw FileSystemError(message + u": "_s + m_file.errorString(), m_path, code);
 }
 

@@ -1,7 +1,6 @@
 #include "core/transfer/receiver.h"
 
 #include "core/errors.h"
-#include "core/jsonsurrogates.h"
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
 #include "core/http/httpserver.h"
@@ -168,16 +167,10 @@ void Receiver::json(Http::HttpResponse& response, int status, const Json& object
 
 QCoro::Task<Json> Receiver::readJson(Http::HttpRequest& request)
 {
-    const QByteArray body = co_await request.readAll(MAX_JSON_BODY_BYTES);
-    // A lone surrogate in one file name fails that file's name rules, not the whole body.
-    auto parsed = parseJson(body);
-    if (!parsed)
-        parsed = parseJson(replaceLoneSurrogateEscapes(body));
-    if (!parsed)
-        throw VellmoraError(u"il corpo della richiesta non è JSON valido"_s);
-    if (!parsed->is_object())
+    Json parsed = co_await request.readJson(MAX_JSON_BODY_BYTES);
+    if (!parsed.is_object())
         throw VellmoraError(u"il corpo della richiesta non è un oggetto JSON"_s);
-    co_return *parsed;
+    co_return parsed;
 }
 
 QCoro::Task<> Receiver::routeInfo(Http::HttpRequest&, Http::HttpResponse& response)

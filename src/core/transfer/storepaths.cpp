@@ -1,5 +1,6 @@
 #include "core/transfer/storepaths.h"
 
+#include "core/diskfull.h"
 #include "core/errors.h"
 #include "core/filefacts.h"
 #include "core/fspath.h"
@@ -25,8 +26,6 @@ namespace {
 
 const QString NO_NAME = u"senza_nome"_s;
 constexpr qint64 SAME_TIME_SECONDS = 2;
-// Windows ERROR_DISK_FULL and ERROR_HANDLE_DISK_FULL, POSIX ENOSPC.
-constexpr std::array<int, 3> DISK_FULL_CODES = {112, 39, 28};
 // A folder entry's name: 255 bytes on Linux, 255 UTF-16 units on Windows; UTF-8 never
 // takes fewer bytes than UTF-16 takes units, so the byte limit fits both.
 constexpr qsizetype MAX_NAME_BYTES = 255;
@@ -225,7 +224,7 @@ bool StorePaths::isDiskFull(const std::exception& error)
     const auto* fsError = dynamic_cast<const FileSystemError*>(&error);
     if (!fsError)
         return false;
-    return std::find(DISK_FULL_CODES.begin(), DISK_FULL_CODES.end(), fsError->osError()) != DISK_FULL_CODES.end();
+    return isDiskFullCode(fsError->osError());
 }
 
 bool StorePaths::isLink(const QString& path)

@@ -4,12 +4,15 @@
 #include "core/http/httpresponse.h"
 #include "core/identity/identity.h"
 #include "core/jsonutil.h"
+#include "core/log.h"
 #include "tests/support/rawtlsclient.h"
 #include "tests/support/testidentity.h"
 #include "tests/support/testsupport.h"
 
 #include <QCryptographicHash>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QUrlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
@@ -44,6 +47,29 @@ QCoro::Task<> serve(Probe* probe, HttpRequest& request, HttpResponse& response)
     probe->finished = false;
     if (request.path() == u"/file"_s) {
         co_await response.sendFile(probe->filePath, request.queryValue(u"offset"_s).toLongLong(), "application/octet-stream");
+        co_return;
+    }
+    if (request.path() == u"/early"_s) {
+        // Refuses at once, whatever the body (as a full disk or a bad token does).
+        response.send(413, "text/plain", "early");
+        co_return;
+    }
+    if (request.path() == u"/query"_s) {
+        response.send(200, "text/plain", request.queryValue(u"v"_s).toUtf8());
+        co_return;
+    }
+    if (request.path() == u"/json"_s) {
+        int status = 200;
+        QByteArray answer;
+        try {
+            answer = Core::dumpJson(co_await request.readJson(4 * 1024 * 1024));
+        } catch (const Core::UserError& e) {
+            status = e.status();
+        } catch (const Core::VellmoraError&) {
+            status = 500;
+        }
+        probe->finished = true;
+        response.send(status, "application/json", answer);
         co_return;
     }
     if (request.path() == u"/stall"_s) {
@@ -112,6 +138,39 @@ protected:
         return p.readAllStandardOutput();
     }
     QByteArray url(const QString& target) const { return u"https://127.0.0.1:%1%2"_s.arg(m_port).arg(target).toUtf8(); }
+    // The log written since start().
+    QString logSinceStart() const
+    {
+        Core::Log::flush();
+        return QString::fromUtf8(TestSupport::readFile(Core::Log::filePath()).mid(m_logStart));
+    }
+    // Sends `head`, then one more byte every tick when trickling (nothing when stalled: one
+    // byte per tick keeps the idle time from ever passing); true once the server closes.
+    bool closedWhileSlow(const QByteArray& head, bool trickle)
+    {
+        RawTlsClient slow;
+        if (!slow.connectTo(m_port))
+            return false;
+        slow.send(head);
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, &ticks, [&] {
+            if (trickle && slow.isConnected())
+                slow.send("x");
+        });
+        ticks.start(50);
+        return slow.waitClosed(20s);
+    }
+    // Sends `body` in pieces without reading, as a client that reads the answer only once
+    // its request is out; stops early when the server closes.
+    static void sendWithoutReading(RawTlsClient& client, const QByteArray& body)
+    {
+        constexpr qsizetype PIECE = 256 * 1024;
+        auto pending = [&] { return client.socket().bytesToWrite() + client.socket().encryptedBytesToWrite(); };
+        for (qsizetype at = 0; at < body.size() && client.isConnected(); at += PIECE) {
+            client.send(body.mid(at, PIECE));
+            TestSupport::waitUntil([&] { return !client.isConnected() || pending() < PIECE; }, 30s);
+        }
+    }
 
     std::unique_ptr<HttpServer> m_server;
     quint16 m_port = 0;
@@ -346,6 +405,203 @@ TEST_F(HttpServerTest, FilesAreStreamedFromAnOffset)
         curl({u"-o"_s, target, QString::fromUtf8(url(u"/file?offset=%1"_s.arg(offset)))});
         EXPECT_EQ(TestSupport::readFile(target), data.mid(offset));
     }
+}
+
+TEST_F(HttpServerTest, JsonBodiesNestedTooDeeplyAreRefusedWith400)
+{
+    start();
+    const auto nested = [](int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+    struct Case {
+        const char* name;
+        QByteArray body;
+        int status;
+    };
+    const Case cases[] = {
+        {"70,000 levels inside a member", "{\"x\":" + nested(70'000) + "}", 400},
+        {"70,000 unclosed levels", QByteArray(70'000, '['), 400},
+        {"at the limit", "{\"x\":" + nested(Core::MAX_JSON_DEPTH - 1) + "}", 200},
+        {"not JSON", "{\"x\":", 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto response = TestSupport::httpsRequest(m_port, "POST", "/json", c.body);
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, c.status);
+    }
+}
+
+TEST_F(HttpServerTest, WholeBodiesMustArriveWithinTheirTime)
+{
+    HttpLimits limits = testLimits();
+    limits.idleTimeout = 60s;
+    limits.wholeBodyTimeout = 500ms;
+    limits.minBodyBytesPerSecond = 0;
+    start(limits);
+    for (const bool trickle : {false, true}) {
+        SCOPED_TRACE(trickle ? "trickling" : "stalled");
+        m_probe = Probe{};
+        EXPECT_TRUE(closedWhileSlow("POST /json HTTP/1.1\r\nContent-Length: 1000\r\n\r\n{\"a\":\"", trickle));
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return m_probe.finished; }));
+        EXPECT_TRUE(logged(u"corpo della richiesta non completo entro 1 s"_s));
+    }
+}
+
+TEST_F(HttpServerTest, StreamedBodiesBelowTheMinimumRateAreClosed)
+{
+    HttpLimits limits = testLimits();
+    limits.idleTimeout = 60s;
+    limits.minBodyBytesPerSecond = 2000;
+    limits.bodyRateWindow = 300ms;
+    start(limits);
+    const auto quick = TestSupport::httpsRequest(m_port, "POST", "/echo", QByteArray(100'000, 'q'));
+    ASSERT_TRUE(quick);
+    EXPECT_EQ(quick->status, 200);
+    for (const bool trickle : {false, true}) {
+        SCOPED_TRACE(trickle ? "trickling" : "stalled");
+        m_probe = Probe{};
+        EXPECT_TRUE(closedWhileSlow("POST /echo HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" + QByteArray(100, 'x'), trickle));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return m_probe.finished; }));
+        EXPECT_TRUE(m_probe.error.contains(u"troppo lento"_s)) << m_probe.error.toStdString();
+        EXPECT_TRUE(logged(u"corpo della richiesta più lento di 2000 byte/s"_s));
+    }
+}
+
+TEST_F(HttpServerTest, WholeBodiesShareOneServerBudget)
+{
+    HttpLimits limits = testLimits();
+    limits.idleTimeout = 60s;
+    limits.wholeBodyBudgetBytes = 1000;
+    start(limits);
+    const auto array = [](qsizetype bytes) { return '[' + QByteArray(bytes - 2, ' ') + ']'; };
+    RawTlsClient holder;  // holds 800 bytes of the budget while it sends slowly
+    ASSERT_TRUE(holder.connectTo(m_port));
+    holder.send("POST /json HTTP/1.1\r\nContent-Length: 800\r\n\r\n[");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return m_probe.calls == 1; }));
+    struct Case {
+        const char* name;
+        QByteArray extraHeaders;
+        QByteArray body;
+        int status;
+    };
+    const Case cases[] = {
+        {"announced beyond the rest", {}, array(300), 503},
+        {"chunked beyond the rest", "transfer-encoding: chunked\r\n", "12c\r\n" + array(300) + "\r\n0\r\n\r\n", 503},
+        {"within the rest", {}, array(150), 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawTlsClient client;
+        ASSERT_TRUE(client.connectTo(m_port));
+        QByteArray head = "POST /json HTTP/1.1\r\n" + c.extraHeaders;
+        if (c.extraHeaders.isEmpty())
+            head += "content-length: " + QByteArray::number(c.body.size()) + "\r\n";
+        client.send(head + "\r\n" + c.body);
+        const auto response = client.readResponse(20s);
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, c.status);
+    }
+    holder.send(QByteArray(798, ' ') + ']');
+    const auto held = holder.readResponse(20s);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->status, 200);
+    const auto after = TestSupport::httpsRequest(m_port, "POST", "/json", array(300));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->status, 200);
+}
+
+TEST_F(HttpServerTest, EarlyAnswersReachAClientThatIsStillSending)
+{
+    HttpLimits limits = testLimits();
+    limits.drainTimeout = 60s;
+    start(limits);
+    struct Case {
+        const char* name;
+        qsizetype bodyBytes;
+    };
+    const Case cases[] = {
+        {"small body", 10},
+        {"body far beyond the socket buffers", 8 * 1024 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawTlsClient client;
+        ASSERT_TRUE(client.connectTo(m_port));
+        client.send("POST /early HTTP/1.1\r\nContent-Length: " + QByteArray::number(c.bodyBytes) + "\r\n\r\n");
+        sendWithoutReading(client, QByteArray(c.bodyBytes, 'b'));
+        const auto response = client.readResponse(30s);
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, 413);
+        EXPECT_EQ(response->body, "early");
+        // The whole body was read and dropped, so the connection still serves.
+        client.send("POST /echo HTTP/1.1\r\nContent-Length: 2\r\n\r\nok");
+        const auto next = client.readResponse(30s);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->status, 200);
+    }
+}
+
+TEST_F(HttpServerTest, QueryValuesReadFormEncoding)
+{
+    start();
+    QUrlQuery phone;  // as the phone builds its queries
+    phone.addQueryItem(u"v"_s, QString::fromLatin1(QUrl::toPercentEncoding(u"A+B C"_s)));
+    struct Case {
+        const char* name;
+        QByteArray target;
+        QByteArray value;
+    };
+    const Case cases[] = {
+        {"plus as a space", "/query?v=Backup+WhatsApp%2FWhatsApp", "Backup WhatsApp/WhatsApp"},
+        {"percent-encoded space", "/query?v=Backup%20WhatsApp/WhatsApp", "Backup WhatsApp/WhatsApp"},
+        {"encoded plus and plus", "/query?v=A%2BB+C", "A+B C"},
+        {"lower-case encoded plus", "/query?v=1%2b1", "1+1"},
+        {"built by the phone", "/query?" + phone.toString(QUrl::FullyEncoded).toUtf8(), "A+B C"},
+        {"UTF-8", "/query?v=caff%C3%A8+latte", "caffè latte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto response = TestSupport::httpsRequest(m_port, "GET", c.target);
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->body, c.value);
+    }
+}
+
+TEST_F(HttpServerTest, FailedHandshakesAreLoggedAtABoundedRatePerAddress)
+{
+    const QString failed = u"Connessione TLS da 127.0.0.1 "_s;  // refused or timed out
+    const auto failHandshake = [this] {
+        QTcpSocket plain;
+        plain.connectToHost(QHostAddress::LocalHost, m_port);
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return plain.state() == QAbstractSocket::ConnectedState; }));
+        plain.write("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return m_server->connectionCount() == 0; }));
+    };
+    {
+        HttpLimits limits = testLimits();
+        limits.handshakeLogBurst = 2;
+        limits.handshakeLogWindow = 1h;
+        start(limits);
+        for (int i = 0; i < 6; ++i)
+            failHandshake();
+        EXPECT_EQ(logSinceStart().count(failed), 2);
+    }
+    // Once a line is allowed again, a summary says how many were left out before it.
+    HttpLimits limits = testLimits();
+    limits.handshakeLogBurst = 1;
+    limits.handshakeLogWindow = 1s;
+    start(limits);
+    static const QRegularExpression summary(u"non riuscite e non registrate: (\\d+)"_s);
+    int attempts = 0;
+    const auto summarised = [&] { return logSinceStart().contains(summary); };
+    for (const auto deadline = QDeadlineTimer(60s); !summarised() && !deadline.hasExpired(); ++attempts)
+        failHandshake();
+    ASSERT_TRUE(summarised());
+    const QString log = logSinceStart();
+    int leftOut = 0;
+    for (auto it = summary.globalMatch(log); it.hasNext();)
+        leftOut += it.next().captured(1).toInt();
+    EXPECT_GT(leftOut, 0);
+    EXPECT_EQ(log.count(failed) + leftOut, attempts);
 }
 
 } // namespace

@@ -121,6 +121,20 @@ TEST_F(ReceiverTest, BodiesThatAreNotObjectsAnswerInternalErrorAndAreLogged)
     EXPECT_TRUE(TestSupport::logContains(u"[ERRORE] Richiesta /api/localsend/v2/register da 127.0.0.1 non riuscita: "_s, m_logStart));
 }
 
+TEST_F(ReceiverTest, DeeplyNestedBodiesAreRefusedWith400WithoutPairingOrToken)
+{
+    const QByteArray deep = "{\"x\":" + QByteArray(70'000, '[') + QByteArray(70'000, ']') + "}";
+    const QByteArray message = "Richiesta non valida.";
+    for (const QByteArray target : {"/api/localsend/v2/register", "/api/vellmora/v1/pair", "/api/localsend/v2/prepare-upload",
+                                    "/api/vellmora/v1/note"}) {
+        SCOPED_TRACE(target.toStdString());
+        const auto r = post(target, deep);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 400);
+        EXPECT_EQ(bodyOf(r), (Json{{"message", message}, {"vellmoraMessage", message}}));
+    }
+}
+
 TEST_F(ReceiverTest, JsonBodiesOverTheLimitAreRefusedWith413)
 {
     const QByteArray big = "{\"alias\":\"" + QByteArray(4 * 1024 * 1024, 'a') + "\"}";

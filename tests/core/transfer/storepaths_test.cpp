@@ -11,6 +11,8 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -133,8 +135,8 @@ TEST_F(StorePathsFiles, SameFileComparesSizeAndTimeWithinTwoSeconds)
 
 TEST(StorePaths, DiskFullIsKnownByItsErrorCodes)
 {
-    for (int code : {112, 39, 28})
-        EXPECT_TRUE(StorePaths::isDiskFull(Core::FileSystemError(u"x"_s, u"p"_s, code))) << code;
+    // The system's own codes (tests/core/diskfull_test.cpp has the table per system).
+    EXPECT_TRUE(StorePaths::isDiskFull(Core::FileSystemError(u"x"_s, u"p"_s, ENOSPC)));
     EXPECT_FALSE(StorePaths::isDiskFull(Core::FileSystemError(u"x"_s, u"p"_s, 5)));
     EXPECT_FALSE(StorePaths::isDiskFull(Core::UserError(507, u"x"_s)));
     EXPECT_FALSE(StorePaths::isDiskFull(std::runtime_error("28")));

@@ -1,5 +1,6 @@
 #include "core/transfer/uploadsessions.h"
 
+#include "core/http/httplimits.h"
 #include "core/transfer/partrecords.h"
 #include "core/transfer/storepaths.h"
 #include "gunzip.h"
@@ -175,6 +176,28 @@ TEST_F(UploadSessionsTest, AClientThatDiesMidFileResumesFromTheKeptPart)
     EXPECT_EQ(activity()->totalBytes, 300'000 + 180'000) << "the same running activity continues";
     EXPECT_EQ(upload(text(again, "sessionId"), u"f"_s, text(again["files"], "f"), content.mid(120'000), 120'000).status, 200);
     EXPECT_EQ(readFile(phoneFolder() + u"/Movies/clip.mp4"_s), content);
+}
+
+TEST_F(UploadSessionsTest, AnUploadBelowTheMinimumRateIsClosedAndResumesFromItsPart)
+{
+    Core::Http::HttpLimits limits = Core::Http::HttpLimits::defaults();
+    limits.minBodyBytesPerSecond = 2000;
+    limits.bodyRateWindow = 300ms;
+    m_receiver->stop();
+    m_receiver->start(0, limits);
+    const QByteArray content = bytes(100'000, 's');
+    const Json first = json(prepare({{"f", file(u"Movies/slow.mp4"_s, content.size(), MODIFIED)}}));
+    HttpsClient slow = client();
+    slow.begin("POST", uploadTarget(text(first, "sessionId"), u"f"_s, text(first["files"], "f")), content.size());
+    slow.sendMore(content.left(1000));
+    EXPECT_EQ(slow.answer().status, 0) << "the stalled connection is closed";
+    const QString part = phoneFolder() + u"/Movies/slow.mp4.part"_s;
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(part).size() == 1000 && activity()->bytesReceived == 0; }));
+
+    const Json again = json(prepare({{"f", file(u"Movies/slow.mp4"_s, content.size(), MODIFIED)}}));
+    EXPECT_EQ(again["vellmora"]["offsets"]["f"], 1000);
+    EXPECT_EQ(upload(text(again, "sessionId"), u"f"_s, text(again["files"], "f"), content.mid(1000), 1000).status, 200);
+    EXPECT_EQ(readFile(phoneFolder() + u"/Movies/slow.mp4"_s), content);
 }
 
 TEST_F(UploadSessionsTest, ShortLongAndWrongUploadsFail)
