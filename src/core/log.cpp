@@ -1,7 +1,9 @@
 #include "core/log.h"
 
 #include "core/appdatadir.h"
+#include "core/consoleoutput.h"
 #include "core/errors.h"
+#include "core/logrotation.h"
 #include "core/osinfo.h"
 
 #include <QDateTime>
@@ -10,7 +12,6 @@
 #include <QFileInfo>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -48,10 +49,55 @@ void write(const QString& level, const QString& message)
     LogState& s = state();
     std::lock_guard lock(s.mutex);
     const QByteArray line = Log::formatLine(level, s.prefix + message).toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
-    std::fflush(stdout);
-    if (s.sink)
+    writeToConsole(line);
+    // Each line reaches the file as it is written: a crash, a kill or a power cut must
+    // not take the log with it (the problem report sends its tail).
+    if (s.sink) {
         s.sink->write(line);
+        s.sink->flush();
+    }
+}
+
+// Any failure leaves the current file in use.
+void renameOversized(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.size() <= Log::ROTATE_ABOVE_BYTES)
+        return;
+    const QString old = info.absolutePath() + QStringLiteral("/vellmora-vecchio.log");
+    QFile::remove(old);
+    QFile::rename(path, old);
+}
+
+// Called with the state's mutex held.
+void openSink(LogState& s, const QString& path)
+{
+    s.sink.reset();
+    auto sink = std::make_unique<QFile>(path);
+    if (sink->open(QIODevice::WriteOnly | QIODevice::Append))
+        s.sink = std::move(sink);
+    s.filePath = path;
+}
+
+void writeStartLine()
+{
+    Log::i(QStringLiteral("--- Avvio Vellmora su %1 %2 ---").arg(osName(), osVersion()));
+}
+
+void openLog(bool rotate)
+{
+    const QString dir = appDataDir() + QStringLiteral("/logs");
+    QDir().mkpath(dir);
+    const QString path = dir + QStringLiteral("/vellmora.log");
+    // Rotation happens only at start, once per process.
+    if (rotate)
+        renameOversized(path);
+    {
+        LogState& s = state();
+        std::lock_guard lock(s.mutex);
+        openSink(s, path);
+    }
+    writeStartLine();
 }
 
 } // namespace
@@ -61,27 +107,24 @@ QString Log::formatLine(const QString& level, const QString& message)
     return timestampNow() + QStringLiteral(" [") + level + QStringLiteral("] ") + message;
 }
 
-void Log::init()
+void Log::init() { openLog(true); }
+
+void initLogWithoutRotation() { openLog(false); }
+
+void rotateLogIfOversized()
 {
-    const QString logsDir = appDataDir() + QStringLiteral("/logs");
-    QDir().mkpath(logsDir);
-    const QString path = logsDir + QStringLiteral("/vellmora.log");
-    // Rotation happens only here, once per start; any failure leaves the current file in use.
-    const QFileInfo info(path);
-    if (info.exists() && info.size() > ROTATE_ABOVE_BYTES) {
-        const QString old = logsDir + QStringLiteral("/vellmora-vecchio.log");
-        QFile::remove(old);
-        QFile::rename(path, old);
-    }
     {
         LogState& s = state();
         std::lock_guard lock(s.mutex);
-        auto sink = std::make_unique<QFile>(path);
-        if (sink->open(QIODevice::WriteOnly | QIODevice::Append))
-            s.sink = std::move(sink);
-        s.filePath = path;
+        if (s.filePath.isEmpty() || QFileInfo(s.filePath).size() <= Log::ROTATE_ABOVE_BYTES)
+            return;
+        const QString path = s.filePath;
+        // Closed first: an open file cannot be renamed everywhere.
+        s.sink.reset();
+        renameOversized(path);
+        openSink(s, path);
     }
-    i(QStringLiteral("--- Avvio Vellmora su %1 %2 ---").arg(osName(), osVersion()));
+    writeStartLine();
 }
 
 void Log::i(const QString& message) { write(QStringLiteral("INFO"), message); }
