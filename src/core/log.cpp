@@ -22,6 +22,7 @@ struct LogState {
     std::mutex mutex;
     QString filePath;
     std::unique_ptr<QFile> sink;
+    qint64 sizeAtOpen = 0;  // before this process wrote to it: what the rotation measures
     QString prefix;
 };
 
@@ -58,13 +59,10 @@ void write(const QString& level, const QString& message)
     }
 }
 
-// Any failure leaves the current file in use.
-void renameOversized(const QString& path)
+// One old generation; any failure leaves the current file in use.
+void renameToOld(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || info.size() <= Log::ROTATE_ABOVE_BYTES)
-        return;
-    const QString old = info.absolutePath() + QStringLiteral("/vellmora-vecchio.log");
+    const QString old = QFileInfo(path).absolutePath() + QStringLiteral("/vellmora-vecchio.log");
     QFile::remove(old);
     QFile::rename(path, old);
 }
@@ -73,11 +71,14 @@ void renameOversized(const QString& path)
 void openSink(LogState& s, const QString& path)
 {
     s.sink.reset();
+    s.sizeAtOpen = QFileInfo(path).size();
     auto sink = std::make_unique<QFile>(path);
     if (sink->open(QIODevice::WriteOnly | QIODevice::Append))
         s.sink = std::move(sink);
     s.filePath = path;
 }
+
+bool oversized(qint64 size) { return size > Log::ROTATE_ABOVE_BYTES; }
 
 void writeStartLine()
 {
@@ -90,8 +91,8 @@ void openLog(bool rotate)
     QDir().mkpath(dir);
     const QString path = dir + QStringLiteral("/vellmora.log");
     // Rotation happens only at start, once per process.
-    if (rotate)
-        renameOversized(path);
+    if (rotate && oversized(QFileInfo(path).size()))
+        renameToOld(path);
     {
         LogState& s = state();
         std::lock_guard lock(s.mutex);
@@ -116,12 +117,12 @@ void rotateLogIfOversized()
     {
         LogState& s = state();
         std::lock_guard lock(s.mutex);
-        if (s.filePath.isEmpty() || QFileInfo(s.filePath).size() <= Log::ROTATE_ABOVE_BYTES)
+        if (s.filePath.isEmpty() || !oversized(s.sizeAtOpen))
             return;
         const QString path = s.filePath;
         // Closed first: an open file cannot be renamed everywhere.
         s.sink.reset();
-        renameOversized(path);
+        renameToOld(path);
         openSink(s, path);
     }
     writeStartLine();
