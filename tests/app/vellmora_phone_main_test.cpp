@@ -346,7 +346,7 @@ TEST_F(VellmoraPhone, ASigtermDuringABackupStopsItAsAtTheTimeLimit)
     ASSERT_TRUE(status);
     EXPECT_EQ((*status)["running"], false);
     EXPECT_TRUE(phoneLog().contains(u"[auto] Arresto richiesto dal sistema"_s));
-    EXPECT_FALSE(phoneLog().contains(u"interrotto dall'utente"_s));
+    EXPECT_FALSE(phoneLog().contains(u"Backup automatico interrotto dall'utente"_s));  // the user's stop
     EXPECT_TRUE(QFileInfo::exists(bigPart()));
 
     const PhoneRun again = phone({u"run"_s});

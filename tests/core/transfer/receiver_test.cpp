@@ -135,17 +135,19 @@ TEST_F(ReceiverTest, StopWaitsForTheRunningHandlersBeforeItMayBeDestroyed)
     m_receiver->setRouteHandler(Receiver::Route::Info, [&gate, receiver](Core::Http::HttpRequest&, Core::Http::HttpResponse& r) {
         return waitAtGate(&gate, receiver, r);
     });
+    // Generous limits: the test also runs under memory checkers, many times slower.
+    constexpr std::chrono::seconds PATIENCE{120};
     TestSupport::RawTlsClient client;
-    ASSERT_TRUE(client.connectTo(m_port));
+    ASSERT_TRUE(client.connectTo(m_port, QHostAddress::LocalHost, {}, PATIENCE));
     client.send("GET /api/localsend/v2/info HTTP/1.1\r\nHost: pc\r\n\r\n");
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return gate.entered; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return gate.entered; }, PATIENCE));
     EXPECT_EQ(m_receiver->handlersRunning(), 1);
 
     // The handler still waits at the limit: the receiver is not yet free to go.
     EXPECT_FALSE(QCoro::waitFor(m_receiver->stopAndWait(std::chrono::milliseconds(10))));
     EXPECT_EQ(m_receiver->handlersRunning(), 1);
     // Stopped: the open connection is dropped and no new one is taken.
-    EXPECT_TRUE(client.waitClosed());
+    EXPECT_TRUE(client.waitClosed(PATIENCE));
     TestSupport::RawTlsClient late;
     EXPECT_FALSE(late.connectTo(m_port, QHostAddress::LocalHost, {}, std::chrono::seconds(5)));
 
