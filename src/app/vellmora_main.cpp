@@ -3,11 +3,15 @@
 // without widgets and shows it on the terminal until Ctrl+C or SIGTERM.
 #include "app/vellmoracommandline.h"
 #include "core/async.h"
+#include "core/consoleoutput.h"
 #include "core/log.h"
+#include "core/logrotation.h"
 #include "core/singleinstance.h"
 #include "core/translations.h"
 #include "pc/headlessconsole.h"
 #include "pc/homecontroller.h"
+#include "pc/whatsapp/decryptedcopies.h"
+#include "platform/parentconsole.h"
 #include "platform/stopsignals.h"
 
 #ifdef VELLMORA_WITH_UI
@@ -20,7 +24,6 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -62,37 +65,48 @@ public:
             QCoreApplication::exit(0);
             co_return;
         }
+        Core::rotateLogIfOversized();
         Pc::HomeOptions options;
         options.port = m_port;
+        options.removeLeftoverWhatsAppCopies = [] { Pc::WhatsApp::cleanupDecryptedWhatsApp(); };
         m_controller = std::make_unique<Pc::HomeController>(options);
-        m_console = std::make_unique<Pc::HeadlessConsole>(*m_controller, [](const QString& text) {
-            std::fputs(text.toUtf8().constData(), stdout);
-            std::fflush(stdout);
-        });
+        m_console = std::make_unique<Pc::HeadlessConsole>(
+            *m_controller, [](const QString& text) { Core::writeToConsole(text.toUtf8()); });
         co_await m_controller->start();
         if (m_controller && m_controller->errorMessage())
             QCoreApplication::exit(EXIT_START_FAILED);
     }
 
-    void stop()
+    // The controller is destroyed with this object, after the event loop has ended: never
+    // inside a signal of the receiver it waits for.
+    QCoro::Task<> stop()
     {
+        if (m_stopping)
+            co_return;
+        m_stopping = true;
         Core::Log::i(u"Arresto richiesto: chiudo il ricevitore"_s);
         m_console.reset();
-        m_controller.reset();
+        if (m_controller && !co_await m_controller->stop()) {
+            // Requests still wait on workers and would resume into a destroyed controller:
+            // the process is ending, so it is left to the system.
+            [[maybe_unused]] auto* left = m_controller.release();
+        }
         QCoreApplication::quit();
     }
 
 private:
     int m_port;
+    bool m_stopping = false;
     std::unique_ptr<Pc::HomeController> m_controller;
     std::unique_ptr<Pc::HeadlessConsole> m_console;
 };
 
-// The start-up steps both faces share: log, language, then the port to serve.
+// The start-up steps both faces share: log, language, then the port to serve. The log is
+// rotated only once the single-instance probe has found no other instance.
 std::optional<int> startUp(const QCoreApplication& app)
 {
     QCoreApplication::setApplicationName(u"Vellmora+"_s);
-    Core::Log::init();
+    Core::initLogWithoutRotation();
     Core::loadLanguage();
     const auto port = chosenPort(app.arguments());
     if (!port)
@@ -102,13 +116,15 @@ std::optional<int> startUp(const QCoreApplication& app)
 
 int runHeadless(int argc, char** argv)
 {
+    Platform::attachParentConsole();
     QCoreApplication app(argc, argv);
     const auto port = startUp(app);
     if (!port)
         return EXIT_BAD_ARGUMENTS;
     HeadlessProgram program(*port);
     Platform::StopSignals stopSignals;
-    QObject::connect(&stopSignals, &Platform::StopSignals::stopRequested, &app, [&program] { program.stop(); });
+    QObject::connect(&stopSignals, &Platform::StopSignals::stopRequested, &app,
+                     [&program] { Core::runDetached(program.stop(), u"Arresto"_s); });
     QTimer::singleShot(0, &app, [&program] { Core::runDetached(program.start(), u"Avvio"_s); });
     const int code = app.exec();
     Core::Log::flush();
@@ -143,6 +159,7 @@ int runDesktop(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    Core::ensureStandardStreams();
 #ifdef VELLMORA_WITH_UI
     const bool withScreens = true;
 #else

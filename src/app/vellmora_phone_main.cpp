@@ -6,6 +6,7 @@
 #include "app/phone/phoneprogram.h"
 #include "app/tool/toolio.h"
 #include "core/async.h"
+#include "core/consoleoutput.h"
 #include "core/log.h"
 #include "core/translations.h"
 #include "platform/stopsignals.h"
@@ -28,6 +29,7 @@ QCoro::Task<> runProgram(PhoneApp::PhoneProgram& program)
 
 int main(int argc, char** argv)
 {
+    Core::ensureStandardStreams();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"Vellmora+"_s);
     App::Tool::separateResultsFromLog();

@@ -1,7 +1,9 @@
 #include "core/log.h"
 
 #include "core/appdatadir.h"
+#include "core/consoleoutput.h"
 #include "core/errors.h"
+#include "core/logrotation.h"
 #include "core/osinfo.h"
 
 #include <QDateTime>
@@ -10,7 +12,6 @@
 #include <QFileInfo>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -21,6 +22,7 @@ struct LogState {
     std::mutex mutex;
     QString filePath;
     std::unique_ptr<QFile> sink;
+    qint64 sizeAtOpen = 0;  // before this process wrote to it: what the rotation measures
     QString prefix;
 };
 
@@ -48,10 +50,55 @@ void write(const QString& level, const QString& message)
     LogState& s = state();
     std::lock_guard lock(s.mutex);
     const QByteArray line = Log::formatLine(level, s.prefix + message).toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
-    std::fflush(stdout);
-    if (s.sink)
+    writeToConsole(line);
+    // Each line reaches the file as it is written: a crash, a kill or a power cut must
+    // not take the log with it (the problem report sends its tail).
+    if (s.sink) {
         s.sink->write(line);
+        s.sink->flush();
+    }
+}
+
+// One old generation; any failure leaves the current file in use.
+void renameToOld(const QString& path)
+{
+    const QString old = QFileInfo(path).absolutePath() + QStringLiteral("/vellmora-vecchio.log");
+    QFile::remove(old);
+    QFile::rename(path, old);
+}
+
+// Called with the state's mutex held.
+void openSink(LogState& s, const QString& path)
+{
+    s.sink.reset();
+    s.sizeAtOpen = QFileInfo(path).size();
+    auto sink = std::make_unique<QFile>(path);
+    if (sink->open(QIODevice::WriteOnly | QIODevice::Append))
+        s.sink = std::move(sink);
+    s.filePath = path;
+}
+
+bool oversized(qint64 size) { return size > Log::ROTATE_ABOVE_BYTES; }
+
+void writeStartLine()
+{
+    Log::i(QStringLiteral("--- Avvio Vellmora su %1 %2 ---").arg(osName(), osVersion()));
+}
+
+void openLog(bool rotate)
+{
+    const QString dir = appDataDir() + QStringLiteral("/logs");
+    QDir().mkpath(dir);
+    const QString path = dir + QStringLiteral("/vellmora.log");
+    // Rotation happens only at start, once per process.
+    if (rotate && oversized(QFileInfo(path).size()))
+        renameToOld(path);
+    {
+        LogState& s = state();
+        std::lock_guard lock(s.mutex);
+        openSink(s, path);
+    }
+    writeStartLine();
 }
 
 } // namespace
@@ -61,27 +108,24 @@ QString Log::formatLine(const QString& level, const QString& message)
     return timestampNow() + QStringLiteral(" [") + level + QStringLiteral("] ") + message;
 }
 
-void Log::init()
+void Log::init() { openLog(true); }
+
+void initLogWithoutRotation() { openLog(false); }
+
+void rotateLogIfOversized()
 {
-    const QString logsDir = appDataDir() + QStringLiteral("/logs");
-    QDir().mkpath(logsDir);
-    const QString path = logsDir + QStringLiteral("/vellmora.log");
-    // Rotation happens only here, once per start; any failure leaves the current file in use.
-    const QFileInfo info(path);
-    if (info.exists() && info.size() > ROTATE_ABOVE_BYTES) {
-        const QString old = logsDir + QStringLiteral("/vellmora-vecchio.log");
-        QFile::remove(old);
-        QFile::rename(path, old);
-    }
     {
         LogState& s = state();
         std::lock_guard lock(s.mutex);
-        auto sink = std::make_unique<QFile>(path);
-        if (sink->open(QIODevice::WriteOnly | QIODevice::Append))
-            s.sink = std::move(sink);
-        s.filePath = path;
+        if (s.filePath.isEmpty() || !oversized(s.sizeAtOpen))
+            return;
+        const QString path = s.filePath;
+        // Closed first: an open file cannot be renamed everywhere.
+        s.sink.reset();
+        renameToOld(path);
+        openSink(s, path);
     }
-    i(QStringLiteral("--- Avvio Vellmora su %1 %2 ---").arg(osName(), osVersion()));
+    writeStartLine();
 }
 
 void Log::i(const QString& message) { write(QStringLiteral("INFO"), message); }

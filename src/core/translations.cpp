@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QLocale>
 
+#include <atomic>
+
 using namespace Qt::StringLiterals;
 
 namespace Core {
@@ -15,6 +17,12 @@ namespace {
 
 const QStringList TABLE_LANGUAGES = {QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"),
                                      QStringLiteral("de"), QStringLiteral("pt")};
+
+// The effective language as tr() and currentLanguage() read it: workers produce texts
+// too, while the interface thread may change the language, so they read one atomic
+// position in offeredLanguages() instead of the Language object's text.
+constexpr int ITALIAN = 0;  // first of offeredLanguages(), the source language
+std::atomic<int> g_effective{ITALIAN};
 
 TranslationTables loadTables()
 {
@@ -54,9 +62,10 @@ const TranslationTables& translationTables()
 
 QString trLookup(const QString& text)
 {
-    const QString lang = Language::instance().current();
-    if (lang == QStringLiteral("it"))
+    const int effective = g_effective.load();
+    if (effective == ITALIAN)
         return text;
+    const QString& lang = offeredLanguages()[effective].code;
     const auto& rows = translationTables().rows;
     const auto table = rows.constFind(lang);
     if (table == rows.constEnd())
@@ -89,13 +98,16 @@ const QList<OfferedLanguage>& offeredLanguages()
 }
 
 namespace {
-bool isOffered(const QString& code)
+// Position in offeredLanguages(), or -1.
+int offeredIndex(const QString& code)
 {
-    for (const auto& l : offeredLanguages())
-        if (l.code == code)
-            return true;
-    return false;
+    const auto& offered = offeredLanguages();
+    for (int i = 0; i < offered.size(); ++i)
+        if (offered[i].code == code)
+            return i;
+    return -1;
 }
+bool isOffered(const QString& code) { return offeredIndex(code) >= 0; }
 } // namespace
 
 Language& Language::instance()
@@ -118,6 +130,7 @@ void Language::set(const std::optional<QString>& code)
     if (effective == m_current)
         return;
     m_current = effective;
+    g_effective = offeredIndex(effective);
     emit changed(m_current);
 }
 
@@ -125,7 +138,7 @@ void setLanguage(const std::optional<QString>& code) { Language::instance().set(
 
 QString systemLanguage() { return Language::instance().systemLanguage(); }
 
-QString currentLanguage() { return Language::instance().current(); }
+QString currentLanguage() { return offeredLanguages()[g_effective.load()].code; }
 
 void loadLanguage()
 {

@@ -48,6 +48,18 @@ HomeController::~HomeController()
         m_receiver->stop();
 }
 
+QCoro::Task<bool> HomeController::stop()
+{
+    m_refreshTimer.stop();
+    if (m_options.removeLeftoverWhatsAppCopies)
+        m_options.removeLeftoverWhatsAppCopies();
+    if (m_discovery)
+        m_discovery->stop();
+    if (!m_receiver)
+        co_return true;
+    co_return co_await m_receiver->stopAndWait(m_options.stopWaitLimit);
+}
+
 QCoro::Task<> HomeController::start()
 {
     QPointer<HomeController> self(this);
@@ -123,7 +135,15 @@ QCoro::Task<> HomeController::startServices()
     discoveryOptions.loopbackForTests = m_options.discoveryOnLoopbackForTests;
     m_discovery = new Core::Transfer::Discovery(info, [this](const DeviceInfo& device) { onDevice(device); },
                                                 discoveryOptions, this);
-    m_discovery->start();
+    try {
+        m_discovery->start();
+    } catch (const Core::SocketError&) {
+        // Both or neither: a receiver left serving would look like a running PC.
+        delete m_discovery;
+        m_receiver->stop();
+        delete m_receiver;
+        throw;
+    }
     m_discovery->announce();
     Core::Log::i(u"PC pronto"_s);
     emit stateChanged();

@@ -45,8 +45,11 @@ struct HomeOptions {
     int port = Core::Identity::DeviceInfo::DEFAULT_PORT;  // HTTPS and discovery
     // Desktop pieces that the controller starts but that live elsewhere; none in headless mode.
     std::function<void(bool enabled)> applyAutostart;
+    // Removes the decrypted WhatsApp copies; run at start (leftovers) and at stop.
     std::function<void()> removeLeftoverWhatsAppCopies;
     bool discoveryOnLoopbackForTests = false;
+    // How long stop() waits for the receiver's running requests to end.
+    std::chrono::milliseconds stopWaitLimit{10'000};
 };
 
 // A backup request that a phone has not yet picked up.
@@ -72,6 +75,11 @@ public:
     // The start sequence; never throws. A failure leaves errorMessage() set for good.
     QCoro::Task<> start();
     bool isStarted() const { return m_started; }
+    // The exit (the menu's "Esci", Ctrl+C, SIGTERM): removes the decrypted WhatsApp
+    // copies, stops discovery, then the receiver, waiting for its running requests. True
+    // when nothing runs any more, so that the controller may be destroyed; false when
+    // requests were still running at the limit.
+    QCoro::Task<bool> stop();
 
     // State. settings() is null until loaded; a screen that changes it calls saveSettings().
     Settings::PcSettings* settings() { return m_settings.get(); }

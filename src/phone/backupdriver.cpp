@@ -130,6 +130,8 @@ QCoro::Task<QString> BackupDriver::runScheduledBackup()
             anyContinue = true;
         if (outcome == STOPPED)
             co_return anyContinue ? CONTINUE : STOPPED;
+        if (m_shuttingDown)
+            co_return CONTINUE;
     }
     co_return anyContinue ? CONTINUE : DONE;
 }
@@ -162,6 +164,8 @@ QCoro::Task<QString> BackupDriver::runNow(BackupKind kind)
             anyContinue = true;
         if (outcome == STOPPED)
             co_return STOPPED;
+        if (m_shuttingDown)
+            co_return CONTINUE;
     }
     if (!reached)
         throw Core::VellmoraError(Core::tr(u"Nessun PC abbinato è raggiungibile."_s));
@@ -327,6 +331,15 @@ void BackupDriver::cancelRunning()
     Core::Log::i(u"Backup automatico interrotto dall'utente"_s);
     m_userStopped = true;
     m_runner->cancel();
+}
+
+void BackupDriver::stopForShutdown()
+{
+    m_shuttingDown = true;
+    if (!m_runner || m_runner->cancelled())
+        return;
+    Core::Log::i(u"Arresto richiesto dal sistema: fermo il backup, riprenderà al prossimo avvio"_s);
+    m_runner->stopForTime();
 }
 
 QCoro::Task<QString> BackupDriver::backupTo(DeviceInfo pcInfo, PairedDevice pc, DeviceInfo me, QDateTime now,

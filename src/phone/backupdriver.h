@@ -69,6 +69,10 @@ public:
 
     // Stops the backup in flight as the user's stop would (nothing when none runs).
     void cancelRunning();
+    // The system ends the program (SIGTERM, Ctrl+C): the backup in flight stops as at its
+    // time limit (resumed at the next run, its slot not skipped) and no further PC is
+    // started. The run then ends with "continue".
+    void stopForShutdown();
     bool isRunning() const { return m_runner != nullptr; }
     // The summary of the last backup this driver ran.
     const std::optional<BackupSummary>& lastSummary() const { return m_lastSummary; }
@@ -85,6 +89,7 @@ private:
     QString m_supportDir;
     BackupRunner* m_runner = nullptr;
     bool m_userStopped = false;
+    bool m_shuttingDown = false;
     std::optional<qint64> m_lastProgressMs;
     std::optional<BackupSummary> m_lastSummary;
 };

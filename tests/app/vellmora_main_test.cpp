@@ -3,12 +3,21 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -19,7 +28,8 @@ namespace {
 class Program {
 public:
     enum class PortFrom { Flag, Environment };
-    Program(const QString& dataDir, quint16 port, PortFrom from = PortFrom::Flag)
+    // `inChild` runs in the child before the program starts (async-signal-safe calls only).
+    Program(const QString& dataDir, quint16 port, PortFrom from = PortFrom::Flag, std::function<void()> inChild = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"VELLMORA_DATA_DIR"_s, dataDir);
@@ -33,6 +43,8 @@ public:
             env.insert(u"VELLMORA_PORT"_s, QString::number(port));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
+        if (inChild)
+            m_process.setChildProcessModifier(inChild);
         m_process.start(TestSupport::binDir() + u"/vellmora"_s, args);
     }
     ~Program()
@@ -68,9 +80,12 @@ protected:
         m_port = TestSupport::freePort();
     }
     QString listening() const { return u"Ricevitore in ascolto sulla porta %1"_s.arg(m_port); }
-    QString logText() const
+    QString logPath() const { return QDir(m_data.path()).filePath(u"logs/vellmora.log"_s); }
+    QString logText() const { return QString::fromUtf8(TestSupport::readFile(logPath())); }
+    // Lines reach the log file as they are written, whatever happens to standard output.
+    bool logged(const QString& text, std::chrono::milliseconds timeout = 30s) const
     {
-        return QString::fromUtf8(TestSupport::readFile(QDir(m_data.path()).filePath(u"logs/vellmora.log"_s)));
+        return waitUntil([&] { return logText().contains(text); }, timeout);
     }
     QString certFingerprint() const
     {
@@ -103,6 +118,74 @@ TEST_F(VellmoraHeadless, SecondStartFindsTheFirstAndEndsWithCodeZero)
     EXPECT_TRUE(second.printed(u"[INFO] Vellmora+ era già aperto: mostro la finestra esistente"_s));
     EXPECT_TRUE(first.printed(u"Richiesta di mostrare la finestra"_s));
     EXPECT_TRUE(logText().contains(u"Vellmora+ era già aperto: mostro la finestra esistente"_s));
+}
+
+TEST_F(VellmoraHeadless, SecondStartLeavesTheRunningInstancesLogInPlace)
+{
+    Program first(m_data.path(), m_port);
+    ASSERT_TRUE(first.printed(listening()));
+    // The running instance's log grew past the rotation limit.
+    {
+        QFile log(logPath());
+        ASSERT_TRUE(log.open(QIODevice::Append));
+        log.write(QByteArray(5'242'880, 'x') + '\n');
+    }
+    Program second(m_data.path(), m_port);
+    ASSERT_TRUE(second.finished());
+    EXPECT_EQ(second.process().exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(QDir(m_data.path()).filePath(u"logs/vellmora-vecchio.log"_s)));
+    // The first instance goes on writing where everyone reads its log.
+    EXPECT_TRUE(logged(u"Richiesta di mostrare la finestra"_s));
+}
+
+// Standard output that cannot take text (nobody reads the pipe, the reader went away, it
+// was closed) must not stop the PC: it serves, logs to its file and stops on SIGTERM.
+TEST_F(VellmoraHeadless, KeepsServingWhateverHappensToItsOutput)
+{
+    enum class Output { FullPipe, ReaderGone, Closed };
+    const std::pair<const char*, Output> cases[] = {
+        {"a pipe nobody reads", Output::FullPipe},
+        {"a pipe whose reader went away", Output::ReaderGone},
+        {"closed", Output::Closed},
+    };
+    for (const auto& [name, output] : cases) {
+        SCOPED_TRACE(name);
+        QFile::remove(logPath());
+        int pipeEnds[2] = {-1, -1};
+        ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+        ::fcntl(pipeEnds[1], F_SETPIPE_SZ, 4096);  // the smallest pipe: the pairing QR code alone fills it
+        if (output == Output::ReaderGone)
+            ::close(std::exchange(pipeEnds[0], -1));
+        const int writeEnd = pipeEnds[1];
+        const bool closed = output == Output::Closed;
+        {
+            Program program(m_data.path(), m_port, Program::PortFrom::Flag, [writeEnd, closed] {
+                if (closed)
+                    ::close(STDOUT_FILENO);
+                else
+                    ::dup2(writeEnd, STDOUT_FILENO);
+            });
+            ::close(writeEnd);
+            ASSERT_TRUE(logged(u"PC pronto"_s)) << logText().toStdString();
+            if (output == Output::FullPipe) {
+                int held = 0;
+                EXPECT_TRUE(waitUntil([&] { return ::ioctl(pipeEnds[0], FIONREAD, &held) == 0 && held > 0; }, 30s));
+            }
+            const auto [registerStatus, registered] = curl({u"--data-binary"_s, uR"({"alias":"Telefono di prova"})"_s,
+                                                            url("/api/localsend/v2/register")});
+            EXPECT_EQ(registerStatus, 200);
+            EXPECT_TRUE(logged(u"Si è presentato Telefono di prova"_s));
+            const auto [infoStatus, info] = curl({url("/api/localsend/v2/info")});
+            EXPECT_EQ(infoStatus, 200);
+            program.process().terminate();
+            ASSERT_TRUE(program.finished());
+            EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.process().exitCode(), 0);
+            EXPECT_TRUE(logged(u"Arresto richiesto: chiudo il ricevitore"_s));
+        }
+        if (pipeEnds[0] >= 0)
+            ::close(pipeEnds[0]);
+    }
 }
 
 TEST_F(VellmoraHeadless, CurlTalksToTheReceiver)

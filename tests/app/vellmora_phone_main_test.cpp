@@ -1,6 +1,7 @@
 // vellmora-phone against a real `vellmora --headless` on loopback, each in temporary
 // folders: pairing from the link, backups of a fixture storage tree and the store they
 // leave on the PC, resume after a killed phone, and a wrong PC certificate.
+#include "core/identity/identity.h"
 #include "core/jsonutil.h"
 #include "core/transfer/pairlink.h"
 #include "tests/support/testsupport.h"
@@ -59,14 +60,19 @@ struct PhoneRun {
     QString out;
 };
 
-PhoneRun runPhone(const QString& support, const QStringList& args, std::chrono::milliseconds timeout = 120s)
+void startPhone(QProcess& process, const QString& support, const QStringList& args)
 {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(u"VELLMORA_PHONE_DIR"_s);
     env.remove(u"VELLMORA_DATA_DIR"_s);
     process.setProcessEnvironment(env);
     process.start(TestSupport::binDir() + u"/vellmora-phone"_s, QStringList{u"--support"_s, support} + args);
+}
+
+PhoneRun runPhone(const QString& support, const QStringList& args, std::chrono::milliseconds timeout = 120s)
+{
+    QProcess process;
+    startPhone(process, support, args);
     PhoneRun run;
     const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeout);
     if (!ended) {
@@ -130,6 +136,7 @@ protected:
 
     void startPc()
     {
+        m_pcOutput.clear();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"VELLMORA_DATA_DIR"_s, pcData());
         env.remove(u"VELLMORA_PORT"_s);
@@ -153,6 +160,32 @@ protected:
         return runPhone(support(), args, timeout);
     }
     QString phoneLog() const { return QString::fromUtf8(readFile(support() + u"/logs/vellmora.log"_s)); }
+    Core::Json phoneSettings() const { return Core::parseJson(readFile(support() + u"/settings.json"_s)).value_or(Core::Json()); }
+    // The bytes the phone planned to send in its last backup, from its log.
+    qint64 lastPlannedBytes() const
+    {
+        static const QRegularExpression planned(u"Da copiare: \\d+ file \\((\\d+) byte\\)"_s);
+        qint64 last = -1;
+        for (auto it = planned.globalMatch(phoneLog()); it.hasNext();)
+            last = it.next().captured(1).toLongLong();
+        return last;
+    }
+    // A file too big to be sent before the test acts, and the part file it leaves on the PC.
+    QByteArray bigFile()
+    {
+        QByteArray big = pattern(256LL * 1024 * 1024, 'z');
+        writeFile(storage() + u"/Movies/big.mp4"_s, big);
+        return big;
+    }
+    QString bigPart() const { return phoneFolder() + u"/Movies/big.mp4.part"_s; }
+    bool partHolds(qint64 bytes) const
+    {
+        return waitUntil([&] { return QFileInfo(bigPart()).size() > bytes; }, 60s);
+    }
+    static bool ended(QProcess& process, std::chrono::milliseconds timeout = 60s)
+    {
+        return waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeout);
+    }
 
     void pair()
     {
@@ -259,14 +292,12 @@ TEST_F(VellmoraPhone, PairsBacksUpAndSendsOnlyWhatChanged)
 TEST_F(VellmoraPhone, ResumesAFileFromThePcsOffsetAfterAKill)
 {
     pair();
-    const QByteArray big = pattern(256LL * 1024 * 1024, 'z');
-    writeFile(storage() + u"/Movies/big.mp4"_s, big);
-    const QString part = phoneFolder() + u"/Movies/big.mp4.part"_s;
+    const QByteArray big = bigFile();
+    const QString part = bigPart();
 
     QProcess killed;
-    killed.start(TestSupport::binDir() + u"/vellmora-phone"_s,
-                 {u"--support"_s, support(), u"backup"_s, u"--kind"_s, u"data"_s});
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(part).size() > 1024 * 1024; }, 60s));
+    startPhone(killed, support(), {u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_TRUE(partHolds(1024 * 1024));
     killed.kill();
     killed.waitForFinished(10000);
     const qint64 held = QFileInfo(part).size();
@@ -286,15 +317,108 @@ TEST_F(VellmoraPhone, ResumesAFileFromThePcsOffsetAfterAKill)
     ASSERT_EQ(again.code, 0) << again.out.toStdString();
     EXPECT_EQ(readFile(phoneFolder() + u"/Movies/big.mp4"_s), big);
     // Only what the PC did not hold went over the wire the second time.
-    static const QRegularExpression planned(u"Da copiare: \\d+ file \\((\\d+) byte\\)"_s);
-    const auto match = planned.globalMatch(phoneLog());
-    qint64 lastPlanned = -1;
-    for (auto it = match; it.hasNext();)
-        lastPlanned = it.next().captured(1).toLongLong();
+    const qint64 lastPlanned = lastPlannedBytes();
     EXPECT_GT(lastPlanned, 0) << phoneLog().toStdString();
     // The PC may still have stored bytes in flight after the kill: at least what it held then
     // is not sent again.
     EXPECT_LT(lastPlanned, big.size() - 1024 * 1024 + 1024);
+}
+
+// The system ending the phone's program (Android stops a job the same way) is not the
+// user's stop: the backup is resumed at the next run and its slot is not skipped.
+TEST_F(VellmoraPhone, ASigtermDuringABackupStopsItAsAtTheTimeLimit)
+{
+    pair();
+    const QByteArray big = bigFile();
+    QProcess running;
+    startPhone(running, support(), {u"run"_s});
+    ASSERT_TRUE(partHolds(1024 * 1024));
+    running.terminate();
+    ASSERT_TRUE(ended(running));
+    EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running.exitCode(), 3);  // "continue"
+    const Core::Json settings = phoneSettings();
+    const Core::Json pending = settings.value("resumePendingPcs", Core::Json::array());
+    ASSERT_EQ(pending.size(), 1u) << settings.dump();
+    EXPECT_EQ(Core::fromStd(pending[0].get<std::string>()).toUpper(), m_link.fingerprint.toUpper());
+    EXPECT_TRUE(settings.value("skippedSlot", Core::Json()).is_null());
+    const auto status = Core::parseJson(readFile(support() + u"/backup_status.json"_s));
+    ASSERT_TRUE(status);
+    EXPECT_EQ((*status)["running"], false);
+    EXPECT_TRUE(phoneLog().contains(u"[auto] Arresto richiesto dal sistema"_s));
+    EXPECT_FALSE(phoneLog().contains(u"Backup automatico interrotto dall'utente"_s));  // the user's stop
+    EXPECT_TRUE(QFileInfo::exists(bigPart()));
+
+    const PhoneRun again = phone({u"run"_s});
+    ASSERT_EQ(again.code, 0) << again.out.toStdString();
+    EXPECT_TRUE(phoneLog().contains(u" (ripresa)"_s));
+    EXPECT_EQ(readFile(phoneFolder() + u"/Movies/big.mp4"_s), big);
+    EXPECT_LT(lastPlannedBytes(), big.size() - 1024 * 1024 + 1024);
+}
+
+TEST_F(VellmoraPhone, ASigtermBeforeABackupEndsTheRunAtOnce)
+{
+    pair();
+    // The PC is gone: the run looks for it on the network (for several seconds) when the
+    // signal comes.
+    m_pc.kill();
+    m_pc.waitForFinished(10000);
+    QProcess running;
+    startPhone(running, support(), {u"run"_s});
+    ASSERT_TRUE(waitUntil([&] { return phoneLog().contains(u"non risponde a 127.0.0.1"_s); }, 60s));
+    running.terminate();
+    ASSERT_TRUE(ended(running));
+    EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running.exitCode(), 3);
+    EXPECT_FALSE(phoneLog().contains(u"Backup automatico verso"_s));
+    EXPECT_EQ(phoneSettings().value("resumePendingPcs", Core::Json::array()), Core::Json::array());
+}
+
+// The PC stopped (SIGTERM) while the phone's uploads and a restore index are under way:
+// it ends cleanly, keeps the part files, and the next start resumes from them.
+TEST_F(VellmoraPhone, APcStoppedMidBackupKeepsItsPartFilesAndResumes)
+{
+    pair();
+    constexpr int SMALL_FILES = 200;
+    constexpr qint64 SMALL_BYTES = 2000;
+    for (int i = 0; i < SMALL_FILES; ++i)
+        writeFile(storage() + u"/Documents/molti/%1.txt"_s.arg(i), pattern(SMALL_BYTES, char('A' + i % 26)));
+    const QByteArray big = bigFile();
+    QProcess backup;
+    startPhone(backup, support(), {u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_TRUE(partHolds(4 * 1024 * 1024));
+
+    // The phone's restore index, as the restore screen asks for it.
+    const Core::Json settings = phoneSettings();
+    ASSERT_TRUE(settings.contains("pairedPcs") && !settings["pairedPcs"].empty());
+    const QString token = Core::fromStd(settings["pairedPcs"][0]["token"].get<std::string>());
+    const QString phoneFingerprint =
+        Core::Identity::Identity::fingerprintOfPem(QString::fromUtf8(readFile(support() + u"/cert.pem"_s)));
+    QProcess restoreIndex;
+    restoreIndex.start(u"curl"_s, {u"-sk"_s, u"--max-time"_s, u"60"_s, u"-H"_s, u"x-vellmora-token: "_s + token,
+                                   u"https://127.0.0.1:%1/api/vellmora/v1/restore-index?fingerprint=%2&alias=Telefono"_s
+                                       .arg(m_port)
+                                       .arg(phoneFingerprint)});
+    ASSERT_TRUE(restoreIndex.waitForStarted(10000));
+
+    m_pc.terminate();
+    ASSERT_TRUE(ended(m_pc));
+    m_pcOutput += QString::fromUtf8(m_pc.readAll());
+    EXPECT_EQ(m_pc.exitStatus(), QProcess::NormalExit) << m_pcOutput.toStdString();
+    EXPECT_EQ(m_pc.exitCode(), 0);
+    EXPECT_TRUE(m_pcOutput.contains(u"Arresto richiesto: chiudo il ricevitore"_s));
+    ASSERT_TRUE(ended(backup));
+    ASSERT_TRUE(ended(restoreIndex));
+    const qint64 held = QFileInfo(bigPart()).size();
+    EXPECT_GT(held, 0);
+
+    startPc();
+    const PhoneRun again = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_EQ(again.code, 0) << again.out.toStdString();
+    EXPECT_EQ(readFile(phoneFolder() + u"/Movies/big.mp4"_s), big);
+    EXPECT_EQ(readFile(phoneFolder() + u"/Documents/molti/199.txt"_s), pattern(SMALL_BYTES, char('A' + 199 % 26)));
+    // What the PC held is not sent again.
+    EXPECT_LE(lastPlannedBytes(), big.size() - held + SMALL_FILES * SMALL_BYTES);
 }
 
 TEST_F(VellmoraPhone, RefusesAPcWithAnotherCertificate)

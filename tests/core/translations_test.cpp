@@ -5,8 +5,13 @@
 
 #include <QDirIterator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace Core;
@@ -153,4 +158,43 @@ TEST(Translations, TableEntriesKeepTheirKeysPlaceholders)
             EXPECT_EQ(placeholdersOf(it.key()), placeholdersOf(it.value())) << lang.toStdString() << ": "
                                                                             << it.key().toStdString();
     }
+}
+
+// Workers produce texts (progress, errors) while the user may switch the language: every
+// text must be one of the languages' and nothing may tear.
+TEST(Translations, LookupsFromWorkerThreadsWhileTheLanguageChanges)
+{
+    LanguageReset reset;
+    const QString key = u"Abbinato il {a}/{b}/{c}"_s;
+    QSet<QString> valid{tr(key, 5, 3, 2025)};
+    for (const QString& code : {u"en"_s, u"es"_s, u"fr"_s, u"de"_s, u"pt"_s}) {
+        setLanguage(code);
+        valid.insert(tr(key, 5, 3, 2025));
+    }
+    ASSERT_EQ(valid.size(), 6);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::atomic<int> lookups{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t) {
+        workers.emplace_back([&] {
+            while (!stop.load()) {
+                if (!valid.contains(tr(key, 5, 3, 2025)))
+                    ++wrong;
+                if (currentLanguage().isEmpty())
+                    ++wrong;
+                ++lookups;
+            }
+        });
+    }
+    const QStringList cycle{u"it"_s, u"en"_s, u"es"_s, u"fr"_s, u"de"_s, u"pt"_s};
+    // Bounded by both a count of changes and the workers having looked up meanwhile.
+    for (int i = 0; i < 20000 || (lookups.load() < 1000 && i < 2'000'000); ++i)
+        setLanguage(cycle[i % cycle.size()]);
+    stop = true;
+    for (auto& w : workers)
+        w.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(lookups.load(), 0);
 }

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -260,6 +261,44 @@ TEST_F(HomeControllerTest, ATakenPortGivesThePortMessageAndStartsNothing)
               Core::tr(u"Non riesco ad aprire la porta {a}. Forse Vellmora+ (o LocalSend) è già aperto: chiudilo e riapri questa app."_s,
                        options.port));
     EXPECT_TRUE(m_controller->errorMessage()->contains(QString::number(options.port)));
+}
+
+TEST_F(HomeControllerTest, ATakenDiscoveryPortLeavesNoReceiverServing)
+{
+    // Discovery binds after the receiver listens; a port taken for datagrams alone must
+    // not leave the receiver answering as if the PC were up.
+    Pc::HomeOptions options;
+    options.port = TestSupport::freePort();
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, quint16(options.port), QUdpSocket::DontShareAddress));
+    m_controller = std::make_unique<HomeController>(options);
+    QCoro::waitFor(m_controller->start());
+    ASSERT_TRUE(m_controller->errorMessage());
+    EXPECT_TRUE(m_controller->errorMessage()->contains(QString::number(options.port)));
+    EXPECT_EQ(m_controller->receiver(), nullptr);
+    QTcpServer free;
+    EXPECT_TRUE(free.listen(QHostAddress::AnyIPv4, quint16(options.port)));
+    EXPECT_TRUE(QCoro::waitFor(m_controller->stop()));
+}
+
+TEST_F(HomeControllerTest, StopRemovesTheDecryptedCopiesAndEndsTheReceiver)
+{
+    Pc::HomeOptions options;
+    options.port = TestSupport::freePort();
+    options.discoveryOnLoopbackForTests = true;
+    int cleanups = 0;
+    options.removeLeftoverWhatsAppCopies = [&cleanups] { ++cleanups; };
+    m_controller = std::make_unique<HomeController>(options);
+    QCoro::waitFor(m_controller->start());
+    ASSERT_FALSE(m_controller->errorMessage());
+    EXPECT_EQ(cleanups, 1);  // leftovers of an earlier run
+    ASSERT_TRUE(m_controller->receiver());
+
+    EXPECT_TRUE(QCoro::waitFor(m_controller->stop()));
+    EXPECT_EQ(cleanups, 2);
+    QTcpServer free;
+    EXPECT_TRUE(free.listen(QHostAddress::AnyIPv4, quint16(options.port)));
+    m_controller.reset();
 }
 
 TEST_F(HomeControllerTest, AnEndedBackupIsRecordedAndOnlyACompletedOneStartsTheRetention)

@@ -252,11 +252,16 @@ QCoro::Task<int> PhoneProgram::backup()
 
 void PhoneProgram::stop()
 {
+    const bool first = !m_stopping;
     m_stopping = true;
-    if (m_driver && m_driver->isRunning())
-        m_driver->cancelRunning();
-    if (m_server)
-        QCoreApplication::exit(EXIT_DONE);
+    if (m_driver)
+        m_driver->stopForShutdown();
+    // A backup under way ends by itself, with "continue", once it has recorded where it
+    // stopped; a second request does not wait for it. Before a backup there is nothing to
+    // record: the program just ends.
+    if (first && m_driver && m_driver->isRunning())
+        return;
+    QCoreApplication::exit(m_server ? EXIT_DONE : EXIT_CONTINUE);
 }
 
 QCoro::Task<int> PhoneProgram::serve()
@@ -314,6 +319,11 @@ QCoro::Task<> PhoneProgram::serveBackup(QString pcFingerprint, BackupKind kind)
         failure = std::current_exception();
     }
     m_backupAsked = false;
+    if (m_stopping) {
+        // The system's stop waited for this backup to record where it stopped.
+        QCoreApplication::exit(EXIT_CONTINUE);
+        co_return;
+    }
     if (failure)
         std::rethrow_exception(failure);
     if (const auto& summary = m_driver->lastSummary())

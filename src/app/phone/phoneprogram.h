@@ -52,7 +52,8 @@ public:
     ~PhoneProgram();
 
     QCoro::Task<int> run();
-    // Ctrl+C or SIGTERM: stops a running backup or the server.
+    // Ctrl+C or SIGTERM: a running backup stops as at its time limit (resume kept, slot
+    // not skipped, exit status "continue"); without one the program ends at once.
     void stop();
 
 private:

@@ -9,6 +9,10 @@
 #include "core/transfer/restoreservice.h"
 #include "core/transfer/uploadsessions.h"
 
+#include <QDeadlineTimer>
+#include <QScopeGuard>
+#include <qcoro/qcorosignal.h>
+
 using namespace Qt::StringLiterals;
 
 namespace Core::Transfer {
@@ -115,6 +119,23 @@ void Receiver::stop()
     }
 }
 
+QCoro::Task<bool> Receiver::stopAndWait(std::chrono::milliseconds limit)
+{
+    stop();
+    const QDeadlineTimer deadline(limit);
+    while (m_handlersRunning > 0 && !deadline.hasExpired())
+        co_await qCoro(this, &Receiver::handlersEnded, std::chrono::milliseconds(deadline.remainingTime()));
+    if (m_handlersRunning > 0)
+        Log::e(u"Arresto del ricevitore: %1 richieste ancora in corso"_s.arg(m_handlersRunning));
+    co_return m_handlersRunning == 0;
+}
+
+void Receiver::handlerEnded()
+{
+    if (--m_handlersRunning == 0)
+        QMetaObject::invokeMethod(this, &Receiver::handlersEnded, Qt::QueuedConnection);
+}
+
 int Receiver::port() const { return m_server ? m_server->serverPort() : 0; }
 
 const Receiver::RouteHandler* Receiver::match(const Http::HttpRequest& request) const
@@ -133,6 +154,8 @@ const Receiver::RouteHandler* Receiver::match(const Http::HttpRequest& request) 
 
 QCoro::Task<> Receiver::handle(Http::HttpRequest& request, Http::HttpResponse& response)
 {
+    ++m_handlersRunning;
+    const auto ended = qScopeGuard([this] { handlerEnded(); });
     const RouteHandler* handler = match(request);
     if (!handler) {
         json(response, 404, errorBody(Core::tr(u"Non trovato"_s)));

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -70,8 +71,14 @@ public:
 
     // Listens on 0.0.0.0:port with the identity's certificate. Throws SocketError.
     void start(int port = Identity::DeviceInfo::DEFAULT_PORT, Http::HttpLimits limits = Http::HttpLimits::defaults());
-    // Stops listening and drops open connections; nothing when never started.
+    // Stops listening and drops open connections; nothing when never started. Handlers
+    // still waiting on a worker (an index merge, the restore index) go on until it answers.
     void stop();
+    // The exit: stop(), then wait until the handlers still running have ended, at most
+    // `limit`. True when none is left: only then may the receiver, and the state its
+    // callbacks reach, be destroyed.
+    QCoro::Task<bool> stopAndWait(std::chrono::milliseconds limit);
+    int handlersRunning() const { return m_handlersRunning; }
     int port() const;
 
     const Identity::DeviceInfo& info() const { return m_info; }
@@ -87,6 +94,12 @@ public:
     // The dispatcher: route table, then the guard that turns failures into error bodies.
     QCoro::Task<> handle(Http::HttpRequest& request, Http::HttpResponse& response);
 
+signals:
+    // The last running handler ended; always on a later turn of the event loop, so that
+    // whoever waits for it may destroy the receiver.
+    void handlersEnded();
+
+public:
     // Answers `object` as JSON; throws when the answer was already begun.
     static void json(Http::HttpResponse& response, int status, const Json& object);
     // The whole body as a JSON object (413 beyond the JSON limit; anything else than an
@@ -102,6 +115,7 @@ private:
     QCoro::Task<> routePair(Http::HttpRequest& request, Http::HttpResponse& response);
     QCoro::Task<> routeConfig(Http::HttpRequest& request, Http::HttpResponse& response);
     const RouteHandler* match(const Http::HttpRequest& request) const;
+    void handlerEnded();
 
     Identity::DeviceInfo m_info;
     Identity::Identity m_identity;
@@ -111,6 +125,7 @@ private:
     QPointer<Http::HttpServer> m_server;
     std::unique_ptr<UploadSessions> m_uploads;
     std::unique_ptr<RestoreService> m_restore;
+    int m_handlersRunning = 0;
 };
 
 } // namespace Core::Transfer

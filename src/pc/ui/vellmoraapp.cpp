@@ -2,11 +2,13 @@
 
 #include "core/async.h"
 #include "core/log.h"
+#include "core/logrotation.h"
 #include "core/singleinstance.h"
 #include "pc/homecontroller.h"
 #include "pc/ui/mainwindow.h"
 #include "pc/ui/pchome.h"
 #include "pc/ui/traycontroller.h"
+#include "pc/whatsapp/decryptedcopies.h"
 #include "platform/autostart.h"
 
 #include <QApplication>
@@ -38,9 +40,11 @@ QCoro::Task<> VellmoraApp::start()
         QCoreApplication::exit(0);
         co_return;
     }
+    Core::rotateLogIfOversized();
     HomeOptions options;
     options.port = m_options.port;
     options.applyAutostart = [](bool enabled) { Platform::applyAutostart(enabled); };
+    options.removeLeftoverWhatsAppCopies = [] { WhatsApp::cleanupDecryptedWhatsApp(); };
     options.discoveryOnLoopbackForTests = m_options.discoveryOnLoopbackForTests;
     m_controller = std::make_unique<HomeController>(options);
     m_window = std::make_unique<MainWindow>();
@@ -60,15 +64,26 @@ void VellmoraApp::showWindow()
         m_window->showWindow();
 }
 
-void VellmoraApp::quit()
+void VellmoraApp::quit() { Core::runDetached(quitSequence(), u"Uscita"_s); }
+
+QCoro::Task<> VellmoraApp::quitSequence()
 {
+    if (m_quitting)
+        co_return;
+    m_quitting = true;
     Core::Log::i(u"Uscita da Vellmora+ dal menu"_s);
-    // The screens read the controller, so they are taken down before it; then discovery
-    // and the receiver stop (the controller's destructor), the icon goes, the window ends.
+    // The screens read the controller, so they are taken down first; then the controller
+    // stops discovery and the receiver and waits for its running requests, the icon goes
+    // and the window ends. The controller itself is destroyed with this object, once the
+    // event loop has ended.
     if (m_window)
         delete m_window->takeCentralWidget();
     m_home = nullptr;
-    m_controller.reset();
+    if (m_controller && !co_await m_controller->stop()) {
+        // Requests still wait on workers and would resume into a destroyed controller:
+        // the process is ending, so it is left to the system.
+        [[maybe_unused]] auto* left = m_controller.release();
+    }
     if (m_tray)
         m_tray->dispose();
     if (m_window) {

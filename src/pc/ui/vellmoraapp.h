@@ -32,7 +32,8 @@ public:
     // program exits 0), prepare the window, build the home screen, start the controller.
     QCoro::Task<> start();
     void showWindow();
-    // The exit entry of the icon's menu.
+    // The exit entry of the icon's menu (and the system's stop request); runs on after
+    // returning, as the receiver's running requests end.
     void quit();
 
     MainWindow* window() const { return m_window.get(); }
@@ -41,7 +42,10 @@ public:
     TrayController* tray() const { return m_tray.get(); }
 
 private:
+    QCoro::Task<> quitSequence();
+
     Options m_options;
+    bool m_quitting = false;
     std::unique_ptr<HomeController> m_controller;
     std::unique_ptr<MainWindow> m_window;
     PcHome* m_home = nullptr;

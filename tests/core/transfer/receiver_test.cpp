@@ -8,6 +8,8 @@
 
 #include <QNetworkInterface>
 #include <QTcpServer>
+#include <QTimer>
+#include <qcoro/qcorosignal.h>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -20,6 +22,22 @@ using TestSupport::testIdentity;
 namespace {
 
 const QString GOOD_TOKEN = u"good-token"_s;
+
+// A handler that waits, as one waiting on a worker's result, until the gate fires, then
+// reads the receiver's state and answers.
+struct Gate {
+    QTimer timer;
+    bool entered = false;
+    bool resumed = false;
+};
+
+QCoro::Task<> waitAtGate(Gate* gate, Receiver* receiver, Core::Http::HttpResponse& response)
+{
+    gate->entered = true;
+    co_await qCoro(&gate->timer, &QTimer::timeout);
+    gate->resumed = true;
+    Receiver::json(response, 200, receiver->info().toJson());
+}
 
 class ReceiverTest : public ::testing::Test {
 protected:
@@ -107,6 +125,37 @@ TEST_F(ReceiverTest, AHandlerSetLaterServesItsRow)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(bodyOf(r), (Json{{"session", "abc"}}));
+}
+
+TEST_F(ReceiverTest, StopWaitsForTheRunningHandlersBeforeItMayBeDestroyed)
+{
+    Gate gate;
+    gate.timer.setSingleShot(true);
+    Receiver* receiver = m_receiver.get();
+    m_receiver->setRouteHandler(Receiver::Route::Info, [&gate, receiver](Core::Http::HttpRequest&, Core::Http::HttpResponse& r) {
+        return waitAtGate(&gate, receiver, r);
+    });
+    // Generous limits: the test also runs under memory checkers, many times slower.
+    constexpr std::chrono::seconds PATIENCE{120};
+    TestSupport::RawTlsClient client;
+    ASSERT_TRUE(client.connectTo(m_port, QHostAddress::LocalHost, {}, PATIENCE));
+    client.send("GET /api/localsend/v2/info HTTP/1.1\r\nHost: pc\r\n\r\n");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return gate.entered; }, PATIENCE));
+    EXPECT_EQ(m_receiver->handlersRunning(), 1);
+
+    // The handler still waits at the limit: the receiver is not yet free to go.
+    EXPECT_FALSE(QCoro::waitFor(m_receiver->stopAndWait(std::chrono::milliseconds(10))));
+    EXPECT_EQ(m_receiver->handlersRunning(), 1);
+    // Stopped: the open connection is dropped and no new one is taken.
+    EXPECT_TRUE(client.waitClosed(PATIENCE));
+    TestSupport::RawTlsClient late;
+    EXPECT_FALSE(late.connectTo(m_port, QHostAddress::LocalHost, {}, std::chrono::seconds(5)));
+
+    gate.timer.start(0);
+    EXPECT_TRUE(QCoro::waitFor(m_receiver->stopAndWait(std::chrono::seconds(60))));
+    EXPECT_TRUE(gate.resumed);
+    EXPECT_EQ(m_receiver->handlersRunning(), 0);
+    m_receiver.reset();
 }
 
 TEST_F(ReceiverTest, BodiesThatAreNotObjectsAnswerInternalErrorAndAreLogged)

@@ -1,0 +1,7 @@
+#include "platform/parentconsole.h"
+
+namespace Platform {
+
+void attachParentConsole() {}
+
+} // namespace Platform
