@@ -7,7 +7,11 @@
 
 namespace Core {
 
+// Who may read the written file. OwnerOnly (0600 on POSIX) is set before any byte is
+// written, and holds after every rewrite whatever mode the replaced file had.
+enum class FileAccess { Default, OwnerOnly };
+
 // Throws FileSystemError; on failure the old file is untouched.
-void writeFileAtomically(const QString& path, const QByteArray& bytes);
+void writeFileAtomically(const QString& path, const QByteArray& bytes, FileAccess access = FileAccess::Default);
 
 } // namespace Core

@@ -2,6 +2,7 @@
 
 #include "core/atomicfile.h"
 #include "core/errors.h"
+#include "core/keptcopy.h"
 #include "core/log.h"
 #include "core/records/jsonfields.h"
 #include "core/schedule/combinedschedule.h"
@@ -127,16 +128,26 @@ void readInto(PhoneSettings& s, const Json& j)
     }
 }
 
+const QString UNREADABLE = u"Impostazioni illeggibili, uso quelle predefinite"_s;
+
+// False (and a log line) when a key could not be read.
+bool readLogged(PhoneSettings& s, const Json& j)
+{
+    try {
+        readInto(s, j);
+        return true;
+    } catch (const std::exception& e) {
+        Core::Log::e(UNREADABLE, e);
+        return false;
+    }
+}
+
 } // namespace
 
 PhoneSettings PhoneSettings::fromJson(const Json& j)
 {
     PhoneSettings s;
-    try {
-        readInto(s, j);
-    } catch (const std::exception& e) {
-        Core::Log::e(u"Impostazioni illeggibili, uso quelle predefinite"_s, e);
-    }
+    readLogged(s, j);
     return s;
 }
 
@@ -147,13 +158,14 @@ PhoneSettings PhoneSettings::load(const QString& supportDir)
     QFile file(path);
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) {
-            Core::Log::e(u"Impostazioni illeggibili, uso quelle predefinite"_s, file.errorString());
+            Core::Log::e(UNREADABLE, file.errorString());
         } else {
-            const auto parsed = Core::parseJson(file.readAll());
+            const QByteArray bytes = file.readAll();
+            const auto parsed = Core::parseJson(bytes);
             if (!parsed)
-                Core::Log::e(u"Impostazioni illeggibili, uso quelle predefinite"_s, u"JSON non valido"_s);
-            else
-                s = fromJson(*parsed);
+                Core::Log::e(UNREADABLE, u"JSON non valido"_s);
+            if (!parsed || !readLogged(s, *parsed))
+                Core::keepCopyOfPartlyReadFile(path, bytes);
         }
     }
     s.m_filePath = path;
@@ -163,7 +175,7 @@ PhoneSettings PhoneSettings::load(const QString& supportDir)
 void PhoneSettings::save() const
 {
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    Core::writeFileAtomically(m_filePath, Core::dumpJson(toJson(), 2));
+    Core::writeFileAtomically(m_filePath, Core::dumpJson(toJson(), 2), Core::FileAccess::OwnerOnly);
 }
 
 Json PhoneSettings::toJson() const

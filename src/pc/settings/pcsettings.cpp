@@ -4,6 +4,7 @@
 #include "core/atomicfile.h"
 #include "core/errors.h"
 #include "core/fspath.h"
+#include "core/keptcopy.h"
 #include "core/log.h"
 #include "core/records/jsonfields.h"
 #include "core/seriallock.h"
@@ -97,6 +98,20 @@ void readInto(PcSettings& s, const Json& j)
             s.phoneFolders.insert(Core::fromStd(fingerprint), FolderChoice::fromJson(value));
 }
 
+const QString UNREADABLE = u"Impostazioni del PC illeggibili, uso quelle predefinite"_s;
+
+// False (and a log line) when a key could not be read.
+bool readLogged(PcSettings& s, const Json& j)
+{
+    try {
+        readInto(s, j);
+        return true;
+    } catch (const std::exception& e) {
+        Core::Log::e(UNREADABLE, e);
+        return false;
+    }
+}
+
 Json textOrNull(const std::optional<QString>& v) { return v ? Json(Core::toStd(*v)) : Json(nullptr); }
 
 Core::SerialLock& saveLockFor(const QString& path)
@@ -114,11 +129,7 @@ Core::SerialLock& saveLockFor(const QString& path)
 PcSettings PcSettings::fromJson(const Json& j)
 {
     PcSettings s;
-    try {
-        readInto(s, j);
-    } catch (const std::exception& e) {
-        Core::Log::e(u"Impostazioni del PC illeggibili, uso quelle predefinite"_s, e);
-    }
+    readLogged(s, j);
     return s;
 }
 
@@ -134,11 +145,14 @@ QCoro::Task<PcSettings> PcSettings::loadFrom(QString filePath)
     QFile file(filePath);
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly)) {
-            Core::Log::e(u"Impostazioni del PC illeggibili, uso quelle predefinite"_s, file.errorString());
-        } else if (const auto json = Core::parseJson(file.readAll())) {
-            s = fromJson(*json);
+            Core::Log::e(UNREADABLE, file.errorString());
         } else {
-            Core::Log::e(u"Impostazioni del PC illeggibili, uso quelle predefinite"_s, u"JSON non valido"_s);
+            const QByteArray bytes = file.readAll();
+            const auto json = Core::parseJson(bytes);
+            if (!json)
+                Core::Log::e(UNREADABLE, u"JSON non valido"_s);
+            if (!json || !readLogged(s, *json))
+                Core::keepCopyOfPartlyReadFile(filePath, bytes);
         }
     }
     s.m_filePath = filePath;
@@ -179,7 +193,7 @@ QCoro::Task<void> PcSettings::save() const
     auto writing = QtConcurrent::run([path, bytes]() -> std::optional<Core::FileSystemError> {
         try {
             QDir().mkpath(QFileInfo(path).absolutePath());
-            Core::writeFileAtomically(path, bytes);
+            Core::writeFileAtomically(path, bytes, Core::FileAccess::OwnerOnly);
             return std::nullopt;
         } catch (const Core::FileSystemError& e) {
             return e;
