@@ -2,7 +2,7 @@
 
 #include "core/atomicfile.h"
 #include "core/errors.h"
-#include "core/keptcopy.h"
+#include "core/settingsfile.h"
 #include "core/log.h"
 #include "core/records/jsonfields.h"
 #include "core/schedule/combinedschedule.h"
@@ -130,24 +130,12 @@ void readInto(PhoneSettings& s, const Json& j)
 
 const QString UNREADABLE = u"Impostazioni illeggibili, uso quelle predefinite"_s;
 
-// False (and a log line) when a key could not be read.
-bool readLogged(PhoneSettings& s, const Json& j)
-{
-    try {
-        readInto(s, j);
-        return true;
-    } catch (const std::exception& e) {
-        Core::Log::e(UNREADABLE, e);
-        return false;
-    }
-}
-
 } // namespace
 
 PhoneSettings PhoneSettings::fromJson(const Json& j)
 {
     PhoneSettings s;
-    readLogged(s, j);
+    Core::readSettingsLogged(UNREADABLE, [&] { readInto(s, j); });
     return s;
 }
 
@@ -155,19 +143,7 @@ PhoneSettings PhoneSettings::load(const QString& supportDir)
 {
     const QString path = QDir(supportDir).filePath(QString::fromLatin1(FILE_NAME));
     PhoneSettings s;
-    QFile file(path);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            Core::Log::e(UNREADABLE, file.errorString());
-        } else {
-            const QByteArray bytes = file.readAll();
-            const auto parsed = Core::parseJson(bytes);
-            if (!parsed)
-                Core::Log::e(UNREADABLE, u"JSON non valido"_s);
-            if (!parsed || !readLogged(s, *parsed))
-                Core::keepCopyOfPartlyReadFile(path, bytes);
-        }
-    }
+    Core::readSettingsFile(path, UNREADABLE, [&s](const Json& j) { readInto(s, j); });
     s.m_filePath = path;
     return s;
 }

@@ -4,10 +4,10 @@
 #include "core/atomicfile.h"
 #include "core/errors.h"
 #include "core/fspath.h"
-#include "core/keptcopy.h"
 #include "core/log.h"
 #include "core/records/jsonfields.h"
 #include "core/seriallock.h"
+#include "core/settingsfile.h"
 #include "core/transfer/backupstore.h"
 #include "platform/removablevolume.h"
 
@@ -100,18 +100,6 @@ void readInto(PcSettings& s, const Json& j)
 
 const QString UNREADABLE = u"Impostazioni del PC illeggibili, uso quelle predefinite"_s;
 
-// False (and a log line) when a key could not be read.
-bool readLogged(PcSettings& s, const Json& j)
-{
-    try {
-        readInto(s, j);
-        return true;
-    } catch (const std::exception& e) {
-        Core::Log::e(UNREADABLE, e);
-        return false;
-    }
-}
-
 Json textOrNull(const std::optional<QString>& v) { return v ? Json(Core::toStd(*v)) : Json(nullptr); }
 
 Core::SerialLock& saveLockFor(const QString& path)
@@ -129,7 +117,7 @@ Core::SerialLock& saveLockFor(const QString& path)
 PcSettings PcSettings::fromJson(const Json& j)
 {
     PcSettings s;
-    readLogged(s, j);
+    Core::readSettingsLogged(UNREADABLE, [&] { readInto(s, j); });
     return s;
 }
 
@@ -142,19 +130,7 @@ QCoro::Task<PcSettings> PcSettings::load()
 QCoro::Task<PcSettings> PcSettings::loadFrom(QString filePath)
 {
     PcSettings s;
-    QFile file(filePath);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            Core::Log::e(UNREADABLE, file.errorString());
-        } else {
-            const QByteArray bytes = file.readAll();
-            const auto json = Core::parseJson(bytes);
-            if (!json)
-                Core::Log::e(UNREADABLE, u"JSON non valido"_s);
-            if (!json || !readLogged(s, *json))
-                Core::keepCopyOfPartlyReadFile(filePath, bytes);
-        }
-    }
+    Core::readSettingsFile(filePath, UNREADABLE, [&s](const Json& j) { readInto(s, j); });
     s.m_filePath = filePath;
     co_return s;
 }

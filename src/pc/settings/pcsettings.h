@@ -30,7 +30,8 @@ public:
     QMap<QString, Core::Records::FolderChoice> phoneFolders;       // by phone fingerprint
 
     // Never fails: an unreadable file gives what could be read before the fault,
-    // defaults for the rest, and a log line.
+    // defaults for the rest, and a log line; its bytes are kept beside it (keptcopy.h)
+    // before a save can replace them. The file is written readable by its owner only.
     static QCoro::Task<PcSettings> load();
     static QCoro::Task<PcSettings> loadFrom(QString filePath);
     // Writes the record as it is now; throws FileSystemError (old file kept) on failure.
