@@ -1,9 +1,9 @@
 #pragma once
 // How many files the duplicate search may hold open at once, over all its threads: a
 // folder of thousands of same-size photos must not run the process out of file handles.
-// Thread-safe; acquire() blocks until enough handles are free. A thread takes what it
-// needs in one acquire() and never waits while holding handles, so no two threads can
-// wait on each other.
+// Thread-safe; acquire() blocks, in call order, until enough handles are free. A thread
+// takes what it needs in one acquire() and never waits while holding handles, so no two
+// threads can wait on each other.
 #include <QtGlobal>
 
 #include <condition_variable>
@@ -30,6 +30,8 @@ private:
     std::condition_variable m_freed;
     int m_inUse = 0;
     int m_peak = 0;
+    quint64 m_nextTicket = 0;
+    quint64 m_serving = 0;
 };
 
 // One handle of the budget for as long as it lives.
