@@ -1,6 +1,7 @@
 #include "core/atomicfile.h"
 
 #include "core/errors.h"
+#include "tests/support/filemodes.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>

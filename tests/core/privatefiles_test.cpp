@@ -1,5 +1,6 @@
 #include "core/privatefiles.h"
 
+#include "tests/support/filemodes.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>

@@ -1,4 +1,5 @@
 #include "phone/phonesettings.h"
+#include "tests/support/filemodes.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>

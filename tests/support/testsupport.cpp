@@ -45,13 +45,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
         f.write(bytes);
 }
 
-bool othersCanAccess(const QString& path)
-{
-    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                                | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    return (QFile::permissions(path) & others) != 0;
-}
-
 static QByteArray logBytes()
 {
     // A test that pointed the log into a folder it has removed leaves it unreadable.

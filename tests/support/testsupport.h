@@ -19,9 +19,6 @@ bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
 
-// Whether the group or other users have any access to the file or folder (POSIX modes).
-bool othersCanAccess(const QString& path);
-
 // Opens the log in the test data folder (once); logLength() marks a point, logContains()
 // tells whether the lines written after that point hold `text`.
 qint64 logLength();

@@ -1,5 +1,6 @@
 #include "core/identity/identity.h"
 
+#include "tests/support/filemodes.h"
 #include "tests/support/testsupport.h"
 
 #include <QDateTime>

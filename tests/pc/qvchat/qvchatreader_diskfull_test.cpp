@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "tests/pc/qvchat/qvchattestdata.h"
+#include "tests/support/filemodes.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
