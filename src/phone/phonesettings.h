@@ -40,8 +40,7 @@ public:
     bool eulaAccepted = false;
 
     // Never fails: a missing file gives the defaults, an unreadable one what could be read
-    // before the fault (and a log line), and its bytes are kept beside it (keptcopy.h).
-    // Remembers the file for save(), which writes it readable by its owner only.
+    // before the fault, a log line and a kept copy (keptcopy.h). save() writes it owner-only.
     static PhoneSettings load(const QString& supportDir);
     // Writes settings.json.tmp and renames it over settings.json; throws FileSystemError.
     void save() const;
