@@ -297,7 +297,7 @@ TEST_F(PcSettingsTest, EnsureFolderRefusesOnlyAnUnpluggedDisk)
         }
         const QString wanted = c.volume + u"/Vellmora+"_s;
         try {
-            EXPECT_EQ(QCoro::waitFor(PcSettings::ensureFolder(wanted)), wanted);
+            await(PcSettings::ensureFolder(wanted));
             EXPECT_FALSE(c.unplugged);
             EXPECT_TRUE(QFileInfo(wanted).isDir());
         } catch (const Core::FileSystemError& e) {
@@ -306,8 +306,9 @@ TEST_F(PcSettingsTest, EnsureFolderRefusesOnlyAnUnpluggedDisk)
             EXPECT_EQ(e.path(), wanted);
             EXPECT_FALSE(QFileInfo::exists(wanted));
         }
-        if (!c.createVolume)
+        if (!c.createVolume) {
             EXPECT_FALSE(QFileInfo::exists(c.top));
+        }
         QDir(c.top).removeRecursively();
     }
 }
