@@ -13,6 +13,8 @@ using namespace Qt::StringLiterals;
 
 namespace Core {
 
+bool commitWhole(QSaveFile& file) { return file.flush() && file.commit(); }
+
 void writeFileAtomically(const QString& path, const QByteArray& bytes, FileAccess access)
 {
     const QString tmp = path + u".tmp"_s;
@@ -26,7 +28,7 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, FileAcces
     // the content, neither here nor after the rename.
     if (access == FileAccess::OwnerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw FileSystemError(u"Impossibile proteggere il file: %1"_s.arg(file.errorString()), tmp);
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (file.write(bytes) != bytes.size() || !commitWhole(file))
         throw FileSystemError(u"Impossibile scrivere il file: %1"_s.arg(file.errorString()), tmp);
 
     std::error_code ec;

@@ -1,6 +1,7 @@
 // The asynchronous faces of the protected chat code: each runs the blocking function on a
 // worker. Kept in one file because clang 14 cannot build coroutines under UBSan, which
 // the fuzz build therefore leaves off for this file only.
+#include "core/atomicfile.h"
 #include "core/errors.h"
 #include "core/translations.h"
 #include "core/onworker.h"
@@ -56,7 +57,7 @@ QCoro::Task<QString> writeQvchatReport(QString chatFile, QString chatName, int a
                                   info.fileName(), info.size(), messages, attachments, fingerprint};
     const QString reportFile = reportFileFor(chatFile);
     QSaveFile out(reportFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(reportText(facts).toUtf8()) < 0 || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(reportText(facts).toUtf8()) < 0 || !Core::commitWhole(out))
         throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, reportFile), reportFile, out.error());
     co_return reportFile;
 }

@@ -1,5 +1,6 @@
 #include "pc/qvchat/qvchatreader.h"
 
+#include "core/atomicfile.h"
 #include "core/errors.h"
 #include "core/jsonutil.h"
 #include "core/privatefiles.h"
@@ -124,7 +125,7 @@ public:
                 writeError(out, target);
             n -= part;
         }
-        if (!out.commit())
+        if (!Core::commitWhole(out))
             writeError(out, target);
     }
 

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "tests/pc/qvchat/qvchattestdata.h"
 #include "tests/support/filemodes.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
@@ -12,40 +13,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace Qt::StringLiterals;
 using namespace Pc::Qvchat;
 
-namespace {
-
-// Lowers the soft file size limit of this process while it lives; SIGXFSZ is ignored so
-// that a write past the limit fails instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_active = false;
-};
-
-} // namespace
 
 TEST(QvchatReaderDiskFull, AMediaFileThatCannotBeWrittenWholeFailsTheOpenAndLeavesNothing)
 {
@@ -67,7 +37,7 @@ TEST(QvchatReaderDiskFull, AMediaFileThatCannotBeWrittenWholeFailsTheOpenAndLeav
         TestSupport::writeFile(chatFile, QvchatTestData::sealed(stream, u"pw"_s));
         const QString out = dir.filePath(u"out"_s);
         {
-            FileSizeLimit limit(LIMIT);
+            TestSupport::FileSizeLimit limit(LIMIT);
             if (!limit.active())
                 GTEST_SKIP() << "the file size limit cannot be lowered here";
             EXPECT_THROW(readQvchat(chatFile, u"pw"_s, out), Core::FileSystemError);
