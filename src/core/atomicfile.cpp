@@ -13,7 +13,9 @@ using namespace Qt::StringLiterals;
 
 namespace Core {
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes)
+bool commitWhole(QSaveFile& file) { return file.flush() && file.commit(); }
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes, FileAccess access)
 {
     const QString tmp = path + u".tmp"_s;
     // QSaveFile is used for its portable flush-to-disk on commit; it fills the sibling
@@ -22,7 +24,11 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes)
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         throw FileSystemError(u"Impossibile scrivere il file: %1"_s.arg(file.errorString()), tmp);
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    // The open file is still empty: narrowing it now means no other user can ever read
+    // the content, neither here nor after the rename.
+    if (access == FileAccess::OwnerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw FileSystemError(u"Impossibile proteggere il file: %1"_s.arg(file.errorString()), tmp);
+    if (file.write(bytes) != bytes.size() || !commitWhole(file))
         throw FileSystemError(u"Impossibile scrivere il file: %1"_s.arg(file.errorString()), tmp);
 
     std::error_code ec;

@@ -2,6 +2,7 @@
 
 #include "core/atomicfile.h"
 #include "core/errors.h"
+#include "core/settingsfile.h"
 #include "core/log.h"
 #include "core/records/jsonfields.h"
 #include "core/schedule/combinedschedule.h"
@@ -127,16 +128,14 @@ void readInto(PhoneSettings& s, const Json& j)
     }
 }
 
+const QString UNREADABLE = u"Impostazioni illeggibili, uso quelle predefinite"_s;
+
 } // namespace
 
 PhoneSettings PhoneSettings::fromJson(const Json& j)
 {
     PhoneSettings s;
-    try {
-        readInto(s, j);
-    } catch (const std::exception& e) {
-        Core::Log::e(u"Impostazioni illeggibili, uso quelle predefinite"_s, e);
-    }
+    Core::readSettingsLogged(UNREADABLE, [&] { readInto(s, j); });
     return s;
 }
 
@@ -144,18 +143,7 @@ PhoneSettings PhoneSettings::load(const QString& supportDir)
 {
     const QString path = QDir(supportDir).filePath(QString::fromLatin1(FILE_NAME));
     PhoneSettings s;
-    QFile file(path);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            Core::Log::e(u"Impostazioni illeggibili, uso quelle predefinite"_s, file.errorString());
-        } else {
-            const auto parsed = Core::parseJson(file.readAll());
-            if (!parsed)
-                Core::Log::e(u"Impostazioni illeggibili, uso quelle predefinite"_s, u"JSON non valido"_s);
-            else
-                s = fromJson(*parsed);
-        }
-    }
+    Core::readSettingsFile(path, UNREADABLE, [&s](const Json& j) { readInto(s, j); });
     s.m_filePath = path;
     return s;
 }
@@ -163,7 +151,7 @@ PhoneSettings PhoneSettings::load(const QString& supportDir)
 void PhoneSettings::save() const
 {
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    Core::writeFileAtomically(m_filePath, Core::dumpJson(toJson(), 2));
+    Core::writeFileAtomically(m_filePath, Core::dumpJson(toJson(), 2), Core::FileAccess::OwnerOnly);
 }
 
 Json PhoneSettings::toJson() const

@@ -40,7 +40,7 @@ public:
     bool eulaAccepted = false;
 
     // Never fails: a missing file gives the defaults, an unreadable one what could be read
-    // before the fault (and a log line). Remembers the file for save().
+    // before the fault, a log line and a kept copy (keptcopy.h). save() writes it owner-only.
     static PhoneSettings load(const QString& supportDir);
     // Writes settings.json.tmp and renames it over settings.json; throws FileSystemError.
     void save() const;

@@ -6,8 +6,9 @@
 namespace Platform {
 
 // Windows: false for paths shorter than two characters, else true unless they start with
-// "C:" (any case). Linux: true when the nearest existing folder of the path lies on
-// another file system than "/", or under a removable-media mount base.
+// "C:" (any case). Linux: true under /media/USER/NAME or /run/media/USER/NAME, for a
+// missing /mnt/NAME, and when the nearest existing folder of the path lies on another
+// file system than "/" (a disk mounted on /mnt/NAME included).
 bool isRemovable(const QString& path);
 
 } // namespace Platform

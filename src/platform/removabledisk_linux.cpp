@@ -1,29 +1,20 @@
 #include "platform/removabledisk.h"
 
+#include "platform/mountbase_linux.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
 
 namespace Platform {
-namespace {
-
-bool underMountBase(const QString& cleanPath)
-{
-    for (const char* base : {"/media/", "/run/media/", "/mnt/"}) {
-        if (cleanPath.startsWith(QLatin1String(base)))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 bool isRemovable(const QString& path)
 {
     if (path.size() < 2)
         return false;
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (underMountBase(clean))
+    // Desktop mounts are external disks; a missing /mnt volume looks like an unplugged one.
+    if (const auto volume = mountBaseVolumeOf(clean); volume && (volume->desktopManaged || !QFileInfo::exists(volume->root)))
         return true;
     QString existing = clean;
     while (!QFileInfo::exists(existing) && existing != QLatin1String("/"))

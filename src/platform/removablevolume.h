@@ -6,8 +6,9 @@
 namespace Platform {
 
 // absolutePath: an absolute path. Windows: its drive ("E:") has no root. Linux: it lies
-// under a removable-media mount base (/media/USER/NAME, /run/media/USER/NAME, /mnt/NAME)
-// and that volume's folder is missing or nothing is mounted on it.
+// under /media/USER/NAME or /run/media/USER/NAME and nothing is mounted there, or under
+// /mnt/NAME and that folder does not exist (an existing /mnt folder, mounted or not, is
+// usable).
 bool isVolumeMissing(const QString& absolutePath);
 
 } // namespace Platform

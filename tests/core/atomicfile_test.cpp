@@ -1,6 +1,7 @@
 #include "core/atomicfile.h"
 
 #include "core/errors.h"
+#include "tests/support/filemodes.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
@@ -38,4 +39,21 @@ TEST(AtomicFile, AStaleSiblingFromAnInterruptedWriteIsReplaced)
     TestSupport::writeFile(path + u".tmp"_s, "half wri");
     Core::writeFileAtomically(path, "whole");
     EXPECT_EQ(TestSupport::readFile(path), QByteArray("whole"));
+}
+
+TEST(AtomicFile, OwnerOnlyHoldsForNewAndRewrittenFiles)
+{
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(u"fresh.json"_s);
+    const QString older = dir.filePath(u"older.json"_s);
+    TestSupport::writeFile(older, "old");
+    ASSERT_TRUE(QFile::setPermissions(older, QFile::permissions(older) | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    for (const QString& path : {fresh, older}) {
+        SCOPED_TRACE(path.toStdString());
+        Core::writeFileAtomically(path, "secret", Core::FileAccess::OwnerOnly);
+        EXPECT_EQ(TestSupport::readFile(path), QByteArray("secret"));
+        EXPECT_FALSE(TestSupport::othersCanAccess(path));
+        Core::writeFileAtomically(path, "secret again", Core::FileAccess::OwnerOnly);
+        EXPECT_FALSE(TestSupport::othersCanAccess(path));
+    }
 }

@@ -1,6 +1,8 @@
 #include "phone/phonesettings.h"
+#include "tests/support/filemodes.h"
 #include "tests/support/testsupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -50,6 +52,21 @@ TEST(PhoneSettings, AWrongTypeKeepsTheKeysReadBeforeIt)
     EXPECT_EQ(s.pairedPcs.size(), 1);
     EXPECT_FALSE(s.skippedSlot);
     EXPECT_TRUE(TestSupport::logContains(u"Impostazioni illeggibili, uso quelle predefinite"_s, mark));
+}
+
+TEST(PhoneSettings, APartlyReadFileIsKeptAndTheSavedOneIsOwnerOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + u"/settings.json"_s;
+    const QByteArray damaged = R"({"pairedPcs":[)" + PC + R"(],"resumePendingPcs":"ABC"})";
+    writeFile(path, damaged);
+    PhoneSettings s = PhoneSettings::load(dir.path());
+    s.save();
+    PhoneSettings::load(dir.path());
+    const QStringList copies = QDir(dir.path()).entryList({u"settings.json.*.bak"_s}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(TestSupport::readFile(dir.filePath(copies.constFirst())), damaged);
+    EXPECT_FALSE(TestSupport::othersCanAccess(path));
 }
 
 TEST(PhoneSettings, CombinesTheSchedulesOfThePairedPcs)

@@ -1,15 +1,16 @@
 #include "core/identity/identity.h"
 
 #include "core/appdatadir.h"
+#include "core/atomicfile.h"
 #include "core/errors.h"
 #include "core/identity/selfsignedcert.h"
 #include "core/log.h"
+#include "core/privatefiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QtConcurrent>
@@ -22,13 +23,6 @@ namespace {
 
 const QString CERT_FILE = u"cert.pem"_s;
 const QString KEY_FILE = u"key.pem"_s;
-
-void writeWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw FileSystemError(file.errorString(), path, int(file.error()));
-}
 
 QString readText(const QString& path)
 {
@@ -55,8 +49,17 @@ QCoro::Task<Identity> Identity::loadOrCreateIn(QString folder)
         Log::i(u"Creo un nuovo certificato per questo dispositivo"_s);
         const SelfSignedCert fresh = co_await QtConcurrent::run(&SelfSignedCert::generate);
         QDir().mkpath(folder);
-        writeWhole(certPath, fresh.certPem);
-        writeWhole(keyPath, fresh.keyPem);
+        writeFileAtomically(certPath, fresh.certPem, FileAccess::OwnerOnly);
+        writeFileAtomically(keyPath, fresh.keyPem, FileAccess::OwnerOnly);
+    } else {
+        // Files written by older versions were readable by every user of the computer.
+        // Failing to narrow them is no reason to stop: the files are still usable.
+        try {
+            restrictToOwner(keyPath);
+            restrictToOwner(certPath);
+        } catch (const FileSystemError& e) {
+            Log::e(u"Certificato di questo dispositivo non protetto"_s, e);
+        }
     }
     co_return Identity(readText(certPath), readText(keyPath));
 }

@@ -10,7 +10,6 @@
 #include <deque>
 #include <exception>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -28,32 +27,32 @@ constexpr qint64 READ_CHUNK = 1024 * 1024;
 constexpr qint64 SHARE_FROM_BYTES = 4 * 1024 * 1024;
 
 struct FileState {
+    OpenFileBudget* budget = nullptr;
     QString absolutePath;
     qint64 expectedSize = 0;
     Sha256Stream sha;
     qint64 offset = 0;
     bool atEnd = false;
     bool failed = false;
-    std::unique_ptr<QFile> file;
 
     // Feeds the content up to `limit` bytes (or the end) into the digest. The handle is
-    // not kept between stages: these sets can hold thousands of files.
+    // not kept between stages: these sets can hold thousands of files. It is closed
+    // before its lease of the budget ends, whatever happens.
     void advance(qint64 limit)
     {
         if (atEnd || failed || offset >= limit)
             return;
-        if (!file) {
-            file = std::make_unique<QFile>(absolutePath);
-            if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered) || (offset > 0 && !file->seek(offset))) {
-                fail();
-                return;
-            }
+        const OpenFileLease lease(*budget);
+        QFile file(absolutePath);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || (offset > 0 && !file.seek(offset))) {
+            failed = true;
+            return;
         }
         thread_local std::vector<char> buffer(READ_CHUNK);
         while (offset < limit) {
-            const qint64 n = file->read(buffer.data(), std::min<qint64>(READ_CHUNK, limit - offset));
+            const qint64 n = file.read(buffer.data(), std::min<qint64>(READ_CHUNK, limit - offset));
             if (n < 0) {
-                fail();
+                failed = true;
                 return;
             }
             if (n == 0) {
@@ -63,22 +62,18 @@ struct FileState {
             sha.update(buffer.data(), static_cast<std::size_t>(n));
             offset += n;
         }
-        file.reset();
     }
 
-    void fail()
-    {
-        failed = true;
-        file.reset();
-    }
+    void fail() { failed = true; }
 
     qint64 bytesBefore(qint64 limit) const { return atEnd ? 0 : std::max<qint64>(0, std::min(limit, expectedSize) - offset); }
 };
 
 class HashPool {
 public:
-    HashPool(const QString& root, const QList<SizeGroup>& groups, const GroupDone& done)
-        : m_root(root), m_groups(groups), m_done(done), m_results(groups.size()), m_finished(groups.size(), false)
+    HashPool(const QString& root, const QList<SizeGroup>& groups, const GroupDone& done, OpenFileBudget& budget)
+        : m_root(root), m_groups(groups), m_done(done), m_budget(budget), m_results(groups.size()),
+          m_finished(groups.size(), false)
     {
     }
 
@@ -188,18 +183,18 @@ private:
 
     QList<DupGroup> hashGroup(const SizeGroup& group)
     {
-        if (group.files.size() <= MAX_LOCKSTEP_FILES)
+        if (group.files.size() <= lockstepLimit(m_budget))
             return groupSideBySide(group);
         return hashEachFile(group);
     }
 
-    QList<DupGroup> groupSideBySide(const SizeGroup& group) const
+    QList<DupGroup> groupSideBySide(const SizeGroup& group)
     {
         QStringList paths;
         for (const DupFile& f : group.files)
             paths.append(m_root + u'/' + f.path);
         QList<DupGroup> found;
-        for (const QList<qsizetype>& indexes : groupByContent(paths)) {
+        for (const QList<qsizetype>& indexes : groupByContent(paths, m_budget)) {
             DupGroup g;
             for (qsizetype i : indexes)
                 g.files.append(group.files[i]);
@@ -216,6 +211,7 @@ private:
         std::vector<FileState*> live;
         for (qsizetype i = 0; i < group.files.size(); ++i) {
             FileState& f = files[static_cast<size_t>(i)];
+            f.budget = &m_budget;
             f.absolutePath = m_root + u'/' + group.files[i].path;
             f.expectedSize = group.files[i].size;
             live.push_back(&f);
@@ -257,6 +253,7 @@ private:
     const QString m_root;
     const QList<SizeGroup>& m_groups;
     const GroupDone& m_done;
+    OpenFileBudget& m_budget;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -274,10 +271,17 @@ private:
 } // namespace
 
 QList<DupGroup> hashSizeGroups(const QString& phoneFolder, const QList<SizeGroup>& groups, const GroupDone& groupDone,
+                               int threads, OpenFileBudget& budget)
+{
+    HashPool pool(phoneFolder, groups, groupDone, budget);
+    return pool.run(std::max(1, threads));
+}
+
+QList<DupGroup> hashSizeGroups(const QString& phoneFolder, const QList<SizeGroup>& groups, const GroupDone& groupDone,
                                int threads)
 {
-    HashPool pool(phoneFolder, groups, groupDone);
-    return pool.run(std::max(1, threads));
+    OpenFileBudget budget;
+    return hashSizeGroups(phoneFolder, groups, groupDone, threads, budget);
 }
 
 } // namespace Pc::Duplicates

@@ -5,8 +5,10 @@
 // lockstepgrouper.h); larger ones have each file hashed in stages (a short prefix, a
 // longer one, then the rest), a file whose prefix digest no other file of its size
 // shares being dropped early. Either way the groups are those of hashing every file
-// whole, and no byte is read twice.
+// whole, and no byte is read twice. All threads together hold at most the budget's
+// number of files open.
 #include "pc/duplicates/candidatewalk.h"
+#include "pc/duplicates/openfilebudget.h"
 
 #include <functional>
 
@@ -17,6 +19,9 @@ using GroupDone = std::function<void(qsizetype groupIndex)>;
 
 // The duplicate groups of every size group, in order; a file that cannot be read is left
 // out of every group.
+QList<DupGroup> hashSizeGroups(const QString& phoneFolder, const QList<SizeGroup>& groups, const GroupDone& groupDone,
+                               int threads, OpenFileBudget& budget);
+// The same within a budget of MAX_OPEN_FILES.
 QList<DupGroup> hashSizeGroups(const QString& phoneFolder, const QList<SizeGroup>& groups, const GroupDone& groupDone,
                                int threads);
 

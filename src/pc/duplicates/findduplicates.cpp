@@ -4,6 +4,8 @@
 #include "pc/duplicates/contenthasher.h"
 
 #include "core/log.h"
+#include "core/onworker.h"
+#include "platform/diskkind.h"
 
 #include <QCoro/QCoroFuture>
 #include <QObject>
@@ -59,21 +61,25 @@ private:
 
 } // namespace
 
+int hashingThreadsFor(bool rotatingDisk) { return rotatingDisk ? 1 : std::max(1, QThread::idealThreadCount()); }
+
 QCoro::Task<QList<DupGroup>> findDuplicates(QString phoneFolder, std::function<void(double)> onProgress)
 {
     // Futures are kept in locals: temporaries inside a co_await expression are fragile
     // under GCC 12.
-    QFuture<QList<SizeGroup>> walking = QtConcurrent::run([phoneFolder] { return sizeGroupsOf(phoneFolder); });
+    QFuture<QList<SizeGroup>> walking =
+        QtConcurrent::run(Core::longJobPool(), [phoneFolder] { return sizeGroupsOf(phoneFolder); });
     const QList<SizeGroup> sizeGroups = co_await walking;
 
     ProgressRelay relay(sizeGroups, std::move(onProgress));
     relay.report(0.0);
     // The relay outlives the job: this frame waits for it.
     ProgressRelay* relayOnStack = &relay;
-    QFuture<QList<DupGroup>> hashing = QtConcurrent::run([phoneFolder, sizeGroups, relay = relayOnStack]() {
-        return hashSizeGroups(phoneFolder, sizeGroups, [relay](qsizetype g) { relay->post(g); },
-                              QThread::idealThreadCount());
-    });
+    const int threads = hashingThreadsFor(Platform::isOnRotatingDisk(phoneFolder));
+    QFuture<QList<DupGroup>> hashing =
+        QtConcurrent::run(Core::longJobPool(), [phoneFolder, sizeGroups, threads, relay = relayOnStack]() {
+            return hashSizeGroups(phoneFolder, sizeGroups, [relay](qsizetype g) { relay->post(g); }, threads);
+        });
     const QList<DupGroup> groups = co_await hashing;
     relay.deliverUpTo(relay.groupCount() - 1);
     relay.report(1.0);

@@ -34,6 +34,19 @@ struct Member {
     qsizetype index = 0;
     std::unique_ptr<QFile> file;
     QByteArray chunk;
+    OpenFileBudget* budget = nullptr;  // holds one handle of it while `file` is set
+
+    Member() = default;
+    Member(Member&&) = default;
+    ~Member() { close(); }
+
+    void close()
+    {
+        if (!file)
+            return;
+        file.reset();
+        budget->release(1);
+    }
 
     // Reads up to `length` bytes (fewer only at the end of the file); false on an error.
     bool read(qint64 length)
@@ -62,16 +75,24 @@ struct ContentClass {
 
 } // namespace
 
-QList<QList<qsizetype>> groupByContent(const QStringList& paths)
+qsizetype lockstepLimit(const OpenFileBudget& budget) { return std::min<qsizetype>(MAX_LOCKSTEP_FILES, budget.limit()); }
+
+QList<QList<qsizetype>> groupByContent(const QStringList& paths, OpenFileBudget& budget)
 {
+    Q_ASSERT(paths.size() <= lockstepLimit(budget));
     std::vector<Member> members(static_cast<size_t>(paths.size()));
+    // All at once: a thread that waited for more while holding some could wait forever.
+    budget.acquire(int(paths.size()));
     ContentClass all;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         Member& m = members[static_cast<size_t>(i)];
         m.index = i;
+        m.budget = &budget;
         m.file = std::make_unique<QFile>(paths[i]);
         if (m.file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             all.members.push_back(&m);
+        else
+            m.close();
     }
 
     std::vector<ContentClass> pending;
@@ -82,7 +103,12 @@ QList<QList<qsizetype>> groupByContent(const QStringList& paths)
         ContentClass c = std::move(pending.back());
         pending.pop_back();
         const qint64 length = chunkAt(c.offset, c.members.size());
-        std::erase_if(c.members, [length](Member* m) { return !m->read(length); });
+        std::erase_if(c.members, [length](Member* m) {
+            if (m->read(length))
+                return false;
+            m->close();
+            return true;
+        });
 
         // Split by chunk content; a differing length (a file changed since the walk) is
         // a difference too.
@@ -98,7 +124,7 @@ QList<QList<qsizetype>> groupByContent(const QStringList& paths)
         const auto survivors = std::count_if(parts.begin(), parts.end(), [](const auto& p) { return p.size() >= 2; });
         for (auto& part : parts) {
             if (part.size() < 2) {
-                part.front()->file.reset();
+                part.front()->close();
                 continue;
             }
             ContentClass next{std::move(part), survivors == 1 ? std::move(c.sha) : Sha256Stream(c.sha),
@@ -107,7 +133,7 @@ QList<QList<qsizetype>> groupByContent(const QStringList& paths)
             next.sha.update(chunk.constData(), static_cast<size_t>(chunk.size()));
             if (chunk.size() < length) {
                 for (Member* m : next.members)
-                    m->file.reset();
+                    m->close();
                 finished.emplace_back(next.sha.digest(), std::move(next.members));
             } else {
                 pending.push_back(std::move(next));

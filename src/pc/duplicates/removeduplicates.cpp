@@ -6,6 +6,7 @@
 #include "core/format.h"
 #include "core/fspath.h"
 #include "core/log.h"
+#include "core/onworker.h"
 #include "core/transfer/backupindex.h"
 #include "core/transfer/backupstore.h"
 #include "platform/filemove.h"
@@ -71,13 +72,16 @@ Core::Json indexEntryFor(const Core::Json* existing, const DupFile& copy, const 
     return entry;
 }
 
-} // namespace
+struct MovedCopy {
+    DupFile copy;
+    QString keptPath;
+};
 
-QCoro::Task<RemovalResult> removeDuplicates(QString phoneFolder, QList<DupGroup> groups, KeepRule rule)
+// The file work, on a worker: each copy but the kept one goes; a copy that cannot be
+// moved is logged and skipped.
+QList<MovedCopy> moveAllButTheKept(const QString& phoneFolder, const QList<DupGroup>& groups, KeepRule rule)
 {
-    const std::shared_ptr<BackupIndex> index = co_await BackupIndex::load(phoneFolder);
-    BackupIndex::Updates updates;
-    RemovalResult result;
+    QList<MovedCopy> moved;
     for (const DupGroup& group : groups) {
         if (group.files.isEmpty())
             continue;
@@ -95,10 +99,28 @@ QCoro::Task<RemovalResult> removeDuplicates(QString phoneFolder, QList<DupGroup>
                 Core::Log::e(u"Doppione "_s + copy.path + u" non spostato"_s, e);
                 continue;
             }
-            updates.emplace_back(copy.path, indexEntryFor(index->find(copy.path), copy, kept.path));
-            ++result.moved;
-            result.bytes += copy.size;
+            moved.append({copy, kept.path});
         }
+    }
+    return moved;
+}
+
+} // namespace
+
+QCoro::Task<RemovalResult> removeDuplicates(QString phoneFolder, QList<DupGroup> groups, KeepRule rule)
+{
+    const std::shared_ptr<BackupIndex> index = co_await BackupIndex::load(phoneFolder);
+    QCoro::Task<QList<MovedCopy>> moving = Core::onLongJobWorker([phoneFolder, groups, rule] {
+        return moveAllButTheKept(phoneFolder, groups, rule);
+    });
+    const QList<MovedCopy> moved = co_await std::move(moving);
+
+    BackupIndex::Updates updates;
+    RemovalResult result;
+    for (const MovedCopy& m : moved) {
+        updates.emplace_back(m.copy.path, indexEntryFor(index->find(m.copy.path), m.copy, m.keptPath));
+        ++result.moved;
+        result.bytes += m.copy.size;
     }
     co_await BackupIndex::merge(phoneFolder, std::move(updates));
     Core::Log::i(u"Duplicati: %1 file spostati in \"%2\" (%3)"_s.arg(result.moved)

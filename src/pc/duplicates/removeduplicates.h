@@ -1,8 +1,9 @@
 #pragma once
 // Moves every copy but the kept one of each duplicate group into the phone folder's
 // "Duplicati rimossi", at the same relative path, and records each moved copy in the
-// phone's backup index so that the phone is not asked for it again. Runs on the
-// caller's event loop; a copy that cannot be moved is logged and skipped.
+// phone's backup index so that the phone is not asked for it again. The moves run on the
+// long-job pool while the caller's event loop keeps running; a copy that cannot be moved
+// is logged and skipped.
 #include "pc/duplicates/dupfile.h"
 
 #include <QCoro/QCoroTask>

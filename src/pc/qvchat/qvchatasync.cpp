@@ -1,9 +1,10 @@
 // The asynchronous faces of the protected chat code: each runs the blocking function on a
 // worker. Kept in one file because clang 14 cannot build coroutines under UBSan, which
 // the fuzz build therefore leaves off for this file only.
+#include "core/atomicfile.h"
 #include "core/errors.h"
 #include "core/translations.h"
-#include "pc/qvchat/onworker.h"
+#include "core/onworker.h"
 #include "pc/qvchat/qvchatreader.h"
 #include "pc/qvchat/qvchatreport.h"
 #include "pc/qvchat/qvchatwriter.h"
@@ -21,7 +22,7 @@ namespace Pc::Qvchat {
 // A plain function handing back onWorker's task: no temporaries inside a co_await.
 QCoro::Task<QvchatContent> openQvchat(QString file, QString password, QString outDir)
 {
-    return onWorker([file, password, outDir] { return readQvchat(file, password, outDir); });
+    return Core::onWorker([file, password, outDir] { return readQvchat(file, password, outDir); });
 }
 
 QCoro::Task<void> exportQvchat(QvchatChat chat, MediaFor mediaFor, QList<QvchatMessage> messages, Progress progress,
@@ -37,13 +38,13 @@ QCoro::Task<void> exportQvchat(QvchatChat chat, MediaFor mediaFor, QList<QvchatM
         report = [target, progress](double fraction) {
             QMetaObject::invokeMethod(target, [progress, fraction] { progress(fraction); }, Qt::QueuedConnection);
         };
-    QCoro::Task<void> writing = onWorker([=] { writeQvchat(chat, messages, media, report, password, phone, outFile); });
+    QCoro::Task<void> writing = Core::onWorker([=] { writeQvchat(chat, messages, media, report, password, phone, outFile); });
     co_await std::move(writing);
 }
 
 QCoro::Task<QString> sha256OfFile(QString file)
 {
-    return onWorker([file] { return sha256HexOfFile(file); });
+    return Core::onWorker([file] { return sha256HexOfFile(file); });
 }
 
 QCoro::Task<QString> writeQvchatReport(QString chatFile, QString chatName, int attachments, int messages,
@@ -56,7 +57,7 @@ QCoro::Task<QString> writeQvchatReport(QString chatFile, QString chatName, int a
                                   info.fileName(), info.size(), messages, attachments, fingerprint};
     const QString reportFile = reportFileFor(chatFile);
     QSaveFile out(reportFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(reportText(facts).toUtf8()) < 0 || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(reportText(facts).toUtf8()) < 0 || !Core::commitWhole(out))
         throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, reportFile), reportFile, out.error());
     co_return reportFile;
 }

@@ -1,13 +1,16 @@
 #include "pc/qvchat/qvchatreader.h"
 
+#include "core/atomicfile.h"
 #include "core/errors.h"
 #include "core/jsonutil.h"
+#include "core/privatefiles.h"
 #include "core/translations.h"
 #include "pc/qvchat/qvchatcrypto.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <memory>
@@ -23,6 +26,11 @@ namespace {
 constexpr quint32 MAX_ENTRY_NAME = 16;
 
 [[noreturn]] void damaged() { throw QvchatException(damagedMessage()); }
+
+[[noreturn]] void writeError(const QFileDevice& f, const QString& target)
+{
+    throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, target), target, f.error());
+}
 
 [[noreturn]] void readError(const QFileDevice& f)
 {
@@ -99,21 +107,26 @@ public:
         return b;
     }
 
+    // The file appears under its name only once every byte is on the disk: a full disk or
+    // a write error (seen at the write, the flush or the close) leaves no part of it.
     void copyTo(const QString& target, qint64 n)
     {
         if (n > m_remaining)
             damaged();
-        QFile out(target);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, target), target, out.error());
+        QSaveFile out(target);
+        out.setDirectWriteFallback(false);
+        if (!out.open(QIODevice::WriteOnly))
+            writeError(out, target);
         QByteArray buf(static_cast<qsizetype>(std::min(QVCHAT_CHUNK, std::max<qint64>(n, 1))), Qt::Uninitialized);
         while (n > 0) {
             const qint64 part = std::min<qint64>(n, buf.size());
             readPlain(buf.data(), part);
             if (out.write(buf.constData(), part) != part)
-                throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, target), target, out.error());
+                writeError(out, target);
             n -= part;
         }
+        if (!Core::commitWhole(out))
+            writeError(out, target);
     }
 
 private:
@@ -184,8 +197,11 @@ QvchatContent readQvchat(const QString& path, const QString& password, const QSt
     if (!file.seek(QVCHAT_PREAMBLE_SIZE + headerSize))
         readError(file);
     EntryReader in(file, macOffset - QVCHAT_PREAMBLE_SIZE - headerSize, keys, header.nonce);
-    if (!QDir().mkpath(outDir))
-        throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, outDir), outDir);
+    try {
+        Core::makePrivateDir(outDir);  // decrypted media: for this user's eyes only
+    } catch (const Core::FileSystemError& e) {
+        throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, outDir), outDir, e.osError());
+    }
 
     std::optional<QByteArray> chat;
     QHash<QString, QString> extracted;
@@ -217,5 +233,6 @@ QvchatContent readQvchat(const QString& path, const QString& password, const QSt
     return contentFromChatJson(*chat, extracted);
 }
 
+QString newExtractFolder() { return Core::makePrivateTempDir(QString::fromLatin1(EXTRACT_FOLDER_PREFIX)); }
 
 } // namespace Pc::Qvchat

@@ -17,6 +17,13 @@ inline constexpr qint64 QVCHAT_MAX_ITERATIONS = 10'000'000;
 QvchatContent readQvchat(const QString& file, const QString& password, const QString& outDir,
                          const KeyDerivation& derive = deriveKeys);
 
+// outDir is created when missing, readable by the current user only. A media entry that
+// cannot be written whole fails the open with FileSystemError and leaves no file behind.
 QCoro::Task<QvchatContent> openQvchat(QString file, QString password, QString outDir);
+
+// Where a chat is opened: a new owner-only folder in the system's temporary folder,
+// named "vellmora_qvchat_…". The caller deletes it when the chat is closed.
+inline constexpr const char* EXTRACT_FOLDER_PREFIX = "vellmora_qvchat_";
+QString newExtractFolder();
 
 } // namespace Pc::Qvchat

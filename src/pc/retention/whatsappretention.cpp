@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/onworker.h"
 #include "core/transfer/backupstore.h"
 #include "pc/retention/whatsappversions.h"
 
@@ -12,8 +13,6 @@
 #include <QCoro/QCoroFuture>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 using namespace Qt::StringLiterals;
 
@@ -26,15 +25,6 @@ struct Version {
     QString path;
     QDateTime stamp;
 };
-
-// Deletes a folder with everything in it, links removed rather than followed.
-void removeTree(const QString& path)
-{
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(QDir::toNativeSeparators(path).toStdU16String()), ec);
-    if (ec)
-        throw Core::FileSystemError(QString::fromLocal8Bit(ec.message()), path, ec.value());
-}
 
 int pruneLabel(const QString& labelDir, int keepDays, const QDateTime& now)
 {
@@ -99,7 +89,7 @@ QCoro::Task<int> pruneWhatsAppBackups(QString backupFolder, KeepDaysFor keepDays
     };
     // The future is a named local: GCC 12 destroys a capturing lambda that is a temporary
     // of the co_await expression twice.
-    QFuture<Outcome> work = QtConcurrent::run([backupFolder, days]() {
+    QFuture<Outcome> work = QtConcurrent::run(Core::longJobPool(), [backupFolder, days]() {
         Outcome o;
         try {
             o.removed = pruneWhatsAppBackupsAt(

@@ -1,14 +1,26 @@
 #include "pc/retention/whatsappversions.h"
 
 #include "core/errors.h"
+#include "core/fspath.h"
 #include "core/transfer/backupstore.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <filesystem>
+#include <system_error>
+
 using namespace Qt::StringLiterals;
 
 namespace Pc::Retention {
+
+void removeTree(const QString& path)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(Core::toFsPath(path), ec);
+    if (ec)
+        throw Core::FileSystemError(QString::fromLocal8Bit(ec.message()), path, ec.value());
+}
 
 QStringList subfolderNames(const QString& folder)
 {

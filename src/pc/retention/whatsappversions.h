@@ -19,4 +19,8 @@ QStringList labelDirs(const QString& backupFolder, const std::optional<QString>&
 // Throws Core::FileSystemError when the folder cannot be listed.
 QStringList subfolderNames(const QString& folder);
 
+// Deletes a folder with everything in it, links removed rather than followed. Throws
+// Core::FileSystemError when something stays.
+void removeTree(const QString& path);
+
 } // namespace Pc::Retention

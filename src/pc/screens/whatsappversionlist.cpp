@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/schedule/schedulelabels.h"
 #include "core/transfer/backupstore.h"
+#include "pc/retention/whatsappversiondelete.h"
 #include "pc/retention/whatsappversions.h"
 #include "pc/settings/pcsettings.h"
 
@@ -70,17 +71,10 @@ QString WhatsAppVersionList::versionPath(const QString& backupDir, const QString
                                     + Core::Transfer::WHATSAPP_FOLDER + u'/' + label + u'/' + version);
 }
 
-bool WhatsAppVersionList::remove(const QString& path, QString* error)
+QCoro::Task<bool> WhatsAppVersionList::remove(QString path)
 {
-    QDir dir(path);
-    if (dir.removeRecursively() && !dir.exists()) {
-        Core::Log::i(u"Backup WhatsApp eliminato dall'utente: "_s + path);
-        return true;
-    }
-    if (error)
-        *error = u"cartella non rimossa del tutto"_s;
-    Core::Log::e(u"Backup WhatsApp non eliminato: "_s + path, u"cartella non rimossa del tutto"_s);
-    return false;
+    const auto deletion = co_await Retention::deleteWhatsAppVersion(path);
+    co_return deletion != Retention::VersionDeletion::Failed;
 }
 
 } // namespace Pc::Screens

@@ -1,11 +1,12 @@
 #pragma once
 // The kept WhatsApp backup versions of each phone as the versions card lists them, their
-// labels, and the manual deletion of one version. Blocking folder walks: the card runs
-// load() on a worker with copies of its inputs.
+// labels, and the manual deletion of one version. load() is a blocking folder walk: the
+// card runs it on a worker with copies of its inputs.
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QCoro/QCoroTask>
 
 namespace Pc::Screens {
 
@@ -29,8 +30,9 @@ public:
     // describeWhen of the name's stamp ("Oggi alle 12:00"), else the name itself.
     static QString label(const QString& versionName, const QDate& today = QDate::currentDate());
     static QString versionPath(const QString& backupDir, const QString& phone, const QString& label, const QString& version);
-    // Deletes the version folder; false (with the reason) when something stayed.
-    static bool remove(const QString& path, QString* error);
+    // Deletes the version folder on a worker; false when something stayed. A version that
+    // is already gone counts as removed.
+    static QCoro::Task<bool> remove(QString path);
     static bool confirmed(const QString& typed) { return typed == CONFIRM_WORD; }
 };
 

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/records/jsonfields.h"
 #include "core/seriallock.h"
+#include "core/settingsfile.h"
 #include "core/transfer/backupstore.h"
 #include "platform/removablevolume.h"
 
@@ -97,6 +98,8 @@ void readInto(PcSettings& s, const Json& j)
             s.phoneFolders.insert(Core::fromStd(fingerprint), FolderChoice::fromJson(value));
 }
 
+const QString UNREADABLE = u"Impostazioni del PC illeggibili, uso quelle predefinite"_s;
+
 Json textOrNull(const std::optional<QString>& v) { return v ? Json(Core::toStd(*v)) : Json(nullptr); }
 
 Core::SerialLock& saveLockFor(const QString& path)
@@ -114,11 +117,7 @@ Core::SerialLock& saveLockFor(const QString& path)
 PcSettings PcSettings::fromJson(const Json& j)
 {
     PcSettings s;
-    try {
-        readInto(s, j);
-    } catch (const std::exception& e) {
-        Core::Log::e(u"Impostazioni del PC illeggibili, uso quelle predefinite"_s, e);
-    }
+    Core::readSettingsLogged(UNREADABLE, [&] { readInto(s, j); });
     return s;
 }
 
@@ -131,16 +130,7 @@ QCoro::Task<PcSettings> PcSettings::load()
 QCoro::Task<PcSettings> PcSettings::loadFrom(QString filePath)
 {
     PcSettings s;
-    QFile file(filePath);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            Core::Log::e(u"Impostazioni del PC illeggibili, uso quelle predefinite"_s, file.errorString());
-        } else if (const auto json = Core::parseJson(file.readAll())) {
-            s = fromJson(*json);
-        } else {
-            Core::Log::e(u"Impostazioni del PC illeggibili, uso quelle predefinite"_s, u"JSON non valido"_s);
-        }
-    }
+    Core::readSettingsFile(filePath, UNREADABLE, [&s](const Json& j) { readInto(s, j); });
     s.m_filePath = filePath;
     co_return s;
 }
@@ -179,7 +169,7 @@ QCoro::Task<void> PcSettings::save() const
     auto writing = QtConcurrent::run([path, bytes]() -> std::optional<Core::FileSystemError> {
         try {
             QDir().mkpath(QFileInfo(path).absolutePath());
-            Core::writeFileAtomically(path, bytes);
+            Core::writeFileAtomically(path, bytes, Core::FileAccess::OwnerOnly);
             return std::nullopt;
         } catch (const Core::FileSystemError& e) {
             return e;

@@ -29,8 +29,8 @@ public:
     QMap<QString, Core::Schedule::ScheduleConfig> scheduleByPhone;  // by phone fingerprint
     QMap<QString, Core::Records::FolderChoice> phoneFolders;       // by phone fingerprint
 
-    // Never fails: an unreadable file gives what could be read before the fault,
-    // defaults for the rest, and a log line.
+    // Never fails: an unreadable file gives what could be read before the fault, defaults for
+    // the rest, a log line and a kept copy of its bytes (keptcopy.h). Saved owner-only.
     static QCoro::Task<PcSettings> load();
     static QCoro::Task<PcSettings> loadFrom(QString filePath);
     // Writes the record as it is now; throws FileSystemError (old file kept) on failure.

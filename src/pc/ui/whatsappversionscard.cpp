@@ -7,6 +7,7 @@
 #include "pc/ui/theme.h"
 #include "pc/ui/widgets.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHash>
@@ -115,12 +116,14 @@ void WhatsAppVersionsCard::remove(const WhatsAppVersionGroup& group, const Scree
     const QString path = WhatsAppVersionList::versionPath(m_backupDir, group.phone, group.label, version.name);
     QPointer<WhatsAppVersionsCard> card(this);
     connect(dialog, &QDialog::accepted, dialog, [card, path, showMessage = m_showMessage] {
-        QString error;
-        if (!WhatsAppVersionList::remove(path, &error) && showMessage)
-            showMessage(Core::tr(u"Non sono riuscito a eliminarlo: forse un file è aperto. Chiudilo e riprova."_s));
-        ++g_reloadCounter;
-        if (card)
-            card->load();
+        // The deletion runs on a worker; the dialog is gone by the time it ends.
+        QCoro::connect(WhatsAppVersionList::remove(path), QCoreApplication::instance(), [card, showMessage](bool removed) {
+            if (!removed && showMessage)
+                showMessage(Core::tr(u"Non sono riuscito a eliminarlo: forse un file è aperto. Chiudilo e riprova."_s));
+            ++g_reloadCounter;
+            if (card)
+                card->load();
+        });
     });
     dialog->open();
 }

@@ -18,7 +18,8 @@ struct Crypt15Header {
     QByteArray iv;         // 16 bytes
 };
 
-// The 32-byte root key from its 64 hexadecimal digits; blanks and dashes are ignored, case too.
+// The 32-byte root key from its 64 hexadecimal digits; blanks of any kind (no-break and
+// thin spaces, tabs, line breaks, zero-width spaces) and dashes are ignored, case too.
 // Anything else gives nothing.
 std::optional<QByteArray> parseUserKey(const QString& text);
 
@@ -33,5 +34,10 @@ QByteArray deriveBackupKey(QByteArrayView rootKey);
 // WaCryptException. After a failure the output may hold a partial file: the caller removes it.
 QCoro::Task<void> decryptCrypt15File(QString input, QString output, QByteArray rootKey,
                                      std::function<void(double)> onProgress = {});
+
+// Where a backup version is decrypted: a new owner-only folder in the system's temporary
+// folder, named "vellmora_wa_…" (the prefix by which leftovers are found and removed).
+inline constexpr const char* DECRYPT_FOLDER_PREFIX = "vellmora_wa_";
+QString newDecryptFolder();
 
 } // namespace Pc::WhatsApp

@@ -4,7 +4,6 @@
 
 #include "core/translations.h"
 
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -14,16 +13,43 @@ constexpr qsizetype MIN_FILE_BYTES = 20;
 constexpr int MAX_NESTING = 3;
 constexpr int MAX_VARINT_BYTES = 10;
 constexpr std::uint64_t IV_BYTES = 16;
+constexpr qsizetype USER_KEY_DIGITS = 64;
+
+// What people and programs put between the groups of a key that is copied, pasted or
+// typed: any Unicode blank (no-break and thin spaces from word processors and messengers
+// included), line breaks, the invisible joiners that some apps insert, and dashes.
+bool isKeySeparator(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\u200B': // zero width space
+    case u'\u2060': // word joiner
+    case u'\uFEFF': // zero width no-break space
+    case u'\u2212': // minus sign
+        return true;
+    default:
+        return c.isSpace() || c.category() == QChar::Punctuation_Dash;
+    }
+}
+
+bool isAsciiHexDigit(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
 } // namespace
 
 std::optional<QByteArray> parseUserKey(const QString& text)
 {
-    static const QRegularExpression separators(u"[\\s-]"_s);
-    static const QRegularExpression hex64(u"^[0-9a-f]{64}$"_s);
-    const QString digits = QString(text).remove(separators).toLower();
-    if (!hex64.match(digits).hasMatch())
+    QByteArray digits;
+    for (const QChar c : text) {
+        if (isKeySeparator(c))
+            continue;
+        if (!isAsciiHexDigit(c.unicode()))
+            return std::nullopt;
+        digits.append(char(c.unicode()));
+    }
+    if (digits.size() != USER_KEY_DIGITS)
         return std::nullopt;
-    return QByteArray::fromHex(digits.toLatin1());
+    return QByteArray::fromHex(digits);
 }
 
 _VarintResult _varint(QByteArrayView bytes, qsizetype p)

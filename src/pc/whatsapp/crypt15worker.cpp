@@ -4,6 +4,7 @@
 #include "pc/whatsapp/crypt15.h"
 #include "pc/whatsapp/crypt15internal.h"
 
+#include "core/privatefiles.h"
 #include "core/translations.h"
 
 #include <QObject>
@@ -119,5 +120,7 @@ QCoro::Task<void> decryptCrypt15File(QString input, QString output, QByteArray r
     if (result != OK_MESSAGE)
         throw WaCryptException(result);
 }
+
+QString newDecryptFolder() { return Core::makePrivateTempDir(QString::fromLatin1(DECRYPT_FOLDER_PREFIX)); }
 
 } // namespace Pc::WhatsApp

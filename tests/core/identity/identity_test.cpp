@@ -1,5 +1,6 @@
 #include "core/identity/identity.h"
 
+#include "tests/support/filemodes.h"
 #include "tests/support/testsupport.h"
 
 #include <QDateTime>
@@ -86,6 +87,22 @@ TEST_F(IdentityTest, MissingKeyMakesANewPair)
     EXPECT_NE(second->fingerprint(), first->fingerprint());
     EXPECT_TRUE(QFile::exists(file(u"key.pem"_s)));
     EXPECT_EQ(Identity::fingerprintOfPem(QString::fromUtf8(TestSupport::readFile(file(u"cert.pem"_s)))), second->fingerprint());
+}
+
+TEST_F(IdentityTest, KeyAndCertificateAreReadableByTheOwnerOnly)
+{
+    ASSERT_TRUE(load(m_dir.path()));
+    for (const QString& name : {u"key.pem"_s, u"cert.pem"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(TestSupport::othersCanAccess(file(name)));
+        // As older versions left them: readable by everyone. The next start narrows them.
+        ASSERT_TRUE(QFile::setPermissions(file(name), QFile::permissions(file(name)) | QFileDevice::ReadOther));
+    }
+    const QByteArray key = TestSupport::readFile(file(u"key.pem"_s));
+    ASSERT_TRUE(load(m_dir.path()));
+    EXPECT_FALSE(TestSupport::othersCanAccess(file(u"key.pem"_s)));
+    EXPECT_FALSE(TestSupport::othersCanAccess(file(u"cert.pem"_s)));
+    EXPECT_EQ(TestSupport::readFile(file(u"key.pem"_s)), key);
 }
 
 TEST_F(IdentityTest, DamagedCertificateIsReportedAndKept)

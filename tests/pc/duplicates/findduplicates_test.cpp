@@ -4,6 +4,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QCoro/QCoroTask>
+#include <QThread>
 
 using namespace Pc::Duplicates;
 using namespace Qt::StringLiterals;
@@ -75,3 +76,9 @@ TEST(FindDuplicates, NothingToCompareReportsStartAndEnd)
 }
 
 } // namespace
+
+TEST(FindDuplicates, OneHashingThreadOnARotatingDiskSeveralElsewhere)
+{
+    EXPECT_EQ(hashingThreadsFor(true), 1);
+    EXPECT_EQ(hashingThreadsFor(false), std::max(1, QThread::idealThreadCount()));
+}

@@ -13,7 +13,8 @@ QList<QList<qsizetype>> groupsOf(const DupTest::Tree& t, const QStringList& name
     QStringList paths;
     for (const QString& n : names)
         paths.append(t.abs(n));
-    return groupByContent(paths);
+    OpenFileBudget budget;
+    return groupByContent(paths, budget);
 }
 
 TEST(LockstepGrouper, SplitsWhereverTheContentDiffers)

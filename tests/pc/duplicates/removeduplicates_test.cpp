@@ -6,7 +6,10 @@
 #include "core/log.h"
 #include "core/transfer/backupindex.h"
 #include "tests/pc/duplicates/duptree.h"
+#include "tests/support/longjobhold.h"
 #include "tests/support/testsupport.h"
+
+#include <QTimer>
 
 #include <filesystem>
 
@@ -64,6 +67,7 @@ protected:
     }
 
     DupTest::Tree tree;
+    QObject m_context;
 };
 
 TEST_F(RemoveDuplicates, MovesAllButTheKeptCopyAndRecordsThemInTheIndex)
@@ -104,6 +108,37 @@ TEST_F(RemoveDuplicates, MovesAllButTheKeptCopyAndRecordsThemInTheIndex)
 
     // Moved copies are out of the next search.
     EXPECT_TRUE(search().isEmpty());
+}
+
+TEST_F(RemoveDuplicates, MovesRunOnAWorkerWhileTheLoopKeepsAnswering)
+{
+    for (int i = 0; i < 200; ++i)
+        tree.write(u"DCIM/copia%1.jpg"_s.arg(i), pattern(3000, 4), T1);
+    const QList<DupGroup> groups = search();
+    ASSERT_EQ(groups.size(), 1);
+    // With the index already in memory, the move is the first thing that can wait.
+    bool indexLoaded = false;
+    QCoro::connect(BackupIndex::load(tree.root()), &m_context, [&](auto) { indexLoaded = true; });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return indexLoaded; }));
+
+    std::optional<RemovalResult> result;
+    bool loopAnswered = false;
+    {
+        TestSupport::LongJobPoolHold hold;
+        auto task = [](QString folder, QList<DupGroup> groups, std::optional<RemovalResult>* out) -> QCoro::Task<void> {
+            *out = co_await removeDuplicates(folder, groups, KeepRule::Oldest);
+        }(tree.root(), groups, &result);
+        EXPECT_EQ(QDir(tree.abs(u"DCIM"_s)).entryList(QDir::Files).size(), 200);  // nothing moved on this thread
+        QTimer::singleShot(0, &m_context, [&] {
+            loopAnswered = !result.has_value();
+            hold.release();
+        });
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }, std::chrono::seconds(60)));
+    }
+    EXPECT_TRUE(loopAnswered);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->moved, 199);
+    EXPECT_EQ(QDir(tree.abs(u"DCIM"_s)).entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(RemoveDuplicates, CopiesThatChangedOrVanishedSinceTheSearchStayWhereTheyAre)

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/log.h"
+#include "tests/support/filemodes.h"
 #include "tests/support/testsupport.h"
 
 #include <QCoro/QCoroTask>
@@ -130,6 +131,33 @@ TEST_F(PcSettingsTest, AnUnreadableKeyKeepsWhatWasReadBeforeIt)
     EXPECT_TRUE(newLogText().contains(UNREADABLE));
 }
 
+TEST_F(PcSettingsTest, APartlyReadFileIsKeptBesideItBeforeASaveReplacesIt)
+{
+    const QByteArray damaged = R"({"pairedPhones":[{"fingerprint":"A","alias":"Uno","token":"t"},{"fingerprint":"B"}]})";
+    const QByteArray clean = R"({"autostart":false})";
+    const auto copies = [this] { return QDir(m_dir.path()).entryList({u"settings.json.*.bak"_s}, QDir::Files); };
+
+    loadText(clean);
+    EXPECT_TRUE(copies().isEmpty());
+
+    PcSettings s = loadText(damaged);
+    ASSERT_EQ(copies().size(), 1);
+    EXPECT_TRUE(newLogText().contains("Copia del file originale conservata"));
+    await(s.save());
+    loadText(damaged);  // damaged the same way again: no second copy of it
+    ASSERT_EQ(copies().size(), 1);
+    EXPECT_EQ(TestSupport::readFile(m_dir.filePath(copies().constFirst())), damaged);
+}
+
+TEST_F(PcSettingsTest, TheFileIsReadableByTheOwnerOnly)
+{
+    PcSettings s = loadText("{}");
+    ASSERT_TRUE(QFile::setPermissions(file(), QFile::permissions(file()) | QFileDevice::ReadOther));
+    s.waKeyProtected = u"segreto"_s;
+    await(s.save());
+    EXPECT_FALSE(TestSupport::othersCanAccess(file()));
+}
+
 TEST_F(PcSettingsTest, WrongTypesAndBrokenFilesGiveDefaults)
 {
     struct Case {
@@ -244,23 +272,43 @@ TEST_F(PcSettingsTest, EnsureFolderCreatesTheTree)
     EXPECT_THROW(await(PcSettings::ensureFolder(m_dir.filePath(u"file/sotto"_s))), Core::FileSystemError);
 }
 
-TEST_F(PcSettingsTest, EnsureFolderOnAnUnpluggedDiskCreatesNothing)
+TEST_F(PcSettingsTest, EnsureFolderRefusesOnlyAnUnpluggedDisk)
 {
-    const QString volume = u"/mnt/vellmora-test-"_s + QUuid::createUuid().toString(QUuid::Id128);
-    const QString wanted = volume + u"/Vellmora+"_s;
-    try {
-        await(PcSettings::ensureFolder(wanted));
-        FAIL() << "no error for a missing disk";
-    } catch (const Core::FileSystemError& e) {
-        EXPECT_EQ(e.message(), u"Disco non collegato"_s);
-        EXPECT_EQ(e.path(), wanted);
+    // Real folders under the system's mount bases, each named uniquely and removed after.
+    const QString id = u"vellmora-test-"_s + QUuid::createUuid().toString(QUuid::Id128);
+    struct Case {
+        const char* name;
+        QString top;     // the folder that the case creates and removes
+        QString volume;  // the disk's folder
+        bool createVolume;
+        bool unplugged;
+    };
+    const Case cases[] = {
+        {"missing /mnt volume", u"/mnt/"_s + id, u"/mnt/"_s + id, false, true},
+        {"missing desktop volume", u"/media/"_s + id, u"/media/"_s + id + u"/DISCO"_s, false, true},
+        {"desktop folder with nothing mounted", u"/media/"_s + id, u"/media/"_s + id + u"/DISCO"_s, true, true},
+        {"plain /mnt folder of the system disk", u"/mnt/"_s + id, u"/mnt/"_s + id + u"/data"_s, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.createVolume && !QDir().mkpath(c.volume)) {
+            RecordProperty(c.name, "skipped: no rights under the mount bases");
+            continue;
+        }
+        const QString wanted = c.volume + u"/Vellmora+"_s;
+        try {
+            await(PcSettings::ensureFolder(wanted));
+            EXPECT_FALSE(c.unplugged);
+            EXPECT_TRUE(QFileInfo(wanted).isDir());
+        } catch (const Core::FileSystemError& e) {
+            EXPECT_TRUE(c.unplugged);
+            EXPECT_EQ(e.message(), u"Disco non collegato"_s);
+            EXPECT_EQ(e.path(), wanted);
+            EXPECT_FALSE(QFileInfo::exists(wanted));
+        }
+        if (!c.createVolume) {
+            EXPECT_FALSE(QFileInfo::exists(c.top));
+        }
+        QDir(c.top).removeRecursively();
     }
-    EXPECT_FALSE(QFileInfo::exists(volume));
-
-    // A leftover mount-point folder with no disk on it is the system disk: refused too.
-    if (!QDir().mkdir(volume))
-        GTEST_SKIP() << "cannot create a folder under /mnt here";
-    EXPECT_THROW(await(PcSettings::ensureFolder(wanted)), Core::FileSystemError);
-    EXPECT_FALSE(QFileInfo::exists(wanted));
-    QDir().rmdir(volume);
 }

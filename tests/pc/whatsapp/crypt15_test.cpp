@@ -3,10 +3,14 @@
 
 #include "core/translations.h"
 #include "tests/pc/whatsapp/wafixtures.h"
+#include "tests/support/filemodes.h"
 #include "tests/support/testsupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -82,6 +86,15 @@ protected:
 
 } // namespace
 
+// The digits in groups of four with `separator` between them.
+static QString grouped(const QString& digits, const QString& separator)
+{
+    QStringList groups;
+    for (qsizetype i = 0; i < digits.size(); i += 4)
+        groups << digits.mid(i, 4);
+    return groups.join(separator);
+}
+
 TEST(Crypt15Key, AcceptsOnly64HexDigitsIgnoringBlanksDashesAndCase)
 {
     const QString digits = u"00112233445566778899aabbccddeeff0f1e2d3c4b5a69788796a5b4c3d2e1f0"_s;
@@ -97,6 +110,17 @@ TEST(Crypt15Key, AcceptsOnly64HexDigitsIgnoringBlanksDashesAndCase)
         {digits + u"0"_s, false},
         {digits.left(63) + u"g"_s, false},
         {digits.left(32) + u"_"_s + digits.mid(32), false},
+        // Pasted from documents, messengers and password managers.
+        {grouped(digits, u"\u00A0"_s), true},
+        {grouped(digits, u"\u202F"_s), true},
+        {grouped(digits, u"\u2009"_s), true},
+        {grouped(digits, u"\u200B"_s), true},
+        {grouped(digits, u"\t"_s), true},
+        {grouped(digits, u"\r\n"_s), true},
+        {grouped(digits, u"\u2013"_s), true},
+        {u"\uFEFF"_s + digits, true},
+        {grouped(digits, u"\u00B7"_s), false},
+        {digits.left(63) + u"\uFF10"_s, false},  // a full-width zero is not a digit here
         {QString(), false},
     };
     for (const Case& c : cases) {
@@ -337,4 +361,13 @@ TEST_F(Crypt15, ReportsEveryFailureWithItsMessage)
     const QString input = write(u"good.crypt15"_s, good);
     const Outcome unwritable = decrypt(input, path(u"no-such-folder/x.db"_s), key);
     EXPECT_TRUE(unwritable.error.startsWith(openFailure)) << unwritable.error.toStdString();
+}
+
+TEST(Crypt15Folder, DecryptFoldersAreNewAndOwnerOnly)
+{
+    const QString folder = Pc::WhatsApp::newDecryptFolder();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QFileInfo(folder).fileName().startsWith(QLatin1String(Pc::WhatsApp::DECRYPT_FOLDER_PREFIX)));
+    EXPECT_FALSE(TestSupport::othersCanAccess(folder));
+    QDir(folder).removeRecursively();
 }

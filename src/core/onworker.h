@@ -1,9 +1,12 @@
 #pragma once
 // Runs a blocking function on a QtConcurrent worker and hands its result, or its
 // exception exactly as thrown, back to the awaiting coroutine (QtConcurrent itself
-// would wrap foreign exceptions in QUnhandledException).
+// would wrap foreign exceptions in QUnhandledException). The event loop keeps running
+// meanwhile. Long jobs (bulk moves and deletions, hashing, decryption) go to a pool of
+// their own, so that short bookkeeping on the global pool never queues behind them.
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <exception>
@@ -11,7 +14,10 @@
 #include <type_traits>
 #include <variant>
 
-namespace Pc::Qvchat {
+namespace Core {
+
+// The pool of long jobs; as many threads as the machine has cores.
+QThreadPool* longJobPool();
 
 namespace Detail {
 
@@ -27,9 +33,9 @@ struct WorkerOutcome {
 // Built outside the coroutine: GCC 12 mishandles capturing lambdas made inside a
 // co_await expression of a coroutine template.
 template <typename F, typename R = std::invoke_result_t<F>>
-QFuture<WorkerOutcome<R>> startOnWorker(F f)
+QFuture<WorkerOutcome<R>> startOnWorker(QThreadPool* pool, F f)
 {
-    return QtConcurrent::run([f = std::move(f)]() -> WorkerOutcome<R> {
+    return QtConcurrent::run(pool, [f = std::move(f)]() -> WorkerOutcome<R> {
         try {
             if constexpr (std::is_void_v<R>) {
                 f();
@@ -47,9 +53,9 @@ QFuture<WorkerOutcome<R>> startOnWorker(F f)
 
 template <typename F>
     requires std::is_void_v<std::invoke_result_t<F>>
-QCoro::Task<void> onWorker(F f)
+QCoro::Task<void> onWorkerIn(QThreadPool* pool, F f)
 {
-    QFuture<Detail::WorkerOutcome<void>> future = Detail::startOnWorker(std::move(f));
+    QFuture<Detail::WorkerOutcome<void>> future = Detail::startOnWorker(pool, std::move(f));
     const Detail::WorkerOutcome<void> out = co_await future;
     if (out.error)
         std::rethrow_exception(out.error);
@@ -57,13 +63,27 @@ QCoro::Task<void> onWorker(F f)
 
 template <typename F, typename R = std::invoke_result_t<F>>
     requires(!std::is_void_v<R>)
-QCoro::Task<R> onWorker(F f)
+QCoro::Task<R> onWorkerIn(QThreadPool* pool, F f)
 {
-    QFuture<Detail::WorkerOutcome<R>> future = Detail::startOnWorker(std::move(f));
+    QFuture<Detail::WorkerOutcome<R>> future = Detail::startOnWorker(pool, std::move(f));
     Detail::WorkerOutcome<R> out = co_await future;
     if (out.error)
         std::rethrow_exception(out.error);
     co_return std::move(*out.value);
 }
 
-} // namespace Pc::Qvchat
+// Short work on QtConcurrent's global pool.
+template <typename F>
+auto onWorker(F f)
+{
+    return onWorkerIn(QThreadPool::globalInstance(), std::move(f));
+}
+
+// Long work on longJobPool().
+template <typename F>
+auto onLongJobWorker(F f)
+{
+    return onWorkerIn(longJobPool(), std::move(f));
+}
+
+} // namespace Core
