@@ -1,5 +1,6 @@
 #include "platform/autostart.h"
 
+#include "core/atomicfile.h"
 #include "core/log.h"
 
 #include <QCoreApplication>
@@ -72,7 +73,7 @@ void applyAutostart(bool enabled)
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(entryText()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(entryText()) < 0 || !Core::commitWhole(file))
         Core::Log::e(u"Avvio automatico non attivato: "_s + file.errorString());
 }
 
