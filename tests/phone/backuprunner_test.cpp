@@ -204,15 +204,21 @@ TEST_F(BackupRunnerTest, CountsRefusedFilesAndGoesOn)
 {
     put(u"DCIM/a.jpg"_s, "abc");
     put(u"DCIM/b.jpg"_s, "defg");
-    m_pc.uploadStatus = 500;
-    const qint64 mark = TestSupport::logLength();
-    BackupRunner runner = makeRunner();
-    const BackupSummary summary = run(runner, {u"DCIM"_s});
-    EXPECT_TRUE(summary.ok);
-    EXPECT_EQ(summary.errors, 2);
-    EXPECT_EQ(summary.filesCopied, 0);
-    EXPECT_EQ(summary.bytesCopied, 7);
-    EXPECT_TRUE(TestSupport::logContains(u"Il PC ha rifiutato DCIM/a.jpg"_s, mark));
+    // A 403 that is not the PC's stop (its configuration says so) is a refused file too.
+    for (const int status : {500, 403}) {
+        SCOPED_TRACE(status);
+        TestPc pc(PHONE);
+        pc.uploadStatus = status;
+        const qint64 mark = TestSupport::logLength();
+        BackupRunner runner(m_me, {}, pc.info(), TestPc::TOKEN, storage());
+        const BackupSummary summary = run(runner, {u"DCIM"_s});
+        EXPECT_TRUE(summary.ok);
+        EXPECT_FALSE(runner.pcStopped());
+        EXPECT_EQ(summary.errors, 2);
+        EXPECT_EQ(summary.filesCopied, 0);
+        EXPECT_EQ(summary.bytesCopied, 7);
+        EXPECT_TRUE(TestSupport::logContains(u"Il PC ha rifiutato DCIM/a.jpg"_s, mark));
+    }
 }
 
 TEST_F(BackupRunnerTest, AStopFromThePcAmongManySmallFilesEndsTheRunAsStopped)

@@ -54,16 +54,16 @@ ino_t inodeOf(const QString& path)
 // of entries. `extra` is put in the middle of the list.
 QByteArray manyFiles(qsizetype count, const QByteArray& extra = {})
 {
-    QByteArray out = "{";
+    QByteArrayList entries;
+    entries.reserve(count + 1);
     for (qsizetype i = 0; i < count; ++i) {
-        if (i == count / 2 && !extra.isEmpty())
-            out += extra + ',';
         const QByteArray id = "f" + QByteArray::number(i);
-        out += '"' + id + R"(":{"id":")" + id + R"(","fileName":"DCIM/p)" + QByteArray::number(i) +
-               R"(.jpg","size":10,"metadata":{"modified":"2025-03-04T20:07:00.000Z"}},)";
+        entries.append('"' + id + R"(":{"id":")" + id + R"(","fileName":"DCIM/p)" + QByteArray::number(i) +
+                       R"(.jpg","size":10,"metadata":{"modified":"2025-03-04T20:07:00.000Z"}})");
     }
-    out.chop(1);
-    return out + '}';
+    if (!extra.isEmpty())
+        entries.insert(count / 2, extra);
+    return '{' + entries.join(',') + '}';
 }
 
 // Holds the worker that takes a WhatsApp file from another day, where the link is refused
@@ -464,8 +464,9 @@ TEST_F(UploadSessionsTest, HostilePrepareUploadBodiesAreRefusedBeforeAnyFileIsLo
         const qsizetype sessions = m_receiver->uploads().sessionCount();
         const auto r = prepareRaw(c.body);
         EXPECT_EQ(r.status, c.status) << r.body.left(300).toStdString();
-        if (c.status == 413)
+        if (c.status == 413) {
             EXPECT_EQ(json(r)["vellmoraMessage"], "Richiesta troppo grande.");
+        }
         if (c.status == 200) {
             EXPECT_EQ(qsizetype(json(r)["files"].size()), c.wanted);
         } else {
@@ -525,7 +526,6 @@ TEST_F(UploadSessionsTest, TheLoopAnswersWhileAPrepareUploadChecksAndCopies)
 
 TEST_F(UploadSessionsTest, IdleSessionsAreDroppedAndTheNextPrepareResumes)
 {
-    m_receiver->uploads().setSessionIdleLimit(200ms);
     const QByteArray content = bytes(5000, 'i');
     const QString target = phoneFolder() + u"/Docs/i.bin"_s;
     writeFile(target + u".part"_s, content.left(1000));
@@ -540,7 +540,10 @@ TEST_F(UploadSessionsTest, IdleSessionsAreDroppedAndTheNextPrepareResumes)
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(phoneFolder(u"Galaxy"_s) + u"/g.bin.part"_s).size() == 10'000; }));
     EXPECT_EQ(m_receiver->uploads().sessionCount(), 3);
 
+    // A short limit from here on: every phone is quiet now.
+    m_receiver->uploads().setSessionIdleLimit(200ms);
     ASSERT_TRUE(waitUntil([&] { return m_receiver->uploads().sessionCount() == 1; }, 30s));
+    m_receiver->uploads().setSessionIdleLimit(Core::Transfer::UploadSessions::SESSION_IDLE_LIMIT);
     EXPECT_EQ(upload(text(idle, "sessionId"), u"f"_s, text(idle["files"], "f"), content.mid(1000), 1000).status, 403)
         << "the dropped session's tokens are void";
     slow.sendMore(bytes(90'000));
