@@ -111,6 +111,7 @@ QCoro::Task<> HomeController::startServices()
         info, [this]() -> QList<Core::Records::PairedDevice>& { return m_settings->pairedPhones; },
         [this]() { return saveSettings(); }, this);
     connect(m_pairing, &Core::Transfer::Pairing::paired, this, &HomeController::onPaired);
+    connect(m_pairing, &Core::Transfer::Pairing::pairedAgain, this, &HomeController::onPairedAgain);
     connect(m_pairing, &Core::Transfer::Pairing::codeChanged, this, &HomeController::stateChanged);
 
     bool foldersReady = false;

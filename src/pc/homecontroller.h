@@ -154,6 +154,8 @@ private:
     // The paired phone with this fingerprint when the token is its token.
     const Core::Records::PairedDevice* pairedPhone(const QString& fingerprint, const Token& token) const;
     void onPaired(const DeviceInfo& phone);
+    // Stays on the home screen (errorMessage) until closed: the owner should know.
+    void onPairedAgain(const DeviceInfo& phone);
     QCoro::Task<> saveSettingsQuietly(QString context);
     const DeviceInfo* onlinePhone(const QString& fingerprint) const;
     // Records a phone as seen (the latest address wins); `select` makes it the send target.

@@ -107,6 +107,12 @@ void HomeController::onPaired(const DeviceInfo& phone)
     emit showWindowRequested();
 }
 
+void HomeController::onPairedAgain(const DeviceInfo& phone)
+{
+    m_errorMessage = Core::tr(u"Telefono {a} abbinato di nuovo"_s, phone.alias);
+    emit stateChanged();
+}
+
 std::optional<Json> HomeController::configFor(const QString& fingerprint, const Token& token, const QUrlQuery& query)
 {
     if (!pairedPhone(fingerprint, token))

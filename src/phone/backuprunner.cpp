@@ -434,7 +434,16 @@ QCoro::Task<> BackupRunner::upload(Planned planned, qint64& counted, PinnedConne
     }
     if (answer.status == 200)
         co_return;
-    if (answer.status == 409) {
+    // The PC's stop drops the phone's sessions, so the uploads that follow it are refused
+    // as any unknown session is (403, as LocalSend peers expect); the stop question tells
+    // the two apart. A session the PC has not stopped is not asked about again.
+    if (answer.status == 403 && !m_sessionsNotStopped.contains(planned.sessionId)) {
+        if (!m_pcStopped && !co_await askStopped())
+            m_sessionsNotStopped.insert(planned.sessionId);
+        else
+            m_pcStopped = true;
+    }
+    if (answer.status == 409 || (answer.status == 403 && m_pcStopped)) {
         m_pcStopped = true;
         throw Fatal(Core::tr(u"Backup interrotto dal PC."_s));
     }

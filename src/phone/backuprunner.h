@@ -11,6 +11,7 @@
 #include "phone/backupprogress.h"
 #include "phone/backupsummary.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<Core::Transfer::PinnedClient> m_client;  // the small requests
     std::vector<std::unique_ptr<Core::Transfer::PinnedConnection>> m_uploadLinks;  // one per upload lane
     QString m_sessionId;
+    QSet<QString> m_sessionsNotStopped;  // refused uploads of these sessions were not the PC's stop
     bool m_cancelled = false;
     bool m_stoppedForTime = false;
     bool m_pcStopped = false;

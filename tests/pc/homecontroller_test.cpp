@@ -130,7 +130,9 @@ TEST_F(HomeControllerTest, PairsWithTheCurrentCodeOnlyOnceAndReplacesAnEarlierPa
     EXPECT_EQ(Core::jsonString(stale.body, "vellmoraMessage"),
               u"Il codice di abbinamento non è più valido: inquadra di nuovo il QR code sul PC."_s);
 
+    EXPECT_FALSE(m_controller->errorMessage());
     const QString secondToken = pair(phone);
+    EXPECT_EQ(m_controller->errorMessage(), u"Telefono Pixel 7 abbinato di nuovo"_s) << "the home screen's banner";
     ASSERT_EQ(m_controller->settings()->pairedPhones.size(), 1);
     EXPECT_EQ(m_controller->settings()->pairedPhones.first().token, secondToken);
     EXPECT_EQ(config(phone, secondToken).status, 200);
@@ -139,6 +141,39 @@ TEST_F(HomeControllerTest, PairsWithTheCurrentCodeOnlyOnceAndReplacesAnEarlierPa
     // The file on disk holds the pairing too.
     const auto stored = QCoro::waitFor(Pc::Settings::PcSettings::loadFrom(m_data.filePath(u"settings.json"_s)));
     EXPECT_EQ(stored.pairedPhones.size(), 1);
+}
+
+TEST_F(HomeControllerTest, TwoPhonesOfOneNameKeepTheirFilesApart)
+{
+    startController();
+    CommandPhone first(m_phones.filePath(u"a"_s), u"Phone A"_s);
+    CommandPhone second(m_phones.filePath(u"b"_s), u"Phone A"_s);
+    QSignalSpy messages(m_controller.get(), &HomeController::shortMessage);
+    const QString firstToken = pair(first);
+    const QString secondToken = pair(second);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages.last().first().toString(), u"Telefono \"Phone A (2)\" abbinato!"_s);
+
+    // The same file, size and time from both: each phone's copy is asked for and kept.
+    const Json offered = {{"f", {{"fileName", "DCIM/same.jpg"}, {"size", 5}, {"metadata", {{"modified", "2025-03-04T20:07:00.000Z"}}}}}};
+    for (const auto& [phone, token, content] : {std::tuple{&first, firstToken, QByteArray("first")},
+                                                std::tuple{&second, secondToken, QByteArray("other")}}) {
+        SCOPED_TRACE(content.toStdString());
+        const Json body = {{"info", phone->info().toJson()},
+                           {"vellmora", {{"mode", "backup"}, {"token", Core::toStd(token)}}},
+                           {"files", offered}};
+        const Answer prepared = call("POST", u"/api/localsend/v2/prepare-upload"_s, body);
+        ASSERT_EQ(prepared.status, 200);
+        const QString fileToken = Core::jsonString(prepared.body["files"], "f");
+        ASSERT_FALSE(fileToken.isEmpty()) << "not taken for the other phone's file";
+        const QString target = u"/api/localsend/v2/upload?sessionId="_s + Core::jsonString(prepared.body, "sessionId") +
+                               u"&fileId=f&token="_s + fileToken;
+        const auto uploaded = TestSupport::httpsRequest(quint16(m_controller->port()), "POST", target.toUtf8(), content);
+        ASSERT_TRUE(uploaded);
+        EXPECT_EQ(uploaded->status, 200);
+    }
+    EXPECT_EQ(TestSupport::readFile(m_backupDir + u"/Phone A/DCIM/same.jpg"_s), "first");
+    EXPECT_EQ(TestSupport::readFile(m_backupDir + u"/Phone A (2)/DCIM/same.jpg"_s), "other");
 }
 
 TEST_F(HomeControllerTest, ATokenOfAnotherPhoneAuthorisesNothing)

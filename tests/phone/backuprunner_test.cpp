@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -203,15 +204,44 @@ TEST_F(BackupRunnerTest, CountsRefusedFilesAndGoesOn)
 {
     put(u"DCIM/a.jpg"_s, "abc");
     put(u"DCIM/b.jpg"_s, "defg");
-    m_pc.uploadStatus = 500;
-    const qint64 mark = TestSupport::logLength();
-    BackupRunner runner = makeRunner();
+    // A 403 that is not the PC's stop (its configuration says so) is a refused file too.
+    for (const int status : {500, 403}) {
+        SCOPED_TRACE(status);
+        TestPc pc(PHONE);
+        pc.uploadStatus = status;
+        const qint64 mark = TestSupport::logLength();
+        BackupRunner runner(m_me, {}, pc.info(), TestPc::TOKEN, storage());
+        const BackupSummary summary = run(runner, {u"DCIM"_s});
+        EXPECT_TRUE(summary.ok);
+        EXPECT_FALSE(runner.pcStopped());
+        EXPECT_EQ(summary.errors, 2);
+        EXPECT_EQ(summary.filesCopied, 0);
+        EXPECT_EQ(summary.bytesCopied, 7);
+        EXPECT_TRUE(TestSupport::logContains(u"Il PC ha rifiutato DCIM/a.jpg"_s, mark));
+    }
+}
+
+TEST_F(BackupRunnerTest, AStopFromThePcAmongManySmallFilesEndsTheRunAsStopped)
+{
+    constexpr int FILES = 2000;
+    for (int i = 0; i < FILES; ++i)
+        put(u"DCIM/s%1.txt"_s.arg(i, 4, 10, QLatin1Char('0')), QByteArray::number(i));
+    bool stopAsked = false;
+    BackupRunner runner = makeRunner([&](const BackupProgress& p) {
+        if (p.phase == BackupPhase::Copying && p.filesCopied >= 50 && !stopAsked) {
+            stopAsked = true;
+            // The user's "Interrompi" on the PC, from the PC's own turn of the event loop.
+            QTimer::singleShot(0, &m_pc.receiver(), [this] { m_pc.receiver().stopBackupFrom(PHONE); });
+        }
+    });
     const BackupSummary summary = run(runner, {u"DCIM"_s});
-    EXPECT_TRUE(summary.ok);
-    EXPECT_EQ(summary.errors, 2);
-    EXPECT_EQ(summary.filesCopied, 0);
-    EXPECT_EQ(summary.bytesCopied, 7);
-    EXPECT_TRUE(TestSupport::logContains(u"Il PC ha rifiutato DCIM/a.jpg"_s, mark));
+    ASSERT_TRUE(stopAsked);
+    EXPECT_FALSE(summary.ok);
+    EXPECT_EQ(summary.message, u"Backup interrotto dal PC."_s);
+    EXPECT_TRUE(runner.pcStopped());
+    EXPECT_LT(summary.filesCopied, FILES);
+    EXPECT_LE(summary.errors, BackupRunner::UPLOADS_IN_FLIGHT) << "refused uploads are not counted file by file";
+    EXPECT_FALSE(m_pc.cancels().contains(u"done"_s));
 }
 
 TEST_F(BackupRunnerTest, CancelAndTimeLimitStopTheUpload)

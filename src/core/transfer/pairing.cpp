@@ -2,8 +2,12 @@
 
 #include "core/log.h"
 #include "core/transfer/randomsecret.h"
+#include "core/transfer/storepaths.h"
 
 #include <QPointer>
+#include <QSet>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -35,8 +39,18 @@ QCoro::Task<std::optional<Json>> Pairing::onPair(Json body, QString peerAddress)
 
     const QString token = randomSecret();
     QList<Records::PairedDevice>& phones = m_phones();
+    const auto known = std::find_if(phones.cbegin(), phones.cend(),
+                                    [&](const Records::PairedDevice& d) { return d.fingerprint == phone.fingerprint; });
+    const bool again = known != phones.cend();
+    // The stored name names the phone's folder: a phone paired again (it was reset) keeps
+    // it, and a phone whose name would lead into another phone's folder gets its own.
+    DeviceInfo stored = phone;
+    stored.alias = again ? known->alias : distinctName(phones, phone.alias);
+    if (again)
+        Log::e(u"Il telefono "_s + stored.alias + u" si è abbinato di nuovo da "_s + peerAddress +
+               u": l'abbinamento precedente non vale più"_s);
     phones.removeIf([&](const Records::PairedDevice& d) { return d.fingerprint == phone.fingerprint; });
-    phones.append(Records::PairedDevice{phone.fingerprint, phone.alias, token, {peerAddress}, IsoDateTime::now()});
+    phones.append(Records::PairedDevice{phone.fingerprint, stored.alias, token, {peerAddress}, IsoDateTime::now()});
 
     // The code is spent before the save is awaited: a second request with the same code
     // that arrives during the save must not pair another phone.
@@ -46,10 +60,25 @@ QCoro::Task<std::optional<Json>> Pairing::onPair(Json body, QString peerAddress)
     const Json answer{{"token", toStd(token)}, {"info", m_pcInfo.toJson()}};
     QPointer<Pairing> self(this);
     co_await m_save();
-    Log::i(u"Abbinato il telefono "_s + phone.alias + u" ("_s + peerAddress + u")"_s);
+    Log::i(u"Abbinato il telefono "_s + stored.alias + u" ("_s + peerAddress + u")"_s);
+    if (self && again)
+        emit self->pairedAgain(stored);
     if (self)
-        emit self->paired(phone);
+        emit self->paired(stored);
     co_return answer;
+}
+
+QString Pairing::distinctName(const QList<Records::PairedDevice>& phones, const QString& alias)
+{
+    // Folder names compare without case, as on Windows.
+    const auto folderOf = [](const QString& name) { return StorePaths::safeName(name).toCaseFolded(); };
+    QSet<QString> taken;
+    for (const Records::PairedDevice& device : phones)
+        taken.insert(folderOf(device.alias));
+    QString name = alias;
+    for (int n = 2; taken.contains(folderOf(name)); ++n)
+        name = alias + u" ("_s + QString::number(n) + u")"_s;
+    return name;
 }
 
 bool Pairing::authorize(const DeviceInfo& info, const std::optional<QString>& token) const

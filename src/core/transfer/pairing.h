@@ -39,10 +39,18 @@ public:
     bool authorize(const DeviceInfo& info, const std::optional<QString>& token) const;
     std::optional<QString> tokenFor(const DeviceInfo& info) const;
 
+    // alias, or alias + " (2)", " (3)"... : the first whose folder no paired phone uses.
+    static QString distinctName(const QList<Records::PairedDevice>& phones, const QString& alias);
+
 signals:
     void codeChanged(const QString& code);
-    // A phone was paired and saved; the controller selects it and shows the window.
+    // A phone was paired and saved, under its stored name; the controller selects it and
+    // shows the window.
     void paired(const Core::Identity::DeviceInfo& phone);
+    // Emitted before paired() when the phone's fingerprint was paired already: its old
+    // token is void. Worth the owner's attention: a reset phone, or one that claims another's
+    // certificate.
+    void pairedAgain(const Core::Identity::DeviceInfo& phone);
 
 private:
     DeviceInfo m_pcInfo;

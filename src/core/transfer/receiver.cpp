@@ -18,9 +18,6 @@ using namespace Qt::StringLiterals;
 namespace Core::Transfer {
 namespace {
 
-// JSON routes carry descriptors, notes and file lists; larger bodies are refused (413)
-// before they can fill memory.
-constexpr qint64 MAX_JSON_BODY_BYTES = 4 * 1024 * 1024;
 constexpr qsizetype MAX_NOTE_CHARS = 100'000;
 
 struct RouteRow {
@@ -224,9 +221,19 @@ QCoro::Task<> Receiver::routeNote(Http::HttpRequest& request, Http::HttpResponse
         throw UserError(403, Core::tr(u"Questo dispositivo non è abbinato."_s));
     if (text.isEmpty() || text.size() > MAX_NOTE_CHARS)
         throw UserError(400, Core::tr(u"Nota vuota o troppo lunga."_s));
-    Log::i(u"Nota ricevuta da %1 (%2 caratteri)"_s.arg(sender.alias).arg(text.size()));
-    m_callbacks.onNote(sender.alias, text);
+    const QString name = pairedName(sender);
+    Log::i(u"Nota ricevuta da %1 (%2 caratteri)"_s.arg(name).arg(text.size()));
+    m_callbacks.onNote(name, text);
     json(response, 200, Json::object());
+}
+
+QString Receiver::pairedName(const Identity::DeviceInfo& sender) const
+{
+    if (m_callbacks.pairedAlias) {
+        if (auto stored = m_callbacks.pairedAlias(sender.fingerprint))
+            return *stored;
+    }
+    return sender.alias;
 }
 
 QCoro::Task<> Receiver::routeShow(Http::HttpRequest&, Http::HttpResponse& response)

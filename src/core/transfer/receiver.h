@@ -105,6 +105,13 @@ public:
     // The whole body as a JSON object (413 beyond the JSON limit; anything else than an
     // object throws, which the dispatcher answers 500).
     static QCoro::Task<Json> readJson(Http::HttpRequest& request);
+    // JSON routes carry descriptors, notes and file lists; larger bodies are refused (413)
+    // before they can fill memory.
+    static constexpr qint64 MAX_JSON_BODY_BYTES = 4 * 1024 * 1024;
+
+    // The name stored at pairing for an authorised sender, so that a phone cannot pass
+    // for another by the alias it sends; the alias sent only when no name is stored.
+    QString pairedName(const Identity::DeviceInfo& sender) const;
 
 private:
     QCoro::Task<> routeInfo(Http::HttpRequest& request, Http::HttpResponse& response);

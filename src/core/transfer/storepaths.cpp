@@ -66,6 +66,12 @@ bool isNameTaken(const QString& path, const QSet<QString>& reserved)
     return !ec && status.type() != std::filesystem::file_type::not_found;
 }
 
+std::function<bool()>& hardLinkHook()
+{
+    static std::function<bool()> hook;
+    return hook;
+}
+
 // Links (or, where the file system cannot link, copies) through a ".part" sibling renamed
 // over the target: the target is never seen half-written, and an existing target or link
 // there is replaced, never written through.
@@ -74,7 +80,10 @@ bool linkOrCopyReplacing(const QString& from, const QString& target, const std::
     const QString work = StorePaths::workFileFor(target);
     std::error_code ec;
     std::filesystem::remove(toFsPath(work), ec);
-    std::filesystem::create_hard_link(toFsPath(from), toFsPath(work), ec);
+    if (hardLinkHook() && !hardLinkHook()())
+        ec = std::make_error_code(std::errc::operation_not_permitted);
+    else
+        std::filesystem::create_hard_link(toFsPath(from), toFsPath(work), ec);
     if (ec) {
         if (!QFile::copy(from, work))
             return false;
@@ -238,6 +247,8 @@ bool StorePaths::setModified(const QString& path, const QDateTime& modified)
     QFile f(path);
     return f.open(QIODevice::ReadWrite) && f.setFileTime(modified, QFileDevice::FileModificationTime);
 }
+
+void StorePaths::setHardLinkHookForTests(std::function<bool()> hook) { hardLinkHook() = std::move(hook); }
 
 bool StorePaths::linkFromOtherVersion(const QString& target, qint64 size, const std::optional<QDateTime>& modified)
 {

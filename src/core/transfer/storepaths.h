@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace Core::Transfer {
@@ -57,6 +58,10 @@ public:
     static bool isLink(const QString& path);
     // Sets a file's modification time; false when that fails.
     static bool setModified(const QString& path, const QDateTime& modified);
+
+    // Tests: run before each hard link of linkFromOtherVersion, on the thread that links;
+    // false makes the link fail as on disks that cannot link (FAT, exFAT). Empty: none.
+    static void setHardLinkHookForTests(std::function<bool()> hook);
 };
 
 } // namespace Core::Transfer

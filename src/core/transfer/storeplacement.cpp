@@ -51,23 +51,27 @@ std::optional<QString> StorePlacement::place(const QString& fileName, const std:
     return std::nullopt;
 }
 
-QString StorePlacement::pathOf(const QString& relativePath) const { return QDir(m_phoneFolder).filePath(relativePath); }
-
-bool StorePlacement::holds(const QString& relativePath, qint64 size, const std::optional<QDateTime>& modified) const
+QString StorePlacement::pathIn(const QString& phoneFolder, const QString& relativePath)
 {
-    return StorePaths::isRealStoreFolder(m_phoneFolder, StorePaths::folderOf(relativePath)) &&
-           StorePaths::sameFile(pathOf(relativePath), size, modified);
+    return QDir(phoneFolder).filePath(relativePath);
 }
 
-qint64 StorePlacement::resumeOffset(const QString& relativePath, qint64 size,
-                                    const std::optional<QDateTime>& modified) const
+bool StorePlacement::holds(const QString& phoneFolder, const QString& relativePath, qint64 size,
+                           const std::optional<QDateTime>& modified)
 {
-    if (!StorePaths::isRealStoreFolder(m_phoneFolder, StorePaths::folderOf(relativePath)))
+    return StorePaths::isRealStoreFolder(phoneFolder, StorePaths::folderOf(relativePath)) &&
+           StorePaths::sameFile(pathIn(phoneFolder, relativePath), size, modified);
+}
+
+qint64 StorePlacement::resumeOffset(const QString& phoneFolder, const QString& relativePath, qint64 size,
+                                    const std::optional<QDateTime>& modified)
+{
+    if (!StorePaths::isRealStoreFolder(phoneFolder, StorePaths::folderOf(relativePath)))
         return 0;
-    const auto work = fileFacts(StorePaths::workFileFor(pathOf(relativePath)));
+    const auto work = fileFacts(StorePaths::workFileFor(pathIn(phoneFolder, relativePath)));
     if (!work || work->type != FileFacts::Type::File || work->size < 1 || work->size >= size)
         return 0;
-    return PartRecords::belongsTo(m_phoneFolder, relativePath, size, modified) ? work->size : 0;
+    return PartRecords::belongsTo(phoneFolder, relativePath, size, modified) ? work->size : 0;
 }
 
 std::optional<QString> StorePlacement::ownerOf(const QString& relativePath) const

@@ -26,13 +26,17 @@ public:
     // a ".part" work file).
     std::optional<QString> place(const QString& fileName, const std::optional<QString>& original);
     // The full path of a stored path.
-    QString pathOf(const QString& relativePath) const;
+    QString pathOf(const QString& relativePath) const { return pathIn(m_phoneFolder, relativePath); }
+    static QString pathIn(const QString& phoneFolder, const QString& relativePath);
     // True when the store holds this file at relativePath: a regular file of that size
     // and time, reached through real folders only.
-    bool holds(const QString& relativePath, qint64 size, const std::optional<QDateTime>& modified) const;
+    // Both read only the disk, so that they may run on a worker.
+    static bool holds(const QString& phoneFolder, const QString& relativePath, qint64 size,
+                      const std::optional<QDateTime>& modified);
     // The length of the kept work file of relativePath when it belongs to this very file
     // (same announced size and time) and is shorter than it; else 0.
-    qint64 resumeOffset(const QString& relativePath, qint64 size, const std::optional<QDateTime>& modified) const;
+    static qint64 resumeOffset(const QString& phoneFolder, const QString& relativePath, qint64 size,
+                               const std::optional<QDateTime>& modified);
 
     static constexpr int MAX_NUMBERED_NAMES = 1000;
 

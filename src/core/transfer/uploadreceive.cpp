@@ -46,18 +46,6 @@ void storeWorkFile(const Platform::RealFolder& folder, const QString& workName, 
         throw FileSystemError(u"Impossibile rinominare il file ricevuto"_s, folder.path() + u'/' + targetName, error);
 }
 
-// Undoes a registration when the handler leaves, whichever way it leaves.
-class ScopeExit {
-public:
-    explicit ScopeExit(std::function<void()> f) : m_f(std::move(f)) {}
-    ~ScopeExit() { m_f(); }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-    std::function<void()> m_f;
-};
-
 } // namespace
 
 QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpResponse& response)
@@ -65,7 +53,9 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
     const std::shared_ptr<Session> session = m_sessions.value(request.queryValue(u"sessionId"_s));
     const QString fileId = request.queryValue(u"fileId"_s);
     const auto found = session ? session->files.constFind(fileId) : QHash<QString, PendingFile>::const_iterator();
-    if (!session || found == session->files.constEnd() || found->token != request.queryValue(u"token"_s)) {
+    // A token works only from the address that prepared its session, as in LocalSend.
+    if (!session || found == session->files.constEnd() || found->token != request.queryValue(u"token"_s) ||
+        !session->peer.isEqual(request.peerAddress(), QHostAddress::TolerantConversion)) {
         // The body is left to the connection, which drains a little of it or closes.
         Receiver::json(response, 403, Json{{"message", toStd(tr(u"Sessione non valida"_s))}});
         co_return;
@@ -75,6 +65,7 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
     const QString fingerprint = session->info.fingerprint;
     const bool isBackup = session->isBackup;
     const auto& callbacks = m_receiver.callbacks();
+    touch(fingerprint);
 
     QString target = pending.file;
     Platform::RealFolder folder;
@@ -132,6 +123,7 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
             if (part.length() + chunk.size() > pending.size)
                 throw VellmoraError(u"ricevuti %1 byte su %2"_s.arg(part.length() + chunk.size()).arg(pending.size));
             part.append(chunk);
+            touch(fingerprint);
             if (activity) {
                 counted += chunk.size();
                 activity->bytesReceived += chunk.size();

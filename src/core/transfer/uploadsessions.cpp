@@ -9,11 +9,16 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "core/transfer/backupstore.h"
+#include "core/transfer/prepareuploadbody.h"
 #include "core/transfer/receiver.h"
 #include "core/transfer/storepaths.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -22,34 +27,41 @@ namespace Core::Transfer {
 namespace {
 
 constexpr qint64 SAME_TIME_SECONDS = 2;
-
-// A reference into the request body: the "files" of a backup batch are large to copy.
-const Json& field(const Json& object, const char* key)
-{
-    static const Json missing;
-    if (!object.is_object())
-        return missing;
-    const auto it = object.find(key);
-    return it == object.end() ? missing : *it;
-}
-
-std::optional<QDateTime> parseTime(const std::optional<QString>& text)
-{
-    if (!text)
-        return std::nullopt;
-    QDateTime t = QDateTime::fromString(*text, Qt::ISODateWithMs);
-    return t.isValid() ? std::optional<QDateTime>(t) : std::nullopt;
-}
+// How often idle sessions are looked for, as a part of the idle limit, within bounds.
+constexpr int IDLE_SWEEPS_PER_LIMIT = 4;
+constexpr std::chrono::milliseconds MIN_IDLE_SWEEP{10};
+constexpr std::chrono::milliseconds MAX_IDLE_SWEEP{60'000};
+constexpr int STORE_WORKERS = 2;
 
 // A file the duplicate finder moved away, offered again as it was: not requested again.
 bool isRemovedDuplicate(const Json& entry, qint64 size, const std::optional<QDateTime>& modified)
 {
     if (jsonString(entry, "r") != u"dup"_s || !entry.contains("s") || jsonInt(entry, "s", -1) != size)
         return false;
-    const auto stored = parseTime(jsonOptString(entry, "m"));
+    const auto stored = parseWireTime(jsonOptString(entry, "m"));
     if (stored && modified)
         return std::abs(stored->msecsTo(*modified) / 1000) <= SAME_TIME_SECONDS;
     return !stored && !modified;
+}
+
+// Adds a member the object does not have yet. The ordered object looks every key up
+// before it inserts one, which makes filling it with thousands of file ids quadratic.
+void appendNew(Json& object, const QString& key, Json value)
+{
+    object.get_ref<Json::object_t&>().emplace_back(toStd(key), std::move(value));
+}
+
+void refuseMalformed(PrepareUploadBody::Problem problem)
+{
+    using Problem = PrepareUploadBody::Problem;
+    switch (problem) {
+    case Problem::NotJson: throw VellmoraError(u"il corpo della richiesta non è JSON valido"_s);
+    case Problem::TooDeep: throw UserError(400, tr(u"Richiesta non valida."_s));
+    case Problem::NotObject: throw VellmoraError(u"il corpo della richiesta non è un oggetto JSON"_s);
+    case Problem::TooManyFiles: throw UserError(413, tr(u"Richiesta troppo grande."_s));
+    case Problem::NoFileList:
+    case Problem::None: break;
+    }
 }
 
 } // namespace
@@ -57,6 +69,8 @@ bool isRemovedDuplicate(const Json& entry, qint64 size, const std::optional<QDat
 UploadSessions::UploadSessions(Receiver& receiver, Clock clock)
     : m_receiver(receiver), m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
 {
+    QObject::connect(&m_idleSweep, &QTimer::timeout, &m_receiver, [this] { dropIdleSessions(); });
+    m_storeWork.setMaxThreadCount(STORE_WORKERS);
 }
 
 UploadSessions::~UploadSessions() = default;
@@ -67,14 +81,11 @@ void UploadSessions::setClock(Clock clock)
         m_clock = std::move(clock);
 }
 
-QString UploadSessions::folderAlias(const Identity::DeviceInfo& sender) const
+void UploadSessions::setSessionIdleLimit(std::chrono::milliseconds limit)
 {
-    const auto& stored = m_receiver.callbacks().pairedAlias;
-    if (stored) {
-        if (auto alias = stored(sender.fingerprint))
-            return *alias;
-    }
-    return sender.alias;
+    m_idleLimit = limit;
+    if (m_idleSweep.isActive())
+        m_idleSweep.start(std::clamp(m_idleLimit / IDLE_SWEEPS_PER_LIMIT, MIN_IDLE_SWEEP, MAX_IDLE_SWEEP));
 }
 
 QCoro::Task<QString> UploadSessions::phoneFolderFor(QString alias)
@@ -95,65 +106,90 @@ QCoro::Task<QString> UploadSessions::phoneFolderFor(QString alias)
 
 QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::HttpResponse& response)
 {
-    const Json body = co_await Receiver::readJson(request);
+    const QPointer<Receiver> alive(&m_receiver);
+    const QByteArray bytes = co_await request.readAll(Receiver::MAX_JSON_BODY_BYTES);
+    // The future is a named local: GCC 12 destroys a lambda temporary inside a co_await
+    // expression twice.
+    auto parsing = QtConcurrent::run([bytes] { return PrepareUploadBody::parse(bytes); });
+    PrepareUploadBody body = co_await parsing;
+    if (!alive)
+        co_return;
+    refuseMalformed(body.problem);
     const QString peer = request.peerAddressText();
-    const Identity::DeviceInfo info = Identity::DeviceInfo::fromJson(field(body, "info"), peer);
-    const Json& extension = field(body, "vellmora");
-    if (!m_receiver.callbacks().authorize(info, jsonOptString(extension, "token"))) {
+    const Identity::DeviceInfo info = Identity::DeviceInfo::fromJson(body.info, peer);
+    if (!m_receiver.callbacks().authorize(info, jsonOptString(body.extension, "token"))) {
         Log::i(u"Rifiutato invio da "_s + info.alias + u" ("_s + peer + u"): dispositivo non abbinato"_s);
         throw UserError(403, tr(u"Questo dispositivo non è abbinato. Abbinalo inquadrando il QR code di Vellmora+ sul PC."_s));
     }
-    const Json& files = field(body, "files");
-    if (!files.is_object())
+    if (body.problem == PrepareUploadBody::Problem::NoFileList)
         throw VellmoraError(u"\"files\" non è un oggetto"_s);
 
     auto session = std::make_shared<Session>();
     session->info = info;
-    session->folderAlias = folderAlias(info);
-    session->isBackup = jsonString(extension, "mode") == u"backup"_s;
+    session->peer = request.peerAddress();
+    session->folderAlias = m_receiver.pairedName(info);
+    session->isBackup = jsonString(body.extension, "mode") == u"backup"_s;
     const QString refused = tr(u"Backup interrotto dal PC."_s);
-    Offer offer;
+    Offer offered;
     if (session->isBackup) {
         if (stoppedByPc(info.fingerprint))
             throw UserError(409, refused);
-        offer.phoneFolder = co_await phoneFolderFor(session->folderAlias);
-        offer.index = co_await BackupIndex::load(offer.phoneFolder);
-        offer.placement.emplace(offer.phoneFolder, offer.index);
+        offered.phoneFolder = co_await phoneFolderFor(session->folderAlias);
+        offered.index = co_await BackupIndex::load(offered.phoneFolder);
+        if (!alive)
+            co_return;
+        offered.placement.emplace(offered.phoneFolder, offered.index);
     }
-    for (const auto& [fileId, value] : files.items())
-        addPending(*session, offer, fromStd(fileId), value);
-    if (!offer.updates.empty())
-        co_await BackupIndex::merge(offer.phoneFolder, std::move(offer.updates));
-    // The user may have stopped this phone while the index was read or written.
+    for (OfferedFile& file : body.files)
+        offer(*session, offered, std::move(file));
+    if (!offered.checks.empty()) {
+        co_await checkStore(offered);
+        if (!alive)
+            co_return;
+    }
+    if (!offered.updates.empty())
+        co_await BackupIndex::merge(offered.phoneFolder, std::move(offered.updates));
+    if (!alive)
+        co_return;
+    // The user may have stopped this phone while the store was looked at.
     if (session->isBackup && stoppedByPc(info.fingerprint))
         throw UserError(409, refused);
 
+    Json tokens = Json::object();
+    Json offsets = Json::object();
+    for (auto& [fileId, pending] : offered.wanted) { // file ids are unique: the parse keeps one of each
+        pending.token = StorePaths::randomId();
+        appendNew(tokens, fileId, toStd(pending.token));
+        if (pending.offset > 0)
+            appendNew(offsets, fileId, pending.offset);
+        session->files.insert(fileId, std::move(pending));
+    }
     session->id = StorePaths::randomId();
-    m_sessions.insert(session->id, session);
+    addSession(session);
     if (session->isBackup) {
-        bookActivity(*session, offer.skipped);
+        bookActivity(*session, offered.skipped);
         Log::i(u"Backup da "_s + info.alias + u": "_s + QString::number(session->files.size()) + u" file da copiare, "_s +
-               QString::number(offer.skipped) + u" già presenti"_s);
+               QString::number(offered.skipped) + u" già presenti"_s);
     } else {
         Log::i(u"Nuova sessione "_s + session->id + u" da "_s + info.alias + u" ("_s + peer + u"): "_s +
                QString::number(session->files.size()) + u" file"_s);
     }
-    Json answer = {{"sessionId", toStd(session->id)}, {"files", std::move(offer.tokens)}};
+    Json answer = {{"sessionId", toStd(session->id)}, {"files", std::move(tokens)}};
     if (session->isBackup)
-        answer["vellmora"] = Json{{"offsets", std::move(offer.offsets)}};
+        answer["vellmora"] = Json{{"offsets", std::move(offsets)}};
     Receiver::json(response, 200, answer);
 }
 
-void UploadSessions::addPending(Session& session, Offer& offer, const QString& fileId, const Json& value)
+// The cheap part of the walk, on the loop: names, the index, the original paths. What
+// needs the disk is left to checkStore.
+void UploadSessions::offer(const Session& session, Offer& offer, OfferedFile file)
 {
     PendingFile pending;
-    pending.fileName = jsonString(value, "fileName");
-    pending.size = jsonInt(value, "size");
-    const Json& metadata = field(value, "metadata");
-    pending.modified = parseTime(jsonOptString(metadata, "modified"));
+    pending.fileName = std::move(file.fileName);
+    pending.size = file.size;
+    pending.modified = file.modified;
     if (session.isBackup) {
-        const auto original = jsonOptString(metadata, "original");
-        const auto placed = offer.placement->place(pending.fileName, original);
+        const auto placed = offer.placement->place(pending.fileName, file.original);
         if (!placed) {
             Log::i(u"File rifiutato da "_s + session.info.alias + u": il nome \""_s + pending.fileName +
                    u"\" non è ammesso"_s);
@@ -168,24 +204,91 @@ void UploadSessions::addPending(Session& session, Offer& offer, const QString& f
             ++offer.skipped;
             return;
         }
-        if (original) {
-            Json update = {{"p", toStd(*original)}, {"s", pending.size}};
+        if (file.original) {
+            Json update = {{"p", toStd(*file.original)}, {"s", pending.size}};
             if (pending.modified)
                 update["m"] = toStd(utcIsoText(*pending.modified));
             offer.updates.emplace_back(relative, std::move(update));
         }
-        if (offer.placement->holds(relative, pending.size, pending.modified) ||
-            StorePaths::linkFromOtherVersion(pending.file, pending.size, pending.modified)) {
-            ++offer.skipped;
-            return;
-        }
-        pending.offset = offer.placement->resumeOffset(relative, pending.size, pending.modified);
-        if (pending.offset > 0)
-            offer.offsets[toStd(fileId)] = pending.offset;
+        offer.checks.push_back(StoredCheck{offer.phoneFolder, relative, pending.file, pending.size, pending.modified, true});
     }
-    pending.token = StorePaths::randomId();
-    offer.tokens[toStd(fileId)] = toStd(pending.token);
-    session.files.insert(fileId, std::move(pending));
+    offer.wanted.emplace_back(std::move(file.id), std::move(pending));
+}
+
+// The store's side of every offered backup file, on a worker. Its targets are reserved
+// meanwhile, so that no upload writes them under the check's links and copies; a target
+// that an upload is writing already is looked at but not written.
+QCoro::Task<> UploadSessions::checkStore(Offer& offer)
+{
+    QStringList reservedHere;
+    for (StoredCheck& check : offer.checks) {
+        check.mayWrite = !m_reservedNames.contains(check.target);
+        if (check.mayWrite) {
+            m_reservedNames.insert(check.target);
+            reservedHere.append(check.target);
+        }
+    }
+    const QPointer<Receiver> alive(&m_receiver);
+    const ScopeExit release([this, alive, &reservedHere] {
+        if (alive) {
+            for (const QString& target : std::as_const(reservedHere))
+                m_reservedNames.remove(target);
+        }
+    });
+    auto checking = QtConcurrent::run(&m_storeWork, [checks = offer.checks] { return checkStored(checks); });
+    const std::vector<StoredState> states = co_await checking;
+    if (!alive)
+        co_return;
+    std::vector<std::pair<QString, PendingFile>> wanted;
+    wanted.reserve(offer.wanted.size());
+    for (std::size_t i = 0; i < offer.wanted.size(); ++i) {
+        if (states[i].present) {
+            ++offer.skipped;
+            continue;
+        }
+        offer.wanted[i].second.offset = states[i].offset;
+        wanted.push_back(std::move(offer.wanted[i]));
+    }
+    offer.wanted = std::move(wanted);
+}
+
+void UploadSessions::addSession(std::shared_ptr<Session> session)
+{
+    touch(session->info.fingerprint);
+    m_sessions.insert(session->id, std::move(session));
+    if (!m_idleSweep.isActive())
+        m_idleSweep.start(std::clamp(m_idleLimit / IDLE_SWEEPS_PER_LIMIT, MIN_IDLE_SWEEP, MAX_IDLE_SWEEP));
+}
+
+void UploadSessions::touch(const QString& fingerprint) { m_lastUse[fingerprint] = std::chrono::steady_clock::now(); }
+
+// A phone that prepared sessions and went away must not keep their files in memory for
+// the life of the program. A phone with an upload in flight is never idle.
+void UploadSessions::dropIdleSessions()
+{
+    const auto now = std::chrono::steady_clock::now();
+    QHash<QString, QString> idlePhones; // fingerprint -> alias
+    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+        const Identity::DeviceInfo& sender = (*it)->info;
+        const auto lastUse = m_lastUse.constFind(sender.fingerprint);
+        const bool idle = lastUse == m_lastUse.constEnd() || now - *lastUse >= m_idleLimit;
+        if (idle && !m_openUploads.contains(sender.fingerprint)) {
+            idlePhones.insert(sender.fingerprint, sender.alias);
+            it = m_sessions.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = idlePhones.cbegin(); it != idlePhones.cend(); ++it) {
+        m_lastUse.remove(it.key());
+        Log::i(u"Sessioni di "_s + it.value() + u" chiuse: nessuna attività da "_s +
+               QString::number(std::chrono::duration_cast<std::chrono::seconds>(m_idleLimit).count()) + u" s"_s);
+    }
+    if (m_sessions.isEmpty()) {
+        m_idleSweep.stop();
+        m_sessions.squeeze();
+        m_lastUse.clear();
+    }
 }
 
 void UploadSessions::bookActivity(const Session& session, qint64 skipped)

@@ -2,7 +2,8 @@
 // The receiving side of the LocalSend transfer routes (prepare-upload, upload, cancel)
 // for quick send and backup: the open sessions, each phone's backup activity, the stop
 // times of "stop from the PC" and the backup uploads in flight. Owned by the receiver,
-// on its event loop; handlers interleave only where they wait.
+// on its event loop; handlers interleave only where they wait. A prepare-upload parses its
+// body and checks the offered files against the store on workers.
 #include "core/identity/deviceinfo.h"
 #include "core/transfer/backupactivity.h"
 
@@ -10,8 +11,11 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
+#include <QTimer>
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +28,7 @@ class HttpResponse;
 namespace Core::Transfer {
 
 class Receiver;
+struct OfferedFile;
 
 class UploadSessions {
 public:
@@ -48,7 +53,12 @@ public:
     QStringList activityFingerprints() const;
     qsizetype sessionCount() const { return m_sessions.size(); }
 
+    // The sessions of a phone that has neither prepared nor sent anything for this long are
+    // dropped; its next prepare-upload resumes from the work files as after a restart.
+    void setSessionIdleLimit(std::chrono::milliseconds limit);
+
     static constexpr std::chrono::seconds STOP_REFUSAL{90};
+    static constexpr std::chrono::minutes SESSION_IDLE_LIMIT{10};
     static constexpr std::chrono::minutes ACTIVITY_IDLE_LIMIT{2};
     static constexpr std::chrono::milliseconds PROGRESS_INTERVAL{300};
 
@@ -59,11 +69,15 @@ private:
     struct Offer;
 
     QCoro::Task<QString> phoneFolderFor(QString alias);
-    void addPending(Session& session, Offer& offer, const QString& fileId, const Json& value);
+    void offer(const Session& session, Offer& offer, OfferedFile file);
+    QCoro::Task<> checkStore(Offer& offer);
     void bookActivity(const Session& session, qint64 skipped);
     void notify(const BackupActivity& activity) const;
     void removeBackupSessionsOf(const QString& fingerprint);
-    QString folderAlias(const Identity::DeviceInfo& sender) const;
+    void addSession(std::shared_ptr<Session> session);
+    // Marks the phone as active now: its sessions are kept for the idle limit from here.
+    void touch(const QString& fingerprint);
+    void dropIdleSessions();
 
     Receiver& m_receiver;
     Clock m_clock;
@@ -71,7 +85,13 @@ private:
     QHash<QString, std::shared_ptr<BackupActivity>> m_activities;
     QHash<QString, QDateTime> m_stopTimes;
     QHash<QString, QSet<OpenUpload*>> m_openUploads;
-    QSet<QString> m_reservedNames; // quick-send targets chosen by uploads in flight
+    QSet<QString> m_reservedNames; // targets written by uploads or store checks in flight
+    QHash<QString, std::chrono::steady_clock::time_point> m_lastUse; // per phone fingerprint
+    std::chrono::milliseconds m_idleLimit = SESSION_IDLE_LIMIT;
+    QTimer m_idleSweep;
+    // The store checks of prepare-uploads, copies of WhatsApp files included: off the loop,
+    // and in a pool of their own so that short jobs never queue behind a long copy.
+    QThreadPool m_storeWork;
 };
 
 } // namespace Core::Transfer

@@ -2,8 +2,13 @@
 // The records behind UploadSessions, shared by its two source files (sessions and
 // activity bookkeeping; the upload route).
 #include "core/transfer/backupindex.h"
+#include "core/transfer/storedcheck.h"
 #include "core/transfer/storeplacement.h"
 #include "core/transfer/uploadsessions.h"
+
+#include <QHostAddress>
+
+#include <vector>
 
 namespace Core::Transfer {
 
@@ -21,6 +26,7 @@ struct UploadSessions::PendingFile {
 struct UploadSessions::Session {
     QString id;
     Identity::DeviceInfo info;
+    QHostAddress peer;   // the address that prepared it: its tokens work only from there
     QString folderAlias; // the alias stored at pairing: names the phone's folders
     bool isBackup = false;
     QHash<QString, PendingFile> files;
@@ -38,8 +44,22 @@ struct UploadSessions::Offer {
     std::optional<StorePlacement> placement;
     BackupIndex::Updates updates;
     qint64 skipped = 0;
-    Json tokens = Json::object();
-    Json offsets = Json::object();
+    // The files still in question, in the order offered; for a backup, each with the
+    // check of what the store holds of it.
+    std::vector<std::pair<QString, PendingFile>> wanted;
+    std::vector<StoredCheck> checks;
+};
+
+// Undoes a registration when the handler leaves, whichever way it leaves.
+class ScopeExit {
+public:
+    explicit ScopeExit(std::function<void()> f) : m_f(std::move(f)) {}
+    ~ScopeExit() { m_f(); }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    std::function<void()> m_f;
 };
 
 } // namespace Core::Transfer

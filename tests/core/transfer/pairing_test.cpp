@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "tests/support/taskfailure.h"
+#include "tests/support/testsupport.h"
 
 #include <QCoroTimer>
 #include <QSignalSpy>
@@ -124,22 +125,33 @@ TEST(Pairing, MalformedDescriptorStoresNothingAndKeepsTheCode)
     EXPECT_EQ(f.pairing.code(), code);
 }
 
-TEST(Pairing, PairingAgainReplacesTheEntryAndItsToken)
+TEST(Pairing, PairingAgainReplacesTheEntryAndItsTokenAndSaysSo)
 {
     Fixture f;
     const DeviceInfo phone = deviceInfo(u"Telefono"_s, PHONE_FP);
     const DeviceInfo other = deviceInfo(u"Altro"_s, OTHER_FP);
+    QSignalSpy pairedAgain(&f.pairing, &Pairing::pairedAgain);
+    QSignalSpy paired(&f.pairing, &Pairing::paired);
     ASSERT_TRUE(f.pair(f.pairing.code(), other).has_value());
     const auto first = f.pair(f.pairing.code(), phone);
+    EXPECT_EQ(pairedAgain.count(), 0);
+    const qint64 mark = TestSupport::logLength();
     const auto second = f.pair(f.pairing.code(), deviceInfo(u"Telefono nuovo"_s, PHONE_FP), u"192.168.1.77"_s);
     ASSERT_TRUE(first && second);
+    // The stored name, and so the phone's folder, stays; the owner is told.
+    ASSERT_EQ(pairedAgain.count(), 1);
+    EXPECT_EQ(pairedAgain.first().first().value<DeviceInfo>().alias, u"Telefono"_s);
+    EXPECT_EQ(paired.last().first().value<DeviceInfo>().alias, u"Telefono"_s);
+    EXPECT_TRUE(TestSupport::logContains(
+        u"[ERRORE] Il telefono Telefono si è abbinato di nuovo da 192.168.1.77: l'abbinamento precedente non vale più"_s,
+        mark));
     const QString oldToken = fromStd((*first)["token"].get<std::string>());
     const QString newToken = fromStd((*second)["token"].get<std::string>());
     EXPECT_NE(oldToken, newToken);
 
     ASSERT_EQ(f.saved.size(), 2);
     EXPECT_EQ(f.saved[0].fingerprint, OTHER_FP);
-    EXPECT_EQ(f.saved[1].alias, u"Telefono nuovo"_s);
+    EXPECT_EQ(f.saved[1].alias, u"Telefono"_s);
     EXPECT_EQ(f.saved[1].ips, QStringList{u"192.168.1.77"_s});
     EXPECT_EQ(f.pairing.tokenFor(phone), newToken);
 
@@ -164,6 +176,38 @@ TEST(Pairing, PairingAgainReplacesTheEntryAndItsToken)
         EXPECT_EQ(f.pairing.authorize(c.info, c.token), c.expected);
     }
     EXPECT_FALSE(f.pairing.tokenFor(deviceInfo(u"x"_s, QString(64, u'D'))).has_value());
+}
+
+TEST(Pairing, PhonesWhoseNamesMakeOneFolderGetNamesOfTheirOwn)
+{
+    Fixture f;
+    QSignalSpy paired(&f.pairing, &Pairing::paired);
+    const struct {
+        const char* name;
+        QString alias;
+        QString stored;
+    } cases[] = {
+        {"first of its name", u"Galaxy A52"_s, u"Galaxy A52"_s},
+        {"same name", u"Galaxy A52"_s, u"Galaxy A52 (2)"_s},
+        {"same name again", u"Galaxy A52"_s, u"Galaxy A52 (3)"_s},
+        {"same folder by case", u"galaxy a52"_s, u"galaxy a52 (4)"_s},
+        {"same folder by a trailing dot", u"Galaxy A52."_s, u"Galaxy A52. (2)"_s},
+        {"same folder by a forbidden character", u"Pixel:7"_s, u"Pixel:7"_s},
+        {"Pixel_7 makes the folder of Pixel:7", u"Pixel_7"_s, u"Pixel_7 (2)"_s},
+        {"a name that looks numbered", u"Galaxy A52 (2)"_s, u"Galaxy A52 (2) (2)"_s},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString fingerprint = QString::number(++n).rightJustified(64, u'E');
+        ASSERT_TRUE(f.pair(f.pairing.code(), deviceInfo(c.alias, fingerprint)).has_value());
+        EXPECT_EQ(f.saved.last().alias, c.stored);
+        EXPECT_EQ(paired.last().first().value<DeviceInfo>().alias, c.stored) << "the pairing message names it";
+    }
+    // A phone paired again keeps the name it has, whatever it is called now.
+    ASSERT_TRUE(f.pair(f.pairing.code(), deviceInfo(u"Galaxy A52"_s, QString::number(3).rightJustified(64, u'E'))).has_value());
+    EXPECT_EQ(f.saved.last().alias, u"Galaxy A52 (3)"_s);
+    EXPECT_EQ(f.saved.size(), qsizetype(std::size(cases)));
 }
 
 TEST(Pairing, OverlappingRequestsWithOneCodePairOnePhone)

@@ -22,6 +22,7 @@ using TestSupport::testIdentity;
 namespace {
 
 const QString GOOD_TOKEN = u"good-token"_s;
+const QString PAIRED_FP = QString(64, u'A');
 
 // A handler that waits, as one waiting on a worker's result, until the gate fires, then
 // reads the receiver's state and answers.
@@ -49,6 +50,11 @@ protected:
             return token == GOOD_TOKEN;
         };
         c.onNote = [this](const QString& alias, const QString& text) { m_notes.append(alias + u": "_s + text); };
+        c.pairedAlias = [](const QString& fingerprint) -> std::optional<QString> {
+            if (fingerprint == PAIRED_FP)
+                return u"Telefono di Anna"_s;
+            return std::nullopt;
+        };
         c.onShow = [this] { ++m_shows; };
         m_info.alias = u"pc"_s;
         m_info.fingerprint = testIdentity().fingerprint();
@@ -240,6 +246,18 @@ TEST_F(ReceiverTest, NotesCheckTheTokenFirstThenTheLength)
     ASSERT_TRUE(trimmed);
     EXPECT_EQ(m_notes, QStringList{u"Pixel: ciao"_s});
     EXPECT_TRUE(TestSupport::logContains(u"Nota ricevuta da Pixel (4 caratteri)"_s, m_logStart));
+}
+
+TEST_F(ReceiverTest, ANoteIsShownUnderThePairedNameNotTheAliasSent)
+{
+    const Json body = {{"info", {{"alias", "Phone B"}, {"fingerprint", Core::toStd(PAIRED_FP)}}},
+                       {"text", "ciao"},
+                       {"token", Core::toStd(GOOD_TOKEN)}};
+    const auto r = post("/api/vellmora/v1/note", Core::dumpJson(body));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(m_notes, QStringList{u"Telefono di Anna: ciao"_s});
+    EXPECT_TRUE(TestSupport::logContains(u"Nota ricevuta da Telefono di Anna (4 caratteri)"_s, m_logStart));
 }
 
 TEST_F(ReceiverTest, ShowAnswersOnlyTheLoopbackAddress)

@@ -2,10 +2,12 @@
 
 #include "core/http/httplimits.h"
 #include "core/transfer/partrecords.h"
+#include "core/transfer/prepareuploadbody.h"
 #include "core/transfer/storepaths.h"
 #include "gunzip.h"
 #include "receiverfixture.h"
 #include "smallfilesystem.h"
+#include "tests/support/rawtlsclient.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
@@ -14,12 +16,17 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using Core::Json;
 using Core::Transfer::BackupState;
+using Core::Transfer::PrepareUploadBody;
 using Core::Transfer::StorePaths;
 using TestSupport::readFile;
 using TestSupport::waitUntil;
@@ -46,8 +53,72 @@ ino_t inodeOf(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
+// The "files" object of a prepare-upload, written directly: bodies of tens of thousands
+// of entries. `extra` is put in the middle of the list.
+QByteArray manyFiles(qsizetype count, const QByteArray& extra = {})
+{
+    QByteArrayList entries;
+    entries.reserve(count + 1);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArray id = "f" + QByteArray::number(i);
+        entries.append('"' + id + R"(":{"id":")" + id + R"(","fileName":"DCIM/p)" + QByteArray::number(i) +
+                       R"(.jpg","size":10,"metadata":{"modified":"2025-03-04T20:07:00.000Z"}})");
+    }
+    if (!extra.isEmpty())
+        entries.insert(count / 2, extra);
+    return '{' + entries.join(',') + '}';
+}
+
+// Holds the worker that takes a WhatsApp file from another day, where the link is refused
+// and the copy begins, until the test opens it (a minute at most).
+class CopyGate {
+public:
+    CopyGate()
+    {
+        StorePaths::setHardLinkHookForTests([this] { return hold(); });
+    }
+    ~CopyGate()
+    {
+        open();
+        StorePaths::setHardLinkHookForTests({});
+    }
+    bool entered() const { return m_entered; }
+    void open()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_wake.notify_all();
+    }
+
+private:
+    bool hold()
+    {
+        m_entered = true;
+        std::unique_lock lock(m_mutex);
+        m_wake.wait_for(lock, std::chrono::minutes(1), [this] { return m_open; });
+        return false;
+    }
+
+    std::atomic<bool> m_entered{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_open = false;
+};
+
 class UploadSessionsTest : public ReceiverFixture {
 protected:
+    static QByteArray prepareBody(const QByteArray& files, const QString& token, bool backup = true,
+                                  const QByteArray& info = {})
+    {
+        const QByteArray sender = info.isEmpty() ? R"({"alias":"Pixel","fingerprint":")" + PHONE_A.toUtf8() + R"("})" : info;
+        const QByteArray mode = backup ? R"("mode":"backup",)" : "";
+        return R"({"info":)" + sender + R"(,"vellmora":{)" + mode + R"("token":")" + token.toUtf8() +
+               R"("},"files":)" + files + '}';
+    }
+    HttpsClient::Response prepareRaw(const QByteArray& body)
+    {
+        return client().post("/api/localsend/v2/prepare-upload", body);
+    }
     // Prepares one backup file and uploads its body; returns the upload's status.
     int sendBackupFile(const QString& name, const QByteArray& body, const QString& modified = MODIFIED)
     {
@@ -573,4 +644,150 @@ TEST_F(UploadSessionsTest, UnsafeCharactersFailNoBatchAndThePhoneNameIsKept)
         EXPECT_TRUE(QFile::exists(phoneFolder() + u"/Docs/"_s + c.stored));
         EXPECT_EQ(originals.value(u"Docs/"_s + c.stored), u"/storage/emulated/0/Docs/"_s + c.original);
     }
+}
+
+TEST_F(UploadSessionsTest, HostilePrepareUploadBodiesAreRefusedBeforeAnyFileIsLookedAt)
+{
+    const qsizetype limit = PrepareUploadBody::MAX_FILES;
+    QByteArray wideInfo = R"({"alias":"Pixel","fingerprint":")" + PHONE_A.toUtf8() + '"';
+    for (int i = 0; i < 10'000; ++i)
+        wideInfo += ",\"k" + QByteArray::number(i) + "\":0";
+    wideInfo += '}';
+    const QByteArray deep = R"({"f":{"fileName":"a","size":1,"metadata":)" + QByteArray(10'000, '[') +
+                            QByteArray(10'000, ']') + "}}";
+    struct Case {
+        const char* name;
+        QByteArray body;
+        int status;
+        qsizetype wanted; // files asked for when accepted
+    };
+    const Case cases[] = {
+        {"60,000 files with a wrong token", prepareBody(manyFiles(60'000), u"stolen"_s), 413, 0},
+        {"one file over the limit", prepareBody(manyFiles(limit + 1), TOKEN_A), 413, 0},
+        {"as many files as the limit", prepareBody(manyFiles(limit), TOKEN_A, false), 200, limit},
+        {"a file id sent twice", prepareBody(R"({"a":{"fileName":"x","size":1},"a":{"fileName":"y","size":2}})", TOKEN_A, false),
+         200, 1},
+        {"a wrong token", prepareBody(manyFiles(3), u"stolen"_s), 403, 0},
+        {"the token of another phone", prepareBody(manyFiles(3), TOKEN_B), 403, 0},
+        {"files as a list", prepareBody("[]", TOKEN_A), 500, 0},
+        {"no files", R"({"info":{"fingerprint":")" + PHONE_A.toUtf8() + R"("},"vellmora":{"token":"token-a"}})", 500, 0},
+        {"a descriptor of 10,000 keys", prepareBody(manyFiles(1), TOKEN_A, true, wideInfo), 500, 0},
+        {"metadata nested 10,000 deep", prepareBody(deep, TOKEN_A), 500, 0},
+        {"cut short", prepareBody(manyFiles(3), TOKEN_A).chopped(10), 500, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype sessions = m_receiver->uploads().sessionCount();
+        const auto r = prepareRaw(c.body);
+        EXPECT_EQ(r.status, c.status) << r.body.left(300).toStdString();
+        if (c.status == 413) {
+            EXPECT_EQ(json(r)["vellmoraMessage"], "Richiesta troppo grande.");
+        }
+        if (c.status == 200) {
+            EXPECT_EQ(qsizetype(json(r)["files"].size()), c.wanted);
+        } else {
+            EXPECT_EQ(m_receiver->uploads().sessionCount(), sessions);
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(phoneFolder() + u"/.vellmora-indice.jsonl"_s));
+}
+
+TEST_F(UploadSessionsTest, TheLoopAnswersWhileAPrepareUploadChecksAndCopies)
+{
+    struct Case {
+        const char* name;
+        qsizetype files;      // offered, the WhatsApp file of a new day among them
+        qint64 whatsAppSize;  // copied from the day before: links are refused
+    };
+    const Case cases[] = {
+        {"a batch of the largest size", PrepareUploadBody::MAX_FILES, 64},
+        {"a 200 MB copy", 1, 200 * 1024 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = u"Databases/f%1.crypt15"_s.arg(c.whatsAppSize);
+        const QString older = phoneFolder() + u"/Backup WhatsApp/WhatsApp/2025-03-04 21.07/"_s + name;
+        const QString newer = phoneFolder() + u"/Backup WhatsApp/WhatsApp/2025-03-05 21.07/"_s + name;
+        writeFile(older, {});
+        QFile file(older);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.resize(c.whatsAppSize));
+        file.close();
+        StorePaths::setModified(older, MODIFIED_TIME);
+        const QByteArray whatsApp = R"("w":{"fileName":"Backup WhatsApp/WhatsApp/2025-03-05 21.07/)" + name.toUtf8() +
+                                    R"(","size":)" + QByteArray::number(c.whatsAppSize) +
+                                    R"(,"metadata":{"modified":"2025-03-04T20:07:00.000Z"}})";
+        const QByteArray body = prepareBody(manyFiles(c.files - 1, whatsApp), TOKEN_A);
+        const qsizetype sessions = m_receiver->uploads().sessionCount();
+
+        CopyGate gate;
+        HttpsClient batch = client();
+        batch.begin("POST", "/api/localsend/v2/prepare-upload", body.size());
+        batch.sendMore(body);
+        ASSERT_TRUE(waitUntil([&] { return gate.entered(); }, 60s));
+        // Asked while the batch's worker is at the copy: answered without waiting for it.
+        EXPECT_EQ(client().get("/api/localsend/v2/info").status, 200);
+        EXPECT_EQ(m_receiver->uploads().sessionCount(), sessions) << "the batch is answered after the descriptor";
+        gate.open();
+        const auto answer = batch.answer();
+        ASSERT_EQ(answer.status, 200);
+        EXPECT_EQ(qsizetype(json(answer)["files"].size()), c.files - 1);
+        EXPECT_FALSE(json(answer)["files"].contains("w"));
+        EXPECT_EQ(QFileInfo(newer).size(), c.whatsAppSize);
+        EXPECT_NE(inodeOf(newer), inodeOf(older)) << "a copy, not a link";
+        EXPECT_FALSE(QFileInfo::exists(newer + u".part"_s));
+        QFile::remove(newer);
+        QFile::remove(older);
+    }
+}
+
+TEST_F(UploadSessionsTest, IdleSessionsAreDroppedAndTheNextPrepareResumes)
+{
+    const QByteArray content = bytes(5000, 'i');
+    const QString target = phoneFolder() + u"/Docs/i.bin"_s;
+    writeFile(target + u".part"_s, content.left(1000));
+    const Json idle = json(prepare({{"f", file(u"Docs/i.bin"_s, 5000, MODIFIED)}}));
+    ASSERT_EQ(idle["vellmora"]["offsets"]["f"], 1000);
+    json(prepare({{"q", file(u"q.bin"_s, 3)}}, false));
+    // Another phone with an upload in flight keeps its session, however long the upload is quiet.
+    const Json busy = json(prepare({{"g", file(u"g.bin"_s, 100'000)}}, true, PHONE_B, TOKEN_B, u"Galaxy"_s));
+    HttpsClient slow = client();
+    slow.begin("POST", uploadTarget(text(busy, "sessionId"), u"g"_s, text(busy["files"], "g")), 100'000);
+    slow.sendMore(bytes(10'000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(phoneFolder(u"Galaxy"_s) + u"/g.bin.part"_s).size() == 10'000; }));
+    EXPECT_EQ(m_receiver->uploads().sessionCount(), 3);
+
+    // A short limit from here on: every phone is quiet now.
+    m_receiver->uploads().setSessionIdleLimit(200ms);
+    ASSERT_TRUE(waitUntil([&] { return m_receiver->uploads().sessionCount() == 1; }, 30s));
+    m_receiver->uploads().setSessionIdleLimit(Core::Transfer::UploadSessions::SESSION_IDLE_LIMIT);
+    EXPECT_EQ(upload(text(idle, "sessionId"), u"f"_s, text(idle["files"], "f"), content.mid(1000), 1000).status, 403)
+        << "the dropped session's tokens are void";
+    slow.sendMore(bytes(90'000));
+    EXPECT_EQ(slow.answer().status, 200);
+
+    const Json again = json(prepare({{"f", file(u"Docs/i.bin"_s, 5000, MODIFIED)}}));
+    EXPECT_EQ(again["vellmora"]["offsets"]["f"], 1000) << "the work file is resumed";
+    EXPECT_EQ(upload(text(again, "sessionId"), u"f"_s, text(again["files"], "f"), content.mid(1000), 1000).status, 200);
+    EXPECT_EQ(readFile(target), content);
+}
+
+TEST_F(UploadSessionsTest, AnUploadTokenWorksOnlyFromTheAddressThatPrepared)
+{
+    const QHostAddress elsewhere(u"127.0.0.2"_s);
+    for (const bool backup : {true, false}) {
+        SCOPED_TRACE(backup ? "backup" : "quick send");
+        const Json answer = json(prepare({{"f", file(u"a.txt"_s, 5)}}, backup));
+        const QByteArray target = uploadTarget(text(answer, "sessionId"), u"f"_s, text(answer["files"], "f"));
+        TestSupport::RawTlsClient other;
+        if (!other.connectTo(quint16(m_receiver->port()), QHostAddress::LocalHost, elsewhere))
+            GTEST_SKIP() << "no second loopback address here";
+        other.send("POST " + target + " HTTP/1.1\r\ncontent-length: 5\r\n\r\nhello");
+        const auto refused = other.readResponse();
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 403);
+        EXPECT_EQ(refused->body, R"({"message":"Sessione non valida"})");
+        EXPECT_EQ(client().post(target, "hello").status, 200) << "the same token from the preparing address";
+    }
+    EXPECT_EQ(readFile(phoneFolder() + u"/a.txt"_s), "hello");
+    EXPECT_EQ(readFile(receiveRoot() + u"/Pixel/a.txt"_s), "hello");
 }
