@@ -672,7 +672,7 @@ TEST_F(UploadSessionsTest, HostilePrepareUploadBodiesAreRefusedBeforeAnyFileIsLo
         {"files as a list", prepareBody("[]", TOKEN_A), 500, 0},
         {"no files", R"({"info":{"fingerprint":")" + PHONE_A.toUtf8() + R"("},"vellmora":{"token":"token-a"}})", 500, 0},
         {"a descriptor of 10,000 keys", prepareBody(manyFiles(1), TOKEN_A, true, wideInfo), 500, 0},
-        {"metadata nested 10,000 deep", prepareBody(deep, TOKEN_A), 500, 0},
+        {"metadata nested 10,000 deep", prepareBody(deep, TOKEN_A), 400, 0},
         {"cut short", prepareBody(manyFiles(3), TOKEN_A).chopped(10), 500, 0},
     };
     for (const Case& c : cases) {
