@@ -72,6 +72,9 @@ QString WhatsAppVersionList::versionPath(const QString& backupDir, const QString
 
 bool WhatsAppVersionList::remove(const QString& path, QString* error)
 {
+    // Gone already (the retention or another window took it): nothing was deleted here.
+    if (!QFileInfo::exists(path))
+        return true;
     QDir dir(path);
     if (dir.removeRecursively() && !dir.exists()) {
         Core::Log::i(u"Backup WhatsApp eliminato dall'utente: "_s + path);
