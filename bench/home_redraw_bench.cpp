@@ -1,7 +1,8 @@
 // The window's share of a backup's activity notices: feeds N notices (one per file, as
 // the receiver reports them) through the home controller, first without a window and
 // then with the home screen shown offscreen on a section, and prints the difference per
-// notice in wall and CPU time, with the number of notices per second of the feed.
+// notice in wall and CPU time; then the cost of building the section's page afresh, which
+// a window that rebuilt its page on every notice paid per notice.
 //   home_redraw_bench [NOTICES=20000] [SECTION=backup|home|whatsapp]
 #include "core/appdatadir.h"
 #include "core/jsonutil.h"
@@ -131,11 +132,25 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     const Cost withWindow = feed(*controller, notices);
 
+    // Page builds: away to the other section and back, each building the page afresh.
+    constexpr int BUILDS = 40;
+    const Pc::Screens::Section other =
+        section == Pc::Screens::Section::Home ? Pc::Screens::Section::QuickSend : Pc::Screens::Section::Home;
+    QElapsedTimer building;
+    building.start();
+    for (int i = 0; i < BUILDS; ++i) {
+        QCoro::waitFor(home->navigation().goTo(i % 2 == 0 ? other : section));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const double buildMs = building.nsecsElapsed() / 1e6 / BUILDS;
+
     const double wallUs = (withWindow.wall - base.wall) / notices * 1e6;
     const double cpuUs = (withWindow.cpu - base.cpu) / notices * 1e6;
     std::printf("notices %d, section %s\n", notices, qPrintable(sectionName));
     std::printf("controller alone: %.3f s wall, %.3f s cpu\n", base.wall, base.cpu);
     std::printf("with the window:  %.3f s wall, %.3f s cpu\n", withWindow.wall, withWindow.cpu);
     std::printf("window per notice: %.1f us wall, %.1f us cpu\n", wallUs, cpuUs);
+    std::printf("one page built afresh: %.2f ms wall\n", buildMs);
     return 0;
 }

@@ -22,9 +22,9 @@ using Core::Transfer::BackupState;
 using Pc::Screens::Section;
 using Pc::Ui::PcHome;
 
-namespace {
+using UiTest::DEADLINE;
 
-constexpr auto DEADLINE = std::chrono::seconds(60);
+namespace {
 
 // One saved version of an app, as the phone's app backup leaves it.
 void saveApp(const QString& phoneDir, const QString& package, const QString& label, int code)
@@ -207,8 +207,9 @@ TEST_F(PcHomeUpdatesTest, PhoneSuppliedTextsAreShownAsPlainText)
         f.controller->onActivity(running);
         home->redraw();
         for (const QLabel* l : home->findChildren<QLabel*>()) {
-            if (l->text().contains(u"<b>"_s))
+            if (l->text().contains(u"<b>"_s)) {
                 EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
+            }
             EXPECT_FALSE(l->toolTip().contains(u"<b>"_s)) << "tooltips escape markup";
         }
     }

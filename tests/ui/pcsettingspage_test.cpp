@@ -17,20 +17,8 @@ using Pc::Screens::Section;
 using Pc::Screens::SettingsSection;
 using Pc::Ui::PcHome;
 
-namespace {
-
-constexpr auto DEADLINE = std::chrono::seconds(60);
-
-template <typename T>
-T* visibleWith(const QWidget* root, const std::function<bool(const T*)>& match)
-{
-    for (T* w : root->findChildren<T*>())
-        if (w->isVisible() && match(w))
-            return w;
-    return nullptr;
-}
-
-} // namespace
+using UiTest::DEADLINE;
+using UiTest::findVisibleWhere;
 
 class PcSettingsPageTest : public ::testing::Test {
 protected:
@@ -53,7 +41,7 @@ protected:
     // Clicks the visible button with that tooltip, as it is on screen now.
     void clickChip(const QString& toolTip)
     {
-        auto* chip = visibleWith<QPushButton>(home.get(), [&](const QPushButton* b) { return b->toolTip() == toolTip; });
+        auto* chip = findVisibleWhere<QPushButton>(home.get(), [&](const QPushButton* b) { return b->toolTip() == toolTip; });
         ASSERT_NE(chip, nullptr) << toolTip.toStdString();
         chip->click();
         QCoreApplication::processEvents();
@@ -128,7 +116,7 @@ TEST_F(PcSettingsPageTest, TheSpaceLineIsMeasuredAgainAfterPruningAndAFailureLea
         RetentionTest::makeVersion(f.backupDir, u"Pixel 8"_s, u"WhatsApp"_s, RetentionTest::stampName(now.addDays(-days)));
     home->navigation().jumpToSettings(SettingsSection::WhatsApp);
     auto spaceLine = [&] {
-        return visibleWith<QLabel>(home.get(), [](const QLabel* l) { return l->objectName() == u"spaceLine"_s; });
+        return findVisibleWhere<QLabel>(home.get(), [](const QLabel* l) { return l->objectName() == u"spaceLine"_s; });
     };
     auto lineSays = [&](const QString& start) {
         return TestSupport::waitUntil(
