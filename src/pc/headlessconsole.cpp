@@ -42,9 +42,12 @@ HeadlessConsole::HeadlessConsole(HomeController& controller, Writer write, QObje
             m_write(*error + u'\n');
         showPairLink();
     });
-    connect(&controller, &HomeController::stateChanged, this, &HeadlessConsole::showPairLink);
-    connect(&controller, &HomeController::activityChanged, this, [this] { showProgress(); });
-    connect(&controller, &HomeController::refreshTick, this, [this] { showProgress(); });
+    connect(&controller, &HomeController::changed, this, [this](HomeChanges what) {
+        if (what & (HomeChange::Pairing | HomeChange::Error | HomeChange::PairedPhones))
+            showPairLink();
+        if (what & (HomeChange::Activity | HomeChange::BackupState | HomeChange::Clock))
+            showProgress();
+    });
     connect(&controller, &HomeController::shortMessage, this, [this](const QString& text) { m_write(text + u'\n'); });
     connect(&controller, &HomeController::showWindowRequested, this,
             [] { Core::Log::i(u"Richiesta di mostrare la finestra: nessuna finestra in modalità senza finestra"_s); });

@@ -34,7 +34,7 @@ HomeController::HomeController(HomeOptions options, QObject* parent)
     m_refreshTimer.setInterval(REFRESH_INTERVAL);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
         if (m_activity)
-            emit refreshTick();
+            emit changed(HomeChange::Clock);
     });
     m_refreshTimer.start();
 }
@@ -86,8 +86,10 @@ QCoro::Task<> HomeController::start()
     if (!self)
         co_return;
     if (failure)
-        fail(*failure);
+        m_errorMessage = *failure;
     m_started = true;
+    emit changed(HomeChange::Settings | HomeChange::PairedPhones | HomeChange::Folders | HomeChange::Pairing
+                 | HomeChange::Error);
     emit started();
 }
 
@@ -112,7 +114,7 @@ QCoro::Task<> HomeController::startServices()
         [this]() { return saveSettings(); }, this);
     connect(m_pairing, &Core::Transfer::Pairing::paired, this, &HomeController::onPaired);
     connect(m_pairing, &Core::Transfer::Pairing::pairedAgain, this, &HomeController::onPairedAgain);
-    connect(m_pairing, &Core::Transfer::Pairing::codeChanged, this, &HomeController::stateChanged);
+    connect(m_pairing, &Core::Transfer::Pairing::codeChanged, this, [this] { emit changed(HomeChange::Pairing); });
 
     bool foldersReady = false;
     try {
@@ -147,13 +149,6 @@ QCoro::Task<> HomeController::startServices()
     }
     m_discovery->announce();
     Core::Log::i(u"PC pronto"_s);
-    emit stateChanged();
-}
-
-void HomeController::fail(const QString& message)
-{
-    m_errorMessage = message;
-    emit stateChanged();
 }
 
 std::optional<Core::Transfer::PairLink> HomeController::pairLink() const
@@ -170,19 +165,19 @@ Core::Transfer::Receiver* HomeController::receiver() const { return m_receiver.d
 void HomeController::setSendTarget(const DeviceInfo& phone)
 {
     m_sendTarget = phone;
-    emit stateChanged();
+    emit changed(HomeChange::OnlinePhones);
 }
 
 void HomeController::clearErrorMessage()
 {
     m_errorMessage.reset();
-    emit stateChanged();
+    emit changed(HomeChange::Error);
 }
 
 void HomeController::addNote(SharedNote note)
 {
     Pc::addNote(m_notes, std::move(note));
-    emit stateChanged();
+    emit changed(HomeChange::QuickSend);
 }
 
 bool HomeController::backupRunningAt(const QDateTime& now) const
@@ -208,7 +203,11 @@ QCoro::Task<QString> HomeController::backupDestination()
         throw Core::VellmoraError(u"Impostazioni non ancora lette"_s);
     const QString wanted = m_settings->backupFolder.value_or(Settings::PcSettings::defaultBackupFolder());
     const QString folder = co_await Settings::PcSettings::ensureFolder(wanted);
-    m_backupDir = folder;
+    // The receiver resolves the folder for every upload: only a new value is news.
+    if (m_backupDir != folder) {
+        m_backupDir = folder;
+        emit changed(HomeChange::Folders);
+    }
     co_return folder;
 }
 
@@ -222,7 +221,10 @@ QCoro::Task<QString> HomeController::destination()
     else
         wanted = co_await Settings::PcSettings::defaultReceiveFolder();
     const QString folder = co_await Settings::PcSettings::ensureFolder(wanted);
-    m_receiveDir = folder;
+    if (m_receiveDir != folder) {
+        m_receiveDir = folder;
+        emit changed(HomeChange::Folders);
+    }
     co_return folder;
 }
 
@@ -254,8 +256,11 @@ QCoro::Task<> HomeController::pruneWhatsApp()
             return m_settings->whatsappKeepDaysFor(phoneFolder);
         };
         const int removed = co_await Retention::pruneWhatsAppBackups(root, keepDays);
-        if (self)
-            emit whatsAppPruned(removed);
+        if (!self)
+            co_return;
+        if (removed > 0)
+            emit changed(HomeChange::WhatsAppStore);
+        emit whatsAppPruned(removed);
     } catch (const std::exception& e) {
         Core::Log::e(u"Pulizia dei backup WhatsApp non riuscita"_s, e);
     }

@@ -2,12 +2,14 @@
 // The PC's running services and the state the home screens show: owns the settings, the
 // identity's descriptor, the receiver, discovery, the sender and the last backup activity
 // reported. Lives on the interface thread; screens (or the headless program) only read its
-// state, call its operations and redraw on stateChanged().
+// state, call its operations and follow changed(), emitted once per event with the aspects
+// of the state that it touched.
 #include "core/identity/deviceinfo.h"
 #include "core/jsonutil.h"
 #include "core/schedule/backupkind.h"
 #include "core/transfer/backupactivity.h"
 #include "core/transfer/pairlink.h"
+#include "pc/homechanges.h"
 #include "pc/sharednote.h"
 
 #include <QDateTime>
@@ -137,10 +139,10 @@ public:
     QCoro::Task<std::optional<QString>> restoreFolderFor(QString fingerprint, Token token, QString alias);
 
 signals:
-    void stateChanged();
-    // Every REFRESH_INTERVAL while an activity exists, so that ages and backupRunning follow the clock.
-    void refreshTick();
-    void activityChanged();
+    // One per event (a notice of the receiver, a phone seen, a command's outcome, ...);
+    // HomeChange::Clock every REFRESH_INTERVAL while an activity exists, so that ages and
+    // backupRunning follow the clock.
+    void changed(Pc::HomeChanges what);
     // A passing message for the bottom of the window.
     void shortMessage(const QString& text, int milliseconds);
     void showWindowRequested();
@@ -159,11 +161,11 @@ private:
     QCoro::Task<> saveSettingsQuietly(QString context);
     const DeviceInfo* onlinePhone(const QString& fingerprint) const;
     // Records a phone as seen (the latest address wins); `select` makes it the send target.
+    // The caller reports the change.
     void rememberOnline(const DeviceInfo& phone, bool select);
     void setPending(const QString& fingerprint, Core::Schedule::BackupKind kind);
     bool takePending(const QString& fingerprint, Core::Schedule::BackupKind* kind = nullptr);
     void recordLastBackup(const BackupActivity& activity);
-    void fail(const QString& message);
 
     HomeOptions m_options;
     std::unique_ptr<Settings::PcSettings> m_settings;

@@ -77,7 +77,7 @@ QCoro::Task<> HomeController::requestBackup(BackupKind kind)
     }
     Core::Log::i(u"Richiesto dal PC: "_s + label + u" (partito subito su "_s + QString::number(started)
                  + u" telefono/i)"_s);
-    emit stateChanged();
+    emit changed(HomeChange::Pending);
     emit shortMessage(started > 0 ? Core::tr(u"Fatto: il {a} sta partendo sul telefono."_s, label)
                                   : Core::tr(u"Il telefono non è raggiungibile adesso: il {a} partirà da solo entro circa 15 minuti, oppure subito se apri Vellmora+ sul telefono."_s,
                                              label),
@@ -110,7 +110,7 @@ QCoro::Task<> HomeController::requestRestore()
         m_errorMessage = Core::tr(u"Il telefono non è raggiungibile: apri Vellmora+ sul telefono e collegalo al Wi-Fi di casa, poi riprova."_s);
     else
         m_errorMessage.reset();
-    emit stateChanged();
+    emit changed(HomeChange::Error);
     if (answered > 0)
         emit shortMessage(Core::tr(u"Sul telefono si è aperto il ripristino: scegli le cartelle e tocca \"Ripristina i file mancanti\"."_s),
                           SHORT_MESSAGE_MS);
@@ -147,7 +147,7 @@ QCoro::Task<> HomeController::stopBackup()
         if (m_receiver)
             m_receiver->stopBackupFrom(paired.fingerprint);
     }
-    emit stateChanged();
+    emit changed(HomeChange::Pending);
     emit shortMessage(Core::tr(u"Backup interrotto. Riprenderà da dove si è fermato al prossimo backup."_s), SHORT_MESSAGE_MS);
 }
 

@@ -38,7 +38,7 @@ void HomeController::createReceiver(const Core::Identity::Identity& identity)
     cb.onStatus = [this](const QString& message) {
         m_receiveStatus.reset();
         m_errorMessage = message;
-        emit stateChanged();
+        emit changed(HomeChange::QuickSend | HomeChange::Error);
     };
     cb.onNote = [this](const QString& alias, const QString& text) {
         addNote(SharedNote{text, false, alias, QDateTime::currentDateTime()});
@@ -47,13 +47,13 @@ void HomeController::createReceiver(const Core::Identity::Identity& identity)
     cb.onReceived = [this](const Core::Transfer::ReceivedFile& file) {
         m_receiveStatus.reset();
         m_receivedFiles.prepend(file);
-        emit stateChanged();
+        emit changed(HomeChange::QuickSend);
     };
     cb.onShow = [this]() { emit showWindowRequested(); };
     cb.onReceiving = [this](const QString& alias, const QString& fileName) {
         m_receiveStatus = Core::tr(u"Sto ricevendo \"{a}\" da {b}…"_s, fileName, alias);
         m_errorMessage.reset();
-        emit stateChanged();
+        emit changed(HomeChange::QuickSend | HomeChange::Error);
     };
     cb.restoreFolderFor = [this](QString fingerprint, Token token, QString alias) {
         return restoreFolderFor(std::move(fingerprint), std::move(token), std::move(alias));
@@ -103,6 +103,7 @@ QCoro::Task<std::optional<Json>> HomeController::onPair(Json body, QString peerA
 void HomeController::onPaired(const DeviceInfo& phone)
 {
     rememberOnline(phone, true);
+    emit changed(HomeChange::PairedPhones | HomeChange::OnlinePhones);
     emit shortMessage(Core::tr(u"Telefono \"{a}\" abbinato!"_s, phone.alias), PAIRED_MESSAGE_MS);
     emit showWindowRequested();
 }
@@ -110,24 +111,27 @@ void HomeController::onPaired(const DeviceInfo& phone)
 void HomeController::onPairedAgain(const DeviceInfo& phone)
 {
     m_errorMessage = Core::tr(u"Telefono {a} abbinato di nuovo"_s, phone.alias);
-    emit stateChanged();
+    emit changed(HomeChange::Error | HomeChange::PairedPhones);
 }
 
 std::optional<Json> HomeController::configFor(const QString& fingerprint, const Token& token, const QUrlQuery& query)
 {
     if (!pairedPhone(fingerprint, token))
         return std::nullopt;
+    HomeChanges what;
     Core::Schedule::BackupKind kind{};
     const bool hadRequest = takePending(fingerprint, &kind);
     if (hadRequest) {
         Core::Log::i(u"Il telefono ha ricevuto la richiesta: "_s + Core::Schedule::backupKindLabel(kind));
-        emit stateChanged();
+        what |= HomeChange::Pending;
     }
     const PhoneSettingsSync sync = syncPhoneSettings(*m_settings, fingerprint, query);
     if (sync.changed) {
         Core::runDetached(saveSettingsQuietly(u"configurazione del telefono"_s), u"Salvataggio delle impostazioni"_s);
-        emit stateChanged();
+        what |= HomeChange::Settings;
     }
+    if (what)
+        emit changed(what);
     Json answer = Json::object();
     answer["schedule"] = m_settings->scheduleFor(fingerprint).toJson();
     if (sync.folders)
@@ -146,12 +150,11 @@ void HomeController::onActivity(const BackupActivity& activity)
 {
     const bool endedDone = activity.state == BackupState::Done && m_shownState != BackupState::Done;
     const bool stopped = activity.state != BackupState::Running && m_shownState == BackupState::Running;
+    HomeChanges what = HomeChange::Activity;
+    if (m_shownState != activity.state)
+        what |= HomeChange::BackupState;
     m_activity = activity;
     m_shownState = activity.state;
-    emit activityChanged();
-    emit stateChanged();
-    if (endedDone)
-        Core::runDetached(pruneWhatsApp(), u"Pulizia dei backup WhatsApp"_s);
     if ((endedDone || stopped) && m_settings) {
         m_settings->lastBackup = Json{{"from", Core::toStd(activity.alias)},
                                       {"when", Core::toStd(Core::IsoDateTime::now().toString())},
@@ -159,8 +162,13 @@ void HomeController::onActivity(const BackupActivity& activity)
                                       {"files", activity.filesSaved},
                                       {"bytes", activity.bytesSaved},
                                       {"skipped", activity.skipped}};
-        Core::runDetached(saveSettingsQuietly(u"ultimo backup"_s), u"Salvataggio delle impostazioni"_s);
+        what |= HomeChange::Settings;
     }
+    emit changed(what);
+    if (what & HomeChange::Settings)
+        Core::runDetached(saveSettingsQuietly(u"ultimo backup"_s), u"Salvataggio delle impostazioni"_s);
+    if (endedDone)
+        Core::runDetached(pruneWhatsApp(), u"Pulizia dei backup WhatsApp"_s);
 }
 
 const HomeController::DeviceInfo* HomeController::onlinePhone(const QString& fingerprint) const
@@ -179,6 +187,7 @@ void HomeController::onDevice(const DeviceInfo& device)
     if (!onlinePhone(device.fingerprint))
         Core::Log::i(u"Trovato telefono "_s + device.alias + u" ("_s + *device.address + u')');
     rememberOnline(device, false);
+    emit changed(HomeChange::OnlinePhones);
 }
 
 void HomeController::rememberOnline(const DeviceInfo& phone, bool select)
@@ -191,7 +200,6 @@ void HomeController::rememberOnline(const DeviceInfo& phone, bool select)
         *known = phone;
     if (select || !m_sendTarget || m_sendTarget->fingerprint == phone.fingerprint)
         m_sendTarget = phone;
-    emit stateChanged();
 }
 
 void HomeController::onPhonesChanged()
@@ -204,7 +212,7 @@ void HomeController::onPhonesChanged()
                 m_sendTarget = m_onlinePhones.first();
         }
     }
-    emit stateChanged();
+    emit changed(HomeChange::PairedPhones | HomeChange::OnlinePhones);
 }
 
 QCoro::Task<std::optional<QString>> HomeController::restoreFolderFor(QString fingerprint, Token token, QString alias)

@@ -386,13 +386,47 @@ TEST_F(HomeControllerTest, BackupRunningFollowsTheAgeOfTheLastUpdate)
     EXPECT_FALSE(m_controller->backupRunningAt(now));
 }
 
-TEST_F(HomeControllerTest, TheRefreshTickRunsOnlyWhileAnActivityExists)
+TEST_F(HomeControllerTest, TheClockChangeComesOnlyWhileAnActivityExists)
 {
     startController();
-    QSignalSpy ticks(m_controller.get(), &HomeController::refreshTick);
-    EXPECT_FALSE(ticks.wait(int(std::chrono::milliseconds(HomeController::REFRESH_INTERVAL).count()) + 500));
+    QSignalSpy changes(m_controller.get(), &HomeController::changed);
+    auto clockTicked = [&] {
+        for (const auto& args : changes)
+            if (args.first().value<Pc::HomeChanges>() & Pc::HomeChange::Clock)
+                return true;
+        return false;
+    };
+    const int interval = int(std::chrono::milliseconds(HomeController::REFRESH_INTERVAL).count());
+    TestSupport::waitUntil(clockTicked, std::chrono::milliseconds(interval + 500));
+    EXPECT_FALSE(clockTicked());
     m_controller->onActivity(activity(BackupState::Running));
-    EXPECT_TRUE(ticks.wait(int(std::chrono::milliseconds(HomeController::REFRESH_INTERVAL).count()) + 1000));
+    EXPECT_TRUE(TestSupport::waitUntil(clockTicked, std::chrono::milliseconds(interval * 4)));
+}
+
+TEST_F(HomeControllerTest, EachNoticeIsOneChangeNamingWhatItTouched)
+{
+    using Pc::HomeChange;
+    startController();
+    QSignalSpy changes(m_controller.get(), &HomeController::changed);
+    struct Case {
+        const char* name;
+        BackupState state;
+        Pc::HomeChanges expected;
+    };
+    const Case cases[] = {
+        {"a backup starts", BackupState::Running, HomeChange::Activity | HomeChange::BackupState},
+        {"it progresses", BackupState::Running, HomeChange::Activity},
+        {"it ends", BackupState::Done, HomeChange::Activity | HomeChange::BackupState | HomeChange::Settings},
+        {"a late report", BackupState::Done, HomeChange::Activity},
+        {"a second backup starts", BackupState::Running, HomeChange::Activity | HomeChange::BackupState},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        changes.clear();
+        m_controller->onActivity(activity(c.state));
+        ASSERT_EQ(changes.size(), 1);
+        EXPECT_EQ(changes.first().first().value<Pc::HomeChanges>(), c.expected);
+    }
 }
 
 TEST_F(HomeControllerTest, OnlyPairedPhonesSeenOnTheNetworkAreListed)

@@ -45,3 +45,12 @@ TEST(Icons, TheLogoRendersAtEveryIconSize)
             image.scaled(size, size).save(dir + u"/logo-%1.png"_s.arg(size));
     }
 }
+
+TEST(Icons, AnIconIsDrawnOnceAndThenServedFromTheCache)
+{
+    const QPixmap first = Pc::Ui::Icons::pixmap(u"home"_s, 24, Qt::red);
+    EXPECT_EQ(Pc::Ui::Icons::pixmap(u"home"_s, 24, Qt::red).cacheKey(), first.cacheKey());
+    EXPECT_NE(Pc::Ui::Icons::pixmap(u"home"_s, 24, Qt::blue).cacheKey(), first.cacheKey());
+    EXPECT_NE(Pc::Ui::Icons::pixmap(u"home"_s, 32, Qt::red).cacheKey(), first.cacheKey());
+    EXPECT_EQ(Pc::Ui::Icons::icon(u"home"_s, Qt::red).cacheKey(), Pc::Ui::Icons::icon(u"home"_s, Qt::red).cacheKey());
+}

@@ -7,7 +7,13 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <chrono>
+#include <functional>
+
 namespace UiTest {
+
+// For waits on real work (a controller starting, a folder walk) on a loaded machine.
+inline constexpr auto DEADLINE = std::chrono::seconds(60);
 
 inline bool reallyVisible(const QWidget* w)
 {
@@ -59,6 +65,17 @@ T* findVisible(const QWidget* root)
 {
     for (T* w : root->findChildren<T*>()) {
         if (w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+// The first visible widget of that type under root that matches.
+template <typename T>
+T* findVisibleWhere(const QWidget* root, const std::function<bool(const T*)>& match)
+{
+    for (T* w : root->findChildren<T*>()) {
+        if (w->isVisible() && match(w))
             return w;
     }
     return nullptr;

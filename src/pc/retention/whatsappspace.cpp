@@ -1,5 +1,6 @@
 #include "pc/retention/whatsappspace.h"
 
+#include "core/errors.h"
 #include "core/transfer/backupstore.h"
 #include "pc/retention/whatsappversions.h"
 
@@ -53,16 +54,24 @@ WhatsAppSpace measureWhatsAppSpace(const QString& backupFolder, const std::optio
 
 QCoro::Task<WhatsAppSpace> measureWhatsAppSpaceAsync(QString backupFolder, std::optional<QString> phoneFolder)
 {
+    struct Outcome {
+        WhatsAppSpace space;
+        std::optional<Core::FileSystemError> error;
+    };
     // A named future: GCC 12 destroys a capturing lambda temporary of co_await twice.
-    QFuture<WhatsAppSpace> work = QtConcurrent::run([backupFolder, phoneFolder]() {
+    QFuture<Outcome> work = QtConcurrent::run([backupFolder, phoneFolder]() {
+        Outcome o;
         try {
-            return measureWhatsAppSpace(backupFolder, phoneFolder);
-        } catch (...) {
-            // A folder that vanished while being measured counts as nothing.
-            return WhatsAppSpace{};
+            o.space = measureWhatsAppSpace(backupFolder, phoneFolder);
+        } catch (const Core::FileSystemError& e) {
+            o.error = e;  // a folder that vanished or cannot be listed: no figure at all
         }
+        return o;
     });
-    co_return co_await work;
+    const Outcome outcome = co_await work;
+    if (outcome.error)
+        throw *outcome.error;
+    co_return outcome.space;
 }
 
 } // namespace Pc::Retention

@@ -1,6 +1,7 @@
 #pragma once
 // Measures the space that the kept WhatsApp backup versions take. Pure file-system reads;
-// the asynchronous form runs the walk on a worker thread.
+// the asynchronous form runs the walk on a worker thread and fails with the file-system
+// error of a folder that cannot be listed, rather than report no versions.
 #include <QString>
 #include <QCoro/QCoroTask>
 

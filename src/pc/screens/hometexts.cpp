@@ -97,6 +97,8 @@ QString lastBackupSummary(const Settings::PcSettings* settings, const QDate& tod
 QString keepSummary(const Settings::PcSettings& settings)
 {
     const auto& phones = settings.pairedPhones;
+    if (phones.isEmpty())
+        return Core::Schedule::describeKeep(settings.schedule.waKeepDays);
     if (phones.size() == 1)
         return Core::Schedule::describeKeep(settings.scheduleFor(phones.first().fingerprint).waKeepDays);
     QStringList parts;

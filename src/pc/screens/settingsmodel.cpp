@@ -7,7 +7,6 @@
 #include "core/records/paireddevice.h"
 #include "core/translations.h"
 #include "pc/homecontroller.h"
-#include "pc/retention/whatsappretention.h"
 #include "pc/settings/pcsettings.h"
 
 #include <QDir>
@@ -72,10 +71,16 @@ bool SettingsModel::canChangeFolders() const
 
 QCoro::Task<> SettingsModel::save()
 {
+    // Drawn from memory first: a second click must see the first one's change.
+    emit changed();
     QPointer<SettingsModel> self(this);
-    co_await m_controller.saveSettings();
-    if (self)
-        emit changed();
+    try {
+        co_await m_controller.saveSettings();
+    } catch (const std::exception& e) {
+        Core::Log::e(u"Salvataggio delle impostazioni non riuscito"_s, e);
+        if (self)
+            emit saveFailed(Core::tr(u"Non riesco a salvare le impostazioni: la modifica vale finché Vellmora+ resta aperto. Riprova più tardi."_s));
+    }
 }
 
 QCoro::Task<> SettingsModel::setSchedule(ScheduleConfig config)
@@ -122,22 +127,10 @@ QCoro::Task<> SettingsModel::setKeepDays(int days)
     HomeController* controller = &m_controller;
     QPointer<HomeController> alive(controller);
     co_await setSchedule(schedule().copyWith(ScheduleChanges{.waKeepDays = days}));
-    if (!alive)
-        co_return;
-    // A pruning failure is not reported: the new value is already saved.
-    try {
-        const QString root = co_await controller->backupDestination();
-        if (!alive || !controller->settings())
-            co_return;
-        const auto* settings = controller->settings();
-        co_await Retention::pruneWhatsAppBackups(root, [settings](const QString& phoneFolder) {
-            return settings->whatsappKeepDaysFor(phoneFolder);
-        });
-    } catch (const Core::VellmoraError& e) {
-        Core::Log::e(u"Pulizia dei backup WhatsApp non riuscita"_s, e);
-    }
+    // The controller logs a pruning failure; the page does not report it, the new value is
+    // already saved. What the pruning removed reaches the screens as a change of the store.
     if (alive)
-        emit controller->stateChanged();
+        co_await controller->pruneWhatsApp();
 }
 
 QCoro::Task<> SettingsModel::removePhone(QString fingerprint)

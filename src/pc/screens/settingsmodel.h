@@ -1,8 +1,9 @@
 #pragma once
 // The operations of the settings page that change the controller's settings record: the
 // selected phone and its schedule, folder choices, removal of a phone, the two folders,
-// the start at log-on and the WhatsApp keep-days. Non-visual; every change is saved at
-// once through the controller and announced where a phone must learn it.
+// the start at log-on and the WhatsApp keep-days. Non-visual. Every change is made in the
+// record in memory and announced at once (so that the page draws it before the next
+// click), then saved through the controller and passed on where a phone must learn it.
 #include "core/schedule/scheduleconfig.h"
 #include "pc/screens/scheduleedits.h"
 
@@ -57,6 +58,8 @@ public:
 
 signals:
     void changed();
+    // The change is in memory and shown, but the settings file could not be written.
+    void saveFailed(const QString& message);
 
 private:
     QCoro::Task<> save();

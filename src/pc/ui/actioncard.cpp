@@ -34,6 +34,11 @@ ActionCard::ActionCard(const Spec& spec, QWidget* parent) : QFrame(parent)
     v->addLayout(row);
 }
 
+void ActionCard::setDescription(const QString& text)
+{
+    m_description->setText(text);
+}
+
 void ActionCard::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);

@@ -27,6 +27,7 @@ public:
     };
     explicit ActionCard(const Spec& spec, QWidget* parent = nullptr);
     QPushButton* button() const { return m_button; }
+    void setDescription(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

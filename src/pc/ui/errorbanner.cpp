@@ -21,9 +21,9 @@ ErrorBanner::ErrorBanner(const QString& message, std::function<void()> dismiss, 
     row->setContentsMargins(16, 12, 10, 12);
     row->setSpacing(12);
     row->addWidget(iconLabel(u"error"_s, Theme::error()), 0, Qt::AlignTop);
-    auto* text = label(message);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    row->addWidget(text, 1);
+    m_text = label(message);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(m_text, 1);
     auto* close = new QToolButton;
     close->setProperty("kind", u"icon"_s);
     close->setIcon(Icons::icon(u"close"_s, Theme::error()));
@@ -31,5 +31,12 @@ ErrorBanner::ErrorBanner(const QString& message, std::function<void()> dismiss, 
     connect(close, &QToolButton::clicked, this, [dismiss = std::move(dismiss)] { dismiss(); });
     row->addWidget(close, 0, Qt::AlignTop);
 }
+
+void ErrorBanner::setMessage(const QString& message)
+{
+    m_text->setText(message);
+}
+
+QString ErrorBanner::message() const { return m_text->text(); }
 
 } // namespace Pc::Ui

@@ -5,12 +5,19 @@
 
 #include <functional>
 
+class QLabel;
+
 namespace Pc::Ui {
 
 class ErrorBanner : public QFrame {
     Q_OBJECT
 public:
     ErrorBanner(const QString& message, std::function<void()> dismiss, QWidget* parent = nullptr);
+    void setMessage(const QString& message);
+    QString message() const;
+
+private:
+    QLabel* m_text;
 };
 
 } // namespace Pc::Ui

@@ -30,6 +30,14 @@ void PairQrCard::setMode(Mode mode)
     build();
 }
 
+void PairQrCard::setPairLink(const QString& pairLink)
+{
+    if (pairLink == m_pairLink)
+        return;
+    m_pairLink = pairLink;
+    build();
+}
+
 QString PairQrCard::shownLink() const
 {
     return m_mode == Mode::Pairing ? m_pairLink : downloadPageUrl();

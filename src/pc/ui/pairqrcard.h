@@ -14,6 +14,8 @@ public:
     PairQrCard(QString pairLink, QWidget* parent = nullptr);
     Mode mode() const { return m_mode; }
     void setMode(Mode mode);
+    // A new pairing code: the QR code follows, the mode stays.
+    void setPairLink(const QString& pairLink);
     QString shownLink() const;
 
 private:

@@ -2,6 +2,8 @@
 
 #include "core/translations.h"
 #include "pc/homecontroller.h"
+#include "pc/screens/changecoalescer.h"
+#include "pc/ui/homepage.h"
 #include "pc/ui/pcsettingspage.h"
 #include "pc/ui/sectionpage.h"
 #include "pc/ui/sidemenu.h"
@@ -10,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,7 +22,8 @@ namespace Pc::Ui {
 
 PcHome::PcHome(HomeController& controller, std::function<void(bool)> applyAutostart, QWidget* parent)
     : QWidget(parent), m_controller(controller), m_navigation(controller),
-      m_context{controller, m_navigation, [this](const QString& t) { showMessage(t); }, std::move(applyAutostart)}
+      m_context{controller, m_navigation, [this](const QString& t) { showMessage(t); }, std::move(applyAutostart)},
+      m_changes(new Screens::ChangeCoalescer(Screens::ChangeCoalescer::DEFAULT_INTERVAL, this))
 {
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
@@ -35,33 +37,36 @@ PcHome::PcHome(HomeController& controller, std::function<void(bool)> applyAutost
     pageBox->setSpacing(0);
     m_row->addWidget(m_pageArea, 1);
 
-    m_message = new QLabel(this);
+    m_message = label(QString(), nullptr, this);  // plain text: it may carry a phone's name
     m_message->setStyleSheet(u"background: #2D3135; color: #EEF1F6; border-radius: 8px; padding: 12px 18px;"_s);
-    m_message->setWordWrap(true);
     m_message->hide();
     m_messageTimer = new QTimer(this);
     m_messageTimer->setSingleShot(true);
     connect(m_messageTimer, &QTimer::timeout, m_message, &QLabel::hide);
 
-    connect(&controller, &HomeController::stateChanged, this, [this] { redrawPage(false); });
-    connect(&controller, &HomeController::refreshTick, this, [this] { redrawPage(false); });
-    connect(&controller, &HomeController::activityChanged, this, [this] { redrawPage(false); });
+    connect(&controller, &HomeController::changed, m_changes, &Screens::ChangeCoalescer::add);
+    connect(m_changes, &Screens::ChangeCoalescer::due, this, &PcHome::showPage);
     connect(&controller, &HomeController::shortMessage, this,
             [this](const QString& text, int ms) { showMessage(text, ms); });
     connect(&m_navigation, &Screens::HomeNavigation::changed, this, [this] {
         redrawMenu();
-        redrawPage(false);
+        showPage(HomeChange::Navigation);
     });
-    connect(&Core::Language::instance(), &Core::Language::changed, this, &PcHome::redraw);
-    redraw();
+    connect(&Core::Language::instance(), &Core::Language::changed, this, [this] {
+        redrawMenu();
+        showPage(HomeChange::Language);
+    });
+    redrawMenu();
+    showPage(HomeChange::Everything);
 }
 
 PcHome::~PcHome() = default;
 
+int PcHome::updates() const { return m_changes->deliveries(); }
+
 void PcHome::redraw()
 {
-    redrawMenu();
-    redrawPage(true);
+    m_changes->flush();
 }
 
 void PcHome::resizeEvent(QResizeEvent* event)
@@ -83,25 +88,25 @@ void PcHome::redrawMenu()
     m_menu = menu;
 }
 
-void PcHome::redrawPage(bool force)
+void PcHome::showPage(HomeChanges what)
 {
     const PageKind kind = m_navigation.page();
-    // The settings page keeps its own state (shown section, chosen phone) while it is shown;
-    // it redraws itself from its model and on language changes.
-    if (auto* settings = qobject_cast<PcSettingsPage*>(m_page); settings && kind == PageKind::Settings) {
-        if (force)
-            settings->refresh();
+    if (m_livePage && m_livePage->kind() == kind) {
+        m_livePage->refresh(what);
         return;
     }
-    int scroll = 0;
-    auto* oldSection = qobject_cast<SectionPage*>(m_page);
-    if (oldSection && oldSection->kind() == kind)
-        scroll = oldSection->verticalScrollBar()->value();
+    ++m_pageBuilds;
     QWidget* page = nullptr;
-    if (kind == PageKind::Settings)
-        page = new PcSettingsPage(m_context);
-    else
-        page = new SectionPage(m_context, kind);
+    HomePage* live = nullptr;
+    if (kind == PageKind::Settings) {
+        auto* settings = new PcSettingsPage(m_context);
+        page = settings;
+        live = settings;
+    } else {
+        auto* section = new SectionPage(m_context, kind);
+        page = section;
+        live = section;
+    }
     auto* box = static_cast<QVBoxLayout*>(m_pageArea->layout());
     if (m_page) {
         box->replaceWidget(m_page, page);
@@ -111,10 +116,7 @@ void PcHome::redrawPage(bool force)
         box->addWidget(page);
     }
     m_page = page;
-    if (auto* section = qobject_cast<SectionPage*>(page); section && scroll > 0) {
-        section->widget()->adjustSize();
-        section->verticalScrollBar()->setValue(scroll);
-    }
+    m_livePage = live;
 }
 
 void PcHome::showMessage(const QString& text, int milliseconds)

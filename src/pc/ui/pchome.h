@@ -1,23 +1,30 @@
 #pragma once
 // The home screen: the side menu at the left and the page of the selected section at the
-// right. Holds no state of its own beyond the navigation; redraws from the controller's
-// state whenever it changes, every 5 seconds while a backup exists, on a language change
-// and when the window crosses the 720 wide threshold.
+// right. Follows the controller through its one change signal, coalesced to a few redraws
+// a second: the shown page is kept while its kind stays the one to show and is told what
+// changed, so its cards update in place and what the user holds survives. A page is built
+// only when the navigation leads to another kind of page.
+#include "pc/homechanges.h"
 #include "pc/screens/homenavigation.h"
 #include "pc/ui/homecontext.h"
 
-#include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
 class QTimer;
 
+namespace Pc::Screens {
+class ChangeCoalescer;
+}
+
 namespace Pc::Ui {
 
-class PcSettingsPage;
+class HomePage;
 
 class PcHome : public QWidget {
     Q_OBJECT
@@ -32,26 +39,33 @@ public:
     QWidget* sideMenu() const { return m_menu; }
     void showMessage(const QString& text, int milliseconds = 4000);
     QLabel* messageLabel() const { return m_message; }
-    // Rebuilds the menu and the page now.
+    // Brings the page up to date now with every change still waiting.
     void redraw();
+    // How many pages were built, and how many coalesced updates reached the page.
+    int pageBuilds() const { return m_pageBuilds; }
+    int updates() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void redrawMenu();
-    void redrawPage(bool force);
+    // Shows the page that the navigation asks for: the same page told `what` changed, or a new one.
+    void showPage(HomeChanges what);
 
     HomeController& m_controller;
     Screens::HomeNavigation m_navigation;
     HomeContext m_context;
+    Screens::ChangeCoalescer* m_changes;
     QHBoxLayout* m_row;
     QWidget* m_menu = nullptr;
     QWidget* m_page = nullptr;
+    HomePage* m_livePage = nullptr;
     QWidget* m_pageArea;
     QLabel* m_message;
     QTimer* m_messageTimer;
     std::optional<bool> m_drawnWide;
+    int m_pageBuilds = 0;
 };
 
 } // namespace Pc::Ui

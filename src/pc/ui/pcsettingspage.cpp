@@ -33,7 +33,7 @@ QCoro::Task<> loadDefaultReceiveFolder(QPointer<PcSettingsPage> page, QString* t
     if (!page)
         co_return;
     *target = folder;
-    page->refresh();
+    page->rebuild();
 }
 
 } // namespace
@@ -43,10 +43,13 @@ PcSettingsPage::PcSettingsPage(HomeContext& context, QWidget* parent)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    connect(&m_model, &Screens::SettingsModel::changed, this, &PcSettingsPage::refresh);
+    connect(&m_model, &Screens::SettingsModel::changed, this, &PcSettingsPage::rebuild);
+    connect(&m_model, &Screens::SettingsModel::saveFailed, this, [this](const QString& message) {
+        if (m_context.showMessage)
+            m_context.showMessage(message);
+    });
     connect(&context.navigation, &Screens::HomeNavigation::settingsJumpChanged, this, &PcSettingsPage::jump);
-    connect(&Core::Language::instance(), &Core::Language::changed, this, &PcSettingsPage::refresh);
-    refresh();
+    rebuild();
     // The section chosen last in the side menu, even before this page existed.
     QTimer::singleShot(0, this, &PcSettingsPage::jump);
     Core::runDetached(loadDefaultReceiveFolder(this, &m_defaultReceiveFolder), u"Cartella predefinita"_s);
@@ -61,11 +64,20 @@ void PcSettingsPage::jump()
 void PcSettingsPage::showSection(SettingsSection section)
 {
     m_shown = section;
-    refresh();
+    rebuild();
 }
 
-void PcSettingsPage::refresh()
+void PcSettingsPage::refresh(HomeChanges what)
 {
+    if (what & (HomeChange::Language | HomeChange::Settings | HomeChange::PairedPhones))
+        rebuild();
+    else if (what & (HomeChange::WhatsAppStore | HomeChange::Folders))
+        measureSpace();
+}
+
+void PcSettingsPage::rebuild()
+{
+    m_spaceLine = nullptr;
     const int scroll = verticalScrollBar()->value();
     auto* outer = new QWidget;
     outer->setObjectName(u"page"_s);
@@ -166,7 +178,7 @@ void PcSettingsPage::showQr()
         if (alive && controller->settings() && controller->settings()->pairedPhones.size() != before)
             controller->onPhonesChanged();
         if (self)
-            self->refresh();
+            self->rebuild();
     });
     dialog->open();
 }

@@ -25,28 +25,21 @@ using Pc::Screens::ScheduleEdits;
 namespace Pc::Ui {
 namespace {
 
-// A failure leaves the line at "Calcolo lo spazio occupato…".
-QCoro::Task<> measureSpace(QPointer<QLabel> line, QPointer<HomeController> controller, std::optional<QString> phoneFolder,
-                           int keepDays)
+// The measurement for the page's space line; a failure is handed on as none.
+QCoro::Task<> measureSpaceFor(QPointer<PcSettingsPage> page, QPointer<HomeController> controller,
+                              std::optional<QString> phoneFolder, int generation)
 {
-    if (!controller)
-        co_return;
+    std::optional<Retention::WhatsAppSpace> space;
     try {
+        if (!controller)
+            co_return;
         const QString root = co_await controller->backupDestination();
-        const auto space = co_await Retention::measureWhatsAppSpaceAsync(root, phoneFolder);
-        if (!line)
-            co_return;
-        if (space.versions == 0) {
-            line->setText(Core::tr(u"Ancora nessun backup di WhatsApp sul PC."_s));
-            co_return;
-        }
-        const QString extra = keepDays == 0 ? QString()
-                                            : u" "_s + Core::tr(u"Con la scelta attuale: circa {a} al massimo."_s,
-                                                          Core::formatBytes(double(space.perDay) * keepDays));
-        line->setText(Core::tr(u"Ora: {a} backup, circa {b} in tutto. Ogni giorno in più aggiunge circa {c}.{d}"_s, space.versions,
-                         Core::formatBytes(double(space.bytes)), Core::formatBytes(double(space.perDay)), extra));
+        space = co_await Retention::measureWhatsAppSpaceAsync(root, phoneFolder);
     } catch (const std::exception&) {
+        space.reset();
     }
+    if (page)
+        page->showSpace(generation, space);
 }
 
 } // namespace
@@ -112,16 +105,44 @@ void PcSettingsPage::buildWhatsApp(QVBoxLayout* v)
     });
     row->addWidget(keep);
     inner->addLayout(row);
-    auto* space = label(Core::tr(u"Calcolo lo spazio occupato…"_s), "muted");
-    space->setObjectName(u"spaceLine"_s);
-    inner->addWidget(space);
+    m_spaceLine = label(Core::tr(u"Calcolo lo spazio occupato…"_s), "muted");
+    m_spaceLine->setObjectName(u"spaceLine"_s);
+    inner->addWidget(m_spaceLine);
     inner->addWidget(label(Core::tr(u"L'ultimo backup resta sempre, anche se è più vecchio del periodo scelto."_s), "small"));
     v->addWidget(box);
+    measureSpace();
+}
+
+void PcSettingsPage::measureSpace()
+{
+    if (!m_spaceLine)
+        return;
     const auto* phone = m_model.selected();
     std::optional<QString> folder;
     if (phone)
         folder = Settings::PcSettings::safeFolderName(phone->alias);
-    Core::runDetached(measureSpace(space, &m_context.controller, folder, m_model.schedule().waKeepDays), u"Spazio WhatsApp"_s);
+    Core::runDetached(measureSpaceFor(this, &m_context.controller, folder, ++m_spaceGeneration), u"Spazio WhatsApp"_s);
+}
+
+void PcSettingsPage::showSpace(int generation, const std::optional<Retention::WhatsAppSpace>& space)
+{
+    if (generation != m_spaceGeneration || !m_spaceLine)
+        return;  // a later measurement is on its way, or the section is gone
+    if (!space) {
+        m_spaceLine->setText(Core::tr(u"Calcolo lo spazio occupato…"_s));
+        return;
+    }
+    if (space->versions == 0) {
+        m_spaceLine->setText(Core::tr(u"Ancora nessun backup di WhatsApp sul PC."_s));
+        return;
+    }
+    const int keepDays = m_model.schedule().waKeepDays;
+    const QString extra = keepDays == 0 ? QString()
+                                        : u" "_s + Core::tr(u"Con la scelta attuale: circa {a} al massimo."_s,
+                                                      Core::formatBytes(double(space->perDay) * keepDays));
+    m_spaceLine->setText(Core::tr(u"Ora: {a} backup, circa {b} in tutto. Ogni giorno in più aggiunge circa {c}.{d}"_s,
+                                  space->versions, Core::formatBytes(double(space->bytes)),
+                                  Core::formatBytes(double(space->perDay)), extra));
 }
 
 } // namespace Pc::Ui

@@ -14,11 +14,12 @@ class PercentBar : public QWidget {
     Q_OBJECT
 public:
     explicit PercentBar(std::optional<double> fraction, QWidget* parent = nullptr);
+    void setFraction(std::optional<double> fraction);
     QString percentText() const;
 
 private:
     QProgressBar* m_bar;
-    QLabel* m_percent = nullptr;
+    QLabel* m_percent;
 };
 
 } // namespace Pc::Ui

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,24 +21,17 @@ using namespace Qt::StringLiterals;
 namespace Pc::Ui {
 namespace {
 
-QHash<QString, QList<PhoneApps>>& cache()
-{
-    static QHash<QString, QList<PhoneApps>> c;
-    return c;
-}
+constexpr int ICON_SIDE = 32;
 
-QWidget* appLine(const Core::Transfer::SavedApp& app)
+QWidget* appLine(const Core::Transfer::SavedApp& app, const QImage& image)
 {
     auto* line = new QWidget;
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(12);
     auto* icon = new QLabel;
-    QPixmap pm;
-    if (!app.icon || !pm.loadFromData(*app.icon))
-        pm = Icons::pixmap(u"android"_s, 32, Theme::green());
-    icon->setPixmap(pm.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    icon->setFixedSize(32, 32);
+    icon->setPixmap(image.isNull() ? Icons::pixmap(u"android"_s, ICON_SIDE, Theme::green()) : QPixmap::fromImage(image));
+    icon->setFixedSize(ICON_SIDE, ICON_SIDE);
     row->addWidget(icon);
     auto* text = new QVBoxLayout;
     text->setSpacing(0);
@@ -52,8 +44,8 @@ QWidget* appLine(const Core::Transfer::SavedApp& app)
 
 } // namespace
 
-SavedAppsCard::SavedAppsCard(QString backupDir, QStringList phones, int stateKey, QWidget* parent)
-    : QFrame(parent), m_backupDir(std::move(backupDir)), m_phones(std::move(phones)), m_stateKey(stateKey)
+SavedAppsCard::SavedAppsCard(QString backupDir, QStringList phones, QWidget* parent)
+    : QFrame(parent), m_backupDir(std::move(backupDir)), m_phones(std::move(phones))
 {
     QVBoxLayout* v = dressAsCard(this);
     v->setSpacing(8);
@@ -61,20 +53,18 @@ SavedAppsCard::SavedAppsCard(QString backupDir, QStringList phones, int stateKey
     m_body = new QVBoxLayout;
     v->addLayout(m_body);
     v->addWidget(label(Core::tr(u"Per reinstallarle: sul telefono apri la scheda App → \"Ripristina app dal PC\"."_s), "small"));
-
-    const QString key = m_backupDir + u'\n' + m_phones.join(u'\n') + u'\n' + QString::number(m_stateKey);
-    if (const auto it = cache().constFind(key); it != cache().constEnd()) {
-        showApps(*it);
-        m_loaded = true;
-        return;
-    }
     showApps({});
+}
+
+void SavedAppsCard::reload()
+{
+    const int generation = ++m_generation;
     auto* watcher = new QFutureWatcher<QList<PhoneApps>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key] {
-        const auto result = watcher->result();
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
-        cache().insert(key, result);
-        showApps(result);
+        if (generation != m_generation)
+            return;  // a later reload is on its way
+        showApps(watcher->result());
         m_loaded = true;
         emit loaded();
     });
@@ -86,8 +76,16 @@ QList<PhoneApps> SavedAppsCard::read(const QString& backupDir, const QStringList
     QList<PhoneApps> result;
     for (const QString& phone : phones) {
         auto apps = Core::Transfer::readSavedApps(QDir(backupDir).filePath(Settings::PcSettings::safeFolderName(phone)));
-        if (!apps.isEmpty())
-            result.append({phone, std::move(apps)});
+        if (apps.isEmpty())
+            continue;
+        QList<QImage> icons;
+        for (const auto& app : apps) {
+            QImage image;
+            if (app.icon && image.loadFromData(*app.icon))
+                image = image.scaled(ICON_SIDE, ICON_SIDE, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            icons.append(image);
+        }
+        result.append({phone, std::move(apps), std::move(icons)});
     }
     return result;
 }
@@ -115,15 +113,23 @@ void SavedAppsCard::showApps(const QList<PhoneApps>& phones)
         auto* list = new QVBoxLayout(body);
         list->setContentsMargins(12, 0, 0, 0);
         list->setSpacing(0);
-        for (const auto& app : phone.apps)
-            list->addWidget(appLine(app));
-        m_body->addWidget(new Expandable(
+        for (qsizetype i = 0; i < phone.apps.size(); ++i)
+            list->addWidget(appLine(phone.apps[i], phone.icons.value(i)));
+        auto* row = new Expandable(
             [title](bool open, std::function<void()> toggle) {
                 auto* header = button(title, "text", open ? u"keyboard_arrow_up"_s : u"keyboard_arrow_down"_s);
                 QObject::connect(header, &QPushButton::clicked, header, [toggle] { toggle(); });
                 return static_cast<QWidget*>(header);
             },
-            body));
+            body, m_open.contains(phone.phone));
+        const QString name = phone.phone;
+        connect(row, &Expandable::toggled, this, [this, name](bool open) {
+            if (open)
+                m_open.insert(name);
+            else
+                m_open.remove(name);
+        });
+        m_body->addWidget(row);
     }
 }
 

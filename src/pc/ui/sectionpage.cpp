@@ -20,6 +20,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -28,12 +29,52 @@ using Pc::Screens::PageKind;
 using Pc::Screens::Section;
 
 namespace Pc::Ui {
+namespace {
+
+// Aspects after which the set of cards may differ.
+constexpr HomeChanges STRUCTURAL = HomeChange::Settings | HomeChange::PairedPhones | HomeChange::Folders
+                                   | HomeChange::Pairing | HomeChange::Navigation;
+constexpr HomeChanges RUNNING = HomeChange::Activity | HomeChange::BackupState | HomeChange::Clock;
+
+bool pairingShown(const HomeController& controller)
+{
+    const auto* settings = controller.settings();
+    return settings && settings->pairedPhones.isEmpty() && controller.pairLink();
+}
+
+} // namespace
 
 SectionPage::SectionPage(HomeContext& context, PageKind kind, QWidget* parent)
     : QScrollArea(parent), m_context(context), m_kind(kind)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    build();
+}
+
+QString SectionPage::structure() const
+{
+    const HomeController& controller = m_context.controller;
+    return QString::number(int(m_context.navigation.section())) + u'|' + QString::number(controller.settings() != nullptr)
+           + u'|' + QString::number(pairingShown(controller)) + u'|' + controller.backupDir().value_or(QString()) + u'|'
+           + phoneNames().join(u'\n');
+}
+
+void SectionPage::refresh(HomeChanges what)
+{
+    if ((what & HomeChange::Language) || ((what & STRUCTURAL) && structure() != m_structure)) {
+        build();
+        return;
+    }
+    m_live.refresh(what);
+}
+
+void SectionPage::build()
+{
+    ++m_builds;
+    m_live.clear();
+    m_structure = structure();
+    const int scroll = verticalScrollBar()->value();
     auto* outer = new QWidget;
     outer->setObjectName(u"page"_s);
     auto* centre = new QHBoxLayout(outer);
@@ -47,22 +88,37 @@ SectionPage::SectionPage(HomeContext& context, PageKind kind, QWidget* parent)
     centre->addStretch(1);
     centre->addWidget(column, 1000, Qt::AlignTop);
     centre->addStretch(1);
-    setWidget(outer);
 
-    const QString title = Screens::HomeNavigation::title(context.navigation.section());
-    if (kind != PageKind::PairFirst && !title.isEmpty())
+    const QString title = Screens::HomeNavigation::title(m_context.navigation.section());
+    if (m_kind != PageKind::PairFirst && !title.isEmpty())
         v->addWidget(label(title, "title"));
-    if (const auto& error = context.controller.errorMessage()) {
-        HomeController* controller = &context.controller;
-        v->addWidget(new ErrorBanner(*error, [controller] { controller->clearErrorMessage(); }));
-    }
-    switch (kind) {
+    HomeController* controller = &m_context.controller;
+    auto* banner = new ErrorBanner(QString(), [controller] { controller->clearErrorMessage(); });
+    m_live.add(HomeChange::Error, [banner, controller] {
+        const auto& error = controller->errorMessage();
+        banner->setMessage(error.value_or(QString()));
+        banner->setVisible(error.has_value());
+    });
+    v->addWidget(banner);
+    switch (m_kind) {
     case PageKind::Home: buildHome(v); break;
     case PageKind::Backup: buildBackup(v); break;
     case PageKind::WhatsApp: buildWhatsApp(v); break;
     default: buildPlaceholder(v); break;
     }
     v->addStretch(1);
+    m_live.refresh(HomeChange::Everything);
+
+    QWidget* old = takeWidget();
+    setWidget(outer);
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+    if (scroll > 0) {
+        outer->adjustSize();
+        verticalScrollBar()->setValue(scroll);
+    }
 }
 
 QStringList SectionPage::phoneNames() const
@@ -74,13 +130,7 @@ QStringList SectionPage::phoneNames() const
     return names;
 }
 
-int SectionPage::stateKey() const
-{
-    const auto& state = m_context.controller.shownState();
-    return state ? int(*state) : -1;
-}
-
-QWidget* SectionPage::backupCard()
+BackupCard* SectionPage::backupCard(bool onlyWhileRunning)
 {
     HomeController* controller = &m_context.controller;
     BackupCard::Actions actions;
@@ -89,19 +139,27 @@ QWidget* SectionPage::backupCard()
             Platform::openFolder(*controller->backupDir());
     };
     actions.stop = [controller] { Core::runDetached(controller->stopBackup(), u"Interruzione del backup"_s); };
-    return new BackupCard(Screens::BackupCardView::of(*controller, QDateTime::currentDateTime()), actions);
+    auto* card = new BackupCard(actions);
+    m_live.add(RUNNING | HomeChange::Folders | HomeChange::Settings, [card, controller, onlyWhileRunning] {
+        const auto view = Screens::BackupCardView::of(*controller, QDateTime::currentDateTime());
+        card->setView(view);
+        if (onlyWhileRunning)
+            card->setVisible(view.running);
+    });
+    return card;
 }
 
-QWidget* SectionPage::startCard(int kindIndex)
+ActionCard* SectionPage::startCard(BackupKind kind, bool hiddenWhileRunning)
 {
-    const auto kind = BackupKind(kindIndex);
     HomeController* controller = &m_context.controller;
     ActionCard::Spec spec;
     spec.buttonText = Core::tr(u"Avvia ora"_s);
     spec.filled = true;
     spec.colour = Theme::primary();
-    if (!controller->backupRunning())
-        spec.action = [controller, kind] { Core::runDetached(controller->requestBackup(kind), u"Richiesta di backup"_s); };
+    spec.action = [controller, kind] {
+        if (!controller->backupRunning())
+            Core::runDetached(controller->requestBackup(kind), u"Richiesta di backup"_s);
+    };
     switch (kind) {
     case BackupKind::WhatsApp:
         spec.icon = u"chat"_s;
@@ -121,74 +179,104 @@ QWidget* SectionPage::startCard(int kindIndex)
         spec.description = Core::tr(u"Copia foto, video e documenti del telefono. Dopo il primo backup, vengono copiati solo i file nuovi e quelli modificati (backup progressivo)."_s);
         break;
     }
-    return new ActionCard(spec);
+    auto* card = new ActionCard(spec);
+    m_live.add(RUNNING, [card, controller, hiddenWhileRunning] {
+        const bool running = controller->backupRunning();
+        card->button()->setEnabled(!running);
+        if (hiddenWhileRunning)
+            card->setVisible(!running);
+    });
+    return card;
 }
 
 void SectionPage::addPendingNote(QVBoxLayout* v)
 {
-    if (const auto note = Screens::pendingNote(m_context.controller))
-        v->addWidget(label(*note, "primaryNote"));
+    auto* note = label(QString(), "primaryNote");
+    const HomeController* controller = &m_context.controller;
+    m_live.add(HomeChange::Pending, [note, controller] {
+        const auto text = Screens::pendingNote(*controller);
+        note->setText(text.value_or(QString()));
+        note->setVisible(text.has_value());
+    });
+    v->addWidget(note);
 }
 
 void SectionPage::buildHome(QVBoxLayout* v)
 {
-    HomeController& controller = m_context.controller;
-    const auto* settings = controller.settings();
-    const auto pairLink = controller.pairLink();
-    if (settings && settings->pairedPhones.isEmpty() && pairLink) {
-        v->addWidget(new PairQrCard(pairLink->toUri()));
-        v->addWidget(new ConnectionLightWidget(Screens::connectionLight(controller)));
+    HomeController* controller = &m_context.controller;
+    auto* light = new ConnectionLightWidget;
+    m_live.add(HomeChange::OnlinePhones | HomeChange::PairedPhones | HomeChange::Settings,
+               [light, controller] { light->setLight(Screens::connectionLight(*controller)); });
+    if (pairingShown(*controller)) {
+        auto* qr = new PairQrCard(controller->pairLink()->toUri());
+        m_live.add(HomeChange::Pairing, [qr, controller] {
+            if (const auto link = controller->pairLink())
+                qr->setPairLink(link->toUri());
+        });
+        v->addWidget(qr);
+        v->addWidget(light);
         return;
     }
-    if (controller.backupRunning())
-        v->addWidget(backupCard());
+    v->addWidget(backupCard(true));
     auto* navigation = &m_context.navigation;
     ActionCard::Spec send{u"send"_s, Theme::primary(), Core::tr(u"Invio rapido"_s),
                           Core::tr(u"Manda foto e file dal PC al telefono, o guarda quelli arrivati dal telefono."_s),
                           Core::tr(u"Apri"_s), false, {},
                           [navigation] { Core::runDetached(navigation->goTo(Section::QuickSend), u"Navigazione"_s); }};
-    v->addWidget(new CardGrid({startCard(int(BackupKind::Data)), startCard(int(BackupKind::WhatsApp)),
-                               startCard(int(BackupKind::Messages)), new ActionCard(send)}));
+    v->addWidget(new CardGrid({startCard(BackupKind::Data, false), startCard(BackupKind::WhatsApp, false),
+                               startCard(BackupKind::Messages, false), new ActionCard(send)}));
     addPendingNote(v);
     QVBoxLayout* lines = nullptr;
     auto* when = card(&lines);
     lines->setSpacing(6);
     auto* last = new QHBoxLayout;
     last->addWidget(iconLabel(u"history"_s, Theme::onSurfaceVariant(), 20));
-    last->addWidget(label(Screens::lastBackupLine(settings)), 1);
+    auto* lastLine = label(QString());
+    last->addWidget(lastLine, 1);
     lines->addLayout(last);
     auto* next = new QHBoxLayout;
     next->addWidget(iconLabel(u"schedule"_s, Theme::onSurfaceVariant(), 20));
-    next->addWidget(label(Screens::nextBackupLine(settings, QDateTime::currentDateTime())), 1);
+    auto* nextLine = label(QString());
+    next->addWidget(nextLine, 1);
     lines->addLayout(next);
+    m_live.add(HomeChange::Settings | HomeChange::BackupState | HomeChange::Clock, [lastLine, nextLine, controller] {
+        const auto* settings = controller->settings();
+        lastLine->setText(Screens::lastBackupLine(settings));
+        nextLine->setText(Screens::nextBackupLine(settings, QDateTime::currentDateTime()));
+    });
     v->addWidget(when);
-    v->addWidget(new ConnectionLightWidget(Screens::connectionLight(controller)));
+    v->addWidget(light);
 }
 
 void SectionPage::buildBackup(QVBoxLayout* v)
 {
     HomeController* controller = &m_context.controller;
-    const bool running = controller->backupRunning();
     const bool ready = controller->backupDir() && !phoneNames().isEmpty();
-    v->addWidget(backupCard());
-    if (!running)
-        v->addWidget(startCard(int(BackupKind::Data)));
+    v->addWidget(backupCard(false));
+    v->addWidget(startCard(BackupKind::Data, true));
     addPendingNote(v);
     ActionCard::Spec restore{u"settings_backup_restore"_s, Theme::primary(), Core::tr(u"Rimetti sul telefono"_s),
                              Core::tr(u"Riporta sul telefono i file del backup che mancano, ognuno nella cartella in cui era. Quelli già presenti non vengono toccati."_s),
-                             Core::tr(u"Ripristina"_s), false, {}, {}};
-    if (!running)
-        restore.action = [controller] { Core::runDetached(controller->requestRestore(), u"Richiesta di ripristino"_s); };
-    v->addWidget(new ActionCard(restore));
-    if (ready)
-        v->addWidget(new SavedAppsCard(*controller->backupDir(), phoneNames(), stateKey()));
+                             Core::tr(u"Ripristina"_s), false, {},
+                             [controller] { Core::runDetached(controller->requestRestore(), u"Richiesta di ripristino"_s); }};
+    auto* restoreCard = new ActionCard(restore);
+    v->addWidget(restoreCard);
+    if (ready) {
+        auto* apps = new SavedAppsCard(*controller->backupDir(), phoneNames());
+        m_live.add(HomeChange::BackupState, [apps] { apps->reload(); });
+        v->addWidget(apps);
+    }
     auto* navigation = &m_context.navigation;
     ActionCard::Spec dupes{u"file_copy"_s, Theme::tertiary(), Core::tr(u"Trova duplicati"_s),
                            Core::tr(u"Cerca nel backup le foto e i file salvati più volte e li sposta in una cartella a parte. WhatsApp e i messaggi non vengono toccati."_s),
-                           Core::tr(u"Apri"_s), false, {}, {}};
-    if (!running && ready)
-        dupes.action = [navigation] { navigation->openDuplicates(); };
-    v->addWidget(new ActionCard(dupes));
+                           Core::tr(u"Apri"_s), false, {}, [navigation] { navigation->openDuplicates(); }};
+    auto* dupesCard = new ActionCard(dupes);
+    m_live.add(RUNNING, [restoreCard, dupesCard, controller, ready] {
+        const bool running = controller->backupRunning();
+        restoreCard->button()->setEnabled(!running);
+        dupesCard->button()->setEnabled(!running && ready);
+    });
+    v->addWidget(dupesCard);
     v->addWidget(label(Core::tr(u"Il backup dei dati copia le cartelle del telefono (foto, video, documenti…). Dopo il primo backup si copiano solo le novità, e qui non viene mai cancellato nulla."_s), "small"));
 }
 
@@ -196,7 +284,8 @@ void SectionPage::buildWhatsApp(QVBoxLayout* v)
 {
     HomeController* controller = &m_context.controller;
     auto* navigation = &m_context.navigation;
-    v->addWidget(controller->backupRunning() ? backupCard() : startCard(int(BackupKind::WhatsApp)));
+    v->addWidget(backupCard(true));
+    v->addWidget(startCard(BackupKind::WhatsApp, true));
     ActionCard::Spec read{u"forum"_s, Theme::whatsApp(), Core::tr(u"Leggi le chat"_s),
                           Core::tr(u"Apri un backup e leggi le chat qui sul PC, con ricerca per testo e data. Serve la chiave di 64 cifre del backup crittografato end-to-end di WhatsApp."_s),
                           Core::tr(u"Apri"_s), false, {}, [navigation] { navigation->openWhatsAppViewer(); }};
@@ -205,15 +294,23 @@ void SectionPage::buildWhatsApp(QVBoxLayout* v)
                             Core::tr(u"Apri"_s), false, {}, [navigation] { navigation->openProtectedViewer(); }};
     v->addWidget(new CardGrid({new ActionCard(read), new ActionCard(client)}));
     addPendingNote(v);
-    if (controller->backupDir() && !phoneNames().isEmpty())
-        v->addWidget(new WhatsAppVersionsCard(*controller->backupDir(), phoneNames(), stateKey(), m_context.showMessage));
-    else
+    if (controller->backupDir() && !phoneNames().isEmpty()) {
+        auto* versions = new WhatsAppVersionsCard(*controller->backupDir(), phoneNames(), m_context.showMessage);
+        m_live.add(HomeChange::BackupState | HomeChange::WhatsAppStore, [versions] { versions->reload(); });
+        v->addWidget(versions);
+    } else {
         v->addWidget(label(Core::tr(u"Abbina prima il telefono (Home)."_s), "muted"));
-    if (const auto* settings = controller->settings(); settings && !settings->pairedPhones.isEmpty()) {
-        ActionCard::Spec keep{u"timer"_s, Theme::primary(), Core::tr(u"Per quanto tempo li conservo"_s),
-                              Screens::keepSummary(*settings), Core::tr(u"Cambia"_s), false, {},
-                              [navigation] { Core::runDetached(navigation->goTo(Section::Settings), u"Navigazione"_s); }};
-        v->addWidget(new ActionCard(keep));
+    }
+    if (controller->settings()) {
+        ActionCard::Spec keepSpec{u"timer"_s, Theme::primary(), Core::tr(u"Per quanto tempo li conservo"_s), QString(),
+                                  Core::tr(u"Cambia"_s), false, {},
+                                  [navigation] { Core::runDetached(navigation->goTo(Section::Settings), u"Navigazione"_s); }};
+        auto* keep = new ActionCard(keepSpec);
+        m_live.add(HomeChange::Settings, [keep, controller] {
+            if (const auto* settings = controller->settings())
+                keep->setDescription(Screens::keepSummary(*settings));
+        });
+        v->addWidget(keep);
     }
 }
 

@@ -2,9 +2,13 @@
 // The titled pages of the sections Home, Backup, WhatsApp and Invio rapido, and the
 // stand-ins for the viewers that other screens provide: a scrolling column at most 820
 // wide, centred at the top, with the title, the error banner and the section's content.
-// Built afresh from the controller's state at every redraw.
+// Its cards follow the controller in place; the content is built again only when the set
+// of cards changes (phones paired, folder resolved, settings loaded) or the language does.
+#include "core/schedule/backupkind.h"
 #include "pc/screens/homenavigation.h"
 #include "pc/ui/homecontext.h"
+#include "pc/ui/homepage.h"
+#include "pc/ui/liveparts.h"
 
 #include <QScrollArea>
 
@@ -12,26 +16,39 @@ class QVBoxLayout;
 
 namespace Pc::Ui {
 
-class SectionPage : public QScrollArea {
+class ActionCard;
+class BackupCard;
+
+class SectionPage : public QScrollArea, public HomePage {
     Q_OBJECT
 public:
     static constexpr int MAX_COLUMN_WIDTH = 820;
     SectionPage(HomeContext& context, Screens::PageKind kind, QWidget* parent = nullptr);
-    Screens::PageKind kind() const { return m_kind; }
+    Screens::PageKind kind() const override { return m_kind; }
+    void refresh(HomeChanges what) override;
+    // How many times the content was built, the first time included.
+    int builds() const { return m_builds; }
 
 private:
+    // What decides which cards the page holds.
+    QString structure() const;
+    void build();
     void buildHome(QVBoxLayout* v);
     void buildBackup(QVBoxLayout* v);
     void buildWhatsApp(QVBoxLayout* v);
     void buildPlaceholder(QVBoxLayout* v);
-    QWidget* startCard(int kind);
-    QWidget* backupCard();
+    // A start card whose button waits for the running backup; hidden meanwhile when asked.
+    ActionCard* startCard(Core::Schedule::BackupKind kind, bool hiddenWhileRunning);
+    // The backup card; shown only while a backup runs when asked.
+    BackupCard* backupCard(bool onlyWhileRunning);
     void addPendingNote(QVBoxLayout* v);
     QStringList phoneNames() const;
-    int stateKey() const;
 
     HomeContext& m_context;
     Screens::PageKind m_kind;
+    LiveParts m_live;
+    QString m_structure;
+    int m_builds = 0;
 };
 
 } // namespace Pc::Ui

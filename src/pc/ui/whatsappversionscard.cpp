@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
@@ -22,22 +21,9 @@ using Pc::Screens::WhatsAppVersionGroup;
 using Pc::Screens::WhatsAppVersionList;
 
 namespace Pc::Ui {
-namespace {
 
-// The reload counter of the card (deletions) and the last result per input.
-int g_reloadCounter = 0;
-QHash<QString, QList<WhatsAppVersionGroup>>& cache()
-{
-    static QHash<QString, QList<WhatsAppVersionGroup>> c;
-    return c;
-}
-
-} // namespace
-
-WhatsAppVersionsCard::WhatsAppVersionsCard(QString backupDir, QStringList phones, int stateKey, ShowMessage showMessage,
-                                           QWidget* parent)
-    : QFrame(parent), m_backupDir(std::move(backupDir)), m_phones(std::move(phones)), m_stateKey(stateKey),
-      m_showMessage(std::move(showMessage))
+WhatsAppVersionsCard::WhatsAppVersionsCard(QString backupDir, QStringList phones, ShowMessage showMessage, QWidget* parent)
+    : QFrame(parent), m_backupDir(std::move(backupDir)), m_phones(std::move(phones)), m_showMessage(std::move(showMessage))
 {
     QVBoxLayout* v = dressAsCard(this);
     v->setSpacing(8);
@@ -46,31 +32,18 @@ WhatsAppVersionsCard::WhatsAppVersionsCard(QString backupDir, QStringList phones
     m_body->setSpacing(4);
     v->addLayout(m_body);
     v->addWidget(label(Core::tr(u"Per rimettere sul telefono un backup di una certa data: sul telefono apri la scheda WhatsApp → \"Ripristina backup\"."_s), "small"));
-    const auto cached = cache().constFind(cacheKey());
-    if (cached != cache().constEnd()) {
-        showGroups(*cached);
-        m_loaded = true;
-    } else {
-        showGroups({});
-        load();
-    }
+    showGroups({});
 }
 
-QString WhatsAppVersionsCard::cacheKey() const
+void WhatsAppVersionsCard::reload()
 {
-    return m_backupDir + u'\n' + m_phones.join(u'\n') + u'\n' + QString::number(m_stateKey) + u'\n'
-           + QString::number(g_reloadCounter);
-}
-
-void WhatsAppVersionsCard::load()
-{
+    const int generation = ++m_generation;
     auto* watcher = new QFutureWatcher<QList<WhatsAppVersionGroup>>(this);
-    const QString key = cacheKey();
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key] {
-        const auto groups = watcher->result();
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
-        cache().insert(key, groups);
-        showGroups(groups);
+        if (generation != m_generation)
+            return;  // a later reload is on its way
+        showGroups(watcher->result());
         m_loaded = true;
         emit loaded();
     });
@@ -110,7 +83,7 @@ void WhatsAppVersionsCard::showGroups(const QList<WhatsAppVersionGroup>& groups)
 
 void WhatsAppVersionsCard::remove(const WhatsAppVersionGroup& group, const Screens::WhatsAppVersion& version)
 {
-    // The page may be redrawn while the question is open: the dialog carries what it needs.
+    // The page may be built again while the question is open: the dialog carries what it needs.
     auto* dialog = new DeleteBackupDialog(WhatsAppVersionList::label(version.name), window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QString path = WhatsAppVersionList::versionPath(m_backupDir, group.phone, group.label, version.name);
@@ -120,9 +93,8 @@ void WhatsAppVersionsCard::remove(const WhatsAppVersionGroup& group, const Scree
         QCoro::connect(WhatsAppVersionList::remove(path), QCoreApplication::instance(), [card, showMessage](bool removed) {
             if (!removed && showMessage)
                 showMessage(Core::tr(u"Non sono riuscito a eliminarlo: forse un file è aperto. Chiudilo e riprova."_s));
-            ++g_reloadCounter;
             if (card)
-                card->load();
+                card->reload();
         });
     });
     dialog->open();

@@ -1,7 +1,8 @@
 #pragma once
 // The WhatsApp versions card: the kept versions of every phone (7 newest per label
-// folder) with their size and a delete button. Loads on a worker; the last result is
-// kept per input, so a redraw of the page does not walk the folders again.
+// folder) with their size and a delete button. reload() walks the folders on a worker;
+// the page calls it when a backup starts or ends and after the retention removed
+// versions, and the card itself after a deletion. A new card loads when shown.
 #include "pc/screens/whatsappversionlist.h"
 
 #include <QFrame>
@@ -16,25 +17,22 @@ class WhatsAppVersionsCard : public QFrame {
     Q_OBJECT
 public:
     using ShowMessage = std::function<void(const QString&)>;
-    // stateKey: the state of the backup being received, -1 without one.
-    WhatsAppVersionsCard(QString backupDir, QStringList phones, int stateKey, ShowMessage showMessage,
-                         QWidget* parent = nullptr);
+    WhatsAppVersionsCard(QString backupDir, QStringList phones, ShowMessage showMessage, QWidget* parent = nullptr);
+    void reload();
     bool isLoaded() const { return m_loaded; }
 
 signals:
     void loaded();
 
 private:
-    QString cacheKey() const;
-    void load();
     void showGroups(const QList<Screens::WhatsAppVersionGroup>& groups);
     void remove(const Screens::WhatsAppVersionGroup& group, const Screens::WhatsAppVersion& version);
 
     QString m_backupDir;
     QStringList m_phones;
-    int m_stateKey;
     ShowMessage m_showMessage;
     QVBoxLayout* m_body;
+    int m_generation = 0;
     bool m_loaded = false;
 };
 

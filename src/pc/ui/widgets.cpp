@@ -82,22 +82,8 @@ QFrame* verticalDivider()
 
 QLabel* iconTile(const QString& icon, const QColor& colour, int size)
 {
-    const qreal ratio = 2.0;
-    QPixmap pm(QSize(size, size) * ratio);
-    pm.setDevicePixelRatio(ratio);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor bg = colour;
-    bg.setAlpha(36);
-    p.setPen(Qt::NoPen);
-    p.setBrush(bg);
-    p.drawRoundedRect(QRectF(0, 0, size, size), size * 0.28, size * 0.28);
-    const int inner = size * 6 / 11;
-    p.drawPixmap(QRect((size - inner) / 2, (size - inner) / 2, inner, inner), Icons::pixmap(icon, inner, colour));
-    p.end();
     auto* l = new QLabel;
-    l->setPixmap(pm);
+    l->setPixmap(Icons::tile(icon, colour, size));
     l->setFixedSize(size, size);
     return l;
 }

@@ -74,7 +74,7 @@ TEST_F(HomeNavigationTest, LeavingTheSettingsResolvesTheFoldersAgainButEnteringD
     QCoro::waitFor(nav.goTo(Section::Settings));
     EXPECT_EQ(controller.backupDir(), f.backupDir);
 
-    QSignalSpy changed(&controller, &Pc::HomeController::stateChanged);
+    QSignalSpy changed(&controller, &Pc::HomeController::changed);
     QCoro::waitFor(nav.goTo(Section::Home));
     EXPECT_EQ(controller.backupDir(), QDir(moved).absolutePath());
     EXPECT_TRUE(QFileInfo(moved).isDir());
