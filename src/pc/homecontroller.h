@@ -8,6 +8,7 @@
 #include "core/schedule/backupkind.h"
 #include "core/transfer/backupactivity.h"
 #include "core/transfer/pairlink.h"
+#include "pc/phonecommand.h"
 #include "pc/sharednote.h"
 
 #include <QDateTime>
@@ -42,11 +43,15 @@ class PcSettings;
 namespace Pc {
 
 struct HomeOptions {
-    int port = Core::Identity::DeviceInfo::DEFAULT_PORT;  // HTTPS and discovery
+    int port = Core::Identity::DeviceInfo::DEFAULT_PORT;  // HTTPS
     // Desktop pieces that the controller starts but that live elsewhere; none in headless mode.
     std::function<void(bool enabled)> applyAutostart;
     std::function<void()> removeLeftoverWhatsAppCopies;
+    // Test seams. Discovery keeps its own port whatever `port` is (53317, or
+    // VELLMORA_DISCOVERY_PORT) unless a test names one.
     bool discoveryOnLoopbackForTests = false;
+    std::optional<quint16> discoveryPort;
+    std::chrono::milliseconds commandInactivityLimit = COMMAND_INACTIVITY_LIMIT;
 };
 
 // A backup request that a phone has not yet picked up.

@@ -62,7 +62,7 @@ struct PhoneRun {
 PhoneRun runPhone(const QString& support, const QStringList& args, std::chrono::milliseconds timeout = 120s)
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = TestSupport::programEnvironment();
     env.remove(u"VELLMORA_PHONE_DIR"_s);
     env.remove(u"VELLMORA_DATA_DIR"_s);
     process.setProcessEnvironment(env);
@@ -130,7 +130,7 @@ protected:
 
     void startPc()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = TestSupport::programEnvironment();
         env.insert(u"VELLMORA_DATA_DIR"_s, pcData());
         env.remove(u"VELLMORA_PORT"_s);
         m_pc.setProcessEnvironment(env);

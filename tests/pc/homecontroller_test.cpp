@@ -12,7 +12,9 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QNetworkDatagram>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -47,6 +49,7 @@ protected:
         Pc::HomeOptions options;
         options.port = TestSupport::freePort();
         options.discoveryOnLoopbackForTests = true;
+        options.discoveryPort = TestSupport::freeUdpPort();
         m_controller = std::make_unique<HomeController>(options);
         // The retention of the start sequence may end before start() returns: count it from here.
         m_startPruned = std::make_unique<QSignalSpy>(m_controller.get(), &HomeController::whatsAppPruned);
@@ -260,6 +263,36 @@ TEST_F(HomeControllerTest, ATakenPortGivesThePortMessageAndStartsNothing)
               Core::tr(u"Non riesco ad aprire la porta {a}. Forse Vellmora+ (o LocalSend) è già aperto: chiudilo e riapri questa app."_s,
                        options.port));
     EXPECT_TRUE(m_controller->errorMessage()->contains(QString::number(options.port)));
+}
+
+TEST_F(HomeControllerTest, DiscoveryKeepsItsOwnPortWhateverTheHttpsPort)
+{
+    // The port of a test run (53317 otherwise); --port N moves only the HTTPS server.
+    const quint16 discoveryPort = TestSupport::freeUdpPort();
+    const QByteArray before = qgetenv("VELLMORA_DISCOVERY_PORT");
+    qputenv("VELLMORA_DISCOVERY_PORT", QByteArray::number(discoveryPort));
+    Pc::HomeOptions options;
+    options.port = TestSupport::freePort();
+    options.discoveryOnLoopbackForTests = true;
+    m_controller = std::make_unique<HomeController>(options);
+    QCoro::waitFor(m_controller->start());
+    if (before.isNull())
+        qunsetenv("VELLMORA_DISCOVERY_PORT");
+    else
+        qputenv("VELLMORA_DISCOVERY_PORT", before);
+    ASSERT_FALSE(m_controller->errorMessage());
+
+    // A peer announcing itself on the discovery port hears the PC's HTTPS port.
+    QUdpSocket peer;
+    ASSERT_TRUE(peer.bind(QHostAddress(u"127.0.0.2"_s), discoveryPort, QUdpSocket::ShareAddress));
+    Json announcement = Core::Identity::DeviceInfo().toJson();
+    announcement["fingerprint"] = std::string(64, 'C');
+    announcement["announce"] = true;
+    peer.writeDatagram(Core::dumpJson(announcement), QHostAddress::LocalHost, discoveryPort);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return peer.hasPendingDatagrams(); }, std::chrono::seconds(30)));
+    const Json answer = Core::parseJson(peer.receiveDatagram().data()).value_or(Json());
+    EXPECT_EQ(answer["fingerprint"], Core::toStd(m_controller->pcInfo()->fingerprint));
+    EXPECT_EQ(answer["port"], options.port);
 }
 
 TEST_F(HomeControllerTest, AnEndedBackupIsRecordedAndOnlyACompletedOneStartsTheRetention)
