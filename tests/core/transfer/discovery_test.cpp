@@ -62,6 +62,17 @@ struct Peer {
     void send(const QByteArray& data, quint16 port) { socket.writeDatagram(data, QHostAddress::LocalHost, port); }
 };
 
+// A started device whose budgets follow a clock that the test moves; it counts what it hears.
+struct ClockedDiscovery {
+    std::chrono::milliseconds now{0};
+    quint16 port = freeUdpPort();
+    int seen = 0;
+    Discovery discovery{deviceInfo(u"PC"_s, u'A'), [this](const DeviceInfo&) { ++seen; },
+                        onLoopback(port, [this] { return now; })};
+
+    ClockedDiscovery() { discovery.start(); }
+};
+
 QByteArray message(const QString& alias, QChar fingerprintDigit, bool announce)
 {
     Json m = deviceInfo(alias, fingerprintDigit).toJson();
@@ -205,12 +216,9 @@ TEST(Discovery, ItsPortIsTheProtocolsUnlessATestMovesIt)
 
 TEST(Discovery, OneSourceIsAnsweredOnlyAFewTimesAWindow)
 {
-    std::chrono::milliseconds now{0};
-    const quint16 port = freeUdpPort();
-    int seen = 0;
-    Discovery discovery(deviceInfo(u"PC"_s, u'A'), [&](const DeviceInfo&) { ++seen; },
-                        onLoopback(port, [&now] { return now; }));
-    discovery.start();
+    ClockedDiscovery d;
+    int& seen = d.seen;
+    const quint16 port = d.port;
     Peer flooder(port);
     Peer other(port, u"127.0.0.3"_s);
 
@@ -222,7 +230,7 @@ TEST(Discovery, OneSourceIsAnsweredOnlyAFewTimesAWindow)
     other.send(message(u"Tablet"_s, u'C', true), port);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return other.received.size() == 1; }));
     // A new window answers the flooder once more.
-    now += 1min;
+    d.now += 1min;
     flooder.send(message(u"Telefono"_s, u'B', true), port);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return seen == 42 && flooder.received.size() >= 5; }));
     EXPECT_EQ(flooder.received.size(), 5);
@@ -231,12 +239,9 @@ TEST(Discovery, OneSourceIsAnsweredOnlyAFewTimesAWindow)
 TEST(Discovery, InvalidDatagramsAreLoggedAtABoundedRateThatSaysWhatItLeftOut)
 {
     Log::init();
-    std::chrono::milliseconds now{0};
-    const quint16 port = freeUdpPort();
-    int seen = 0;
-    Discovery discovery(deviceInfo(u"PC"_s, u'A'), [&](const DeviceInfo&) { ++seen; },
-                        onLoopback(port, [&now] { return now; }));
-    discovery.start();
+    ClockedDiscovery d;
+    int& seen = d.seen;
+    const quint16 port = d.port;
     Peer peer(port);
     const qint64 from = TestSupport::logLength();
 
@@ -247,7 +252,7 @@ TEST(Discovery, InvalidDatagramsAreLoggedAtABoundedRateThatSaysWhatItLeftOut)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return seen == 1; }));
     EXPECT_EQ(logSince(from).count(u"Messaggio multicast non valido da 127.0.0.2"_s), 10);
 
-    now += 2min;
+    d.now += 2min;
     peer.send("[]", port);
     peer.send(message(u"Telefono"_s, u'B', false), port);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return seen == 2; }));
