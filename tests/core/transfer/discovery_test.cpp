@@ -153,6 +153,7 @@ TEST(Discovery, MalformedDatagramsAreLoggedAndDropped)
                         onLoopback(port));
     discovery.start();
     Peer peer(port);
+    const qint64 from = TestSupport::logLength();
 
     peer.send("[1,2,3]", port);
     peer.send("{\"alias\": 5, \"announce\": true}", port);
@@ -164,9 +165,7 @@ TEST(Discovery, MalformedDatagramsAreLoggedAndDropped)
 
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !seen.isEmpty(); }));
     EXPECT_EQ(seen.size(), 1);
-    Log::flush();
-    const QString log = QString::fromUtf8(TestSupport::readFile(Log::filePath()));
-    EXPECT_EQ(log.count(u"Messaggio multicast non valido da 127.0.0.2: "_s), 3);
+    EXPECT_EQ(logSince(from).count(u"Messaggio multicast non valido da 127.0.0.2: "_s), 3);
     // An answer is not answered: after an announcement the peer has heard exactly one reply.
     answer["announce"] = true;
     peer.send(dumpJson(answer), port);
