@@ -134,7 +134,8 @@ QCoro::Task<> HomeController::startServices()
     m_receiver->start(m_options.port);
 
     Core::Transfer::Discovery::Options discoveryOptions;
-    discoveryOptions.port = quint16(m_options.port);
+    if (m_options.discoveryPort)
+        discoveryOptions.port = *m_options.discoveryPort;
     discoveryOptions.loopbackForTests = m_options.discoveryOnLoopbackForTests;
     m_discovery = new Core::Transfer::Discovery(info, [this](const DeviceInfo& device) { onDevice(device); },
                                                 discoveryOptions, this);

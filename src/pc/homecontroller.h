@@ -10,6 +10,7 @@
 #include "core/transfer/backupactivity.h"
 #include "core/transfer/pairlink.h"
 #include "pc/homechanges.h"
+#include "pc/phonecommand.h"
 #include "pc/sharednote.h"
 
 #include <QDateTime>
@@ -44,14 +45,18 @@ class PcSettings;
 namespace Pc {
 
 struct HomeOptions {
-    int port = Core::Identity::DeviceInfo::DEFAULT_PORT;  // HTTPS and discovery
+    int port = Core::Identity::DeviceInfo::DEFAULT_PORT;  // HTTPS
     // Desktop pieces that the controller starts but that live elsewhere; none in headless mode.
     std::function<void(bool enabled)> applyAutostart;
     // Removes the decrypted WhatsApp copies; run at start (leftovers) and at stop.
     std::function<void()> removeLeftoverWhatsAppCopies;
+    // Test seams. Discovery keeps its own port whatever `port` is (53317, or
+    // VELLMORA_DISCOVERY_PORT) unless a test names one.
     bool discoveryOnLoopbackForTests = false;
     // How long stop() waits for the receiver's running requests to end.
     std::chrono::milliseconds stopWaitLimit{10'000};
+    std::optional<quint16> discoveryPort;
+    std::chrono::milliseconds commandInactivityLimit = COMMAND_INACTIVITY_LIMIT;
 };
 
 // A backup request that a phone has not yet picked up.

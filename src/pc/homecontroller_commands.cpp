@@ -60,7 +60,8 @@ QCoro::Task<> HomeController::requestBackup(BackupKind kind)
             const DeviceInfo target = *online;
             const PhoneCommand command{Core::Schedule::backupKindName(kind), m_pcInfo->toJson(), paired.token};
             try {
-                const int status = co_await sendPhoneCommand(target, command, COMMAND_CONNECT_TIMEOUT);
+                const int status = co_await sendPhoneCommand(target, command, COMMAND_CONNECT_TIMEOUT,
+                                                             m_options.commandInactivityLimit);
                 accepted = status == 200;
             } catch (const std::exception& e) {
                 Core::Log::i(u"Il telefono "_s + paired.alias + u" non risponde subito: "_s + errorText(e));
@@ -98,7 +99,9 @@ QCoro::Task<> HomeController::requestRestore()
         const DeviceInfo target = *online;
         const PhoneCommand command{u"restore"_s, m_pcInfo->toJson(), paired.token};
         try {
-            if (co_await sendPhoneCommand(target, command, COMMAND_CONNECT_TIMEOUT) == 200)
+            const int status = co_await sendPhoneCommand(target, command, COMMAND_CONNECT_TIMEOUT,
+                                                         m_options.commandInactivityLimit);
+            if (status == 200)
                 ++answered;
         } catch (const std::exception& e) {
             Core::Log::i(u"Il telefono "_s + paired.alias + u" non risponde: "_s + errorText(e));
@@ -129,7 +132,7 @@ QCoro::Task<> HomeController::notifyPhonesSettingsChanged()
         const DeviceInfo target = *online;
         const PhoneCommand command{u"refresh"_s, m_pcInfo->toJson(), paired.token};
         try {
-            co_await sendPhoneCommand(target, command, REFRESH_CONNECT_TIMEOUT);
+            co_await sendPhoneCommand(target, command, REFRESH_CONNECT_TIMEOUT, m_options.commandInactivityLimit);
         } catch (const std::exception&) {
             // The phone also fetches its configuration on its own schedule.
         }

@@ -3,6 +3,7 @@
 #include "core/format.h"
 #include "core/isodatetime.h"
 #include "core/log.h"
+#include "core/transfer/peerurl.h"
 #include "core/transfer/pinnedclient.h"
 #include "core/translations.h"
 #include "phone/appssource.h"
@@ -176,13 +177,13 @@ QCoro::Task<std::optional<BackupDriver::DeviceInfo>> BackupDriver::findPairedPc(
 {
     const int port = m_options.pcPort(pc.fingerprint);
     for (const QString& address : pc.ips) {
-        Core::Transfer::PinnedClient client(pc.fingerprint, INFO_CONNECT_TIMEOUT);
+        Core::Transfer::PinnedClient client(pc.fingerprint, INFO_CONNECT_TIMEOUT, m_options.pcLimits.request);
         DeviceInfo target;
         target.address = address;
         target.port = port;
         QString failure;
         try {
-            const QNetworkRequest request(pcUrl(target, u"/api/localsend/v2/info"_s));
+            const QNetworkRequest request(Core::Transfer::peerUrl(target, u"/api/localsend/v2/info"_s));
             const PcAnswer answer = co_await pcGet(client, request);
             const auto j = Core::parseJson(answer.body);
             if (answer.status == 200 && j && j->is_object()) {
@@ -244,7 +245,7 @@ QCoro::Task<std::optional<PcConfig>> BackupDriver::exchangeConfig(DeviceInfo pcI
     PhoneSettings settings = PhoneSettings::load(m_supportDir);
     const auto report = PcConfigExchange::settingsReport(settings, pcInfo.fingerprint, m_host.host().sharedStorage());
     const std::optional<PcConfig> config =
-        co_await PcConfigExchange::fetchConfig(pcInfo, me.fingerprint, pc.token, report);
+        co_await PcConfigExchange::fetchConfig(pcInfo, me.fingerprint, pc.token, report, m_options.pcLimits);
     settings = PhoneSettings::load(m_supportDir);
     settings.lastConfigCheck = Core::IsoDateTime(now);
     if (config && PcConfigExchange::adoptPcSettings(settings, pcInfo.fingerprint, *config)) {
@@ -366,7 +367,7 @@ QCoro::Task<QString> BackupDriver::backupTo(DeviceInfo pcInfo, PairedDevice pc, 
     const QString alias = pcInfo.alias;
     BackupRunner runner(
         me, [this, alias](const BackupProgress& progress) { onRunnerProgress(progress, alias); }, pcInfo, pc.token,
-        m_host.host().sharedStorage());
+        m_host.host().sharedStorage(), m_options.pcLimits);
     m_runner = &runner;
     m_userStopped = false;
     m_lastProgressMs.reset();

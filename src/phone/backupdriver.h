@@ -10,6 +10,7 @@
 #include "phone/backupprogress.h"
 #include "phone/backupsummary.h"
 #include "phone/pcconfig.h"
+#include "phone/pcrequest.h"
 #include "phone/host/hostcalls.h"
 
 #include <QDateTime>
@@ -37,6 +38,8 @@ struct DriverOptions {
     int ownPort = Core::Identity::DeviceInfo::DEFAULT_PORT;  // this device's descriptor
     // Every change of a running backup, unthrottled (the desktop program's progress line).
     std::function<void(const BackupProgress&, const QString& pcAlias)> onProgress;
+    // How long a silent PC is waited for, in every request to it.
+    PcLimits pcLimits;
 };
 
 class BackupDriver {

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/isodatetime.h"
 #include "core/log.h"
+#include "core/transfer/peerurl.h"
 #include "core/transfer/sendexception.h"
 #include "core/translations.h"
 #include "phone/backupfolder.h"
@@ -47,10 +48,10 @@ std::optional<QString> userMessage(const QByteArray& text)
 }
 
 // The end-of-session notice, sent on its own short-lived client.
-QCoro::Task<> sendCancel(Core::Identity::DeviceInfo pc, QString sessionId, bool done)
+QCoro::Task<> sendCancel(Core::Identity::DeviceInfo pc, QString sessionId, bool done, PcLimits limits)
 {
-    PinnedClient client(pc.fingerprint, BackupRunner::END_NOTICE_TIMEOUT);
-    QUrl url = pcUrl(pc, u"/api/localsend/v2/cancel"_s);
+    PinnedClient client(pc.fingerprint, BackupRunner::END_NOTICE_TIMEOUT, limits.request);
+    QUrl url = Core::Transfer::peerUrl(pc, u"/api/localsend/v2/cancel"_s);
     QUrlQuery query;
     query.addQueryItem(u"sessionId"_s, sessionId);
     if (done)
@@ -81,9 +82,9 @@ struct BackupRunner::Planned {
 };
 
 BackupRunner::BackupRunner(DeviceInfo me, ProgressHandler progressHandler, DeviceInfo pc, QString token,
-                           QString storageRoot)
+                           QString storageRoot, PcLimits limits)
     : m_me(std::move(me)), m_progressHandler(std::move(progressHandler)), m_pc(std::move(pc)),
-      m_token(std::move(token)), m_storageRoot(std::move(storageRoot))
+      m_token(std::move(token)), m_storageRoot(std::move(storageRoot)), m_limits(limits)
 {
 }
 
@@ -113,7 +114,7 @@ void BackupRunner::cancel()
         m_client->close();
     closeUploadLinks();
     if (!m_sessionId.isEmpty())
-        Core::runDetached(sendCancel(m_pc, m_sessionId, false), u"Avviso di interruzione al PC"_s);
+        Core::runDetached(sendCancel(m_pc, m_sessionId, false, m_limits), u"Avviso di interruzione al PC"_s);
 }
 
 void BackupRunner::stopForTime()
@@ -127,13 +128,13 @@ void BackupRunner::stopForTime()
 
 QUrl BackupRunner::transferUrl(const QString& route) const
 {
-    return pcUrl(m_pc, u"/api/localsend/v2/"_s + route);
+    return Core::Transfer::peerUrl(m_pc, u"/api/localsend/v2/"_s + route);
 }
 
 QCoro::Task<BackupSummary> BackupRunner::run(QStringList folders, ExtraItems extraItems)
 {
     Core::Log::i(u"Backup verso "_s + m_pc.alias + u" avviato. Cartelle: "_s + folders.join(u", "_s));
-    m_client = std::make_unique<PinnedClient>(m_pc.fingerprint, CONNECT_TIMEOUT);
+    m_client = std::make_unique<PinnedClient>(m_pc.fingerprint, CONNECT_TIMEOUT, m_limits.request);
 
     std::optional<BackupSummary> summary;
     QString failure;
@@ -222,7 +223,7 @@ QCoro::Task<BackupSummary> BackupRunner::steps(QStringList folders, ExtraItems e
 
     m_progress.phase = BackupPhase::Done;
     report();
-    co_await sendCancel(m_pc, m_sessionId, true);
+    co_await sendCancel(m_pc, m_sessionId, true, m_limits);
     Core::Log::i(u"Backup completato in %1s: copiati %2 file, %3 già presenti, %4 errori"_s
                      .arg(started.elapsed() / 1000)
                      .arg(m_progress.filesCopied)
@@ -341,7 +342,7 @@ QCoro::Task<> BackupRunner::copy(QList<Planned> planned)
     // One kept-alive connection per lane, on this thread: for many small files the
     // general client's per-request machinery costs more than the upload itself.
     for (int i = 0; i < UPLOADS_IN_FLIGHT; ++i)
-        m_uploadLinks.push_back(std::make_unique<PinnedConnection>(m_pc.fingerprint, CONNECT_TIMEOUT));
+        m_uploadLinks.push_back(std::make_unique<PinnedConnection>(m_pc.fingerprint, CONNECT_TIMEOUT, m_limits.upload));
     std::vector<QCoro::Task<>> lanes;
     lanes.reserve(UPLOADS_IN_FLIGHT);
     for (int i = 0; i < UPLOADS_IN_FLIGHT; ++i)
@@ -480,8 +481,8 @@ QCoro::Task<Json> BackupRunner::postJson(QUrl url, Json body)
 
 QCoro::Task<bool> BackupRunner::askStopped()
 {
-    PinnedClient client(m_pc.fingerprint, STOP_QUESTION_TIMEOUT);
-    QUrl url = pcUrl(m_pc, u"/api/vellmora/v1/config"_s);
+    PinnedClient client(m_pc.fingerprint, STOP_QUESTION_TIMEOUT, m_limits.request);
+    QUrl url = Core::Transfer::peerUrl(m_pc, u"/api/vellmora/v1/config"_s);
     QUrlQuery query;
     query.addQueryItem(u"fingerprint"_s, m_me.fingerprint);
     url.setQuery(query);

@@ -10,6 +10,7 @@
 #include "core/transfer/pinnedconnection.h"
 #include "phone/backupprogress.h"
 #include "phone/backupsummary.h"
+#include "phone/pcrequest.h"
 
 #include <QSet>
 #include <QStringList>
@@ -41,8 +42,10 @@ public:
     static constexpr std::chrono::milliseconds END_NOTICE_TIMEOUT{5000};
     static constexpr std::chrono::milliseconds STOP_QUESTION_TIMEOUT{4000};
 
-    // storageRoot: the folder of shared storage the folders are relative to.
-    BackupRunner(DeviceInfo me, ProgressHandler progressHandler, DeviceInfo pc, QString token, QString storageRoot);
+    // storageRoot: the folder of shared storage the folders are relative to; limits: how
+    // long a silent PC is waited for (shortened by tests).
+    BackupRunner(DeviceInfo me, ProgressHandler progressHandler, DeviceInfo pc, QString token, QString storageRoot,
+                 PcLimits limits = {});
     ~BackupRunner();
 
     // Never fails: every outcome is a summary.
@@ -82,6 +85,7 @@ private:
     DeviceInfo m_pc;
     QString m_token;
     QString m_storageRoot;
+    PcLimits m_limits;
     BackupProgress m_progress;
     std::unique_ptr<Core::Transfer::PinnedClient> m_client;  // the small requests
     std::vector<std::unique_ptr<Core::Transfer::PinnedConnection>> m_uploadLinks;  // one per upload lane

@@ -1,5 +1,6 @@
 #include "phone/pcconfig.h"
 
+#include "core/transfer/peerurl.h"
 #include "core/transfer/pinnedclient.h"
 #include "phone/backupfolder.h"
 #include "phone/pcrequest.h"
@@ -55,10 +56,10 @@ QMap<QString, QString> PcConfigExchange::settingsReport(const PhoneSettings& set
 
 QCoro::Task<std::optional<PcConfig>> PcConfigExchange::fetchConfig(Core::Identity::DeviceInfo pcInfo,
                                                                    QString myFingerprint, QString token,
-                                                                   QMap<QString, QString> report)
+                                                                   QMap<QString, QString> report, PcLimits limits)
 {
-    Core::Transfer::PinnedClient client(pcInfo.fingerprint, CONNECT_TIMEOUT);
-    QUrl url = pcUrl(pcInfo, u"/api/vellmora/v1/config"_s);
+    Core::Transfer::PinnedClient client(pcInfo.fingerprint, CONNECT_TIMEOUT, limits.request);
+    QUrl url = Core::Transfer::peerUrl(pcInfo, u"/api/vellmora/v1/config"_s);
     QUrlQuery query;
     query.addQueryItem(u"fingerprint"_s, myFingerprint);
     for (auto it = report.cbegin(); it != report.cend(); ++it)

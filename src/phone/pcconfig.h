@@ -5,6 +5,7 @@
 #include "core/records/folderchoice.h"
 #include "core/schedule/backupkind.h"
 #include "core/schedule/scheduleconfig.h"
+#include "phone/pcrequest.h"
 
 #include <QMap>
 #include <QString>
@@ -35,7 +36,8 @@ public:
                                                  const QString& storageRoot);
     // Nothing on any failure or a status other than 200.
     static QCoro::Task<std::optional<PcConfig>> fetchConfig(Core::Identity::DeviceInfo pcInfo, QString myFingerprint,
-                                                            QString token, QMap<QString, QString> report);
+                                                            QString token, QMap<QString, QString> report,
+                                                            PcLimits limits = {});
     // True when the schedule or the folder choice changed.
     static bool adoptPcSettings(PhoneSettings& settings, const QString& pcFingerprint, const PcConfig& config);
 };

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/isodatetime.h"
 #include "core/log.h"
+#include "core/transfer/peerurl.h"
 #include "core/transfer/pinnedclient.h"
 #include "core/translations.h"
 #include "phone/pcrequest.h"
@@ -23,7 +24,7 @@ QCoro::Task<Core::Records::PairedDevice> PcPairing::pair(Core::Transfer::PairLin
         Core::Identity::DeviceInfo target;
         target.address = address;
         target.port = link.port;
-        QNetworkRequest request(pcUrl(target, u"/api/vellmora/v1/pair"_s));
+        QNetworkRequest request(Core::Transfer::peerUrl(target, u"/api/vellmora/v1/pair"_s));
         request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
         PcAnswer answer;
         try {

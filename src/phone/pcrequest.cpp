@@ -8,7 +8,6 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-using Core::Transfer::ConnectionError;
 using Core::Transfer::PinnedClient;
 
 namespace Phone {
@@ -35,23 +34,11 @@ QCoro::Task<PcAnswer> finish(QNetworkReply* raw)
     co_await Core::Transfer::replyFinished(reply.get());
     if (tooLong)
         throw Core::VellmoraError(u"Risposta troppo lunga da "_s + reply->url().toString(QUrl::RemoveQuery));
-    const PinnedClient::Failure failure = PinnedClient::failureOf(reply.get());
-    if (failure != PinnedClient::Failure::None)
-        throw ConnectionError(failure, reply->errorString());
+    PinnedClient::throwIfFailed(reply.get());
     co_return PcAnswer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
 }
 
 } // namespace
-
-QUrl pcUrl(const Core::Identity::DeviceInfo& pc, const QString& path)
-{
-    QUrl url;
-    url.setScheme(pc.protocol);
-    url.setHost(pc.address.value_or(QString()));
-    url.setPort(pc.port);
-    url.setPath(path);
-    return url;
-}
 
 QCoro::Task<PcAnswer> pcGet(PinnedClient& client, QNetworkRequest request)
 {

@@ -1,6 +1,7 @@
 #include "phone/restoreplan.h"
 
 #include "core/errors.h"
+#include "core/transfer/peerurl.h"
 #include "core/transfer/pinnedclient.h"
 #include "phone/backupfolder.h"
 #include "phone/pcrequest.h"
@@ -29,7 +30,7 @@ QCoro::Task<QList<RestoreEntry>> RestorePlan::missingFiles(Core::Identity::Devic
                                                            QString storageRoot)
 {
     Core::Transfer::PinnedClient client(pcInfo.fingerprint);
-    QUrl url = pcUrl(pcInfo, u"/api/vellmora/v1/restore-index"_s);
+    QUrl url = Core::Transfer::peerUrl(pcInfo, u"/api/vellmora/v1/restore-index"_s);
     QUrlQuery query;
     query.addQueryItem(u"fingerprint"_s, me.fingerprint);
     query.addQueryItem(u"alias"_s, QString::fromLatin1(QUrl::toPercentEncoding(me.alias)));

@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -31,7 +33,7 @@ public:
     // `inChild` runs in the child before the program starts (async-signal-safe calls only).
     Program(const QString& dataDir, quint16 port, PortFrom from = PortFrom::Flag, std::function<void()> inChild = {})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = TestSupport::programEnvironment();
         env.insert(u"VELLMORA_DATA_DIR"_s, dataDir);
         // The default backup and receive folders lie in the home folder: keep them in the test's.
         env.insert(u"HOME"_s, dataDir);
@@ -215,6 +217,23 @@ TEST_F(VellmoraHeadless, CurlTalksToTheReceiver)
                                           url("/api/vellmora/v1/note")});
     EXPECT_EQ(noteStatus, 403);
     EXPECT_TRUE(note.contains("\"vellmoraMessage\":\"Questo dispositivo non è abbinato.\""));
+}
+
+TEST_F(VellmoraHeadless, ThePortFlagMovesTheReceiverButNotDiscovery)
+{
+    const quint16 discoveryPort = TestSupport::programDiscoveryPort();
+    Program program(m_data.path(), m_port);
+    ASSERT_TRUE(program.printed(u"Ricerca dispositivi avviata (porta %1)"_s.arg(discoveryPort)));
+
+    // A LocalSend peer that announces itself on the discovery port hears where to connect.
+    QUdpSocket peer;
+    ASSERT_TRUE(peer.bind(QHostAddress(u"127.0.0.2"_s), discoveryPort, QUdpSocket::ShareAddress));
+    peer.writeDatagram(R"({"alias":"Telefono","fingerprint":"CCCC","deviceType":"mobile","announce":true})",
+                       QHostAddress::LocalHost, discoveryPort);
+    ASSERT_TRUE(waitUntil([&] { return peer.hasPendingDatagrams(); }, 30s));
+    const QJsonObject answer = QJsonDocument::fromJson(peer.receiveDatagram().data()).object();
+    EXPECT_EQ(answer.value(u"fingerprint"_s).toString(), certFingerprint());
+    EXPECT_EQ(answer.value(u"port"_s).toInt(), m_port);
 }
 
 TEST_F(VellmoraHeadless, StopsCleanlyOnSigtermAndKeepsItsIdentity)

@@ -34,12 +34,14 @@ protected:
         Pc::HomeOptions options;
         options.port = TestSupport::freePort();
         options.discoveryOnLoopbackForTests = true;
+        options.discoveryPort = TestSupport::programDiscoveryPort();
         m_controller = std::make_unique<Pc::HomeController>(options);
         QCoro::waitFor(m_controller->start());
         ASSERT_TRUE(m_controller->pairLink());
         auto link = *m_controller->pairLink();
         link.ips = {u"127.0.0.1"_s};
         QProcess pairing;
+        pairing.setProcessEnvironment(TestSupport::programEnvironment());
         pairing.start(TestSupport::binDir() + u"/vellmora-phone"_s,
                       {u"--support"_s, support(), u"--storage"_s, storage(), u"--name"_s, u"Telefono"_s, u"pair"_s,
                        link.toUri()});
@@ -57,6 +59,7 @@ protected:
     // Starts vellmora-phone; the caller waits for it with the event loop running.
     void start(QProcess& process, const QStringList& args)
     {
+        process.setProcessEnvironment(TestSupport::programEnvironment());
         process.start(TestSupport::binDir() + u"/vellmora-phone"_s, QStringList{u"--support"_s, support()} + args);
     }
     int finish(QProcess& process, std::chrono::milliseconds timeout = 120s)

@@ -62,7 +62,7 @@ struct PhoneRun {
 
 void startPhone(QProcess& process, const QString& support, const QStringList& args)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = TestSupport::programEnvironment();
     env.remove(u"VELLMORA_PHONE_DIR"_s);
     env.remove(u"VELLMORA_DATA_DIR"_s);
     process.setProcessEnvironment(env);
@@ -137,7 +137,7 @@ protected:
     void startPc()
     {
         m_pcOutput.clear();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = TestSupport::programEnvironment();
         env.insert(u"VELLMORA_DATA_DIR"_s, pcData());
         env.remove(u"VELLMORA_PORT"_s);
         m_pc.setProcessEnvironment(env);

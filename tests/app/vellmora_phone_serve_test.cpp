@@ -53,7 +53,7 @@ protected:
         settings.save();
 
         m_port = TestSupport::freePort();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = TestSupport::programEnvironment();
         env.remove(u"VELLMORA_PHONE_DIR"_s);
         env.remove(u"VELLMORA_PHONE_PORT"_s);
         m_phone.setProcessEnvironment(env);
@@ -146,18 +146,18 @@ TEST_F(VellmoraPhoneServe, ARefreshThatGetsNoConfigurationSaysSo)
 TEST_F(VellmoraPhoneServe, ABackupAskedForWhileAnotherStartsIsRefused)
 {
     // The first backup waits while it looks for the PC, before anything is sent.
-    m_pc->holdInfo();
+    m_pc->hold(Core::Transfer::Receiver::Route::Info);
     EXPECT_EQ(PcCalls::command(target(), u"data"_s, m_pc->info(), TestPc::TOKEN), 200);
-    ASSERT_TRUE(waitUntil([this] { return m_pc->heldInfoRequests() == 1; }));
+    ASSERT_TRUE(waitUntil([this] { return m_pc->heldRequests() == 1; }));
     EXPECT_EQ(PcCalls::command(target(), u"whatsapp"_s, m_pc->info(), TestPc::TOKEN), 200);
     EXPECT_TRUE(printed(u"Un backup è già in corso."_s, 10s)) << m_out.toStdString();
-    m_pc->releaseInfo();
+    m_pc->release();
 
     EXPECT_TRUE(printed(u"Backup completato"_s, 60s)) << m_out.toStdString();
     const QString folder = m_pc->phoneFolder(u"Telefono"_s);
     EXPECT_TRUE(QFileInfo::exists(folder + u"/DCIM/a.jpg"_s));
     EXPECT_FALSE(QDir(folder + u"/Backup WhatsApp"_s).exists());
-    EXPECT_EQ(m_pc->heldInfoRequests(), 1);
+    EXPECT_EQ(m_pc->heldRequests(), 1);
 }
 
 TEST_F(VellmoraPhoneServe, ARestoreListsTheBackedUpFilesThePhoneLacks)

@@ -26,7 +26,7 @@ public:
         TestSupport::writeFile(m_data.filePath(u"settings.json"_s),
                                "{\"backupFolder\":\"" + m_data.filePath(u"backup"_s).toUtf8() + "\",\"receiveFolder\":\""
                                    + m_data.filePath(u"ricevuti"_s).toUtf8() + "\"}");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = TestSupport::programEnvironment();
         env.insert(u"VELLMORA_DATA_DIR"_s, m_data.path());
         env.insert(u"HOME"_s, m_data.path());
         env.remove(u"VELLMORA_PORT"_s);

@@ -5,7 +5,10 @@
 #include "core/translations.h"
 #include "pc/settings/pcsettings.h"
 #include "tests/pc/commandphone.h"
+#include "tests/support/plainlistener.h"
 #include "tests/support/rawtlsclient.h"
+#include "tests/support/silenttlsserver.h"
+#include "tests/support/taskfailure.h"
 #include "tests/support/testsupport.h"
 
 #include <QSignalSpy>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using Core::Json;
 using Core::Schedule::BackupKind;
 using Pc::HomeController;
@@ -32,6 +36,8 @@ protected:
         Pc::HomeOptions options;
         options.port = TestSupport::freePort();
         options.discoveryOnLoopbackForTests = true;
+        options.discoveryPort = TestSupport::freeUdpPort();
+        options.commandInactivityLimit = m_commandInactivity;
         m_controller = std::make_unique<HomeController>(options);
         QCoro::waitFor(m_controller->start());
         ASSERT_FALSE(m_controller->errorMessage());
@@ -46,6 +52,15 @@ protected:
         m_controller->onDevice(m_phone->info());
     }
 
+    // Every command runs all three kinds; each must end in time.
+    bool allCommandsEnd(std::chrono::milliseconds deadline = 120s)
+    {
+        return TestSupport::endsWithin(m_controller->requestBackup(BackupKind::Data), deadline)
+            && TestSupport::endsWithin(m_controller->requestRestore(), deadline)
+            && TestSupport::endsWithin(m_controller->notifyPhonesSettingsChanged(), deadline);
+    }
+
+    std::chrono::milliseconds m_commandInactivity = Pc::COMMAND_INACTIVITY_LIMIT;
     QTemporaryDir m_data;
     QTemporaryDir m_phones;
     std::unique_ptr<HomeController> m_controller;
@@ -129,4 +144,45 @@ TEST_F(HomeCommandsTest, APhoneWithAnotherCertificateIsNotSentTheCommand)
     QCoro::waitFor(m_controller->requestBackup(BackupKind::Apps));
     EXPECT_TRUE(impostor.commands().isEmpty());
     ASSERT_EQ(m_controller->pendingRequests().size(), 1);
+}
+
+TEST_F(HomeCommandsTest, APhoneAnnouncedAsPlainHttpIsCommandedOverHttpsOnly)
+{
+    // Whoever sent the datagram listens there; the token must not reach it.
+    TestSupport::PlainListener listener;
+    Core::Identity::DeviceInfo forged = m_phone->info();
+    forged.protocol = u"http"_s;
+    forged.port = listener.port();
+    m_controller->onDevice(forged);
+    ASSERT_TRUE(allCommandsEnd());
+    EXPECT_GE(listener.connections(), 3);
+    EXPECT_TRUE(listener.onlyTlsHandshakes());
+    EXPECT_FALSE(listener.received().contains(m_token.toUtf8()));
+    EXPECT_EQ(m_controller->pendingRequests().size(), 1);
+}
+
+class HomeCommandsShortLimitTest : public HomeCommandsTest {
+protected:
+    // Long enough for a phone that answers at once, even on a busy machine.
+    HomeCommandsShortLimitTest() { m_commandInactivity = 2s; }
+};
+
+TEST_F(HomeCommandsShortLimitTest, ASilentPhoneEndsEachCommandAtTheLimitAndTheNextCommandWorks)
+{
+    TestSupport::SilentTlsServer silent(m_phone->identity());
+    Core::Identity::DeviceInfo mute = m_phone->info();
+    mute.port = silent.port();
+    m_controller->onDevice(mute);
+    const qint64 logFrom = TestSupport::logLength();
+    ASSERT_TRUE(allCommandsEnd());
+    EXPECT_GE(silent.handshakes(), 3);
+    ASSERT_EQ(m_controller->pendingRequests().size(), 1);
+    EXPECT_TRUE(TestSupport::logContains(
+        u"Il telefono Pixel 7 non risponde subito: nessun progresso con 127.0.0.1 da 2 s"_s, logFrom));
+
+    m_controller->onDevice(m_phone->info());
+    ASSERT_TRUE(TestSupport::endsWithin(m_controller->requestBackup(BackupKind::Data), 120s));
+    EXPECT_TRUE(m_controller->pendingRequests().isEmpty());
+    ASSERT_FALSE(m_phone->commands().isEmpty());
+    EXPECT_EQ(Core::jsonString(m_phone->commands().last(), "kind"), u"data"_s);
 }

@@ -12,6 +12,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QNetworkDatagram>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QUrl>
@@ -48,6 +49,7 @@ protected:
         Pc::HomeOptions options;
         options.port = TestSupport::freePort();
         options.discoveryOnLoopbackForTests = true;
+        options.discoveryPort = TestSupport::freeUdpPort();
         m_controller = std::make_unique<HomeController>(options);
         // The retention of the start sequence may end before start() returns: count it from here.
         m_startPruned = std::make_unique<QSignalSpy>(m_controller.get(), &HomeController::whatsAppPruned);
@@ -304,8 +306,9 @@ TEST_F(HomeControllerTest, ATakenDiscoveryPortLeavesNoReceiverServing)
     // not leave the receiver answering as if the PC were up.
     Pc::HomeOptions options;
     options.port = TestSupport::freePort();
+    options.discoveryPort = TestSupport::freeUdpPort();
     QUdpSocket holder;
-    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, quint16(options.port), QUdpSocket::DontShareAddress));
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, *options.discoveryPort, QUdpSocket::DontShareAddress));
     m_controller = std::make_unique<HomeController>(options);
     QCoro::waitFor(m_controller->start());
     ASSERT_TRUE(m_controller->errorMessage());
@@ -334,6 +337,36 @@ TEST_F(HomeControllerTest, StopRemovesTheDecryptedCopiesAndEndsTheReceiver)
     QTcpServer free;
     EXPECT_TRUE(free.listen(QHostAddress::AnyIPv4, quint16(options.port)));
     m_controller.reset();
+}
+
+TEST_F(HomeControllerTest, DiscoveryKeepsItsOwnPortWhateverTheHttpsPort)
+{
+    // The port of a test run (53317 otherwise); --port N moves only the HTTPS server.
+    const quint16 discoveryPort = TestSupport::freeUdpPort();
+    const QByteArray before = qgetenv("VELLMORA_DISCOVERY_PORT");
+    qputenv("VELLMORA_DISCOVERY_PORT", QByteArray::number(discoveryPort));
+    Pc::HomeOptions options;
+    options.port = TestSupport::freePort();
+    options.discoveryOnLoopbackForTests = true;
+    m_controller = std::make_unique<HomeController>(options);
+    QCoro::waitFor(m_controller->start());
+    if (before.isNull())
+        qunsetenv("VELLMORA_DISCOVERY_PORT");
+    else
+        qputenv("VELLMORA_DISCOVERY_PORT", before);
+    ASSERT_FALSE(m_controller->errorMessage());
+
+    // A peer announcing itself on the discovery port hears the PC's HTTPS port.
+    QUdpSocket peer;
+    ASSERT_TRUE(peer.bind(QHostAddress(u"127.0.0.2"_s), discoveryPort, QUdpSocket::ShareAddress));
+    Json announcement = Core::Identity::DeviceInfo().toJson();
+    announcement["fingerprint"] = std::string(64, 'C');
+    announcement["announce"] = true;
+    peer.writeDatagram(Core::dumpJson(announcement), QHostAddress::LocalHost, discoveryPort);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return peer.hasPendingDatagrams(); }, std::chrono::seconds(30)));
+    const Json answer = Core::parseJson(peer.receiveDatagram().data()).value_or(Json());
+    EXPECT_EQ(answer["fingerprint"], Core::toStd(m_controller->pcInfo()->fingerprint));
+    EXPECT_EQ(answer["port"], options.port);
 }
 
 TEST_F(HomeControllerTest, AnEndedBackupIsRecordedAndOnlyACompletedOneStartsTheRetention)

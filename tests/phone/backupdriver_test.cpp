@@ -5,6 +5,9 @@
 #include "phone/host/desktophost.h"
 #include "phone/phonesettings.h"
 #include "tests/phone/testpc.h"
+#include "tests/support/plainlistener.h"
+#include "tests/support/silenttlsserver.h"
+#include "tests/support/taskfailure.h"
 #include "tests/support/testsupport.h"
 
 #include <QCoroTask>
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using Core::Identity::DeviceInfo;
 using Phone::BackupDriver;
 using Phone::PhoneSettings;
@@ -57,8 +61,9 @@ protected:
         const int port = m_pcPort;
         options.pcPort = [port](const QString&) { return port; };
         options.onProgress = m_onProgress;
+        options.pcLimits = m_pcLimits;
         BackupDriver driver(host, PHONE, options);
-        return QCoro::waitFor(driver.runScheduledBackup());
+        return TestSupport::resultWithin(driver.runScheduledBackup(), 5min).value_or(u"(not ended)"_s);
     }
 
     Core::Transfer::Discovery::Options discoveryOptions() const
@@ -85,6 +90,7 @@ protected:
     std::chrono::milliseconds m_discoveryWait{0};
     QStringList m_notices;
     std::function<void(const Phone::BackupProgress&, const QString&)> m_onProgress;
+    Phone::PcLimits m_pcLimits;
 };
 
 TEST_F(BackupDriverTest, DoesNothingWithoutAPairedPc)
@@ -212,6 +218,54 @@ TEST_F(BackupDriverTest, AnotherPcHeardByDiscoveryIsNotTakenForThePairedOne)
     EXPECT_TRUE(TestSupport::logContains(u"Backup da fare ma PC di prova non è raggiungibile"_s, logFrom));
     EXPECT_FALSE(QDir(pc.phoneFolder(u"Telefono"_s)).exists());
     EXPECT_EQ(PhoneSettings::load(support()).pairedPcs.value(0).ips, QStringList{SILENT});
+}
+
+TEST_F(BackupDriverTest, APcAnnouncedAsPlainHttpIsBackedUpToOverHttpsOnly)
+{
+    // Whoever sent the datagram listens there; the token must not reach it.
+    TestPc pc(PHONE);
+    pairAtASilentAddress(pc);
+    TestSupport::PlainListener listener;
+    DeviceInfo forged = pc.info();
+    forged.protocol = u"http"_s;
+    forged.port = listener.port();
+    Core::Transfer::Discovery announcer(forged, {}, discoveryOptions());
+    announcer.start();
+    m_discoveryWait = std::chrono::minutes(2);  // a deadline: hearing the PC ends the wait
+
+    EXPECT_EQ(runOnce(), BackupDriver::DONE);
+    EXPECT_GE(listener.connections(), 2);  // the configuration, then the offer
+    EXPECT_TRUE(listener.onlyTlsHandshakes());
+    EXPECT_FALSE(listener.received().contains(TestPc::TOKEN.toUtf8()));
+    EXPECT_FALSE(QDir(pc.phoneFolder(u"Telefono"_s)).exists());
+}
+
+TEST_F(BackupDriverTest, ASilentPcIsGivenUpAtTheInactivityLimit)
+{
+    TestPc pc(PHONE);
+    TestSupport::SilentTlsServer silent(TestPc::identity());
+    pairWith(pc);
+    m_pcPort = silent.port();  // its stored address: a PC that says nothing
+    m_pcLimits.request = 300ms;
+    const qint64 logFrom = TestSupport::logLength();
+    EXPECT_EQ(runOnce(), BackupDriver::DONE);
+    EXPECT_TRUE(TestSupport::logContains(u"PC di prova non risponde a 127.0.0.1: nessun progresso con 127.0.0.1 da 1 s"_s,
+                                         logFrom));
+    EXPECT_GE(silent.handshakes(), 1);
+
+    // The configuration exchange with a PC that says nothing gives nothing, in time.
+    Phone::Host::DesktopHost host(m_config, support(), [](const QString&) {});
+    Phone::DriverOptions options;
+    options.pcLimits = m_pcLimits;
+    BackupDriver driver(host, PHONE, options);
+    DeviceInfo mute = pc.info();
+    mute.port = silent.port();
+    const DeviceInfo me = QCoro::waitFor(driver.me());
+    const auto config = TestSupport::resultWithin(
+        driver.exchangeConfig(mute, PhoneSettings::load(support()).pairedPcs.first(), me, m_now), 60s);
+    ASSERT_TRUE(config);
+    EXPECT_FALSE(*config);
+    EXPECT_GE(silent.handshakes(), 2);
 }
 
 } // namespace

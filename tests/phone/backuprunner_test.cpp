@@ -2,6 +2,8 @@
 #include "core/transfer/uploadsessions.h"
 #include "phone/backuprunner.h"
 #include "tests/phone/testpc.h"
+#include "tests/support/silenttlsserver.h"
+#include "tests/support/taskfailure.h"
 #include "tests/support/testsupport.h"
 
 #include <QCoroTask>
@@ -13,6 +15,8 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using Core::Transfer::Receiver;
 using Phone::BackupPhase;
 using Phone::BackupProgress;
 using Phone::BackupRunner;
@@ -24,6 +28,8 @@ using TestSupport::writeFile;
 namespace {
 
 const QString PHONE = u"PHONE00000000000000000000000000000000000000000000000000000000001"_s;
+const QString UNREACHABLE =
+    u"Il PC non è raggiungibile: accendilo, apri Vellmora+ e collegati al Wi-Fi di casa. Il backup riprenderà da dove si è fermato."_s;
 
 QByteArray bytes(qint64 size, char seed)
 {
@@ -293,6 +299,57 @@ TEST_F(BackupRunnerTest, RefusesAPcWithAnotherCertificate)
     EXPECT_TRUE(summary.message->startsWith(u"Il PC non è raggiungibile"_s));
     EXPECT_TRUE(TestSupport::logContains(u"Certificato inatteso da 127.0.0.1"_s, mark));
     EXPECT_FALSE(QFileInfo::exists(stored(u"DCIM/a.jpg"_s)));
+}
+
+TEST_F(BackupRunnerTest, ASilentPcEndsTheRunAtItsLimits)
+{
+    // The offer and then the stop question hear nothing after the handshake.
+    put(u"DCIM/a.jpg"_s, "abc");
+    TestSupport::SilentTlsServer silent(TestPc::identity());
+    Core::Identity::DeviceInfo mute = m_pc.info();
+    mute.port = silent.port();
+    const qint64 mark = TestSupport::logLength();
+    BackupRunner runner(m_me, {}, mute, TestPc::TOKEN, storage(), Phone::PcLimits{300ms, 300ms});
+    BackupRunner::ExtraItems none = []() -> QCoro::Task<std::optional<QList<ScanItem>>> { co_return std::nullopt; };
+    const auto summary = TestSupport::resultWithin(runner.run({u"DCIM"_s}, none), 120s);
+    ASSERT_TRUE(summary);
+    EXPECT_FALSE(summary->ok);
+    EXPECT_EQ(summary->message, UNREACHABLE);
+    EXPECT_GE(silent.handshakes(), 2);
+    EXPECT_TRUE(TestSupport::logContains(u"Backup non riuscito: nessun progresso con 127.0.0.1 da 1 s"_s, mark));
+}
+
+TEST_F(BackupRunnerTest, AnUnansweredUploadOrEndNoticeEndsAtItsLimit)
+{
+    struct Case {
+        const char* name;
+        Receiver::Route silent;
+        Phone::PcLimits limits;
+        bool ok;
+        QString logged;
+    };
+    // Generous limits for what the PC does answer, even on a busy machine.
+    const Case cases[] = {
+        {"upload", Receiver::Route::Upload, {30s, 500ms}, false,
+         u"Backup non riuscito: nessun progresso con 127.0.0.1 da 1 s"_s},
+        {"end notice", Receiver::Route::Cancel, {2s, 30s}, true,
+         u"Non riesco ad avvisare il PC della fine del backup: nessun progresso con 127.0.0.1 da 2 s"_s},
+    };
+    put(u"DCIM/a.jpg"_s, "abc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPc pc(PHONE);
+        pc.hold(c.silent);
+        const qint64 mark = TestSupport::logLength();
+        BackupRunner runner(m_me, {}, pc.info(), TestPc::TOKEN, storage(), c.limits);
+        BackupRunner::ExtraItems none = []() -> QCoro::Task<std::optional<QList<ScanItem>>> { co_return std::nullopt; };
+        const auto summary = TestSupport::resultWithin(runner.run({u"DCIM"_s}, none), 120s);
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(summary->ok, c.ok);
+        EXPECT_EQ(summary->message, c.ok ? std::nullopt : std::optional(UNREACHABLE));
+        EXPECT_EQ(pc.heldRequests(), 1);
+        EXPECT_TRUE(TestSupport::logContains(c.logged, mark));
+    }
 }
 
 } // namespace

@@ -77,42 +77,62 @@ TestPc::TestPc(QString phoneFingerprint) : m_phone(std::move(phoneFingerprint))
     };
     m_receiver = std::make_unique<Receiver>(info, identity(), cb);
     // Refusals chosen by the test, answered before the real routes see the request.
-    m_receiver->setRouteHandler(Receiver::Route::PrepareUpload, [this](auto& q, auto& r) -> QCoro::Task<> {
+    setHandler(Receiver::Route::PrepareUpload, [this](auto& q, auto& r) -> QCoro::Task<> {
         if (prepareStatus)
             return refuse(r, prepareStatus);
         return m_receiver->uploads().prepareUpload(q, r);
     });
-    m_receiver->setRouteHandler(Receiver::Route::Upload, [this](auto& q, auto& r) -> QCoro::Task<> {
+    setHandler(Receiver::Route::Upload, [this](auto& q, auto& r) -> QCoro::Task<> {
         ++uploads;
         if (uploadStatus)
             return refuse(r, uploadStatus);
         return m_receiver->uploads().upload(q, r);
     });
-    m_receiver->setRouteHandler(Receiver::Route::Cancel, [this](auto& q, auto& r) -> QCoro::Task<> {
+    setHandler(Receiver::Route::Cancel, [this](auto& q, auto& r) -> QCoro::Task<> {
         m_cancels << q.queryValue(u"vellmora"_s);
         return m_receiver->uploads().cancel(q, r);
     });
-    m_receiver->setRouteHandler(Receiver::Route::Info, [this](auto&, auto& r) { return answerInfo(r); });
-    m_infoReleased.setSingleShot(true);
+    setHandler(Receiver::Route::Info, [this](auto&, auto& r) { return answerInfo(r); });
+    m_released.setSingleShot(true);
     m_receiver->start(info.port);
+}
+
+void TestPc::setHandler(Receiver::Route route, Receiver::RouteHandler handler)
+{
+    m_receiver->setRouteHandler(route, [this, route, handler](auto& q, auto& r) { return serve(route, handler, q, r); });
+}
+
+QCoro::Task<> TestPc::serve(Receiver::Route route, Receiver::RouteHandler handler, Core::Http::HttpRequest& request,
+                            Core::Http::HttpResponse& response)
+{
+    if (m_held.contains(route)) {
+        ++m_heldCount;
+        ++m_waiting;
+        co_await qCoro(&m_released, &QTimer::timeout);
+        --m_waiting;
+    }
+    co_await handler(request, response);
 }
 
 QCoro::Task<> TestPc::answerInfo(Core::Http::HttpResponse& response)
 {
-    if (m_holdInfo) {
-        ++m_heldInfo;
-        co_await qCoro(&m_infoReleased, &QTimer::timeout);
-    }
     Receiver::json(response, 200, m_receiver->info().toJson());
+    co_return;
 }
 
-void TestPc::releaseInfo()
+void TestPc::release()
 {
-    m_holdInfo = false;
-    m_infoReleased.start(0);
+    m_held.clear();
+    m_released.start(0);
 }
 
-TestPc::~TestPc() { m_receiver->stop(); }
+TestPc::~TestPc()
+{
+    // Held handlers end before the receiver goes: they still use it.
+    release();
+    TestSupport::waitUntil([this] { return m_waiting == 0; }, std::chrono::seconds(10));
+    m_receiver->stop();
+}
 
 Core::Identity::DeviceInfo TestPc::info() const
 {

@@ -3,7 +3,7 @@
 // throwaway identity, a temporary backup root and one paired phone, which may also ask for
 // the restore of its backup. It counts the cancel requests and answers the configuration
 // route with what the test sets (schedule, request, stopped); it can refuse prepare-upload
-// and upload with a chosen status, and keep the askers of its descriptor waiting.
+// and upload with a chosen status, and keep the requests of chosen routes waiting.
 #include "core/identity/deviceinfo.h"
 #include "core/identity/identity.h"
 #include "core/jsonutil.h"
@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 
 class TestPc {
 public:
@@ -38,14 +39,18 @@ public:
     int prepareStatus = 0;
     int uploads = 0;  // upload requests received
 
-    // While held, every request of the descriptor is counted and waits for the release.
-    void holdInfo() { m_holdInfo = true; }
-    void releaseInfo();
-    int heldInfoRequests() const { return m_heldInfo; }
+    // While held, every request of the route is counted and waits for the release.
+    void hold(Core::Transfer::Receiver::Route route) { m_held.insert(route); }
+    void release();
+    int heldRequests() const { return m_heldCount; }
 
     static Core::Identity::Identity& identity();
 
 private:
+    // Installs the route's handler behind the wait of a held route.
+    void setHandler(Core::Transfer::Receiver::Route route, Core::Transfer::Receiver::RouteHandler handler);
+    QCoro::Task<> serve(Core::Transfer::Receiver::Route route, Core::Transfer::Receiver::RouteHandler handler,
+                        Core::Http::HttpRequest& request, Core::Http::HttpResponse& response);
     QCoro::Task<> answerInfo(Core::Http::HttpResponse& response);
 
     QTemporaryDir m_dir;
@@ -53,7 +58,8 @@ private:
     std::unique_ptr<Core::Transfer::Receiver> m_receiver;
     QStringList m_cancels;
     Core::Json m_config = Core::Json::object();
-    bool m_holdInfo = false;
-    int m_heldInfo = 0;
-    QTimer m_infoReleased;  // its timeout is the release
+    std::set<Core::Transfer::Receiver::Route> m_held;
+    int m_heldCount = 0;  // requests waiting now, or that waited
+    int m_waiting = 0;
+    QTimer m_released;  // its timeout is the release
 };

@@ -4,6 +4,9 @@
 #include "core/http/httpresponse.h"
 #include "core/identity/identity.h"
 #include "core/identity/selfsignedcert.h"
+#include "tests/support/testsupport.h"
+
+#include <QCoroSignal>
 
 using namespace Qt::StringLiterals;
 using namespace Core;
@@ -24,13 +27,19 @@ const Identity::Identity& phoneIdentity()
 
 TestPhone::TestPhone() : m_fingerprint(phoneIdentity().fingerprint())
 {
+    m_release.setSingleShot(true);
     m_server = std::make_unique<Http::HttpServer>(
         phoneIdentity().securityContext(),
         [this](Http::HttpRequest& request, Http::HttpResponse& response) { return handle(request, response); });
     m_server->listen(QHostAddress::LocalHost, 0);
 }
 
-TestPhone::~TestPhone() { m_server->closeAll(); }
+TestPhone::~TestPhone()
+{
+    m_release.start(0);
+    waitUntil([this] { return m_held == 0; }, std::chrono::seconds(10));
+    m_server->closeAll();
+}
 
 quint16 TestPhone::port() const { return m_server->serverPort(); }
 
@@ -79,6 +88,11 @@ QCoro::Task<> TestPhone::handle(Http::HttpRequest& request, Http::HttpResponse& 
         for (QByteArray chunk = co_await request.readChunk(); !chunk.isEmpty(); chunk = co_await request.readChunk())
             upload.body += chunk;
         uploads.append(upload);
+        if (holdUploads) {
+            ++m_held;
+            co_await qCoro(&m_release, &QTimer::timeout);
+            --m_held;
+        }
         const int status = uploadStatus.value(upload.fileId, 200);
         const bool tokenOk = m_tokens.value(upload.fileId) == upload.token;
         response.send(tokenOk ? status : 403, "application/json", "{}");

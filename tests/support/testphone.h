@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -40,6 +41,7 @@ public:
     QHash<QString, int> uploadStatus;     // file id -> status other than 200
     int noteStatus = 200;
     QByteArray noteErrorBody;
+    bool holdUploads = false;  // an upload is read in full and then never answered
 
     // What arrived.
     QList<Core::Json> prepares;
@@ -52,6 +54,8 @@ private:
     QString m_fingerprint;
     std::unique_ptr<Core::Http::HttpServer> m_server;
     QHash<QString, QString> m_tokens;  // file id -> upload token of the last session
+    QTimer m_release;                  // its timeout lets held uploads end
+    int m_held = 0;
 };
 
 } // namespace TestSupport

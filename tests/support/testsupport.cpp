@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QThread>
+#include <QUdpSocket>
 
 namespace TestSupport {
 
@@ -63,6 +64,26 @@ quint16 freePort()
     QTcpServer probe;
     probe.listen(QHostAddress::AnyIPv4, 0);
     return probe.serverPort();
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::AnyIPv4, 0);
+    return probe.localPort();
+}
+
+quint16 programDiscoveryPort()
+{
+    static const quint16 port = freeUdpPort();
+    return port;
+}
+
+QProcessEnvironment programEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELLMORA_DISCOVERY_PORT"), QString::number(programDiscoveryPort()));
+    return env;
 }
 
 QString binDir() { return QStringLiteral(VELLMORA_BIN_DIR); }

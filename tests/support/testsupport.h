@@ -2,6 +2,7 @@
 // Helpers shared by the tests: temporary data folders, waiting on coroutines and
 // signals with a time limit, and small file utilities.
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -26,6 +27,13 @@ bool logContains(const QString& text, qint64 from = 0);
 
 // A TCP port that was free a moment ago on every IPv4 interface.
 quint16 freePort();
+// A UDP port that was free a moment ago (several test processes may run at once).
+quint16 freeUdpPort();
+
+// The discovery port of the programs this test process starts (instead of 53317, so that
+// parallel runs keep apart), and their environment: the system's with that port set.
+quint16 programDiscoveryPort();
+QProcessEnvironment programEnvironment();
 
 // The folder of the built programs (vellmora, vellmora-tool, ...).
 QString binDir();

@@ -82,7 +82,7 @@ TEST(VellmoraDesktop, HiddenStartShowsNoWindowAndASecondStartExitsZero)
         GTEST_SKIP() << "Xvfb or xwininfo is not installed (Debian packages xvfb, x11-utils)";
     QTemporaryDir data;
     const int port = freePort();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = TestSupport::programEnvironment();
     env.insert(u"DISPLAY"_s, x.display);
     env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     env.insert(u"VELLMORA_DATA_DIR"_s, data.path());

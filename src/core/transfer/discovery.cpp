@@ -15,6 +15,20 @@ namespace {
 
 // Messages stay on the local network segment.
 constexpr int MULTICAST_TTL = 1;
+// A device announces a few times when it starts; more from one source is a flood, or a
+// forged source address that would make this device reflect answers at a victim.
+constexpr int ANSWERS_PER_SOURCE = 4;
+constexpr std::chrono::seconds ANSWER_WINDOW{10};
+// Lines about invalid datagrams, over all sources: a flood must not rotate the log's
+// history away.
+constexpr int INVALID_LINES = 10;
+constexpr std::chrono::seconds INVALID_LINES_WINDOW{60};
+const QString ALL_SOURCES = QStringLiteral("*");
+
+RateLimiter budget(int burst, std::chrono::milliseconds window, const RateLimiter::Clock& clock)
+{
+    return clock ? RateLimiter(burst, window, clock) : RateLimiter(burst, window);
+}
 
 // The interfaces on which phones can be: up, multicast-capable, with an address that is
 // neither loopback nor link-local.
@@ -44,8 +58,17 @@ QList<QNetworkInterface> usableInterfaces(bool loopbackForTests)
 
 } // namespace
 
+quint16 discoveryPort()
+{
+    bool ok = false;
+    const int port = qEnvironmentVariableIntValue("VELLMORA_DISCOVERY_PORT", &ok);
+    return ok && port >= 1 && port <= 65535 ? quint16(port) : Discovery::DEFAULT_PORT;
+}
+
 Discovery::Discovery(DeviceInfo info, DeviceHandler onDevice, Options options, QObject* parent)
-    : QObject(parent), m_info(std::move(info)), m_onDevice(std::move(onDevice)), m_options(std::move(options))
+    : QObject(parent), m_info(std::move(info)), m_onDevice(std::move(onDevice)), m_options(std::move(options)),
+      m_answers(budget(ANSWERS_PER_SOURCE, ANSWER_WINDOW, m_options.clockForTests)),
+      m_invalidLines(budget(INVALID_LINES, INVALID_LINES_WINDOW, m_options.clockForTests))
 {
 }
 
@@ -54,8 +77,9 @@ void Discovery::start()
     if (m_socket)
         return;
     auto* socket = new QUdpSocket(this);
-    // Address reuse lets other discovery programs share the port; port reuse is not asked for.
-    if (!socket->bind(QHostAddress::AnyIPv4, m_options.port, QUdpSocket::ShareAddress)) {
+    // Address reuse lets other discovery programs share the port; port reuse is not asked
+    // for. Unix shares with ShareAddress; Windows needs ReuseAddressHint (SO_REUSEADDR).
+    if (!socket->bind(QHostAddress::AnyIPv4, m_options.port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
         const QString error = socket->errorString();
         delete socket;
         throw SocketError(u"Porta "_s + QString::number(m_options.port) + u": "_s + error);
@@ -136,11 +160,20 @@ void Discovery::handle(const QByteArray& data, const QHostAddress& from)
         const bool isAnnouncement = jsonBool(*message, "announce") || jsonBool(*message, "announcement");
         if (m_onDevice)
             m_onDevice(device);
-        if (isAnnouncement)
+        if (isAnnouncement && m_answers.allow(source))
             send(false, from);
     } catch (const std::exception& error) {
-        Log::e(u"Messaggio multicast non valido da "_s + source, error);
+        logInvalid(source, error);
     }
+}
+
+void Discovery::logInvalid(const QString& source, const std::exception& error)
+{
+    if (!m_invalidLines.allow(ALL_SOURCES))
+        return;
+    if (const qint64 left = m_invalidLines.takeSuppressed(ALL_SOURCES); left > 0)
+        Log::e(u"Messaggi multicast non validi non registrati: %1"_s.arg(left));
+    Log::e(u"Messaggio multicast non valido da "_s + source, error);
 }
 
 } // namespace Core::Transfer

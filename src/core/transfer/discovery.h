@@ -1,9 +1,11 @@
 #pragma once
 // Finds devices on the local network by multicast, in the manner of LocalSend: each device
 // sends its descriptor to a fixed group, and a device that hears an announcement answers
-// with its own. Lives on the interface thread; owned by the home controller (and by the
-// phone's background search).
+// with its own. Answers are limited per source (a spoofed source must not make this device
+// a reflector) and lines about invalid datagrams are limited overall. Lives on the
+// interface thread; owned by the home controller (and by the phone's background search).
 #include "core/identity/deviceinfo.h"
+#include "core/ratelimiter.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -16,6 +18,10 @@ namespace Core::Transfer {
 
 using Identity::DeviceInfo;
 
+// The UDP port of discovery: 53317, whatever port the HTTPS server uses; tests move it
+// with VELLMORA_DISCOVERY_PORT.
+quint16 discoveryPort();
+
 class Discovery : public QObject {
     Q_OBJECT
 public:
@@ -23,11 +29,13 @@ public:
     static constexpr auto DEFAULT_GROUP = "224.0.0.167";
 
     struct Options {
-        quint16 port = DEFAULT_PORT;
+        quint16 port = discoveryPort();
         QHostAddress group{QString::fromLatin1(DEFAULT_GROUP)};
         // Tests only: use the loopback interface for the group and hear own datagrams,
         // so that two instances on one host reach each other.
         bool loopbackForTests = false;
+        // Tests only: the clock of the answer and log budgets.
+        RateLimiter::Clock clockForTests;
     };
     using DeviceHandler = std::function<void(const DeviceInfo&)>;
 
@@ -49,11 +57,14 @@ private:
     void send(bool announce, const std::optional<QHostAddress>& to = std::nullopt);
     void readPending();
     void handle(const QByteArray& data, const QHostAddress& from);
+    void logInvalid(const QString& source, const std::exception& error);
 
     DeviceInfo m_info;
     DeviceHandler m_onDevice;
     Options m_options;
     QUdpSocket* m_socket = nullptr;
+    RateLimiter m_answers;       // per source address
+    RateLimiter m_invalidLines;  // over all sources
 };
 
 } // namespace Core::Transfer

@@ -6,46 +6,71 @@
 #include <QSslConfiguration>
 #include <QSslError>
 
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
 namespace Core::Transfer {
 namespace {
 
 constexpr auto PIN_MISMATCH = "vellmoraPinMismatch";
-constexpr auto TIMED_OUT = "vellmoraTimedOut";
+constexpr auto TIMED_OUT = "vellmoraTimedOut";  // the text of the limit that ended the reply
 constexpr qsizetype SHOWN_FINGERPRINT_CHARS = 12;
+
+qint64 wholeSeconds(std::chrono::milliseconds d) { return std::max<qint64>(1, (d.count() + 999) / 1000); }
 
 } // namespace
 
 PinnedClient::PinnedClient(QString fingerprint, std::chrono::milliseconds connectTimeout,
-                           std::chrono::milliseconds idleTimeout, QObject* parent)
+                           std::chrono::milliseconds inactivityLimit, QObject* parent)
     : QObject(parent),
       m_fingerprint(fingerprint.toUpper()),
       m_connectTimeout(connectTimeout),
+      m_inactivityLimit(inactivityLimit),
       m_manager(new QNetworkAccessManager(this))
 {
     m_manager->setAutoDeleteReplies(false);
     m_idleTimer.setSingleShot(true);
-    m_idleTimer.setInterval(idleTimeout);
+    m_idleTimer.setInterval(KEEP_ALIVE_IDLE);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { m_manager->clearConnectionCache(); });
 }
 
 PinnedClient::~PinnedClient() { close(); }
 
+void PinnedClient::prepare(QNetworkRequest& request)
+{
+    requireHttps(request.url());
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // A redirect could lead anywhere, even to plain http: the peers never send one.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+}
+
 QNetworkReply* PinnedClient::get(QNetworkRequest request)
 {
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    return track(m_manager->get(request));
+    prepare(request);
+    return track(m_manager->get(request), m_inactivityLimit);
 }
 
 QNetworkReply* PinnedClient::post(QNetworkRequest request, const QByteArray& body)
 {
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    return track(m_manager->post(request, body));
+    prepare(request);
+    return track(m_manager->post(request, body), m_inactivityLimit);
 }
 
-QNetworkReply* PinnedClient::post(QNetworkRequest request, QIODevice* body)
+QNetworkReply* PinnedClient::post(QNetworkRequest request, QIODevice* body,
+                                  std::optional<std::chrono::milliseconds> inactivityLimit)
 {
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    return track(m_manager->post(request, body));
+    prepare(request);
+    return track(m_manager->post(request, body), inactivityLimit.value_or(m_inactivityLimit));
+}
+
+void PinnedClient::requireHttps(const QUrl& url)
+{
+    if (url.scheme() == u"https"_s)
+        return;
+    const QString shown = url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+    Log::e(u"Richiesta non cifrata rifiutata: "_s + shown);
+    throw ConnectionError(Failure::Secure, u"indirizzo non cifrato rifiutato: "_s + shown);
 }
 
 void PinnedClient::close()
@@ -64,7 +89,7 @@ void PinnedClient::close()
     m_manager->clearConnectionCache();
 }
 
-QNetworkReply* PinnedClient::track(QNetworkReply* reply)
+QNetworkReply* PinnedClient::track(QNetworkReply* reply, std::chrono::milliseconds inactivityLimit)
 {
     m_idleTimer.stop();
     m_inFlight.append(reply);
@@ -80,29 +105,54 @@ QNetworkReply* PinnedClient::track(QNetworkReply* reply)
         if (!reply->property(PIN_MISMATCH).toBool() && !checkPeer(reply))
             reply->abort();
     });
+    watch(reply, inactivityLimit);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { untrack(reply); });
+    return reply;
+}
 
-    // Connection time-out: the reply must show that a connection exists (handshake done,
-    // request written, or an answer) within the limit.
-    auto* connectTimer = new QTimer(reply);
-    connectTimer->setSingleShot(true);
-    connect(connectTimer, &QTimer::timeout, reply, [reply] {
-        reply->setProperty(TIMED_OUT, true);
+void PinnedClient::watch(QNetworkReply* reply, std::chrono::milliseconds inactivityLimit)
+{
+    // One timer per reply: first the connect time-out, until the reply shows a connection
+    // (handshake done, request written, an answer); from then on the inactivity limit,
+    // restarted by every byte either way.
+    auto* watchdog = new QTimer(reply);
+    watchdog->setSingleShot(true);
+    const QString host = reply->url().host();
+    const std::chrono::milliseconds connectTimeout = m_connectTimeout;
+    auto connected = std::make_shared<bool>(false);
+    connect(watchdog, &QTimer::timeout, reply, [reply, host, connectTimeout, inactivityLimit, connected] {
+        reply->setProperty(TIMED_OUT, *connected ? inactivityText(host, inactivityLimit)
+                                                 : connectTimeoutText(host, connectTimeout));
         reply->abort();
     });
-    const auto connected = [connectTimer] { connectTimer->stop(); };
-    connect(reply, &QNetworkReply::encrypted, connectTimer, connected);
-    connect(reply, &QNetworkReply::requestSent, connectTimer, connected);
-    connect(reply, &QNetworkReply::metaDataChanged, connectTimer, connected);
-    connect(reply, &QNetworkReply::uploadProgress, connectTimer, [connectTimer](qint64 sent, qint64) {
+    const auto alive = [watchdog, inactivityLimit, connected] {
+        *connected = true;
+        watchdog->start(inactivityLimit);
+    };
+    connect(reply, &QNetworkReply::encrypted, watchdog, alive);
+    connect(reply, &QNetworkReply::requestSent, watchdog, alive);
+    connect(reply, &QNetworkReply::metaDataChanged, watchdog, alive);
+    connect(reply, &QNetworkReply::readyRead, watchdog, alive);
+    connect(reply, &QNetworkReply::uploadProgress, watchdog, [alive](qint64 sent, qint64) {
         if (sent > 0)
-            connectTimer->stop();
+            alive();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, connectTimer] {
-        connectTimer->stop();
-        untrack(reply);
+    connect(reply, &QNetworkReply::downloadProgress, watchdog, [alive](qint64 received, qint64) {
+        if (received > 0)
+            alive();
     });
-    connectTimer->start(m_connectTimeout);
-    return reply;
+    connect(reply, &QNetworkReply::finished, watchdog, &QTimer::stop);
+    watchdog->start(m_connectTimeout);
+}
+
+QString PinnedClient::connectTimeoutText(const QString& host, std::chrono::milliseconds limit)
+{
+    return u"connessione a %1 non riuscita entro %2 s"_s.arg(host).arg(wholeSeconds(limit));
+}
+
+QString PinnedClient::inactivityText(const QString& host, std::chrono::milliseconds limit)
+{
+    return u"nessun progresso con %1 da %2 s"_s.arg(host).arg(wholeSeconds(limit));
 }
 
 bool PinnedClient::checkPeer(QNetworkReply* reply)
@@ -138,13 +188,22 @@ PinnedClient::Failure PinnedClient::failureOf(const QNetworkReply* reply)
         return Failure::None;
     if (reply->property(PIN_MISMATCH).toBool() || error == QNetworkReply::SslHandshakeFailedError)
         return Failure::Secure;
-    if (reply->property(TIMED_OUT).toBool())
+    if (reply->property(TIMED_OUT).isValid())
         return Failure::Network;
     // Content and server errors (2xx-4xx codes of NetworkError) come with an HTTP status.
     const bool hasStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     if (hasStatus && error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownServerError)
         return Failure::None;
     return Failure::Network;
+}
+
+void PinnedClient::throwIfFailed(const QNetworkReply* reply)
+{
+    const Failure failure = failureOf(reply);
+    if (failure == Failure::None)
+        return;
+    const QVariant timedOut = reply->property(TIMED_OUT);
+    throw ConnectionError(failure, timedOut.isValid() ? timedOut.toString() : reply->errorString());
 }
 
 QString PinnedClient::fingerprintOf(const QSslCertificate& certificate)

@@ -39,8 +39,6 @@ struct Parked {
     void await_resume() const noexcept {}
 };
 
-qint64 seconds(std::chrono::milliseconds d) { return std::max<qint64>(1, (d.count() + 999) / 1000); }
-
 // A kept-alive connection whose peer has already sent its FIN (or anything at all) while
 // idle cannot carry another request; the socket notifier may not have told Qt yet.
 bool peerHasClosed([[maybe_unused]] qintptr descriptor)
@@ -90,8 +88,9 @@ struct PinnedConnection::Exchange {
 };
 
 PinnedConnection::PinnedConnection(QString fingerprint, std::chrono::milliseconds connectTimeout,
-                                   std::chrono::milliseconds idleTimeout, QObject* parent)
-    : QObject(parent), m_fingerprint(fingerprint.toUpper()), m_connectTimeout(connectTimeout), m_idleTimeout(idleTimeout)
+                                   std::chrono::milliseconds inactivityLimit, QObject* parent)
+    : QObject(parent), m_fingerprint(fingerprint.toUpper()), m_connectTimeout(connectTimeout),
+      m_inactivityLimit(inactivityLimit)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &PinnedConnection::onTimer);
@@ -115,6 +114,7 @@ QCoro::Task<PinnedConnection::Answer> PinnedConnection::request(QByteArray metho
         throw std::logic_error("PinnedConnection: a request is already running on this connection");
     if (bodyLength < 0 || (bodyLength > 0 && !body))
         throw std::invalid_argument("PinnedConnection: a body of the announced length is missing");
+    PinnedClient::requireHttps(url);
     Exchange exchange;
     exchange.method = std::move(method);
     exchange.url = std::move(url);
@@ -183,7 +183,7 @@ void PinnedConnection::beginSending()
 {
     m_phase = Phase::Sending;
     progressed();
-    m_timer.start(m_idleTimeout);
+    m_timer.start(m_inactivityLimit);
     writeHead();
     pump();
 }
@@ -376,15 +376,15 @@ void PinnedConnection::onTimer()
     if (m_phase == Phase::Idle)
         return;
     if (m_phase == Phase::Connecting) {
-        failNetwork(u"connessione a %1 non riuscita entro %2 s"_s.arg(m_host).arg(seconds(m_connectTimeout)), false);
+        failNetwork(PinnedClient::connectTimeoutText(m_host, m_connectTimeout), false);
         return;
     }
     const auto quiet = std::chrono::milliseconds(m_lastProgress.elapsed());
-    if (quiet < m_idleTimeout) {
-        m_timer.start(m_idleTimeout - quiet);
+    if (quiet < m_inactivityLimit) {
+        m_timer.start(m_inactivityLimit - quiet);
         return;
     }
-    failNetwork(u"nessun progresso con %1 da %2 s"_s.arg(m_host).arg(seconds(m_idleTimeout)), false);
+    failNetwork(PinnedClient::inactivityText(m_host, m_inactivityLimit), false);
 }
 
 void PinnedConnection::succeed()

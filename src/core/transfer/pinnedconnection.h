@@ -4,7 +4,9 @@
 // on the calling thread's event loop, its events drive a small state machine, and the
 // caller's coroutine is resumed once per request, always on a later event-loop turn (so
 // close() or the destructor are never re-entered by the code they wake up).
-// One request at a time; run several connections for parallelism.
+// One request at a time; run several connections for parallelism. Only https URLs; a
+// request fails when the connection is not made in time or, once made, when no byte
+// moves either way for the inactivity limit.
 #include "core/transfer/pinnedclient.h"
 
 #include <QByteArray>
@@ -47,7 +49,7 @@ public:
 
     PinnedConnection(QString fingerprint,
                      std::chrono::milliseconds connectTimeout = PinnedClient::DEFAULT_CONNECT_TIMEOUT,
-                     std::chrono::milliseconds idleTimeout = PinnedClient::DEFAULT_IDLE_TIMEOUT,
+                     std::chrono::milliseconds inactivityLimit = PinnedClient::DEFAULT_INACTIVITY_LIMIT,
                      QObject* parent = nullptr);
     ~PinnedConnection() override;
 
@@ -55,7 +57,8 @@ public:
     // gives exactly `bodyLength` bytes, read synchronously in pieces; `onSent` hears the
     // bytes handed to the socket so far. Host and Content-Length are set here (the same
     // names in `headers` are left out). Throws ConnectionError (BodyReadError when the
-    // body falls short), and std::logic_error while another request is running.
+    // body falls short; Secure for a URL that is not https, before anything is sent), and
+    // std::logic_error while another request is running.
     QCoro::Task<Answer> request(QByteArray method, QUrl url, Headers headers, QIODevice* body, qint64 bodyLength,
                                 std::function<void(qint64 sent)> onSent = {});
     QCoro::Task<Answer> request(QByteArray method, QUrl url, Headers headers, QByteArray body);
@@ -88,7 +91,7 @@ private:
 
     QString m_fingerprint;
     std::chrono::milliseconds m_connectTimeout;
-    std::chrono::milliseconds m_idleTimeout;
+    std::chrono::milliseconds m_inactivityLimit;
     QSslSocket* m_socket = nullptr;
     QString m_host;
     int m_port = 0;

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/transfer/peerurl.h"
 #include "core/transfer/replywait.h"
 #include "core/transfer/sendexception.h"
 #include "core/translations.h"
@@ -28,16 +29,6 @@ struct DeleteLater {
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
 
-QUrl baseUrl(const DeviceInfo& target, const QString& path)
-{
-    QUrl url;
-    url.setScheme(target.protocol);
-    url.setHost(target.address.value_or(QString()));
-    url.setPort(target.port);
-    url.setPath(path);
-    return url;
-}
-
 QString unreachableText(const DeviceInfo& target)
 {
     return tr(u"{a} non è raggiungibile: controlla che sia acceso, con Vellmora+ aperto, e collegato allo stesso Wi-Fi."_s,
@@ -59,9 +50,7 @@ void throwIfConnectionFailed(const QNetworkReply* reply)
 {
     if (reply->property(ANSWER_TOO_LONG).toBool())
         throw VellmoraError(u"Risposta troppo lunga da "_s + reply->url().toString(QUrl::RemoveQuery));
-    const PinnedClient::Failure failure = PinnedClient::failureOf(reply);
-    if (failure != PinnedClient::Failure::None)
-        throw ConnectionError(failure, reply->errorString());
+    PinnedClient::throwIfFailed(reply);
 }
 
 int statusOf(const QNetworkReply* reply)
@@ -72,12 +61,6 @@ int statusOf(const QNetworkReply* reply)
 } // namespace
 
 Sender::Sender(DeviceInfo self, TokenProvider tokenFor) : m_self(std::move(self)), m_tokenFor(std::move(tokenFor)) {}
-
-void Sender::setConnectTimeoutsForTests(std::chrono::milliseconds files, std::chrono::milliseconds note)
-{
-    m_filesTimeout = files;
-    m_noteTimeout = note;
-}
 
 QCoro::Task<Json> Sender::postJson(PinnedClient& client, QUrl address, Json object)
 {
@@ -119,10 +102,10 @@ QCoro::Task<void> Sender::sendFiles(DeviceInfo target, QList<SendItem> items, Pr
         files.append(info);
     }
 
-    const QUrl base = baseUrl(target, u"/api/localsend/v2"_s);
+    const QUrl base = peerUrl(target, u"/api/localsend/v2"_s);
     // Declared first: the client outlives every reply, and closes its connections when
     // this call ends in any way.
-    PinnedClient client(target.fingerprint, m_filesTimeout);
+    PinnedClient client(target.fingerprint, m_limits.filesConnect, m_limits.inactivity);
     try {
         Json offered = Json::object();
         for (qsizetype i = 0; i < items.size(); ++i) {
@@ -195,7 +178,7 @@ QCoro::Task<void> Sender::upload(PinnedClient& client, QUrl address, QString tar
     QNetworkRequest request(address);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/octet-stream"_s);
     request.setHeader(QNetworkRequest::ContentLengthHeader, size);
-    ReplyPtr reply(client.post(request, file.get()));
+    ReplyPtr reply(client.post(request, file.get(), m_limits.uploadInactivity));
     file.release()->setParent(reply.get());
     limitAnswer(reply.get());
     qint64 reported = 0;
@@ -220,7 +203,7 @@ QCoro::Task<void> Sender::upload(PinnedClient& client, QUrl address, QString tar
 
 QCoro::Task<void> Sender::sendNote(DeviceInfo target, QString text) const
 {
-    PinnedClient client(target.fingerprint, m_noteTimeout);
+    PinnedClient client(target.fingerprint, m_limits.noteConnect, m_limits.inactivity);
     const std::optional<QString> token = m_tokenFor(target);
     Json body{
         {"info", m_self.toJson()},
@@ -228,7 +211,7 @@ QCoro::Task<void> Sender::sendNote(DeviceInfo target, QString text) const
         {"text", toStd(text)},
     };
     try {
-        co_await postJson(client, baseUrl(target, u"/api/vellmora/v1/note"_s), std::move(body));
+        co_await postJson(client, peerUrl(target, u"/api/vellmora/v1/note"_s), std::move(body));
     } catch (const ConnectionError& error) {
         client.close();
         if (error.kind() != PinnedClient::Failure::Network)

@@ -25,7 +25,14 @@ public:
     // Bytes sent so far over the whole call, total bytes of all items, current file name.
     using Progress = std::function<void(qint64 sent, qint64 total, const QString& name)>;
 
-    static constexpr std::chrono::milliseconds NOTE_CONNECT_TIMEOUT{6000};
+    // How long a send waits: to connect, and once connected for any byte either way. An
+    // upload's answer may come late from a phone that writes a large file to its storage.
+    struct Limits {
+        std::chrono::milliseconds filesConnect = PinnedClient::DEFAULT_CONNECT_TIMEOUT;
+        std::chrono::milliseconds noteConnect{6000};
+        std::chrono::milliseconds inactivity = PinnedClient::DEFAULT_INACTIVITY_LIMIT;
+        std::chrono::milliseconds uploadInactivity{std::chrono::minutes(3)};
+    };
 
     Sender(DeviceInfo self, TokenProvider tokenFor);
 
@@ -39,8 +46,8 @@ public:
     // POSTs `object` as JSON and returns the JSON object of a 200 answer.
     static QCoro::Task<Json> postJson(PinnedClient& client, QUrl address, Json object);
 
-    // The connection time-outs, shortened by tests that wait for an unreachable peer.
-    void setConnectTimeoutsForTests(std::chrono::milliseconds files, std::chrono::milliseconds note);
+    // Shortened by tests that wait for an unreachable or silent peer.
+    void setLimitsForTests(Limits limits) { m_limits = limits; }
 
 private:
     QCoro::Task<void> upload(PinnedClient& client, QUrl address, QString targetName, SendItem item, qint64 size,
@@ -48,8 +55,7 @@ private:
 
     DeviceInfo m_self;
     TokenProvider m_tokenFor;
-    std::chrono::milliseconds m_filesTimeout = PinnedClient::DEFAULT_CONNECT_TIMEOUT;
-    std::chrono::milliseconds m_noteTimeout = NOTE_CONNECT_TIMEOUT;
+    Limits m_limits;
 };
 
 } // namespace Core::Transfer

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace Core;
 using namespace Core::Transfer;
+using TestSupport::freeUdpPort;
 
 namespace {
 
@@ -23,18 +25,21 @@ DeviceInfo deviceInfo(const QString& alias, QChar fingerprintDigit)
     return info;
 }
 
-// A free UDP port for this test run (several test processes may run at once).
-quint16 freeUdpPort()
+// Discovery on the loopback interface, with its own datagrams audible; the clock of its
+// budgets when a test moves time.
+Discovery::Options onLoopback(quint16 port, RateLimiter::Clock clock = {})
 {
-    QUdpSocket probe;
-    probe.bind(QHostAddress::AnyIPv4, 0);
-    return probe.localPort();
+    Discovery::Options options;
+    options.port = port;
+    options.loopbackForTests = true;
+    options.clockForTests = std::move(clock);
+    return options;
 }
 
 // Two devices on the loopback interface, with their own datagrams audible, so that the
 // filter of one's own fingerprint is really exercised.
 struct Fixture {
-    Discovery::Options options{freeUdpPort(), QHostAddress(u"224.0.0.167"_s), true};
+    Discovery::Options options = onLoopback(freeUdpPort());
     QList<DeviceInfo> seenByA;
     QList<DeviceInfo> seenByB;
     Discovery a{deviceInfo(u"PC"_s, u'A'), [this](const DeviceInfo& d) { seenByA.append(d); }, options};
@@ -46,9 +51,9 @@ struct Peer {
     QUdpSocket socket;
     QList<Json> received;
 
-    explicit Peer(quint16 port)
+    explicit Peer(quint16 port, const QString& address = u"127.0.0.2"_s)
     {
-        socket.bind(QHostAddress(u"127.0.0.2"_s), port, QUdpSocket::ShareAddress);
+        socket.bind(QHostAddress(address), port, QUdpSocket::ShareAddress);
         QObject::connect(&socket, &QUdpSocket::readyRead, &socket, [this] {
             while (socket.hasPendingDatagrams())
                 received.append(parseJson(socket.receiveDatagram().data()).value_or(Json()));
@@ -56,6 +61,31 @@ struct Peer {
     }
     void send(const QByteArray& data, quint16 port) { socket.writeDatagram(data, QHostAddress::LocalHost, port); }
 };
+
+// A started device whose budgets follow a clock that the test moves; it counts what it hears.
+struct ClockedDiscovery {
+    std::chrono::milliseconds now{0};
+    quint16 port = freeUdpPort();
+    int seen = 0;
+    Discovery discovery{deviceInfo(u"PC"_s, u'A'), [this](const DeviceInfo&) { ++seen; },
+                        onLoopback(port, [this] { return now; })};
+
+    ClockedDiscovery() { discovery.start(); }
+};
+
+QByteArray message(const QString& alias, QChar fingerprintDigit, bool announce)
+{
+    Json m = deviceInfo(alias, fingerprintDigit).toJson();
+    m["announce"] = announce;
+    return dumpJson(m);
+}
+
+// The log written since `from`.
+QString logSince(qint64 from)
+{
+    Log::flush();
+    return QString::fromUtf8(TestSupport::readFile(Log::filePath()).mid(from));
+}
 
 } // namespace
 
@@ -89,7 +119,7 @@ TEST(Discovery, AnswersAnAnnouncementToTheGroupAndToTheAnnouncer)
     const quint16 port = freeUdpPort();
     QList<DeviceInfo> seen;
     Discovery discovery(deviceInfo(u"PC"_s, u'A'), [&](const DeviceInfo& d) { seen.append(d); },
-                        Discovery::Options{port, QHostAddress(u"224.0.0.167"_s), true});
+                        onLoopback(port));
     discovery.start();
     Peer peer(port);
 
@@ -120,9 +150,10 @@ TEST(Discovery, MalformedDatagramsAreLoggedAndDropped)
     const quint16 port = freeUdpPort();
     QList<DeviceInfo> seen;
     Discovery discovery(deviceInfo(u"PC"_s, u'A'), [&](const DeviceInfo& d) { seen.append(d); },
-                        Discovery::Options{port, QHostAddress(u"224.0.0.167"_s), true});
+                        onLoopback(port));
     discovery.start();
     Peer peer(port);
+    const qint64 from = TestSupport::logLength();
 
     peer.send("[1,2,3]", port);
     peer.send("{\"alias\": 5, \"announce\": true}", port);
@@ -134,9 +165,7 @@ TEST(Discovery, MalformedDatagramsAreLoggedAndDropped)
 
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !seen.isEmpty(); }));
     EXPECT_EQ(seen.size(), 1);
-    Log::flush();
-    const QString log = QString::fromUtf8(TestSupport::readFile(Log::filePath()));
-    EXPECT_EQ(log.count(u"Messaggio multicast non valido da 127.0.0.2: "_s), 3);
+    EXPECT_EQ(logSince(from).count(u"Messaggio multicast non valido da 127.0.0.2: "_s), 3);
     // An answer is not answered: after an announcement the peer has heard exactly one reply.
     answer["announce"] = true;
     peer.send(dumpJson(answer), port);
@@ -149,7 +178,84 @@ TEST(Discovery, PortInUseWithoutSharingFailsToStart)
 {
     QUdpSocket holder;
     ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0, QUdpSocket::DontShareAddress));
-    Discovery discovery(deviceInfo(u"PC"_s, u'A'), {}, Discovery::Options{holder.localPort(), QHostAddress(u"224.0.0.167"_s), true});
+    Discovery discovery(deviceInfo(u"PC"_s, u'A'), {}, onLoopback(holder.localPort()));
     EXPECT_THROW(discovery.start(), SocketError);
     EXPECT_FALSE(discovery.isListening());
+}
+
+TEST(Discovery, ItsPortIsTheProtocolsUnlessATestMovesIt)
+{
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> environment;
+        quint16 port;
+    };
+    const Case cases[] = {
+        {"not set", std::nullopt, 53317},
+        {"a port", "40123", 40123},
+        {"not a number", "abc", 53317},
+        {"zero", "0", 53317},
+        {"beyond the ports", "70000", 53317},
+    };
+    const QByteArray before = qgetenv("VELLMORA_DISCOVERY_PORT");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.environment)
+            qputenv("VELLMORA_DISCOVERY_PORT", *c.environment);
+        else
+            qunsetenv("VELLMORA_DISCOVERY_PORT");
+        EXPECT_EQ(discoveryPort(), c.port);
+        EXPECT_EQ(Discovery::Options{}.port, c.port);
+    }
+    if (before.isNull())
+        qunsetenv("VELLMORA_DISCOVERY_PORT");
+    else
+        qputenv("VELLMORA_DISCOVERY_PORT", before);
+}
+
+TEST(Discovery, OneSourceIsAnsweredOnlyAFewTimesAWindow)
+{
+    ClockedDiscovery d;
+    int& seen = d.seen;
+    const quint16 port = d.port;
+    Peer flooder(port);
+    Peer other(port, u"127.0.0.3"_s);
+
+    // A flood of announcements, as from a forged source: each is heard, few are answered.
+    for (int i = 0; i < 40; ++i)
+        flooder.send(message(u"Telefono"_s, u'B', true), port);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return seen == 40; }));
+    // Another source still gets its answer.
+    other.send(message(u"Tablet"_s, u'C', true), port);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return other.received.size() == 1; }));
+    // A new window answers the flooder once more.
+    d.now += 1min;
+    flooder.send(message(u"Telefono"_s, u'B', true), port);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return seen == 42 && flooder.received.size() >= 5; }));
+    EXPECT_EQ(flooder.received.size(), 5);
+}
+
+TEST(Discovery, InvalidDatagramsAreLoggedAtABoundedRateThatSaysWhatItLeftOut)
+{
+    Log::init();
+    ClockedDiscovery d;
+    int& seen = d.seen;
+    const quint16 port = d.port;
+    Peer peer(port);
+    const qint64 from = TestSupport::logLength();
+
+    // Datagrams are handled in order: the valid answer at the end marks that all were read.
+    for (int i = 0; i < 50; ++i)
+        peer.send("{\"alias\": 5}", port);
+    peer.send(message(u"Telefono"_s, u'B', false), port);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return seen == 1; }));
+    EXPECT_EQ(logSince(from).count(u"Messaggio multicast non valido da 127.0.0.2"_s), 10);
+
+    d.now += 2min;
+    peer.send("[]", port);
+    peer.send(message(u"Telefono"_s, u'B', false), port);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return seen == 2; }));
+    const QString log = logSince(from);
+    EXPECT_EQ(log.count(u"Messaggio multicast non valido da 127.0.0.2"_s), 11);
+    EXPECT_TRUE(log.contains(u"[ERRORE] Messaggi multicast non validi non registrati: 40"_s)) << log.toStdString();
 }

@@ -4,6 +4,7 @@
 #include "core/http/httpresponse.h"
 #include "core/http/httpserver.h"
 #include "core/identity/identity.h"
+#include "tests/support/plainlistener.h"
 #include "tests/support/taskfailure.h"
 #include "tests/support/testidentity.h"
 #include "tests/support/testsupport.h"
@@ -217,6 +218,19 @@ TEST_F(PinnedConnectionTest, FailsBelowHttpWithTheRightKind)
         EXPECT_EQ(outcome.failure(), k.failure);
         EXPECT_EQ(m_received, QByteArray());
     }
+}
+
+TEST_F(PinnedConnectionTest, RefusesAUrlThatIsNotHttpsBeforeSendingAnything)
+{
+    TestSupport::PlainListener listener;
+    const auto c = connection();
+    const QUrl clear(u"http://127.0.0.1:%1/api/localsend/v2/upload?token=t"_s.arg(listener.port()));
+    const Outcome outcome = post(*c, clear, "x");
+    EXPECT_FALSE(outcome.answer);
+    EXPECT_EQ(outcome.failure(), PinnedClient::Failure::Secure);
+    EXPECT_EQ(listener.connections(), 0);
+    // The connection still serves https.
+    EXPECT_EQ(post(*c, url(u"/echo"_s), "y").answer.value_or(Answer{}).status, 201);
 }
 
 TEST_F(PinnedConnectionTest, ReplacesAConnectionTheServerClosed)

@@ -3,7 +3,10 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/transfer/sendexception.h"
+#include "tests/support/plainlistener.h"
+#include "tests/support/silenttlsserver.h"
 #include "tests/support/taskfailure.h"
+#include "tests/support/testidentity.h"
 #include "tests/support/testphone.h"
 #include "tests/support/testsupport.h"
 
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using namespace Core;
 using namespace Core::Transfer;
 using TestSupport::TestPhone;
@@ -211,7 +215,10 @@ TEST_F(SenderTest, AnUnreachablePhoneGivesTheReachabilityText)
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     DeviceInfo mute = m_phone.target();
     mute.port = silent.serverPort();
-    m_sender.setConnectTimeoutsForTests(std::chrono::milliseconds(300), std::chrono::milliseconds(300));
+    Sender::Limits limits;
+    limits.filesConnect = std::chrono::milliseconds(300);
+    limits.noteConnect = std::chrono::milliseconds(300);
+    m_sender.setLimitsForTests(limits);
 
     for (const DeviceInfo& target : {closed, mute}) {
         SCOPED_TRACE(target.port);
@@ -225,6 +232,61 @@ TEST_F(SenderTest, AnUnreachablePhoneGivesTheReachabilityText)
     const QString log = logText();
     EXPECT_TRUE(log.contains(u"[ERRORE] Invio a Telefono di prova non riuscito: "_s));
     EXPECT_TRUE(log.contains(u"[ERRORE] Nota a Telefono di prova non inviata: "_s));
+}
+
+TEST_F(SenderTest, APhoneAnnouncedAsPlainHttpIsStillSentToOverHttpsOnly)
+{
+    // Whoever sent the datagram listens there; the token must not reach it.
+    TestSupport::PlainListener listener;
+    DeviceInfo forged = m_phone.target();
+    forged.protocol = u"http"_s;
+    forged.port = listener.port();
+
+    EXPECT_TRUE(sendFilesFails(forged, {SendItem::fromPath(makeFile(u"a.txt"_s, 10))}));
+    EXPECT_TRUE(TestSupport::failureText(m_sender.sendNote(forged, u"ciao"_s)));
+    EXPECT_GE(listener.connections(), 2);
+    EXPECT_TRUE(listener.onlyTlsHandshakes());
+    EXPECT_FALSE(listener.received().contains(TOKEN.toUtf8()));
+}
+
+TEST_F(SenderTest, ASilentPhoneEndsEachSendAtItsLimit)
+{
+    const QString unreachable =
+        u"Telefono di prova non è raggiungibile: controlla che sia acceso, con Vellmora+ aperto, e collegato allo stesso Wi-Fi."_s;
+    TestSupport::SilentTlsServer silent(TestSupport::testIdentity());
+    DeviceInfo mute = m_phone.target();
+    mute.fingerprint = TestSupport::testIdentity().fingerprint();
+    mute.port = silent.port();
+    Sender::Limits limits;
+    limits.inactivity = std::chrono::milliseconds(300);
+    limits.uploadInactivity = std::chrono::milliseconds(300);
+    m_sender.setLimitsForTests(limits);
+    const QList<SendItem> items{SendItem::fromPath(makeFile(u"a.txt"_s, 10))};
+
+    // The prepare-upload and the note hear nothing after the handshake.
+    std::exception_ptr files;
+    ASSERT_TRUE(TestSupport::endsWithin(m_sender.sendFiles(mute, items, {}), 60s, &files));
+    EXPECT_EQ(TestSupport::textOf(files), unreachable);
+    std::exception_ptr note;
+    ASSERT_TRUE(TestSupport::endsWithin(m_sender.sendNote(mute, u"ciao"_s), 60s, &note));
+    EXPECT_EQ(TestSupport::textOf(note), unreachable);
+    EXPECT_GE(silent.handshakes(), 2);
+
+    // A phone that takes the file and never answers its upload; the offer is answered.
+    limits.inactivity = 30s;
+    m_sender.setLimitsForTests(limits);
+    m_phone.holdUploads = true;
+    std::exception_ptr held;
+    ASSERT_TRUE(TestSupport::endsWithin(m_sender.sendFiles(m_phone.target(), items, {}), 60s, &held));
+    EXPECT_EQ(TestSupport::textOf(held), unreachable);
+    EXPECT_EQ(m_phone.uploads.size(), 1);
+    EXPECT_TRUE(logText().contains(u"nessun progresso con 127.0.0.1 da 1 s"_s));
+
+    // The next send goes through.
+    m_sender.setLimitsForTests({});
+    m_phone.holdUploads = false;
+    QCoro::waitFor(m_sender.sendFiles(m_phone.target(), items, {}));
+    EXPECT_EQ(m_phone.uploads.size(), 2);
 }
 
 TEST_F(SenderTest, AnUnreadableFileFailsBeforeAnythingIsSent)

@@ -37,6 +37,7 @@ public:
         options.port = probe.serverPort();
         probe.close();
         options.discoveryOnLoopbackForTests = true;
+        options.discoveryPort = TestSupport::freeUdpPort();
         controller = std::make_unique<Pc::HomeController>(options);
         QCoro::waitFor(controller->start());
         return *controller;
