@@ -107,7 +107,7 @@ private:
 
 class UploadSessionsTest : public ReceiverFixture {
 protected:
-    static QByteArray prepareBody(const QByteArray& files, const QString& token, bool backup = true,
+    static QByteArray rawPrepareBody(const QByteArray& files, const QString& token, bool backup = true,
                                   const QByteArray& info = {})
     {
         const QByteArray sender = info.isEmpty() ? R"({"alias":"Pixel","fingerprint":")" + PHONE_A.toUtf8() + R"("})" : info;
@@ -662,18 +662,18 @@ TEST_F(UploadSessionsTest, HostilePrepareUploadBodiesAreRefusedBeforeAnyFileIsLo
         qsizetype wanted; // files asked for when accepted
     };
     const Case cases[] = {
-        {"60,000 files with a wrong token", prepareBody(manyFiles(60'000), u"stolen"_s), 413, 0},
-        {"one file over the limit", prepareBody(manyFiles(limit + 1), TOKEN_A), 413, 0},
-        {"as many files as the limit", prepareBody(manyFiles(limit), TOKEN_A, false), 200, limit},
-        {"a file id sent twice", prepareBody(R"({"a":{"fileName":"x","size":1},"a":{"fileName":"y","size":2}})", TOKEN_A, false),
+        {"60,000 files with a wrong token", rawPrepareBody(manyFiles(60'000), u"stolen"_s), 413, 0},
+        {"one file over the limit", rawPrepareBody(manyFiles(limit + 1), TOKEN_A), 413, 0},
+        {"as many files as the limit", rawPrepareBody(manyFiles(limit), TOKEN_A, false), 200, limit},
+        {"a file id sent twice", rawPrepareBody(R"({"a":{"fileName":"x","size":1},"a":{"fileName":"y","size":2}})", TOKEN_A, false),
          200, 1},
-        {"a wrong token", prepareBody(manyFiles(3), u"stolen"_s), 403, 0},
-        {"the token of another phone", prepareBody(manyFiles(3), TOKEN_B), 403, 0},
-        {"files as a list", prepareBody("[]", TOKEN_A), 500, 0},
+        {"a wrong token", rawPrepareBody(manyFiles(3), u"stolen"_s), 403, 0},
+        {"the token of another phone", rawPrepareBody(manyFiles(3), TOKEN_B), 403, 0},
+        {"files as a list", rawPrepareBody("[]", TOKEN_A), 500, 0},
         {"no files", R"({"info":{"fingerprint":")" + PHONE_A.toUtf8() + R"("},"vellmora":{"token":"token-a"}})", 500, 0},
-        {"a descriptor of 10,000 keys", prepareBody(manyFiles(1), TOKEN_A, true, wideInfo), 500, 0},
-        {"metadata nested 10,000 deep", prepareBody(deep, TOKEN_A), 400, 0},
-        {"cut short", prepareBody(manyFiles(3), TOKEN_A).chopped(10), 500, 0},
+        {"a descriptor of 10,000 keys", rawPrepareBody(manyFiles(1), TOKEN_A, true, wideInfo), 500, 0},
+        {"metadata nested 10,000 deep", rawPrepareBody(deep, TOKEN_A), 400, 0},
+        {"cut short", rawPrepareBody(manyFiles(3), TOKEN_A).chopped(10), 500, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -716,7 +716,7 @@ TEST_F(UploadSessionsTest, TheLoopAnswersWhileAPrepareUploadChecksAndCopies)
         const QByteArray whatsApp = R"("w":{"fileName":"Backup WhatsApp/WhatsApp/2025-03-05 21.07/)" + name.toUtf8() +
                                     R"(","size":)" + QByteArray::number(c.whatsAppSize) +
                                     R"(,"metadata":{"modified":"2025-03-04T20:07:00.000Z"}})";
-        const QByteArray body = prepareBody(manyFiles(c.files - 1, whatsApp), TOKEN_A);
+        const QByteArray body = rawPrepareBody(manyFiles(c.files - 1, whatsApp), TOKEN_A);
         const qsizetype sessions = m_receiver->uploads().sessionCount();
 
         CopyGate gate;
