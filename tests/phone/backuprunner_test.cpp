@@ -1,4 +1,5 @@
 // The runner against the project's real receiver on loopback (TestPc).
+#include "core/transfer/partrecords.h"
 #include "core/transfer/uploadsessions.h"
 #include "phone/backuprunner.h"
 #include "tests/phone/testpc.h"
@@ -127,7 +128,13 @@ TEST_F(BackupRunnerTest, ResumesFromTheOffsetThePcHolds)
 {
     const QByteArray content = bytes(5000, 'r');
     put(u"DCIM/big.bin"_s, content);
+    // A work file kept by an earlier upload of this same file (size and time recorded).
+    const QDateTime modified = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    QFile phoneFile(storage() + u"/DCIM/big.bin"_s);
+    ASSERT_TRUE(phoneFile.open(QIODevice::ReadWrite) && phoneFile.setFileTime(modified, QFileDevice::FileModificationTime));
+    phoneFile.close();
     writeFile(stored(u"DCIM/big.bin"_s) + u".part"_s, content.left(1000));
+    Core::Transfer::PartRecords::remember(m_pc.phoneFolder(u"Telefono"_s), u"DCIM/big.bin"_s, content.size(), modified);
     BackupRunner runner = makeRunner();
     const BackupSummary summary = run(runner, {u"DCIM"_s});
     EXPECT_TRUE(summary.ok);

@@ -745,6 +745,7 @@ TEST_F(UploadSessionsTest, IdleSessionsAreDroppedAndTheNextPrepareResumes)
     const QByteArray content = bytes(5000, 'i');
     const QString target = phoneFolder() + u"/Docs/i.bin"_s;
     writeFile(target + u".part"_s, content.left(1000));
+    Core::Transfer::PartRecords::remember(phoneFolder(), u"Docs/i.bin"_s, 5000, MODIFIED_TIME);
     const Json idle = json(prepare({{"f", file(u"Docs/i.bin"_s, 5000, MODIFIED)}}));
     ASSERT_EQ(idle["vellmora"]["offsets"]["f"], 1000);
     json(prepare({{"q", file(u"q.bin"_s, 3)}}, false));
