@@ -2,7 +2,7 @@
 // A settings file that was read only in part (one unreadable value, broken JSON) would be
 // overwritten by the next save with defaults in place of what could not be read, the
 // paired devices among them. Its bytes are kept beside it first, as
-// "<name>.<yyyyMMdd-HHmmsszzz>.bak", owner-only like the file itself.
+// "<name>.<yyyyMMdd-HHmmsszzz>-<nnn>.bak", owner-only like the file itself.
 #include <QByteArray>
 #include <QString>
 
