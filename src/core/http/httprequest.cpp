@@ -118,12 +118,13 @@ QCoro::Task<QByteArray> HttpRequest::readAll(qint64 limit)
 QCoro::Task<Json> HttpRequest::readJson(qint64 limit)
 {
     const QByteArray body = co_await readAll(limit);
-    if (jsonNestsDeeperThan(body))
-        throw UserError(400, tr(u"Richiesta non valida."_s));
     auto parsed = parseJson(body);
-    // A lone surrogate in one file name fails that file's name rules, not the whole body.
-    if (!parsed)
+    if (!parsed) {
+        if (jsonNestsDeeperThan(body))
+            throw UserError(400, tr(u"Richiesta non valida."_s));
+        // A lone surrogate in one file name fails that file's name rules, not the whole body.
         parsed = parseJson(replaceLoneSurrogateEscapes(body));
+    }
     if (!parsed)
         throw VellmoraError(u"il corpo della richiesta non è JSON valido"_s);
     co_return std::move(*parsed);

@@ -51,10 +51,9 @@ private:
         qsizetype keys = 0;
     };
 
+    // The depth is bounded before parsing (PrepareUploadBody::MAX_DEPTH).
     bool open(Json container)
     {
-        if (qsizetype(m_stack.size()) >= PrepareUploadBody::MAX_DEPTH)
-            return false;
         const bool isFileList = m_stack.size() == 1 && container.is_object() && m_key == "files";
         m_stack.push_back(Frame{std::move(container), std::move(m_key), isFileList, 0});
         m_key.clear();

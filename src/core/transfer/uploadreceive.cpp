@@ -15,6 +15,7 @@
 #include "core/transfer/uploadsessions_p.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -87,7 +88,7 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
     OpenUpload open{&request};
     if (isBackup)
         m_openUploads[fingerprint].insert(&open);
-    const ScopeExit unregister([this, &open, fingerprint, target, ownsTarget] {
+    const auto unregister = qScopeGuard([this, &open, fingerprint, target, ownsTarget] {
         if (ownsTarget)
             m_reservedNames.remove(target);
         auto it = m_openUploads.find(fingerprint);

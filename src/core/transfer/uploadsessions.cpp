@@ -15,6 +15,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
+#include <QScopeGuard>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -229,7 +230,7 @@ QCoro::Task<> UploadSessions::checkStore(Offer& offer)
         }
     }
     const QPointer<Receiver> alive(&m_receiver);
-    const ScopeExit release([this, alive, &reservedHere] {
+    const auto release = qScopeGuard([this, alive, &reservedHere] {
         if (alive) {
             for (const QString& target : std::as_const(reservedHere))
                 m_reservedNames.remove(target);

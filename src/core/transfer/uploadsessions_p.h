@@ -50,16 +50,5 @@ struct UploadSessions::Offer {
     std::vector<StoredCheck> checks;
 };
 
-// Undoes a registration when the handler leaves, whichever way it leaves.
-class ScopeExit {
-public:
-    explicit ScopeExit(std::function<void()> f) : m_f(std::move(f)) {}
-    ~ScopeExit() { m_f(); }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-    std::function<void()> m_f;
-};
 
 } // namespace Core::Transfer
