@@ -88,6 +88,35 @@ void PcHome::redrawMenu()
     m_menu = menu;
 }
 
+namespace {
+
+// A page and its live side, which are the same object.
+struct NewPage {
+    QWidget* widget;
+    HomePage* live;
+};
+
+template <typename Page>
+NewPage pageOf(Page* page)
+{
+    return {page, page};
+}
+
+NewPage makePage(PageKind kind, HomeContext& context)
+{
+    switch (kind) {
+    case PageKind::Settings: return pageOf(new PcSettingsPage(context));
+    case PageKind::WhatsAppViewer: return pageOf(new SectionPage(context, kind));
+    case PageKind::ProtectedViewer: return pageOf(new SectionPage(context, kind));
+    case PageKind::Messages: return pageOf(new SectionPage(context, kind));
+    case PageKind::QuickSend: return pageOf(new SectionPage(context, kind));
+    case PageKind::Duplicates: return pageOf(new SectionPage(context, kind));
+    default: return pageOf(new SectionPage(context, kind));
+    }
+}
+
+} // namespace
+
 void PcHome::showPage(HomeChanges what)
 {
     const PageKind kind = m_navigation.page();
@@ -96,17 +125,7 @@ void PcHome::showPage(HomeChanges what)
         return;
     }
     ++m_pageBuilds;
-    QWidget* page = nullptr;
-    HomePage* live = nullptr;
-    if (kind == PageKind::Settings) {
-        auto* settings = new PcSettingsPage(m_context);
-        page = settings;
-        live = settings;
-    } else {
-        auto* section = new SectionPage(m_context, kind);
-        page = section;
-        live = section;
-    }
+    auto [page, live] = makePage(kind, m_context);
     auto* box = static_cast<QVBoxLayout*>(m_pageArea->layout());
     if (m_page) {
         box->replaceWidget(m_page, page);
