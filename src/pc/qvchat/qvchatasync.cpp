@@ -1,17 +1,10 @@
 // The asynchronous faces of the protected chat code: each runs the blocking function on a
 // worker. Kept in one file because clang 14 cannot build coroutines under UBSan, which
 // the fuzz build therefore leaves off for this file only.
-#include "core/atomicfile.h"
-#include "core/errors.h"
-#include "core/translations.h"
 #include "core/onworker.h"
 #include "pc/qvchat/qvchatreader.h"
 #include "pc/qvchat/qvchatreport.h"
 #include "pc/qvchat/qvchatwriter.h"
-
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QSysInfo>
 
 #include <memory>
 
@@ -50,16 +43,8 @@ QCoro::Task<QString> sha256OfFile(QString file)
 QCoro::Task<QString> writeQvchatReport(QString chatFile, QString chatName, int attachments, int messages,
                                        std::optional<QString> phone)
 {
-    QCoro::Task<QString> hashing = sha256OfFile(chatFile);
-    const QString fingerprint = co_await std::move(hashing);
-    const QFileInfo info(chatFile);
-    const QvchatReportFacts facts{QDateTime::currentDateTime(), QSysInfo::machineHostName(), phone, chatName,
-                                  info.fileName(), info.size(), messages, attachments, fingerprint};
-    const QString reportFile = reportFileFor(chatFile);
-    QSaveFile out(reportFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(reportText(facts).toUtf8()) < 0 || !Core::commitWhole(out))
-        throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, reportFile), reportFile, out.error());
-    co_return reportFile;
+    return Core::onWorker(
+        [=] { return writeQvchatReportNow(chatFile, chatName, attachments, messages, phone); });
 }
 
 } // namespace Pc::Qvchat

@@ -1,5 +1,6 @@
 #include "pc/qvchat/qvchatreport.h"
 
+#include "core/atomicfile.h"
 #include "core/errors.h"
 #include "core/translations.h"
 #include "core/version.h"
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QSysInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -69,9 +72,16 @@ std::optional<QString> hashInReport(const QString& reportText)
 
 QString sha256HexOfFile(const QString& path)
 {
+    return sha256HexOfFile(path, {});
+}
+
+QString sha256HexOfFile(const QString& path, const HashStep& step)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Core::FileSystemError(Core::tr(u"Non riesco a leggere il file {a}."_s, path), path, f.error());
+    const qint64 total = f.size();
+    qint64 done = 0;
     Sha256 hash;
     QByteArray buf(HASH_CHUNK, Qt::Uninitialized);
     for (;;) {
@@ -81,10 +91,25 @@ QString sha256HexOfFile(const QString& path)
         if (n == 0)
             break;
         hash.add(buf.constData(), n);
+        done += n;
+        if (step)
+            step(done, total);
     }
     return QString::fromLatin1(hash.result().toHex());
 }
 
-
+QString writeQvchatReportNow(const QString& chatFile, const QString& chatName, int attachments, int messages,
+                             const std::optional<QString>& phone)
+{
+    const QString fingerprint = sha256HexOfFile(chatFile);
+    const QFileInfo info(chatFile);
+    const QvchatReportFacts facts{QDateTime::currentDateTime(), QSysInfo::machineHostName(), phone, chatName,
+                                  info.fileName(), info.size(), messages, attachments, fingerprint};
+    const QString reportFile = reportFileFor(chatFile);
+    QSaveFile out(reportFile);
+    if (!out.open(QIODevice::WriteOnly) || out.write(reportText(facts).toUtf8()) < 0 || !Core::commitWhole(out))
+        throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, reportFile), reportFile, out.error());
+    return reportFile;
+}
 
 } // namespace Pc::Qvchat

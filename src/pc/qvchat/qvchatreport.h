@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace Pc::Qvchat {
@@ -33,6 +34,15 @@ std::optional<QString> hashInReport(const QString& reportText);
 
 // Lower-case hexadecimal SHA-256 of a file, streamed (blocking; see sha256OfFile).
 QString sha256HexOfFile(const QString& file);
+// The same, calling step(bytes hashed, file size) after each chunk; a step that throws
+// stops the hashing with its exception.
+using HashStep = std::function<void(qint64 done, qint64 total)>;
+QString sha256HexOfFile(const QString& file, const HashStep& step);
+
+// Blocking writeQvchatReport, for workers: fingerprints the finished chat file and writes
+// its report whole; gives the report's path.
+QString writeQvchatReportNow(const QString& chatFile, const QString& chatName, int attachments, int messages,
+                             const std::optional<QString>& phone);
 QCoro::Task<QString> sha256OfFile(QString file);
 
 // Fingerprints the finished chat file on a worker and writes its report; gives the report's path.

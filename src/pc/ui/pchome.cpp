@@ -5,6 +5,7 @@
 #include "pc/screens/changecoalescer.h"
 #include "pc/ui/homepage.h"
 #include "pc/ui/pcsettingspage.h"
+#include "pc/ui/qvchatscreens/protectedviewerpage.h"
 #include "pc/ui/sectionpage.h"
 #include "pc/ui/sidemenu.h"
 #include "pc/ui/widgets.h"
@@ -107,7 +108,7 @@ NewPage makePage(PageKind kind, HomeContext& context)
     switch (kind) {
     case PageKind::Settings: return pageOf(new PcSettingsPage(context));
     case PageKind::WhatsAppViewer: return pageOf(new SectionPage(context, kind));
-    case PageKind::ProtectedViewer: return pageOf(new SectionPage(context, kind));
+    case PageKind::ProtectedViewer: return pageOf(new ProtectedViewerPage([&nav = context.navigation] { nav.closeSubPage(); }));
     case PageKind::Messages: return pageOf(new SectionPage(context, kind));
     case PageKind::QuickSend: return pageOf(new SectionPage(context, kind));
     case PageKind::Duplicates: return pageOf(new SectionPage(context, kind));

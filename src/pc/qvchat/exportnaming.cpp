@@ -1,0 +1,51 @@
+#include "pc/qvchat/exportnaming.h"
+
+#include "pc/qvchat/qvchatreport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace Pc::Qvchat {
+
+namespace {
+
+constexpr int MAX_NUMBERED_NAMES = 10'000;
+
+bool refusedInFileName(QChar c)
+{
+    return c.unicode() < 0x20 || u"\\/:*?\"<>|"_s.contains(c);
+}
+
+} // namespace
+
+QString safeChatFileName(const QString& chatName)
+{
+    QString name = chatName;
+    for (QChar& c : name)
+        if (refusedInFileName(c))
+            c = u'_';
+    name = name.trimmed();
+    const bool onlyFill = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c == u'_' || c.isSpace(); });
+    return onlyFill ? u"chat"_s : name;
+}
+
+QString exportStamp(const QDateTime& when)
+{
+    return when.toString(u"yyyy-MM-dd HH.mm"_s);
+}
+
+QString freeExportFile(const QString& folder, const QString& base, const std::function<bool(const QString&)>& taken)
+{
+    const QDir dir(folder);
+    auto inUse = [&](const QString& file) {
+        return QFileInfo::exists(file) || QFileInfo::exists(reportFileFor(file)) || (taken && taken(file));
+    };
+    QString file = dir.filePath(base + u".qvchat"_s);
+    for (int n = 2; inUse(file) && n < MAX_NUMBERED_NAMES; ++n)
+        file = dir.filePath(base + u" ("_s + QString::number(n) + u").qvchat"_s);
+    return file;
+}
+
+} // namespace Pc::Qvchat
