@@ -112,8 +112,9 @@ void ChatExportJob::startChat()
     work.outFile = freeExportFile(m_inputs.folder, base);
     m_currentFile = work.outFile;
     ++m_next;
-    emit chatStarted(m_next, int(m_inputs.chats.size()), chat.name);
+    // Started before it is announced, so that a cancel in answer to the announcement stops it.
     m_watcher.setFuture(QtConcurrent::run(Core::longJobPool(), exportChat, work));
+    emit chatStarted(m_next, int(m_inputs.chats.size()), chat.name);
 }
 
 void ChatExportJob::chatDone()

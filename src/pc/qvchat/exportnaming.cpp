@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace Pc::Qvchat {
@@ -36,11 +38,11 @@ QString exportStamp(const QDateTime& when)
     return when.toString(u"yyyy-MM-dd HH.mm"_s);
 }
 
-QString freeExportFile(const QString& folder, const QString& base, const std::function<bool(const QString&)>& taken)
+QString freeExportFile(const QString& folder, const QString& base)
 {
     const QDir dir(folder);
     auto inUse = [&](const QString& file) {
-        return QFileInfo::exists(file) || QFileInfo::exists(reportFileFor(file)) || (taken && taken(file));
+        return QFileInfo::exists(file) || QFileInfo::exists(reportFileFor(file));
     };
     QString file = dir.filePath(base + u".qvchat"_s);
     for (int n = 2; inUse(file) && n < MAX_NUMBERED_NAMES; ++n)

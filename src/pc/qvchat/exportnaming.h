@@ -3,8 +3,6 @@
 #include <QDateTime>
 #include <QString>
 
-#include <functional>
-
 namespace Pc::Qvchat {
 
 // The chat name with the characters Windows refuses in file names (\ / : * ? " < > | and
@@ -16,8 +14,7 @@ QString exportStamp(const QDateTime& when);
 
 // folder/<base>.qvchat, or folder/<base> (2).qvchat and so on when that chat file or its
 // report is already there (two chats of one name exported in the same minute), so that
-// an export never replaces another one. taken: names this run holds already.
-QString freeExportFile(const QString& folder, const QString& base,
-                       const std::function<bool(const QString&)>& taken = {});
+// an export never replaces another one.
+QString freeExportFile(const QString& folder, const QString& base);
 
 } // namespace Pc::Qvchat

@@ -114,8 +114,9 @@ void ProtectedChatSession::verify()
         return;
     clearCheck();
     QFile report(*m_reportFile);
-    if (!report.open(QIODevice::ReadOnly) || !QFile::exists(*m_chatFile)) {
-        Core::Log::e(u"Verifica non riuscita"_s, report.errorString());
+    const bool reportOpen = report.open(QIODevice::ReadOnly);
+    if (!reportOpen || !QFile::exists(*m_chatFile)) {
+        Core::Log::e(u"Verifica non riuscita"_s, reportOpen ? u"file non trovato: "_s + *m_chatFile : report.errorString());
         m_error = Core::tr(u"Non riesco a leggere i file scelti."_s);
         emit changed();
         return;
