@@ -240,7 +240,6 @@ TEST_F(ExportDialogShots, FormProgressAndDone)
     auto d = open(GROUP_CHAT);
     tick(*d, PEOPLE_CHAT);
     typePasswords(*d, u"P4ssw0rd!x9Z"_s, u"P4ssw0rd!x9"_s);
-    d->adjustSize();
     UiTest::shoot(d.get(), u"export-dialog-form"_s);
     typePasswords(*d, PASSWORD, PASSWORD);
     exportButton(*d)->click();

@@ -19,7 +19,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,6 +29,7 @@ namespace Pc::Ui {
 namespace {
 
 constexpr int FORM_WIDTH = 480;
+constexpr int DIALOG_MARGIN = 24;
 constexpr int LIST_HEIGHT = 240;
 constexpr int ID_ROLE = Qt::UserRole;
 
@@ -76,14 +76,16 @@ ExportDialog::ExportDialog(ExportDialogInputs inputs, QWidget* parent)
         m_selected.insert(*m_inputs.selectedChat);
 
     setModal(true);
-    setFixedWidth(FORM_WIDTH);
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(24, 22, 24, 20);
-    m_views = new QStackedWidget;
-    m_views->addWidget(buildForm());
-    m_views->addWidget(buildExporting());
-    m_views->addWidget(buildDone());
-    v->addWidget(m_views);
+    v->setContentsMargins(DIALOG_MARGIN, 22, DIALOG_MARGIN, 20);
+    // The dialog takes the height of the view it shows, and follows the lines that come and go.
+    v->setSizeConstraint(QLayout::SetFixedSize);
+    for (QWidget* page : {buildForm(), buildExporting(), buildDone()}) {
+        page->setFixedWidth(FORM_WIDTH - 2 * DIALOG_MARGIN);
+        v->addWidget(page);
+        m_pages.append(page);
+    }
+    showView(View::Form);
     connect(&Core::Language::instance(), &Core::Language::changed, this, &ExportDialog::retranslate);
     fillChatList();
     retranslate();
@@ -181,7 +183,6 @@ QWidget* ExportDialog::buildExporting()
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(14);
-    v->addStretch(1);
     m_status = label({});
     m_status->setObjectName(u"status"_s);
     v->addWidget(m_status);
@@ -200,7 +201,6 @@ QWidget* ExportDialog::buildExporting()
     });
     row->addWidget(m_stop);
     v->addLayout(row);
-    v->addStretch(1);
     return page;
 }
 
@@ -223,7 +223,6 @@ QWidget* ExportDialog::buildDone()
     row->addWidget(m_openFolder);
     row->addWidget(m_close);
     v->addLayout(row);
-    v->addStretch(1);
     connect(m_openFolder, &QPushButton::clicked, this, [this] { openFolder(m_folder); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
     return page;
@@ -290,9 +289,17 @@ void ExportDialog::updateForm()
     m_export->setEnabled(Qvchat::checkPassword(password).level == 2 && password == repeat);
 }
 
+void ExportDialog::showView(View view)
+{
+    // Hidden pages take no room, so the dialog is as tall as the page it shows.
+    m_view = view;
+    for (int i = 0; i < m_pages.size(); ++i)
+        m_pages[i]->setVisible(i == int(view));
+}
+
 ExportDialog::View ExportDialog::view() const
 {
-    return View(m_views->currentIndex());
+    return m_view;
 }
 
 void ExportDialog::startExport()
@@ -348,7 +355,7 @@ void ExportDialog::startExport()
     connect(m_job.get(), &Qvchat::ChatExportJob::finished, this, [this, folder] {
         m_folder = folder;
         m_job.release()->deleteLater();
-        m_views->setCurrentIndex(int(View::Done));
+        showView(View::Done);
         if (m_closeWhenStopped)
             QDialog::reject();
     });
@@ -360,7 +367,7 @@ void ExportDialog::startExport()
     });
     m_stop->setEnabled(true);
     m_status->clear();
-    m_views->setCurrentIndex(int(View::Exporting));
+    showView(View::Exporting);
     m_job->start();
 }
 
@@ -369,7 +376,7 @@ void ExportDialog::exportStopped(const QString& error)
     m_job.release()->deleteLater();
     m_status->clear();
     m_error = error;
-    m_views->setCurrentIndex(int(View::Form));
+    showView(View::Form);
     updateForm();
     if (m_closeWhenStopped)
         QDialog::reject();

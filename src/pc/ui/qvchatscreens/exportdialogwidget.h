@@ -15,7 +15,6 @@ class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 
 namespace Pc::Qvchat {
@@ -54,6 +53,7 @@ private:
     QWidget* buildForm();
     QWidget* buildExporting();
     QWidget* buildDone();
+    void showView(View view);
     void retranslate();
     void fillChatList();
     void applySearch();
@@ -69,7 +69,8 @@ private:
     std::unique_ptr<Qvchat::ChatExportJob> m_job;
     bool m_closeWhenStopped = false;
 
-    QStackedWidget* m_views = nullptr;
+    QList<QWidget*> m_pages;  // one per view
+    View m_view = View::Form;
     // Form
     QLabel* m_title = nullptr;
     QLabel* m_intro = nullptr;

@@ -186,6 +186,7 @@ QWidget* ProtectedViewerPage::buildChooser()
     m_mismatchText = label({});
     m_mismatchPrints = selectableSmall();
     m_mismatchPrints->setObjectName(u"mismatchPrints"_s);
+    m_mismatchPrints->setWordWrap(false);  // each fingerprint on a line of its own
     mismatch->addWidget(m_mismatchText);
     mismatch->addWidget(m_mismatchPrints);
     v->addWidget(m_mismatchCard);
