@@ -75,6 +75,20 @@ QLabel* selectableSmall()
     return l;
 }
 
+// The card that tells how the check went: an icon beside its title, then the details.
+QFrame* resultCard(const char* name, const char* tint, const QString& icon, const QColor& colour, QLabel** title,
+                   QVBoxLayout** box)
+{
+    QFrame* frame = card(box, tint);
+    frame->setObjectName(QString::fromLatin1(name));
+    auto* head = new QHBoxLayout;
+    head->addWidget(iconLabel(icon, colour, 28), 0, Qt::AlignTop);
+    *title = label({}, "cardTitle");
+    head->addWidget(*title, 1);
+    (*box)->addLayout(head);
+    return frame;
+}
+
 } // namespace
 
 ProtectedViewerPage::ProtectedViewerPage(std::function<void()> back, QWidget* parent)
@@ -176,13 +190,7 @@ QWidget* ProtectedViewerPage::buildChooser()
     connect(m_reportRow.load, &QPushButton::clicked, this, [this] { pick(false); });
 
     QVBoxLayout* mismatch = nullptr;
-    m_mismatchCard = card(&mismatch, "error");
-    m_mismatchCard->setObjectName(u"mismatchCard"_s);
-    auto* mismatchHead = new QHBoxLayout;
-    mismatchHead->addWidget(iconLabel(u"error"_s, Theme::error(), 28), 0, Qt::AlignTop);
-    m_mismatchTitle = label({}, "cardTitle");
-    mismatchHead->addWidget(m_mismatchTitle, 1);
-    mismatch->addLayout(mismatchHead);
+    m_mismatchCard = resultCard("mismatchCard", "error", u"error"_s, Theme::error(), &m_mismatchTitle, &mismatch);
     m_mismatchText = label({});
     m_mismatchPrints = selectableSmall();
     m_mismatchPrints->setObjectName(u"mismatchPrints"_s);
@@ -201,13 +209,7 @@ QWidget* ProtectedViewerPage::buildChooser()
     v->addWidget(m_verify, 0, Qt::AlignLeft);
 
     QVBoxLayout* verified = nullptr;
-    m_verifiedCard = card(&verified, "green");
-    m_verifiedCard->setObjectName(u"verifiedCard"_s);
-    auto* verifiedHead = new QHBoxLayout;
-    verifiedHead->addWidget(iconLabel(u"check_circle"_s, Theme::green(), 28), 0, Qt::AlignTop);
-    m_verifiedTitle = label({}, "cardTitle");
-    verifiedHead->addWidget(m_verifiedTitle, 1);
-    verified->addLayout(verifiedHead);
+    m_verifiedCard = resultCard("verifiedCard", "green", u"check_circle"_s, Theme::green(), &m_verifiedTitle, &verified);
     m_verifiedPrint = selectableSmall();
     m_verifiedPrint->setObjectName(u"verifiedPrint"_s);
     verified->addWidget(m_verifiedPrint);
