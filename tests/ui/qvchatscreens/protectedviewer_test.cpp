@@ -1,5 +1,6 @@
 // The protected chat viewer over files made by the command-line tool: the fingerprint
 // check, the password, the chat shown with its media, and nothing left on disk after.
+#include "core/onworker.h"
 #include "pc/qvchat/protectedchatsession.h"
 #include "pc/qvchat/qvchatreport.h"
 #include "pc/qvchat/qvchatwriter.h"
@@ -284,4 +285,30 @@ TEST_F(ProtectedViewerShots, ChooserMismatchAndOpenedChat)
     verify();
     openWith(PASSWORD);
     UiTest::shoot(page.get(), u"protected-viewer-opened"_s);
+}
+
+TEST_F(ProtectedViewerTest, ALargeFileIsHashedOnAWorkerAndTheCheckStopsWithTheScreen)
+{
+    // A sparse file: large to hash, nothing to write.
+    const QString big = files.data.folder(u"grande"_s) + u"/grande.qvchat"_s;
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(qint64(128) << 20));
+    file.close();
+    const QString report = files.data.folder(u"grande"_s) + u"/grande - report.txt"_s;
+    TestSupport::writeFile(report, "SHA-256 (file .qvchat): " + QByteArray(64, 'a') + '\n');
+
+    choose(big, report);
+    button("verify")->click();
+    EXPECT_TRUE(page->session().busy());  // the click came back before the hashing ended
+    UiTest::settle();
+    EXPECT_TRUE(shown("busy"));
+    EXPECT_FALSE(button("loadChat")->isEnabled());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !page->session().busy(); }, WORK_DEADLINE));
+    UiTest::settle();
+    EXPECT_TRUE(shown("mismatchCard"));
+
+    choose(big, report);
+    button("verify")->click();
+    page.reset();
+    EXPECT_TRUE(TestSupport::waitUntil([] { return Core::longJobPool()->activeThreadCount() == 0; }, WORK_DEADLINE));
 }
