@@ -14,6 +14,9 @@ namespace Pc::Qvchat {
 namespace {
 
 constexpr int MAX_NUMBERED_NAMES = 10'000;
+// File names hold 255 bytes (UTF-8 on Linux) or 255 UTF-16 units (Windows); the stamp, a
+// number and " - report.txt" come after the chat's name.
+constexpr qsizetype MAX_NAME_BYTES = 150;
 
 bool refusedInFileName(QChar c)
 {
@@ -28,6 +31,9 @@ QString safeChatFileName(const QString& chatName)
     for (QChar& c : name)
         if (refusedInFileName(c))
             c = u'_';
+    name = name.trimmed();
+    while (name.toUtf8().size() > MAX_NAME_BYTES)
+        name.chop(name.size() >= 2 && name.back().isLowSurrogate() ? 2 : 1);
     name = name.trimmed();
     const bool onlyFill = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c == u'_' || c.isSpace(); });
     return onlyFill ? u"chat"_s : name;

@@ -6,7 +6,8 @@
 namespace Pc::Qvchat {
 
 // The chat name with the characters Windows refuses in file names (\ / : * ? " < > | and
-// control characters) replaced by "_", trimmed; "chat" when nothing but those is left.
+// control characters) replaced by "_", trimmed, cut to 150 UTF-8 bytes so that the file
+// names stay within the systems' limits; "chat" when nothing but those is left.
 QString safeChatFileName(const QString& chatName);
 
 // The export's time stamp in file names: YYYY-MM-DD HH.MM, local time.

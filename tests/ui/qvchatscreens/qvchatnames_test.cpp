@@ -56,6 +56,8 @@ TEST(ExportNaming, SafeChatFileNames)
         {u"../su"_s, u".._su"_s},
         {u" /:* ?| "_s, u"chat"_s},
         {u""_s, u"chat"_s},
+        {QString(200, u'a'), QString(150, u'a')},
+        {u"ab"_s + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(60), u"ab"_s + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(37)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());

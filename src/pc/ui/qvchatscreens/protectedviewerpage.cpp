@@ -234,7 +234,12 @@ QWidget* ProtectedViewerPage::buildChooser()
     pv->addWidget(m_passwordPrompt);
     pv->addWidget(m_passwordLabel);
     pv->addWidget(m_password);
+    m_openBusy = new QProgressBar;
+    m_openBusy->setObjectName(u"opening"_s);
+    m_openBusy->setTextVisible(false);
+    m_openBusy->setRange(0, 0);
     pv->addWidget(m_open, 0, Qt::AlignLeft);
+    pv->addWidget(m_openBusy);
     v->addWidget(m_passwordBox);
 
     m_error = label({});
@@ -320,7 +325,7 @@ void ProtectedViewerPage::redraw()
                                   + Core::tr(u"Impronta del file: {a}"_s, s.mismatch()->second));
     m_verify->setVisible(!mismatch && !verified && !s.busy());
     m_verify->setEnabled(s.canVerify());
-    m_busyBar->setVisible(!mismatch && s.busy());
+    m_busyBar->setVisible(!mismatch && !verified && s.busy());
     if (const auto fraction = s.hashProgress()) {
         m_busyBar->setRange(0, BUSY_STEPS);
         m_busyBar->setValue(qRound(*fraction * BUSY_STEPS));
@@ -331,6 +336,7 @@ void ProtectedViewerPage::redraw()
     const bool passwordWasShown = m_passwordBox->isVisibleTo(this);
     m_passwordBox->setVisible(verified);
     m_open->setVisible(!s.busy());
+    m_openBusy->setVisible(s.busy());
     m_password->setEnabled(!s.busy());
     if (verified) {
         m_verifiedPrint->setText(u"SHA-256 "_s + *s.verifiedFingerprint());

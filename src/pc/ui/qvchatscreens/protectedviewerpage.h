@@ -81,6 +81,7 @@ private:
     QLabel* m_passwordLabel = nullptr;
     QLineEdit* m_password = nullptr;
     QPushButton* m_open = nullptr;
+    QProgressBar* m_openBusy = nullptr;
     QLabel* m_error = nullptr;
     QWidget* m_chatArea = nullptr;
     ChatThread* m_thread = nullptr;
