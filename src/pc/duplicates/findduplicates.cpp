@@ -63,8 +63,11 @@ private:
 
 int hashingThreadsFor(bool rotatingDisk) { return rotatingDisk ? 1 : std::max(1, QThread::idealThreadCount()); }
 
-QCoro::Task<QList<DupGroup>> findDuplicates(QString phoneFolder, std::function<void(double)> onProgress)
+QCoro::Task<QList<DupGroup>> findDuplicates(QString phoneFolder, std::function<void(double)> onProgress,
+                                            std::shared_ptr<OpenFileBudget> budget)
 {
+    if (!budget)
+        budget = std::make_shared<OpenFileBudget>();
     // Futures are kept in locals: temporaries inside a co_await expression are fragile
     // under GCC 12.
     QFuture<QList<SizeGroup>> walking =
@@ -77,8 +80,9 @@ QCoro::Task<QList<DupGroup>> findDuplicates(QString phoneFolder, std::function<v
     ProgressRelay* relayOnStack = &relay;
     const int threads = hashingThreadsFor(Platform::isOnRotatingDisk(phoneFolder));
     QFuture<QList<DupGroup>> hashing =
-        QtConcurrent::run(Core::longJobPool(), [phoneFolder, sizeGroups, threads, relay = relayOnStack]() {
-            return hashSizeGroups(phoneFolder, sizeGroups, [relay](qsizetype g) { relay->post(g); }, threads);
+        QtConcurrent::run(Core::longJobPool(), [phoneFolder, sizeGroups, threads, budget, relay = relayOnStack]() {
+            return hashSizeGroups(phoneFolder, sizeGroups, [relay](qsizetype g) { relay->post(g); }, threads,
+                                  *budget);
         });
     const QList<DupGroup> groups = co_await hashing;
     relay.deliverUpTo(relay.groupCount() - 1);
