@@ -14,12 +14,21 @@ for p in jdupes rmlint fdupes python3; do
 done
 [ -x "$TOOL" ] || { echo "missing $TOOL (build the vellmora-tool target)" >&2; exit 1; }
 
-WORK=${BENCH_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/dupes-bench.XXXXXX")}
-trap 'rm -rf "$WORK"' EXIT
+# A BENCH_DIR given is kept, with its tree, for the next run; a temporary one is removed.
+if [ -n "${BENCH_DIR:-}" ]; then
+  WORK=$BENCH_DIR
+else
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/dupes-bench.XXXXXX")
+  trap 'rm -rf "$WORK"' EXIT
+fi
 TREE="$WORK/phone"
 OUT="$WORK/out"
 mkdir -p "$OUT"
-python3 bench/dupes_tree.py "$TREE" --scale "$SCALE"
+if [ ! -f "$WORK/tree-$SCALE.done" ]; then
+  rm -rf "$TREE"
+  python3 bench/dupes_tree.py "$TREE" --scale "$SCALE"
+  touch "$WORK/tree-$SCALE.done"
+fi
 # Warm cache: every program reads from memory, so the figures compare the programs.
 find "$TREE" -type f -print0 | xargs -0 cat >/dev/null
 
@@ -77,6 +86,6 @@ v = float(times["vellmora"])
 for other in ("jdupes", "rmlint", "fdupes"):
     o = float(times[other])
     print(f"vellmora / {other}: {v:.3f} s / {o:.3f} s = {v / o:.2f}x")
-print("targets: < 1.00x rmlint and fdupes, <= 1.25x jdupes")
+print("targets: <= 1.00x jdupes, < 1.00x rmlint and fdupes")
 sys.exit(0 if ours == ref else 1)
 PY
