@@ -12,6 +12,8 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <atomic>
+
 using namespace Qt::StringLiterals;
 
 namespace Pc::Duplicates {
@@ -37,10 +39,20 @@ public:
             m_onProgress(fraction);
     }
 
-    // Any thread.
+    // Any thread, groups in order. One wake-up of the caller's loop at a time carries every
+    // group done by then: thousands of small groups must not mean thousands of wake-ups.
     void post(qsizetype group)
     {
-        QMetaObject::invokeMethod(this, [this, group] { deliverUpTo(group); }, Qt::QueuedConnection);
+        m_latest.store(group);
+        if (m_posted.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_posted.store(false);
+                deliverUpTo(m_latest.load());
+            },
+            Qt::QueuedConnection);
     }
 
     // Caller's thread; reports that arrive late find nothing left to do.
@@ -57,6 +69,8 @@ private:
     std::vector<qsizetype> m_doneAfter;
     qsizetype m_total = 0;
     qsizetype m_delivered = 0;
+    std::atomic<qsizetype> m_latest{-1};
+    std::atomic<bool> m_posted{false};
 };
 
 } // namespace
