@@ -48,12 +48,14 @@ best_of() {
 }
 
 TOOL_ABS=$(realpath "$TOOL")
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 {
   best_of vellmora "$OUT/vellmora.txt" "$TOOL_ABS" dupes "$TREE"
   best_of jdupes "$OUT/jdupes.txt" jdupes -r "$TREE"
   best_of rmlint "$OUT/rmlint.txt" rmlint -T df -o fdupes "$TREE"
   best_of fdupes "$OUT/fdupes.txt" fdupes -r "$TREE"
 } | tee "$OUT/times.txt"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 python3 - "$TREE" "$OUT" <<'PY'
 import os, sys
