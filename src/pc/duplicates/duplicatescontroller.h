@@ -51,8 +51,9 @@ public:
     QString phoneFolder() const;
     // "Duplicati rimossi" of the phone, or the phone's folder while that does not exist.
     QString folderToOpen() const;
-    // The open-file budget that this page's searches draw on.
-    OpenFileBudget& searchBudget() { return *m_budget; }
+    // The open-file budget that this page's searches draw on; a search still running keeps
+    // it after the controller is gone.
+    const std::shared_ptr<OpenFileBudget>& searchBudget() const { return m_budget; }
 
     // A new backup folder or list of phones (the user changed them meanwhile). The results
     // stay when the chosen phone's folder is the same.

@@ -13,6 +13,7 @@
 #include "tests/ui/uitestsupport.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -127,6 +128,38 @@ protected:
         start->click();
         ASSERT_TRUE(TestSupport::waitUntil([page] { return searchDone(page); }, UiTest::DEADLINE));
         UiTest::settle();
+    }
+
+    // Every file handle of a page's search held by the test, so that its hashing waits;
+    // given back at release() or when the hold ends, whatever failed meanwhile.
+    class SearchHold {
+    public:
+        explicit SearchHold(DuplicatesPage* page) : m_budget(page->controller().searchBudget())
+        {
+            m_budget->acquire(m_budget->limit());
+        }
+        ~SearchHold() { release(); }
+        void release()
+        {
+            if (std::exchange(m_held, false))
+                m_budget->release(m_budget->limit());
+        }
+        // True while a search, or its page, still holds the budget.
+        bool sharedWithASearch() const { return m_budget.use_count() > 1; }
+
+    private:
+        std::shared_ptr<Pc::Duplicates::OpenFileBudget> m_budget;
+        bool m_held = true;
+    };
+
+    // Clicks the search; true once it runs.
+    static bool startSearch(DuplicatesPage* page)
+    {
+        UiTest::findByText(page, SEARCH)->click();
+        const bool running =
+            TestSupport::waitUntil([page] { return page->controller().progress() == 0.0; }, UiTest::DEADLINE);
+        UiTest::settle();
+        return running;
     }
 
     static Groups shownGroups(const DupGroupModel& model)
@@ -270,12 +303,8 @@ TEST_F(DuplicatesPageTest, TheReceiverAnswersAndTheControlsWaitWhileTheSearchRun
     writeFixture();
     auto* page = open();
     ASSERT_NE(page, nullptr);
-    auto& budget = page->controller().searchBudget();
-    // Every file handle of the search held here: its hashing waits until released.
-    budget.acquire(budget.limit());
-    UiTest::findByText(page, SEARCH)->click();
-    ASSERT_TRUE(TestSupport::waitUntil([page] { return page->controller().progress() == 0.0; }, UiTest::DEADLINE));
-    UiTest::settle();
+    SearchHold hold(page);
+    ASSERT_TRUE(startSearch(page));
 
     TestSupport::RawTlsClient client;
     ASSERT_TRUE(client.connectTo(f.controller->port(), QHostAddress::LocalHost, {}, UiTest::DEADLINE));
@@ -298,7 +327,7 @@ TEST_F(DuplicatesPageTest, TheReceiverAnswersAndTheControlsWaitWhileTheSearchRun
     EXPECT_FALSE(UiTest::findVisible<QToolButton>(page)->isEnabled()) << "no way back while busy";
     EXPECT_TRUE(buttonStartingWith(page, OPEN_REMOVED)->isEnabled());
 
-    budget.release(budget.limit());
+    hold.release();
     ASSERT_TRUE(TestSupport::waitUntil([page] { return searchDone(page); }, UiTest::DEADLINE));
     UiTest::settle();
     EXPECT_EQ(UiTest::findVisible<Pc::Ui::PercentBar>(page), nullptr);
@@ -364,6 +393,24 @@ TEST_F(DuplicatesPageTest, AnotherPhoneDropsTheResultsAndBackLeavesThePage)
     EXPECT_EQ(home->navigation().page(), PageKind::Backup);
 }
 
+TEST_F(DuplicatesPageTest, LeavingTheSectionDuringASearchLetsItFinishUnseen)
+{
+    writeFixture();
+    auto* page = open();
+    ASSERT_NE(page, nullptr);
+    SearchHold hold(page);
+    ASSERT_TRUE(startSearch(page));
+    QPointer<DuplicatesPage> gone(page);
+    QCoro::waitFor(home->navigation().goTo(Section::Home));  // the side menu stays usable
+    UiTest::settle();
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_TRUE(hold.sharedWithASearch());
+    hold.release();
+    EXPECT_TRUE(TestSupport::waitUntil([&hold] { return !hold.sharedWithASearch(); }, UiTest::DEADLINE));
+    UiTest::settle();
+    EXPECT_EQ(home->navigation().page(), PageKind::Home);
+}
+
 // The page before a search, with the groups found, and after the removal.
 class DuplicatesPageShots : public DuplicatesPageTest {};
 
@@ -374,12 +421,10 @@ TEST_F(DuplicatesPageShots, BeforeWhileSearchingWithGroupsAndAfterRemoval)
     auto* page = open();
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(UiTest::shoot(home.get(), u"duplicati-prima"_s).isNull());
-    auto& budget = page->controller().searchBudget();
-    budget.acquire(budget.limit());  // the search waits at its hashing
-    UiTest::findByText(page, SEARCH)->click();
-    ASSERT_TRUE(TestSupport::waitUntil([page] { return page->controller().progress() == 0.0; }, UiTest::DEADLINE));
+    SearchHold hold(page);
+    ASSERT_TRUE(startSearch(page));
     EXPECT_FALSE(UiTest::shoot(home.get(), u"duplicati-ricerca"_s).isNull());
-    budget.release(budget.limit());
+    hold.release();
     ASSERT_TRUE(TestSupport::waitUntil([page] { return searchDone(page); }, UiTest::DEADLINE));
     EXPECT_FALSE(UiTest::shoot(home.get(), u"duplicati-gruppi"_s).isNull());
     UiTest::findByText(page, MOVE)->click();
