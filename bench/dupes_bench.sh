@@ -3,6 +3,9 @@
 # (about 20,000 files, about 3 GiB), warm cache, in the same run. Prints the best of
 # RUNS wall times per program, the ratios, and whether the groups equal jdupes' groups.
 # Usage: bench/dupes_bench.sh [BUILD_DIR]   (env: RUNS=3, SCALE=1, BENCH_DIR=a folder to use)
+# With a warm cache the search is bound by the kernel copying file content out of the page
+# cache (read), then by the walk's metadata calls; profile with
+#   perf record -g build/bin/vellmora-tool dupes TREE   and   strace -c -f ...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
