@@ -393,6 +393,24 @@ TEST_F(DuplicatesPageTest, AnotherPhoneDropsTheResultsAndBackLeavesThePage)
     EXPECT_EQ(home->navigation().page(), PageKind::Backup);
 }
 
+TEST_F(DuplicatesPageTest, ALanguageChangeKeepsTheResults)
+{
+    writeFixture();
+    auto* page = open();
+    ASSERT_NE(page, nullptr);
+    search(page);
+    Core::setLanguage(u"en"_s);
+    UiTest::settle();
+    EXPECT_EQ(home->page(), page) << "the same page, retranslated";
+    const QStringList texts = UiTest::visibleTexts(page);
+    EXPECT_TRUE(texts.contains(u"Search for duplicates"_s)) << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(texts.contains(u"Found 3 duplicates in 2 groups: %1 can be freed."_s.arg(Core::formatBytes(45'000))))
+        << texts.join(u'\n').toStdString();
+    EXPECT_EQ(page->groupModel().rowCount(), 2);
+    EXPECT_EQ(ruleCombo(page)->currentText(), u"Original file (oldest)"_s);
+    Core::setLanguage(u"it"_s);
+}
+
 TEST_F(DuplicatesPageTest, LeavingTheSectionDuringASearchLetsItFinishUnseen)
 {
     writeFixture();
