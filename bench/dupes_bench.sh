@@ -3,6 +3,9 @@
 # (about 20,000 files, about 3 GiB), warm cache, in the same run. Prints the best of
 # RUNS wall times per program, the ratios, and whether the groups equal jdupes' groups.
 # Usage: bench/dupes_bench.sh [BUILD_DIR]   (env: RUNS=3, SCALE=1, BENCH_DIR=a folder to use)
+# With a warm cache the search is bound by the kernel copying file content out of the page
+# cache (read), then by the walk's metadata calls; profile with
+#   perf record -g build/bin/vellmora-tool dupes TREE   and   strace -c -f ...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
@@ -14,12 +17,21 @@ for p in jdupes rmlint fdupes python3; do
 done
 [ -x "$TOOL" ] || { echo "missing $TOOL (build the vellmora-tool target)" >&2; exit 1; }
 
-WORK=${BENCH_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/dupes-bench.XXXXXX")}
-trap 'rm -rf "$WORK"' EXIT
+# A BENCH_DIR given is kept, with its tree, for the next run; a temporary one is removed.
+if [ -n "${BENCH_DIR:-}" ]; then
+  WORK=$BENCH_DIR
+else
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/dupes-bench.XXXXXX")
+  trap 'rm -rf "$WORK"' EXIT
+fi
 TREE="$WORK/phone"
 OUT="$WORK/out"
 mkdir -p "$OUT"
-python3 bench/dupes_tree.py "$TREE" --scale "$SCALE"
+if [ ! -f "$WORK/tree-$SCALE.done" ]; then
+  rm -rf "$TREE"
+  python3 bench/dupes_tree.py "$TREE" --scale "$SCALE"
+  touch "$WORK/tree-$SCALE.done"
+fi
 # Warm cache: every program reads from memory, so the figures compare the programs.
 find "$TREE" -type f -print0 | xargs -0 cat >/dev/null
 
@@ -39,12 +51,14 @@ best_of() {
 }
 
 TOOL_ABS=$(realpath "$TOOL")
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 {
   best_of vellmora "$OUT/vellmora.txt" "$TOOL_ABS" dupes "$TREE"
   best_of jdupes "$OUT/jdupes.txt" jdupes -r "$TREE"
   best_of rmlint "$OUT/rmlint.txt" rmlint -T df -o fdupes "$TREE"
   best_of fdupes "$OUT/fdupes.txt" fdupes -r "$TREE"
 } | tee "$OUT/times.txt"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 python3 - "$TREE" "$OUT" <<'PY'
 import os, sys
@@ -77,6 +91,6 @@ v = float(times["vellmora"])
 for other in ("jdupes", "rmlint", "fdupes"):
     o = float(times[other])
     print(f"vellmora / {other}: {v:.3f} s / {o:.3f} s = {v / o:.2f}x")
-print("targets: < 1.00x rmlint and fdupes, <= 1.25x jdupes")
+print("targets: <= 1.00x jdupes, < 1.00x rmlint and fdupes")
 sys.exit(0 if ours == ref else 1)
 PY

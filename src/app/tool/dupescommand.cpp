@@ -6,6 +6,7 @@
 #include "core/format.h"
 #include "core/transfer/backupstore.h"
 #include "core/translations.h"
+#include "pc/duplicates/dupsummary.h"
 #include "pc/duplicates/findduplicates.h"
 #include "pc/duplicates/keeperof.h"
 #include "pc/duplicates/removeduplicates.h"
@@ -32,20 +33,6 @@ QString listing(const QList<DupGroup>& groups, KeepRule rule)
         text += u'\n';
     }
     return text;
-}
-
-QString summary(const QList<DupGroup>& groups)
-{
-    if (groups.isEmpty())
-        return Core::tr(u"Nessun duplicato trovato."_s);
-    qsizetype copies = 0;
-    qint64 bytes = 0;
-    for (const DupGroup& group : groups) {
-        copies += group.files.size() - 1;
-        bytes += group.files.first().size * (group.files.size() - 1);
-    }
-    return Core::tr(u"Trovati {a} doppioni in {b} gruppi: si liberano {c}."_s, copies, groups.size(),
-                    Core::formatBytes(double(bytes)));
 }
 
 } // namespace
@@ -81,14 +68,11 @@ QCoro::Task<int> dupes(QStringList args)
     ProgressBar bar;
     const QList<DupGroup> groups = co_await findDuplicates(folder, [&bar](double f) { bar.update(f); });
     bar.finish();
-    printResult(listing(groups, *rule) + summary(groups) + u'\n');
+    printResult(listing(groups, *rule) + searchSummary(groups) + u'\n');
 
     if (parser.isSet(moveOption) && !groups.isEmpty()) {
         const RemovalResult moved = co_await removeDuplicates(folder, groups, *rule);
-        printResult(Core::tr(u"Spostati {a} doppioni ({b}) nella cartella \"{c}\". Se ti servono, li trovi lì."_s,
-                             moved.moved, Core::formatBytes(double(moved.bytes)),
-                             Core::Transfer::REMOVED_DUPLICATES_FOLDER)
-                    + u'\n');
+        printResult(removalSummary(moved) + u'\n');
     }
     co_return 0;
 }

@@ -104,6 +104,8 @@ private:
 
     void work()
     {
+        // This thread's chunk buffers, kept from one size group to the next.
+        std::vector<char> scratch;
         std::unique_lock lock(m_mutex);
         for (;;) {
             if (!m_subtasks.empty()) {
@@ -114,7 +116,7 @@ private:
                 lock.unlock();
                 QList<DupGroup> found;
                 try {
-                    found = hashGroup(m_groups[g]);
+                    found = hashGroup(m_groups[g], scratch);
                 } catch (...) {
                     const std::lock_guard errorLock(m_errorMutex);
                     if (!m_error)
@@ -181,20 +183,20 @@ private:
         }
     }
 
-    QList<DupGroup> hashGroup(const SizeGroup& group)
+    QList<DupGroup> hashGroup(const SizeGroup& group, std::vector<char>& scratch)
     {
         if (group.files.size() <= lockstepLimit(m_budget))
-            return groupSideBySide(group);
+            return groupSideBySide(group, scratch);
         return hashEachFile(group);
     }
 
-    QList<DupGroup> groupSideBySide(const SizeGroup& group)
+    QList<DupGroup> groupSideBySide(const SizeGroup& group, std::vector<char>& scratch)
     {
         QStringList paths;
         for (const DupFile& f : group.files)
             paths.append(m_root + u'/' + f.path);
         QList<DupGroup> found;
-        for (const QList<qsizetype>& indexes : groupByContent(paths, m_budget)) {
+        for (const QList<qsizetype>& indexes : groupByContent(paths, m_budget, scratch)) {
             DupGroup g;
             for (qsizetype i : indexes)
                 g.files.append(group.files[i]);

@@ -1,10 +1,10 @@
 #pragma once
-// The second step of the duplicate search: split each size group by the SHA-256 of the
-// files' content. Blocking; runs on a worker and uses `threads` threads, size groups
-// shared among them and reported in order. Small sets are read side by side (see
-// lockstepgrouper.h); larger ones have each file hashed in stages (a short prefix, a
-// longer one, then the rest), a file whose prefix digest no other file of its size
-// shares being dropped early. Either way the groups are those of hashing every file
+// The second step of the duplicate search: split each size group by the files' content.
+// Blocking; runs on a worker and uses `threads` threads, size groups shared among them
+// and reported in order. Small sets are read side by side and compared byte for byte
+// (see lockstepgrouper.h); larger ones have each file's SHA-256 taken in stages (a short
+// prefix, a longer one, then the rest), a file whose prefix digest no other file of its
+// size shares being dropped early. Either way the groups are those of hashing every file
 // whole, and no byte is read twice. All threads together hold at most the budget's
 // number of files open.
 #include "pc/duplicates/candidatewalk.h"

@@ -12,6 +12,8 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <atomic>
+
 using namespace Qt::StringLiterals;
 
 namespace Pc::Duplicates {
@@ -37,10 +39,20 @@ public:
             m_onProgress(fraction);
     }
 
-    // Any thread.
+    // Any thread, groups in order. One wake-up of the caller's loop at a time carries every
+    // group done by then: thousands of small groups must not mean thousands of wake-ups.
     void post(qsizetype group)
     {
-        QMetaObject::invokeMethod(this, [this, group] { deliverUpTo(group); }, Qt::QueuedConnection);
+        m_latest.store(group);
+        if (m_posted.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_posted.store(false);
+                deliverUpTo(m_latest.load());
+            },
+            Qt::QueuedConnection);
     }
 
     // Caller's thread; reports that arrive late find nothing left to do.
@@ -57,14 +69,19 @@ private:
     std::vector<qsizetype> m_doneAfter;
     qsizetype m_total = 0;
     qsizetype m_delivered = 0;
+    std::atomic<qsizetype> m_latest{-1};
+    std::atomic<bool> m_posted{false};
 };
 
 } // namespace
 
 int hashingThreadsFor(bool rotatingDisk) { return rotatingDisk ? 1 : std::max(1, QThread::idealThreadCount()); }
 
-QCoro::Task<QList<DupGroup>> findDuplicates(QString phoneFolder, std::function<void(double)> onProgress)
+QCoro::Task<QList<DupGroup>> findDuplicates(QString phoneFolder, std::function<void(double)> onProgress,
+                                            std::shared_ptr<OpenFileBudget> budget)
 {
+    if (!budget)
+        budget = std::make_shared<OpenFileBudget>();
     // Futures are kept in locals: temporaries inside a co_await expression are fragile
     // under GCC 12.
     QFuture<QList<SizeGroup>> walking =
@@ -77,8 +94,9 @@ QCoro::Task<QList<DupGroup>> findDuplicates(QString phoneFolder, std::function<v
     ProgressRelay* relayOnStack = &relay;
     const int threads = hashingThreadsFor(Platform::isOnRotatingDisk(phoneFolder));
     QFuture<QList<DupGroup>> hashing =
-        QtConcurrent::run(Core::longJobPool(), [phoneFolder, sizeGroups, threads, relay = relayOnStack]() {
-            return hashSizeGroups(phoneFolder, sizeGroups, [relay](qsizetype g) { relay->post(g); }, threads);
+        QtConcurrent::run(Core::longJobPool(), [phoneFolder, sizeGroups, threads, budget, relay = relayOnStack]() {
+            return hashSizeGroups(phoneFolder, sizeGroups, [relay](qsizetype g) { relay->post(g); }, threads,
+                                  *budget);
         });
     const QList<DupGroup> groups = co_await hashing;
     relay.deliverUpTo(relay.groupCount() - 1);

@@ -1,11 +1,9 @@
 #include "pc/duplicates/lockstepgrouper.h"
 
-#include "pc/duplicates/sha256stream.h"
-
 #include <QFile>
-#include <QHash>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -33,8 +31,10 @@ qint64 chunkAt(qint64 offset, size_t members)
 struct Member {
     qsizetype index = 0;
     std::unique_ptr<QFile> file;
-    QByteArray chunk;
     OpenFileBudget* budget = nullptr;  // holds one handle of it while `file` is set
+    // This round's bytes, in the shared scratch buffer.
+    const char* chunk = nullptr;
+    qint64 length = 0;
 
     Member() = default;
     Member(Member&&) = default;
@@ -48,28 +48,32 @@ struct Member {
         budget->release(1);
     }
 
-    // Reads up to `length` bytes (fewer only at the end of the file); false on an error.
-    bool read(qint64 length)
+    // Reads up to `wanted` bytes into `into` (fewer only at the end of the file); false on
+    // an error.
+    bool read(char* into, qint64 wanted)
     {
-        chunk.resize(length);
-        qint64 got = 0;
-        while (got < length) {
-            const qint64 n = file->read(chunk.data() + got, length - got);
+        length = 0;
+        chunk = into;
+        while (length < wanted) {
+            const qint64 n = file->read(into + length, wanted - length);
             if (n < 0)
                 return false;
             if (n == 0)
                 break;
-            got += n;
+            length += n;
         }
-        chunk.truncate(got);
         return true;
+    }
+
+    bool sameChunkAs(const Member& other) const
+    {
+        return length == other.length && std::memcmp(chunk, other.chunk, size_t(length)) == 0;
     }
 };
 
-// Files whose content so far is identical, and the digest state of that content.
+// Files whose content so far is identical.
 struct ContentClass {
-    std::vector<Member*> members; // in walk order
-    Sha256Stream sha;
+    std::vector<Member*> members;  // in walk order
     qint64 offset = 0;
 };
 
@@ -77,7 +81,7 @@ struct ContentClass {
 
 qsizetype lockstepLimit(const OpenFileBudget& budget) { return std::min<qsizetype>(MAX_LOCKSTEP_FILES, budget.limit()); }
 
-QList<QList<qsizetype>> groupByContent(const QStringList& paths, OpenFileBudget& budget)
+QList<QList<qsizetype>> groupByContent(const QStringList& paths, OpenFileBudget& budget, std::vector<char>& scratch)
 {
     Q_ASSERT(paths.size() <= lockstepLimit(budget));
     std::vector<Member> members(static_cast<size_t>(paths.size()));
@@ -98,13 +102,18 @@ QList<QList<qsizetype>> groupByContent(const QStringList& paths, OpenFileBudget&
     std::vector<ContentClass> pending;
     if (all.members.size() >= 2)
         pending.push_back(std::move(all));
-    std::vector<std::pair<QByteArray, std::vector<Member*>>> finished;
+    QList<QList<qsizetype>> groups;
     while (!pending.empty()) {
         ContentClass c = std::move(pending.back());
         pending.pop_back();
+        // A class is read whole before the next one: its chunks can share the scratch.
         const qint64 length = chunkAt(c.offset, c.members.size());
-        std::erase_if(c.members, [length](Member* m) {
-            if (m->read(length))
+        const size_t needed = size_t(length) * c.members.size();
+        if (scratch.size() < needed)
+            scratch.resize(needed);
+        size_t slot = 0;
+        std::erase_if(c.members, [&](Member* m) {
+            if (m->read(scratch.data() + length * qint64(slot++), length))
                 return false;
             m->close();
             return true;
@@ -115,45 +124,40 @@ QList<QList<qsizetype>> groupByContent(const QStringList& paths, OpenFileBudget&
         std::vector<std::vector<Member*>> parts;
         for (Member* m : c.members) {
             auto same = std::find_if(parts.begin(), parts.end(),
-                                     [m](const std::vector<Member*>& p) { return p.front()->chunk == m->chunk; });
+                                     [m](const std::vector<Member*>& p) { return p.front()->sameChunkAs(*m); });
             if (same == parts.end())
                 parts.push_back({m});
             else
                 same->push_back(m);
         }
-        const auto survivors = std::count_if(parts.begin(), parts.end(), [](const auto& p) { return p.size() >= 2; });
         for (auto& part : parts) {
             if (part.size() < 2) {
                 part.front()->close();
                 continue;
             }
-            ContentClass next{std::move(part), survivors == 1 ? std::move(c.sha) : Sha256Stream(c.sha),
-                              c.offset + length};
-            const QByteArray& chunk = next.members.front()->chunk;
-            next.sha.update(chunk.constData(), static_cast<size_t>(chunk.size()));
-            if (chunk.size() < length) {
-                for (Member* m : next.members)
+            if (part.front()->length < length) {
+                // All at their end with the same bytes: identical files.
+                QList<qsizetype> group;
+                for (Member* m : part) {
+                    group.append(m->index);
                     m->close();
-                finished.emplace_back(next.sha.digest(), std::move(next.members));
+                }
+                groups.append(std::move(group));
             } else {
-                pending.push_back(std::move(next));
+                pending.push_back(ContentClass{std::move(part), c.offset + length});
             }
         }
     }
-
-    // Grouping by digest, as hashing every file would: contents that differ but shared a
-    // digest would land in one group.
-    QHash<QByteArray, QList<qsizetype>> byDigest;
-    for (const auto& [digest, group] : finished)
-        for (const Member* m : group)
-            byDigest[digest].append(m->index);
-    QList<QList<qsizetype>> groups;
-    for (QList<qsizetype>& g : byDigest) {
+    for (QList<qsizetype>& g : groups)
         std::sort(g.begin(), g.end());
-        groups.append(std::move(g));
-    }
     std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.first() < b.first(); });
     return groups;
+}
+
+QList<QList<qsizetype>> groupByContent(const QStringList& paths, OpenFileBudget& budget)
+{
+    std::vector<char> scratch;
+    return groupByContent(paths, budget, scratch);
 }
 
 } // namespace Pc::Duplicates

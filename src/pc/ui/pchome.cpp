@@ -3,6 +3,7 @@
 #include "core/translations.h"
 #include "pc/homecontroller.h"
 #include "pc/screens/changecoalescer.h"
+#include "pc/ui/duplicatespage/duplicatespage.h"
 #include "pc/ui/homepage.h"
 #include "pc/ui/pcsettingspage.h"
 #include "pc/ui/qvchatscreens/protectedviewerpage.h"
@@ -111,7 +112,7 @@ NewPage makePage(PageKind kind, HomeContext& context)
     case PageKind::ProtectedViewer: return pageOf(new ProtectedViewerPage([&nav = context.navigation] { nav.closeSubPage(); }));
     case PageKind::Messages: return pageOf(new SectionPage(context, kind));
     case PageKind::QuickSend: return pageOf(new SectionPage(context, kind));
-    case PageKind::Duplicates: return pageOf(new SectionPage(context, kind));
+    case PageKind::Duplicates: return pageOf(new DuplicatesPage(context));
     default: return pageOf(new SectionPage(context, kind));
     }
 }

@@ -125,3 +125,43 @@ TEST(ContentHasher, FilesThatCannotBeReadAreLeftOutSilently)
 }
 
 } // namespace
+
+namespace {
+
+// A budget of one handle sends every set to the digest stages; the default budget reads
+// small sets side by side and compares their bytes. Both must find the same groups.
+TEST(ContentHasher, ByteComparisonAndDigestsFindTheSameGroups)
+{
+    DupTest::Tree t;
+    const struct {
+        qsizetype size;
+        QList<qsizetype> differAt;  // per file: the flipped byte, -1 for none
+    } sets[] = {
+        {1, {-1, -1}},
+        {4096, {-1, 4095, -1}},
+        {4097, {4096, -1, -1, 0}},
+        {65536 + 4096, {65535, 65536 + 4095, -1, -1, 65535}},
+        {300'000, {-1, -1, -1, 299'999, 150'000}},
+        {1'500'000, {-1, 1'048'576 + 65536, -1}},
+    };
+    int n = 0;
+    for (const auto& set : sets) {
+        const QByteArray base = pattern(set.size, int(set.size % 97));
+        for (qsizetype at : set.differAt) {
+            QByteArray b = base;
+            if (at >= 0)
+                b[at] = char(b[at] ^ 0x21);
+            t.write(u"f%1"_s.arg(n++, 3, 10, QChar(u'0')), b);
+        }
+    }
+    const QList<SizeGroup> sizes = sizeGroupsOf(t.root());
+    const QList<DupGroup> plain = DupTest::plainGroups(t.root(), sizes);
+    EXPECT_EQ(plain.size(), 7);  // two in the set with two equal flips
+    for (int limit : {MAX_OPEN_FILES, 1}) {
+        SCOPED_TRACE(limit);
+        OpenFileBudget budget(limit);
+        EXPECT_EQ(hashSizeGroups(t.root(), sizes, [](qsizetype) {}, 2, budget), plain);
+    }
+}
+
+} // namespace
