@@ -106,7 +106,7 @@ QWidget* ExportDialog::buildForm()
 
     m_search = new QLineEdit;
     m_search->setObjectName(u"chatSearch"_s);
-    m_search->addAction(Icons::icon(u"qv_search"_s, Theme::onSurfaceVariant()), QLineEdit::LeadingPosition);
+    m_search->addAction(Icons::icon(u"search"_s, Theme::onSurfaceVariant()), QLineEdit::LeadingPosition);
     m_search->setClearButtonEnabled(true);
     connect(m_search, &QLineEdit::textChanged, this, &ExportDialog::applySearch);
     v->addWidget(m_search);
@@ -137,12 +137,12 @@ QWidget* ExportDialog::buildForm()
     m_showPassword->setObjectName(u"showPassword"_s);
     m_showPassword->setProperty("kind", u"icon"_s);
     m_showPassword->setCheckable(true);
-    m_showPassword->setIcon(Icons::icon(u"qv_eye"_s, Theme::onSurfaceVariant()));
+    m_showPassword->setIcon(Icons::icon(u"visibility"_s, Theme::onSurfaceVariant()));
     connect(m_showPassword, &QToolButton::toggled, this, [this](bool showing) {
         const auto mode = showing ? QLineEdit::Normal : QLineEdit::Password;
         m_password->setEchoMode(mode);
         m_repeat->setEchoMode(mode);
-        m_showPassword->setIcon(Icons::icon(showing ? u"qv_eye_off"_s : u"qv_eye"_s, Theme::onSurfaceVariant()));
+        m_showPassword->setIcon(Icons::icon(showing ? u"visibility_off"_s : u"visibility"_s, Theme::onSurfaceVariant()));
         retranslate();
     });
     passwordRow->addWidget(m_password, 1);
@@ -167,7 +167,7 @@ QWidget* ExportDialog::buildForm()
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_cancel = button({}, "text");
-    m_export = button({}, "filled", u"qv_lock"_s);
+    m_export = button({}, "filled", u"lock"_s);
     m_export->setObjectName(u"exportButton"_s);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_export);

@@ -92,7 +92,7 @@ void PasswordMarks::showFor(const QString& password)
     for (int i = 0; i < 4; ++i) {
         const auto& [met, text] = marks[i];
         m_marks[i].icon->setPixmap(met ? Icons::pixmap(u"check_circle"_s, MARK_ICON, Theme::green())
-                                       : Icons::pixmap(u"qv_circle"_s, MARK_ICON, Theme::outline()));
+                                       : Icons::pixmap(u"radio_button_unchecked"_s, MARK_ICON, Theme::outline()));
         m_marks[i].icon->setProperty("met", met);
         m_marks[i].text->setText(text);
     }

@@ -111,7 +111,7 @@ ProtectedViewerPage::ProtectedViewerPage(std::function<void()> back, QWidget* pa
     auto* top = new QHBoxLayout;
     m_backButton = new QToolButton;
     m_backButton->setProperty("kind", u"icon"_s);
-    m_backButton->setIcon(Icons::icon(u"qv_back"_s, Theme::onSurface()));
+    m_backButton->setIcon(Icons::icon(u"arrow_back"_s, Theme::onSurface()));
     m_backButton->setIconSize(QSize(24, 24));
     connect(m_backButton, &QToolButton::clicked, this, [this] {
         if (m_back)
@@ -184,7 +184,7 @@ QWidget* ProtectedViewerPage::buildChooser()
     v->addWidget(m_intro);
     m_chatRow = fileRow(u"chat"_s, column, v);
     m_chatRow.load->setObjectName(u"loadChat"_s);
-    m_reportRow = fileRow(u"qv_file"_s, column, v);
+    m_reportRow = fileRow(u"description"_s, column, v);
     m_reportRow.load->setObjectName(u"loadReport"_s);
     connect(m_chatRow.load, &QPushButton::clicked, this, [this] { pick(true); });
     connect(m_reportRow.load, &QPushButton::clicked, this, [this] { pick(false); });
