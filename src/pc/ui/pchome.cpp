@@ -4,6 +4,7 @@
 #include "pc/homecontroller.h"
 #include "pc/screens/changecoalescer.h"
 #include "pc/ui/homepage.h"
+#include "pc/ui/messagesviewer/messagesviewerpage.h"
 #include "pc/ui/pcsettingspage.h"
 #include "pc/ui/sectionpage.h"
 #include "pc/ui/sidemenu.h"
@@ -108,7 +109,7 @@ NewPage makePage(PageKind kind, HomeContext& context)
     case PageKind::Settings: return pageOf(new PcSettingsPage(context));
     case PageKind::WhatsAppViewer: return pageOf(new SectionPage(context, kind));
     case PageKind::ProtectedViewer: return pageOf(new SectionPage(context, kind));
-    case PageKind::Messages: return pageOf(new SectionPage(context, kind));
+    case PageKind::Messages: return pageOf(new MessagesViewerPage(context));
     case PageKind::QuickSend: return pageOf(new SectionPage(context, kind));
     case PageKind::Duplicates: return pageOf(new SectionPage(context, kind));
     default: return pageOf(new SectionPage(context, kind));
