@@ -187,10 +187,12 @@ void MessagesView::buildControls(QVBoxLayout* v)
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     m_phoneChoice = new QComboBox;
+    m_phoneChoice->setObjectName(u"phones"_s);
     m_phoneChoice->hide();
     connect(m_phoneChoice, &QComboBox::activated, this, &MessagesView::choosePhone);
     row->addWidget(m_phoneChoice);
     m_copyChoice = new QComboBox;
+    m_copyChoice->setObjectName(u"copies"_s);
     connect(m_copyChoice, &QComboBox::activated, this, [this](int i) {
         if (i < 0 || i >= m_copies.size())
             return;
@@ -452,7 +454,7 @@ void MessagesView::applyFilters()
         watcher->deleteLater();
         const Filtered f = watcher->result();
         if (f.generation == m_latestFilter->load())
-            show(f);
+            showFiltered(f);
     });
     watcher->setFuture(QtConcurrent::run(
         m_filterPool.get(), [generation, latest, sms = m_copy.sms, calls = m_copy.calls, contacts = m_copy.contacts,
@@ -468,7 +470,7 @@ void MessagesView::applyFilters()
         }));
 }
 
-void MessagesView::show(const Filtered& f)
+void MessagesView::showFiltered(const Filtered& f)
 {
     m_shownFilter = f.generation;
     m_conversations->setRecords(f.conversations);

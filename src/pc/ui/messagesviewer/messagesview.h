@@ -86,7 +86,7 @@ private:
     void choosePhone(int index);
     void open(const QString& copyFolder);
     void applyFilters();
-    void show(const Filtered& filtered);
+    void showFiltered(const Filtered& filtered);
     void showThread();
     void chooseConversation(int row);
     void chooseRange();
