@@ -413,6 +413,7 @@ void MessagesView::reloadCopies()
         m_loading = false;
         m_openCopy.clear();
         m_copy = {};
+        m_index = {};
         updateTabLabels();
         updateSourceChoice();
         applyFilters();
@@ -435,6 +436,8 @@ void MessagesView::open(const QString& copyFolder)
         if (generation != m_loadGeneration)
             return;
         m_copy = watcher->result();
+        m_index = {};
+        prepareSearch();
         m_loading = false;
         m_source.reset();
         m_error->setText(m_copy.error.value_or(QString()));
@@ -443,6 +446,19 @@ void MessagesView::open(const QString& copyFolder)
         applyFilters();
     });
     watcher->setFuture(QtConcurrent::run(Core::longJobPool(), [copyFolder] { return openCopy(copyFolder); }));
+}
+
+void MessagesView::prepareSearch()
+{
+    // After the first lists: until it is ready, searches take the texts from the records.
+    const int generation = m_loadGeneration;
+    auto* watcher = new QFutureWatcher<SearchIndex>(this);
+    connect(watcher, &QFutureWatcher<SearchIndex>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        if (generation == m_loadGeneration)
+            m_index = watcher->result();
+    });
+    watcher->setFuture(QtConcurrent::run(Core::longJobPool(), [copy = m_copy] { return SearchIndex::of(copy); }));
 }
 
 void MessagesView::applyFilters()
@@ -457,15 +473,22 @@ void MessagesView::applyFilters()
             showFiltered(f);
     });
     watcher->setFuture(QtConcurrent::run(
-        m_filterPool.get(), [generation, latest, sms = m_copy.sms, calls = m_copy.calls, contacts = m_copy.contacts,
+        m_filterPool.get(), [generation, latest, copy = m_copy, index = m_index, prepared = searchReady(),
                              search = m_search->text(), range = m_range, source = m_source] {
             Filtered f;
             f.generation = generation;
             if (generation != latest->load())
                 return f;
-            f.conversations = smsConversations(sms, search, range);
-            f.calls = filterCalls(calls, search, range);
-            f.contacts = filterContacts(contacts, search, source);
+            const Search q(search);
+            if (prepared) {
+                f.conversations = smsConversations(copy.sms, index.sms, q, range);
+                f.calls = filterCalls(copy.calls, index.calls, q, range);
+                f.contacts = filterContacts(copy.contacts, index.contacts, q, source);
+            } else {
+                f.conversations = smsConversations(copy.sms, search, range);
+                f.calls = filterCalls(copy.calls, search, range);
+                f.contacts = filterContacts(copy.contacts, search, source);
+            }
             return f;
         }));
 }
@@ -585,6 +608,12 @@ void MessagesView::updateSourceChoice()
     m_sourceChoice->setCurrentIndex(0);
     m_source.reset();
     m_saveVcf->setVisible(m_copy.vcf.has_value());
+}
+
+bool MessagesView::searchReady() const
+{
+    return m_index.sms.size() == m_copy.sms.size() && m_index.calls.size() == m_copy.calls.size()
+           && m_index.contacts.size() == m_copy.contacts.size();
 }
 
 bool MessagesView::busy() const

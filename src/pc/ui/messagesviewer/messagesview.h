@@ -69,6 +69,8 @@ public:
 
     // A copy is being read or the lists are being filtered.
     bool busy() const;
+    // The open copy's texts are prepared for fast searches (shortly after its first lists).
+    bool searchReady() const;
 
 signals:
     void tabChosen(int tab);
@@ -85,6 +87,7 @@ private:
     QWidget* buildContactsPane();
     void choosePhone(int index);
     void open(const QString& copyFolder);
+    void prepareSearch();
     void applyFilters();
     void showFiltered(const Filtered& filtered);
     void showThread();
@@ -109,6 +112,7 @@ private:
     bool m_followNewest = true;
     bool m_loading = false;
     Messages::MessagesCopy m_copy;
+    Messages::SearchIndex m_index;  // the copy's searched texts, once prepared
     std::optional<Messages::DateRange> m_range;
     std::optional<QString> m_chosenKey;
     std::optional<QString> m_source;
