@@ -53,10 +53,11 @@ void paintLine(QPainter* p, const QRect& box, const QString& text, const QFont& 
 void paintBadge(QPainter* p, const QRect& circle, const QString& letter, const QFont& font)
 {
     p->setPen(Qt::NoPen);
-    p->setBrush(Theme::secondaryContainer());
+    // Apart from the selected row's colour, so that the badge stays visible on it.
+    p->setBrush(QColor(0xE8, 0xDE, 0xF8));
     p->drawEllipse(circle);
     p->setFont(withSize(font, 1.15, true));
-    p->setPen(Theme::onPrimaryContainer());
+    p->setPen(Theme::tertiary());
     p->drawText(circle, Qt::AlignCenter | Qt::TextSingleLine, letter);
 }
 
@@ -186,9 +187,9 @@ void ContactDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     const int left = row.left() + PAD + BADGE + GAP;
     const int width = row.right() - PAD - left;
     const QString sources = MessagesRows::contactSources(contact);
-    const int lines = sources.isEmpty() ? 2 : 3;
+    // The lines start at the same height in every row, with or without the sources line.
     const int lineHeight = 20;
-    int top = row.top() + (row.height() - lines * lineHeight) / 2;
+    int top = row.top() + (row.height() - 3 * lineHeight) / 2;
     paintLine(p, QRect(left, top, width, lineHeight), MessagesRows::contactName(contact), withSize(option.font, 1.0, true),
               Theme::onSurface());
     top += lineHeight;
