@@ -30,14 +30,6 @@ QFont withSize(const QFont& base, qreal factor, bool bold = false)
     return f;
 }
 
-void paintBackground(QPainter* p, const QStyleOptionViewItem& option)
-{
-    if (option.state & QStyle::State_Selected)
-        p->fillRect(option.rect, Theme::primaryContainer());
-    else if (option.state & QStyle::State_MouseOver)
-        p->fillRect(option.rect, Theme::surfaceContainerLow());
-}
-
 // One line of plain text, cut with an ellipsis where it does not fit.
 void paintLine(QPainter* p, const QRect& box, const QString& text, const QFont& font, const QColor& colour,
                Qt::Alignment align = Qt::AlignLeft)
@@ -112,98 +104,78 @@ void paintCallGlyph(QPainter* p, const QRectF& circle, CallGlyph glyph, const QC
     }
 }
 
-QRect badgeRect(const QRect& row)
-{
-    return QRect(row.left() + PAD, row.top() + (row.height() - BADGE) / 2, BADGE, BADGE);
-}
-
 } // namespace
 
-void ConversationDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void RowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const Conversation& c = RecordListModel<Conversation>::of(index);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    paintBackground(p, option);
+    if (option.state & QStyle::State_Selected)
+        p->fillRect(option.rect, Theme::primaryContainer());
+    else if (option.state & QStyle::State_MouseOver)
+        p->fillRect(option.rect, Theme::surfaceContainerLow());
     const QRect row = option.rect;
-    paintBadge(p, badgeRect(row), MessagesRows::badgeLetter(c.first.name), option.font);
+    const QRect badge(row.left() + PAD, row.top() + (row.height() - BADGE) / 2, BADGE, BADGE);
+    const int left = badge.right() + 1 + GAP;
+    paintRow(p, option, index, badge, QRect(left, row.top(), row.right() - PAD - left, row.height()));
+    p->restore();
+}
+
+QSize RowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return {200, m_height};
+}
+
+void ConversationDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                    const QRect& badge, const QRect& text) const
+{
+    const Conversation& c = RecordListModel<Conversation>::of(index);
+    paintBadge(p, badge, MessagesRows::badgeLetter(c.first.name), option.font);
     const QString count = QString::number(c.sms.size());
     const QFont small = withSize(option.font, 0.85);
     const int countWidth = QFontMetrics(small).horizontalAdvance(count) + 4;
-    const int left = row.left() + PAD + BADGE + GAP;
-    const int right = row.right() - PAD;
-    const int half = row.height() / 2;
-    paintLine(p, QRect(left, row.top() + 8, right - left - countWidth - 8, half - 8), MessagesRows::conversationTitle(c),
+    const int half = text.height() / 2;
+    const int width = text.width() - countWidth - 8;
+    paintLine(p, QRect(text.left(), text.top() + 8, width, half - 8), MessagesRows::conversationTitle(c),
               withSize(option.font, 1.0, true), Theme::onSurface());
-    paintLine(p, QRect(left, row.top() + half, right - left - countWidth - 8, half - 8), c.first.body, option.font,
+    paintLine(p, QRect(text.left(), text.top() + half, width, half - 8), c.first.body, option.font,
               Theme::onSurfaceVariant());
-    paintLine(p, QRect(right - countWidth, row.top(), countWidth, row.height()), count, small, Theme::outline(),
+    paintLine(p, QRect(text.right() - countWidth, text.top(), countWidth, text.height()), count, small, Theme::outline(),
               Qt::AlignRight);
-    p->restore();
 }
 
-QSize ConversationDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
-{
-    return {200, ROW_HEIGHT};
-}
-
-void CallDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void CallDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index,
+                            const QRect& badge, const QRect& text) const
 {
     const Call& call = RecordListModel<Call>::of(index);
     const auto kind = MessagesRows::callKind(call.type);
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    paintBackground(p, option);
-    const QRect row = option.rect;
-    paintCallGlyph(p, QRectF(badgeRect(row)), kind.glyph, kind.colour);
+    paintCallGlyph(p, QRectF(badge), kind.glyph, kind.colour);
     const QFont small = withSize(option.font, 0.9);
     const QString date = fmtChatDate(call.date);
     const int dateWidth = QFontMetrics(small).horizontalAdvance(date) + 4;
-    const int left = row.left() + PAD + BADGE + GAP;
-    const int right = row.right() - PAD;
-    const int half = row.height() / 2;
-    paintLine(p, QRect(left, row.top() + 6, right - left - dateWidth - 12, half - 6), MessagesRows::callTitle(call),
+    const int half = text.height() / 2;
+    const int width = text.width() - dateWidth - 12;
+    paintLine(p, QRect(text.left(), text.top() + 6, width, half - 6), MessagesRows::callTitle(call),
               withSize(option.font, 1.0, true), Theme::onSurface());
-    paintLine(p, QRect(left, row.top() + half, right - left - dateWidth - 12, half - 6), MessagesRows::callSubtitle(call),
-              option.font, kind.colour);
-    paintLine(p, QRect(right - dateWidth, row.top(), dateWidth, row.height()), date, small, Theme::onSurfaceVariant(),
-              Qt::AlignRight);
-    p->restore();
+    paintLine(p, QRect(text.left(), text.top() + half, width, half - 6), MessagesRows::callSubtitle(call), option.font,
+              kind.colour);
+    paintLine(p, QRect(text.right() - dateWidth, text.top(), dateWidth, text.height()), date, small,
+              Theme::onSurfaceVariant(), Qt::AlignRight);
 }
 
-QSize CallDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
-{
-    return {200, ROW_HEIGHT};
-}
-
-void ContactDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void ContactDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index,
+                               const QRect& badge, const QRect& text) const
 {
     const Contact& contact = RecordListModel<Contact>::of(index);
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    paintBackground(p, option);
-    const QRect row = option.rect;
-    paintBadge(p, badgeRect(row), MessagesRows::badgeLetter(contact.name), option.font);
-    const int left = row.left() + PAD + BADGE + GAP;
-    const int width = row.right() - PAD - left;
-    const QString sources = MessagesRows::contactSources(contact);
+    paintBadge(p, badge, MessagesRows::badgeLetter(contact.name), option.font);
     // The lines start at the same height in every row, with or without the sources line.
     const int lineHeight = 20;
-    int top = row.top() + (row.height() - 3 * lineHeight) / 2;
-    paintLine(p, QRect(left, top, width, lineHeight), MessagesRows::contactName(contact), withSize(option.font, 1.0, true),
-              Theme::onSurface());
-    top += lineHeight;
-    paintLine(p, QRect(left, top, width, lineHeight), MessagesRows::contactDetails(contact), option.font,
-              Theme::onSurfaceVariant());
-    if (!sources.isEmpty())
-        paintLine(p, QRect(left, top + lineHeight, width, lineHeight), sources, withSize(option.font, 0.85),
-                  Theme::primary());
-    p->restore();
-}
-
-QSize ContactDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
-{
-    return {200, ROW_HEIGHT};
+    QRect line(text.left(), text.top() + (text.height() - 3 * lineHeight) / 2, text.width(), lineHeight);
+    paintLine(p, line, MessagesRows::contactName(contact), withSize(option.font, 1.0, true), Theme::onSurface());
+    line.translate(0, lineHeight);
+    paintLine(p, line, MessagesRows::contactDetails(contact), option.font, Theme::onSurfaceVariant());
+    line.translate(0, lineHeight);
+    paintLine(p, line, MessagesRows::contactSources(contact), withSize(option.font, 0.85), Theme::primary());
 }
 
 } // namespace Pc::Ui
