@@ -72,7 +72,7 @@ TEST_F(MessagesViewTest, ConversationsGroupNumberVariantsAndKeepShortCodesApart)
     EXPECT_EQ(thread->messageCount(), 2) << "the first conversation is chosen";
 
     auto* list = view->findChild<QListView*>(u"conversations"_s);
-    emit list->clicked(list->model()->index(1, 0));
+    list->setCurrentIndex(list->model()->index(1, 0));  // as a click or an arrow key does
     UiTest::settle();
     thread = view->findChild<Pc::Ui::ChatThread*>();
     EXPECT_EQ(thread->messageCount(), 3);

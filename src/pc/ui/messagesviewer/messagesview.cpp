@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
@@ -228,8 +229,12 @@ QWidget* MessagesView::buildSmsPane()
         this);
     m_conversationList = listView(m_conversations, new ConversationDelegate(this), u"conversations"_s);
     m_conversationList->setFixedWidth(CONVERSATION_LIST_WIDTH);
-    connect(m_conversationList, &QListView::clicked, this, [this](const QModelIndex& i) { chooseConversation(i.row()); });
-    connect(m_conversationList, &QListView::activated, this, [this](const QModelIndex& i) { chooseConversation(i.row()); });
+    // A click or the arrow keys choose; the view's own choice after a new filter does not.
+    connect(m_conversationList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (!m_followingChoice && current.isValid())
+                    chooseConversation(current.row());
+            });
     auto* split = new QWidget;
     auto* h = new QHBoxLayout(split);
     h->setContentsMargins(0, 0, 0, 0);
@@ -527,7 +532,9 @@ void MessagesView::showThread()
         return;
     }
     const Conversation& c = conversations.at(row);
+    m_followingChoice = true;
     m_conversationList->setCurrentIndex(m_conversations->index(int(row)));
+    m_followingChoice = false;
     if (m_thread && c.key == m_threadKey) {
         m_thread->setMessages(toThread(c.sms));
         return;

@@ -117,6 +117,7 @@ private:
     std::optional<QString> m_chosenKey;
     std::optional<QString> m_source;
     QString m_threadKey;
+    bool m_followingChoice = false;  // the list's current row is being set to the shown conversation
 
     // Workers: each read and each filter has a generation; only the latest is shown, and a
     // filter that is already stale when its turn comes does no work.
