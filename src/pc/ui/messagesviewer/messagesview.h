@@ -79,6 +79,7 @@ signals:
 
 private:
     struct Filtered;
+    enum BodyPage { Loading = 0, Error = 1, NoCopies = 2, Lists = 3 };
 
     void buildHeader(QVBoxLayout* v);
     void buildControls(QVBoxLayout* v);
