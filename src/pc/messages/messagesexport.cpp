@@ -25,23 +25,46 @@ struct BadExport : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-Core::Json readList(const QString& file)
+// Hands each object of the JSON list in `file` to `take` as soon as it is parsed, then drops
+// it: a list of a hundred thousand messages never stands whole in memory as JSON. A missing
+// file is an empty list.
+template <typename Take>
+void forEachItem(const QString& file, Take take)
 {
     QFile f(file);
     if (!f.exists())
-        return Core::Json::array();
+        return;
     if (!f.open(QIODevice::ReadOnly))
         throw BadExport((u"file non leggibile: "_s + file).toStdString());
-    const auto json = Core::parseJson(f.readAll());
-    if (!json || !json->is_array())
-        throw BadExport((u"non è una lista JSON: "_s + file).toStdString());
-    return *json;
+    const QByteArray bytes = f.readAll();
+    const std::string notAList = (u"non è una lista JSON: "_s + file).toStdString();
+    if (Core::jsonNestsDeeperThan(bytes))
+        throw BadExport(notAList);
+    using Event = Core::Json::parse_event_t;
+    const Core::Json::parser_callback_t each = [&](int depth, Event event, Core::Json& parsed) {
+        if (depth == 0 && event != Event::array_start && event != Event::array_end)
+            throw BadExport(notAList);
+        if (depth != 1)
+            return true;
+        if (event == Event::value || event == Event::array_start)
+            throw BadExport("una voce della lista non è un oggetto");
+        if (event != Event::object_end)
+            return true;
+        take(parsed);
+        return false;
+    };
+    try {
+        // What stays is the emptied list; the items went to take().
+        const Core::Json rest = Core::Json::parse(bytes.constBegin(), bytes.constEnd(), each);
+    } catch (const Core::Json::exception& e) {
+        throw BadExport(notAList + " (" + e.what() + ")");
+    }
 }
 
 const Core::Json& object(const Core::Json& item)
 {
     if (!item.is_object())
-        throw BadExport("una voce della lista non è un oggetto");
+        throw BadExport("una fonte non è un oggetto");
     return item;
 }
 
@@ -99,20 +122,18 @@ qint64 seconds(const Core::Json& o)
 QList<Sms> readSms(const QString& file)
 {
     QList<Sms> out;
-    for (const Core::Json& item : readList(file)) {
-        const Core::Json& o = object(item);
+    forEachItem(file, [&out](const Core::Json& o) {
         out.append({text(o, "address"), text(o, "name"), text(o, "body"), date(o), text(o, "dir") == u"out"_s});
-    }
+    });
     return out;
 }
 
 QList<Call> readCalls(const QString& file)
 {
     QList<Call> out;
-    for (const Core::Json& item : readList(file)) {
-        const Core::Json& o = object(item);
+    forEachItem(file, [&out](const Core::Json& o) {
         out.append({text(o, "number"), text(o, "name"), text(o, "type"), date(o), seconds(o)});
-    }
+    });
     return out;
 }
 
@@ -135,10 +156,9 @@ QStringList sourceNames(const Core::Json& o)
 QList<Contact> readContacts(const QString& file)
 {
     QList<Contact> out;
-    for (const Core::Json& item : readList(file)) {
-        const Core::Json& o = object(item);
+    forEachItem(file, [&out](const Core::Json& o) {
         out.append({text(o, "name"), texts(o, "phones"), texts(o, "emails"), sourceNames(o)});
-    }
+    });
     return out;
 }
 

@@ -49,11 +49,75 @@ QStringList uniquePhones(const QStringList& numbers)
 
 bool matches(const QString& text, const QString& search)
 {
-    const QString q = search.trimmed().toLower();
-    if (q.isEmpty() || text.toLower().contains(q))
-        return true;
-    const QString qDigits = digitsOf(q);
-    return qDigits.size() >= DIGIT_SEARCH_MIN && digitsOf(text).contains(qDigits);
+    return Search(search).matches(text);
+}
+
+SearchText SearchText::of(const QString& text)
+{
+    return {text.toLower(), digitsOf(text)};
+}
+
+Search::Search(const QString& query) : m_lower(query.trimmed().toLower())
+{
+    const QString digits = digitsOf(m_lower);
+    if (digits.size() >= DIGIT_SEARCH_MIN)
+        m_digits = digits;
+}
+
+bool Search::matches(const SearchText& text) const
+{
+    return matchesAll() || text.lower.contains(m_lower) || (!m_digits.isEmpty() && text.digits.contains(m_digits));
+}
+
+bool Search::matches(const QString& text) const
+{
+    return matchesAll() || matches(SearchText::of(text));
+}
+
+namespace {
+
+QString smsText(const Sms& s)
+{
+    return s.name + u' ' + s.address + u' ' + s.body;
+}
+
+QString callText(const Call& c)
+{
+    return c.name + u' ' + c.number;
+}
+
+QString contactText(const Contact& c)
+{
+    return c.name + u' ' + c.phones.join(u' ') + u' ' + c.emails.join(u' ');
+}
+
+template <typename Record>
+QList<SearchText> textsOf(const QList<Record>& records, QString (*text)(const Record&))
+{
+    QList<SearchText> out;
+    out.reserve(records.size());
+    for (const Record& r : records)
+        out.append(SearchText::of(text(r)));
+    return out;
+}
+
+// Whether record i matches: from prepared texts when there are, else from the record.
+template <typename Record>
+auto matcher(const QList<Record>& records, const QList<SearchText>* texts, const Search& search,
+             QString (*text)(const Record&))
+{
+    return [&records, texts, &search, text](qsizetype i) {
+        if (search.matchesAll())
+            return true;
+        return texts ? search.matches(texts->at(i)) : search.matches(text(records.at(i)));
+    };
+}
+
+} // namespace
+
+SearchIndex SearchIndex::of(const MessagesCopy& copy)
+{
+    return {textsOf(copy.sms, smsText), textsOf(copy.calls, callText), textsOf(copy.contacts, contactText)};
 }
 
 bool inRange(const QDateTime& date, const std::optional<DateRange>& range)
@@ -71,12 +135,16 @@ QString conversationKey(const QString& address)
     return d.size() <= KEY_MAX_DIGITS ? d : d.right(KEY_MAX_DIGITS);
 }
 
-QList<Conversation> smsConversations(const QList<Sms>& sms, const QString& search, const std::optional<DateRange>& range)
+namespace {
+
+template <typename Matches>
+QList<Conversation> conversationsOf(const QList<Sms>& sms, Matches matches, const std::optional<DateRange>& range)
 {
     QList<Conversation> out;
     QHash<QString, qsizetype> byKey;
-    for (const Sms& s : sms) {
-        if (!inRange(s.date, range) || !matches(s.name + u' ' + s.address + u' ' + s.body, search))
+    for (qsizetype i = 0; i < sms.size(); ++i) {
+        const Sms& s = sms.at(i);
+        if (!inRange(s.date, range) || !matches(i))
             continue;
         const QString key = conversationKey(s.address);
         auto it = byKey.constFind(key);
@@ -93,25 +161,65 @@ QList<Conversation> smsConversations(const QList<Sms>& sms, const QString& searc
     return out;
 }
 
-QList<Call> filterCalls(const QList<Call>& calls, const QString& search, const std::optional<DateRange>& range)
+template <typename Matches>
+QList<Call> callsOf(const QList<Call>& calls, Matches matches, const std::optional<DateRange>& range)
 {
     QList<Call> out;
-    for (const Call& c : calls)
-        if (inRange(c.date, range) && matches(c.name + u' ' + c.number, search))
-            out.append(c);
+    for (qsizetype i = 0; i < calls.size(); ++i)
+        if (inRange(calls.at(i).date, range) && matches(i))
+            out.append(calls.at(i));
     return out;
+}
+
+template <typename Matches>
+QList<Contact> contactsOf(const QList<Contact>& contacts, Matches matches, const std::optional<QString>& source)
+{
+    QList<Contact> out;
+    for (qsizetype i = 0; i < contacts.size(); ++i) {
+        if (source && !contacts.at(i).sources.contains(*source))
+            continue;
+        if (matches(i))
+            out.append(contacts.at(i));
+    }
+    return out;
+}
+
+} // namespace
+
+QList<Conversation> smsConversations(const QList<Sms>& sms, const QString& search, const std::optional<DateRange>& range)
+{
+    const Search q(search);
+    return conversationsOf(sms, matcher(sms, nullptr, q, smsText), range);
+}
+
+QList<Call> filterCalls(const QList<Call>& calls, const QString& search, const std::optional<DateRange>& range)
+{
+    const Search q(search);
+    return callsOf(calls, matcher(calls, nullptr, q, callText), range);
 }
 
 QList<Contact> filterContacts(const QList<Contact>& contacts, const QString& search, const std::optional<QString>& source)
 {
-    QList<Contact> out;
-    for (const Contact& c : contacts) {
-        if (source && !c.sources.contains(*source))
-            continue;
-        if (matches(c.name + u' ' + c.phones.join(u' ') + u' ' + c.emails.join(u' '), search))
-            out.append(c);
-    }
-    return out;
+    const Search q(search);
+    return contactsOf(contacts, matcher(contacts, nullptr, q, contactText), source);
+}
+
+QList<Conversation> smsConversations(const QList<Sms>& sms, const QList<SearchText>& texts, const Search& search,
+                                     const std::optional<DateRange>& range)
+{
+    return conversationsOf(sms, matcher(sms, &texts, search, smsText), range);
+}
+
+QList<Call> filterCalls(const QList<Call>& calls, const QList<SearchText>& texts, const Search& search,
+                        const std::optional<DateRange>& range)
+{
+    return callsOf(calls, matcher(calls, &texts, search, callText), range);
+}
+
+QList<Contact> filterContacts(const QList<Contact>& contacts, const QList<SearchText>& texts, const Search& search,
+                              const std::optional<QString>& source)
+{
+    return contactsOf(contacts, matcher(contacts, &texts, search, contactText), source);
 }
 
 QStringList contactSources(const QList<Contact>& contacts)

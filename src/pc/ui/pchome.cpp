@@ -5,6 +5,7 @@
 #include "pc/screens/changecoalescer.h"
 #include "pc/ui/duplicatespage/duplicatespage.h"
 #include "pc/ui/homepage.h"
+#include "pc/ui/messagesviewer/messagesviewerpage.h"
 #include "pc/ui/pcsettingspage.h"
 #include "pc/ui/qvchatscreens/protectedviewerpage.h"
 #include "pc/ui/sectionpage.h"
@@ -110,7 +111,7 @@ NewPage makePage(PageKind kind, HomeContext& context)
     case PageKind::Settings: return pageOf(new PcSettingsPage(context));
     case PageKind::WhatsAppViewer: return pageOf(new SectionPage(context, kind));
     case PageKind::ProtectedViewer: return pageOf(new ProtectedViewerPage([&nav = context.navigation] { nav.closeSubPage(); }));
-    case PageKind::Messages: return pageOf(new SectionPage(context, kind));
+    case PageKind::Messages: return pageOf(new MessagesViewerPage(context));
     case PageKind::QuickSend: return pageOf(new SectionPage(context, kind));
     case PageKind::Duplicates: return pageOf(new DuplicatesPage(context));
     default: return pageOf(new SectionPage(context, kind));

@@ -92,6 +92,8 @@ TEST_F(MessagesExportTest, MissingFilesAreEmptyListsAndBadOnesKeepWhatWasRead)
         {"date as text", R"([{"number":"1","date":"ieri"}])"},
         {"date beyond any calendar", R"([{"number":"1","date":1e300}])"},
         {"item not an object", R"([3])"},
+        {"item a list", R"([{"number":"1","date":1},[]])"},
+        {"nested too deep", "[" + QByteArray(5000, '[') + QByteArray(5000, ']') + "]"},
         {"number of the wrong kind", R"([{"number":5,"date":1}])"},
     };
     for (const auto& b : bad) {

@@ -43,6 +43,7 @@ TEST(MessagesFilter, SearchMatchesTextAndDigits)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(matches(c.text, c.query), c.expected);
+        EXPECT_EQ(Search(c.query).matches(SearchText::of(c.text)), c.expected) << "prepared once";
     }
 }
 
@@ -103,4 +104,28 @@ TEST(MessagesFilter, CallsAndContacts)
     EXPECT_EQ(filterContacts(contacts, u"y.it"_s, std::nullopt)[0].name, u"Ada"_s);
     EXPECT_EQ(filterContacts(contacts, u"31234"_s, std::nullopt)[0].name, u"Ugo"_s);
     EXPECT_TRUE(filterContacts(contacts, u"ada"_s, u"WhatsApp"_s).isEmpty());
+}
+
+TEST(MessagesFilter, PreparedTextsFilterLikeTheRecords)
+{
+    MessagesCopy copy;
+    copy.sms = {sms(u"+39 333 1234567"_s, u"Ada"_s, u"ciao"_s, at(3)), sms(u"TIM"_s, {}, u"Offerta 4567"_s, at(4)),
+                sms(u"333 123 4567"_s, {}, u"sì"_s, at(5))};
+    copy.calls = {{u"333 12 34 567"_s, u"Ada"_s, u"in"_s, at(3), 5}, {u"02 555"_s, {}, u"out"_s, at(6), 0}};
+    copy.contacts = {{u"Ada"_s, {u"333 12 34 567"_s}, {}, {u"WhatsApp"_s}}, {u"Ugo"_s, {}, {u"ugo@x.it"_s}, {}}};
+    const SearchIndex index = SearchIndex::of(copy);
+    for (const QString& q : {u""_s, u"4567"_s, u"ada"_s, u"34"_s, u"x.it"_s}) {
+        SCOPED_TRACE(q.toStdString());
+        const auto plain = smsConversations(copy.sms, q, std::nullopt);
+        const auto prepared = smsConversations(copy.sms, index.sms, Search(q), std::nullopt);
+        ASSERT_EQ(plain.size(), prepared.size());
+        for (qsizetype i = 0; i < plain.size(); ++i) {
+            EXPECT_EQ(plain[i].key, prepared[i].key);
+            EXPECT_EQ(plain[i].sms.size(), prepared[i].sms.size());
+        }
+        EXPECT_EQ(filterCalls(copy.calls, q, std::nullopt).size(),
+                  filterCalls(copy.calls, index.calls, Search(q), std::nullopt).size());
+        EXPECT_EQ(filterContacts(copy.contacts, q, std::nullopt).size(),
+                  filterContacts(copy.contacts, index.contacts, Search(q), std::nullopt).size());
+    }
 }
