@@ -34,9 +34,10 @@ QCoro::Task<> WhatsAppViewerState::start()
     QPointer<WhatsAppViewerState> self(this);
     QList<WaVersion> found;
     try {
-        found = co_await Core::onLongJobWorker([root = m_in.backupRoot, phones = m_in.phones] {
-            return findVersions(root, phones);
-        });
+        // Tasks are made before they are awaited: GCC mishandles temporaries in co_await.
+        QCoro::Task<QList<WaVersion>> search = Core::onLongJobWorker(
+            [root = m_in.backupRoot, phones = m_in.phones] { return findVersions(root, phones); });
+        found = co_await std::move(search);
     } catch (const std::exception& e) {
         Core::Log::e(u"Backup di WhatsApp non elencabili"_s, e);
     }
@@ -45,8 +46,10 @@ QCoro::Task<> WhatsAppViewerState::start()
     m_versions = std::move(found);
     m_loading = false;
     emit changed();
-    if (!m_versions.isEmpty())
-        co_await open(0);
+    if (!m_versions.isEmpty()) {
+        QCoro::Task<> opening = open(0);
+        co_await std::move(opening);
+    }
 }
 
 std::optional<WaVersion> WhatsAppViewerState::openVersion() const
@@ -94,7 +97,8 @@ QCoro::Task<> WhatsAppViewerState::open(int versionIndex, std::optional<QString>
     if (!keyText) {
         const auto* settings = m_in.settings();
         if (settings && settings->waKeyProtected) {
-            keyText = co_await m_in.secrets->unprotect(*settings->waKeyProtected);
+            QCoro::Task<std::optional<QString>> unprotecting = m_in.secrets->unprotect(*settings->waKeyProtected);
+            keyText = co_await std::move(unprotecting);
             if (!current())
                 co_return;
         }
@@ -111,12 +115,15 @@ QCoro::Task<> WhatsAppViewerState::open(int versionIndex, std::optional<QString>
         // A typed key reuses nothing: the copy of this run may come from another key, and a
         // typed key is remembered only once it has decrypted the database itself.
         std::optional<QString> folder = typedKey ? std::nullopt : WhatsApp::decryptedFolderFor(version.dir);
-        if (!folder || !QFileInfo::exists(QDir(*folder).filePath(MESSAGE_DB)))
-            folder = co_await decrypt(version, *rootKey, serial);
+        if (!folder || !QFileInfo::exists(QDir(*folder).filePath(MESSAGE_DB))) {
+            QCoro::Task<QString> decrypting = decrypt(version, *rootKey, serial);
+            folder = co_await std::move(decrypting);
+        }
         if (!current())
             co_return;
         if (typedKey) {
-            co_await rememberKey(*typedKey);
+            QCoro::Task<> remembering = rememberKey(*typedKey);
+            co_await std::move(remembering);
             if (!current())
                 co_return;
         }
@@ -136,16 +143,18 @@ QCoro::Task<QString> WhatsAppViewerState::decrypt(WaVersion version, QByteArray 
     QPointer<WhatsAppViewerState> self(this);
     const QString folder = WhatsApp::newDecryptFolder();
     ++m_decryptions;
-    co_await WhatsApp::decryptCrypt15File(version.msgstore(), QDir(folder).filePath(MESSAGE_DB), rootKey,
-                                          [self, serial](double fraction) {
-                                              if (!self || self->m_openSerial != serial)
-                                                  return;
-                                              self->m_progress = fraction;
-                                              emit self->changed();
-                                          });
+    QCoro::Task<void> messages = WhatsApp::decryptCrypt15File(
+        version.msgstore(), QDir(folder).filePath(MESSAGE_DB), rootKey, [self, serial](double fraction) {
+            if (!self || self->m_openSerial != serial)
+                return;
+            self->m_progress = fraction;
+            emit self->changed();
+        });
+    co_await std::move(messages);
     if (QFileInfo::exists(version.waDb())) {
         try {
-            co_await WhatsApp::decryptCrypt15File(version.waDb(), QDir(folder).filePath(CONTACTS_DB), rootKey);
+            QCoro::Task<void> contacts = WhatsApp::decryptCrypt15File(version.waDb(), QDir(folder).filePath(CONTACTS_DB), rootKey);
+            co_await std::move(contacts);
         } catch (const std::exception& e) {
             // Only the contact names are lost.
             Core::Log::e(u"Contatti di WhatsApp non decifrati"_s, e);
@@ -160,7 +169,8 @@ QCoro::Task<> WhatsAppViewerState::rememberKey(QString typed)
 {
     QPointer<WhatsAppViewerState> self(this);
     typed.removeIf([](QChar c) { return c.isSpace(); });
-    const auto stored = co_await m_in.secrets->protect(typed);
+    QCoro::Task<std::optional<QString>> protecting = m_in.secrets->protect(typed);
+    const auto stored = co_await std::move(protecting);
     if (!self || !stored)
         co_return;
     auto* settings = m_in.settings();
@@ -168,7 +178,8 @@ QCoro::Task<> WhatsAppViewerState::rememberKey(QString typed)
         co_return;
     settings->waKeyProtected = *stored;
     try {
-        co_await m_in.saveSettings();
+        QCoro::Task<> saving = m_in.saveSettings();
+        co_await std::move(saving);
     } catch (const std::exception& e) {
         Core::Log::e(u"Impostazioni non salvate"_s, e);
     }
@@ -218,7 +229,8 @@ QCoro::Task<> WhatsAppViewerState::submitKey(QString text)
         emit changed();
         co_return;
     }
-    co_await open(m_openIndex, text);
+    QCoro::Task<> opening = open(m_openIndex, text);
+    co_await std::move(opening);
 }
 
 QCoro::Task<> WhatsAppViewerState::forgetKey()
@@ -231,17 +243,20 @@ QCoro::Task<> WhatsAppViewerState::forgetKey()
         const QString stored = *settings->waKeyProtected;
         settings->waKeyProtected.reset();
         try {
-            co_await m_in.saveSettings();
+            QCoro::Task<> saving = m_in.saveSettings();
+            co_await std::move(saving);
         } catch (const std::exception& e) {
             Core::Log::e(u"Impostazioni non salvate"_s, e);
         }
         if (!self)
             co_return;
-        co_await m_in.secrets->forget(stored);
+        QCoro::Task<void> forgetting = m_in.secrets->forget(stored);
+        co_await std::move(forgetting);
         if (!self)
             co_return;
     }
-    co_await open(m_openIndex);
+    QCoro::Task<> opening = open(m_openIndex);
+    co_await std::move(opening);
 }
 
 void WhatsAppViewerState::selectChat(qint64 chatId)

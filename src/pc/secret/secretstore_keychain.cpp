@@ -28,7 +28,8 @@ public:
         auto* job = new QKeychain::WritePasswordJob(SERVICE);
         job->setKey(ENTRY);
         job->setTextData(secret);
-        if (!co_await finished(job))
+        QCoro::Task<bool> writing = finished(job);
+        if (!co_await std::move(writing))
             co_return std::nullopt;
         co_return PREFIX + ENTRY;
     }
@@ -43,7 +44,8 @@ public:
         auto* job = new QKeychain::ReadPasswordJob(SERVICE);
         job->setKey(stored.mid(PREFIX.size()));
         QPointer<QKeychain::ReadPasswordJob> guard(job);
-        if (!co_await finished(job) || !guard)
+        QCoro::Task<bool> reading = finished(job);
+        if (!co_await std::move(reading) || !guard)
             co_return std::nullopt;
         const QString secret = guard->textData();
         if (secret.isEmpty())
@@ -57,7 +59,8 @@ public:
             co_return;
         auto* job = new QKeychain::DeletePasswordJob(SERVICE);
         job->setKey(stored.mid(PREFIX.size()));
-        co_await finished(job);
+        QCoro::Task<bool> deleting = finished(job);
+        co_await std::move(deleting);
     }
 
 private:
@@ -69,7 +72,9 @@ private:
         job->setInsecureFallback(false);  // never a plain-text copy
         QPointer<QKeychain::Job> guard(job);
         job->start();
-        const auto answer = co_await qCoro(job, &QKeychain::Job::finished, m_limit);
+        // Awaitables are made before they are awaited: GCC mishandles temporaries in co_await.
+        auto finishedSignal = qCoro(job, &QKeychain::Job::finished, m_limit);
+        const auto answer = co_await std::move(finishedSignal);
         if (!guard)
             co_return false;
         guard->deleteLater();

@@ -14,8 +14,13 @@ constexpr auto LIMIT = std::chrono::seconds(60);
 std::optional<std::optional<QString>> await(QCoro::Task<std::optional<QString>> task)
 {
     std::optional<std::optional<QString>> result;
-    auto run = [&result](QCoro::Task<std::optional<QString>> t) -> QCoro::Task<> { result = co_await std::move(t); };
-    auto running = run(std::move(task));
+    struct Runner {
+        static QCoro::Task<> run(QCoro::Task<std::optional<QString>> t, std::optional<std::optional<QString>>* out)
+        {
+            *out = co_await std::move(t);
+        }
+    };
+    auto running = Runner::run(std::move(task), &result);
     TestSupport::waitUntil([&result] { return result.has_value(); }, LIMIT);
     return result;
 }
