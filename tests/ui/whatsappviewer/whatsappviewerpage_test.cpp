@@ -83,7 +83,7 @@ protected:
                                     },
                                     m_store};
         auto page = std::make_unique<WhatsAppViewerPage>(std::move(inputs), [this] { ++m_backs; });
-        page->resize(1100, 720);
+        page->resize(870, 700);  // the home content beside the wide side menu
         page->show();
         EXPECT_TRUE(TestSupport::waitUntil([&page] { return !page->state().loading(); }, UiTest::DEADLINE));
         return page;

@@ -18,6 +18,8 @@ public:
     explicit WaKeyForm(QWidget* parent = nullptr);
 
     void setError(const std::optional<QString>& error);
+    // As wide as allowed: the explanation wraps over a few lines, not many.
+    QSize sizeHint() const override { return {MAX_WIDTH, QFrame::sizeHint().height()}; }
     QPlainTextEdit* field() const { return m_field; }
     QPushButton* openButton() const { return m_open; }
 

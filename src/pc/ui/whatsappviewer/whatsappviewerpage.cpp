@@ -115,7 +115,19 @@ QWidget* WhatsAppViewerPage::buildTopRow()
             m_back();
     });
     row->addWidget(back);
-    row->addWidget(label(Core::tr(u"Chat di WhatsApp"_s), "heading"), 1);
+    row->addWidget(label(Core::tr(u"Chat di WhatsApp"_s), "heading"));
+    row->addSpacing(8);
+    m_versions = new QComboBox;
+    // Long labels are cut in the field; the open list shows them whole.
+    m_versions->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_versions->setMinimumContentsLength(16);
+    m_versions->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_versions->setMaximumWidth(460);
+    connect(m_versions, &QComboBox::activated, this, [this](int index) {
+        Core::runDetached(m_state->open(index), u"Apertura delle chat di WhatsApp"_s);
+    });
+    row->addWidget(m_versions, 1);
+    row->addStretch(0);
     m_forget = button(Core::tr(u"Dimentica la chiave"_s), "outlined", u"key"_s);
     connect(m_forget, &QPushButton::clicked, this,
             [this] { Core::runDetached(m_state->forgetKey(), u"Chiave di WhatsApp dimenticata"_s); });
@@ -129,13 +141,6 @@ QWidget* WhatsAppViewerPage::buildControls()
     auto* row = new QHBoxLayout(m_controls);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_versions = new QComboBox;
-    m_versions->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    connect(m_versions, &QComboBox::activated, this, [this](int index) {
-        Core::runDetached(m_state->open(index), u"Apertura delle chat di WhatsApp"_s);
-    });
-    row->addWidget(m_versions);
-
     m_search = new QLineEdit;
     m_search->setPlaceholderText(Core::tr(u"Cerca una chat per nome o numero"_s));
     m_search->setFixedWidth(280);
@@ -151,6 +156,7 @@ QWidget* WhatsAppViewerPage::buildControls()
         m_state->applyQuery(m_search->text());
     });
     row->addWidget(m_search);
+    row->addStretch(1);
 
     m_export = button(Core::tr(u"Esporta chat protette"_s), "outlined", u"lock"_s);
     connect(m_export, &QPushButton::clicked, this, &WhatsAppViewerPage::openExport);
@@ -162,22 +168,39 @@ QWidget* WhatsAppViewerPage::buildControls()
     connect(m_clearDates, &QToolButton::clicked, this, [this] { m_state->setRange(std::nullopt); });
     row->addWidget(m_clearDates);
 
+    return m_controls;
+}
+
+QWidget* WhatsAppViewerPage::buildKinds()
+{
+    auto* kinds = new QWidget;
+    auto* row = new QHBoxLayout(kinds);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    kinds->setStyleSheet(u"QPushButton { padding: 4px 10px; border: 1px solid %1; border-radius: 14px; "
+                         "background: transparent; color: %2; font-weight: 600; }"
+                         "QPushButton:checked { background: %3; border-color: %3; color: %4; }"_s.arg(
+                             Theme::outlineVariant().name(), Theme::primary().name(),
+                             Theme::secondaryContainer().name(), Theme::onPrimaryContainer().name()));
     m_kinds = new QButtonGroup(this);
     m_kinds->setExclusive(true);
-    const std::pair<QString, QString> kinds[] = {{Core::tr(u"Tutte"_s), QString()},
-                                                 {Core::tr(u"Persone"_s), u"person"_s},
-                                                 {QString(), u"group"_s}};
+    const std::pair<QString, QString> choices[] = {{Core::tr(u"Tutte"_s), QString()},
+                                                   {Core::tr(u"Persone"_s), u"person"_s},
+                                                   {QString(), u"group"_s}};
     int id = 0;
-    for (const auto& [text, icon] : kinds) {
-        auto* b = button(text, "outlined", icon);
+    for (const auto& [text, icon] : choices) {
+        auto* b = new QPushButton(text);
+        if (!icon.isEmpty())
+            b->setIcon(Icons::icon(icon, Theme::primary(), 18));
         b->setCheckable(true);
         b->setChecked(id == 0);
+        b->setCursor(Qt::PointingHandCursor);
         m_kinds->addButton(b, id++);
         row->addWidget(b);
     }
-    connect(m_kinds, &QButtonGroup::idClicked, this, [this](int kind) { m_state->setKind(static_cast<ChatKind>(kind)); });
     row->addStretch(1);
-    return m_controls;
+    connect(m_kinds, &QButtonGroup::idClicked, this, [this](int kind) { m_state->setKind(static_cast<ChatKind>(kind)); });
+    return kinds;
 }
 
 QWidget* WhatsAppViewerPage::centred(QWidget* inner)
@@ -185,7 +208,14 @@ QWidget* WhatsAppViewerPage::centred(QWidget* inner)
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     v->addStretch(1);
-    v->addWidget(inner, 0, Qt::AlignHCenter);
+    // A wrapped text takes the whole width (its lines are centred), so that its height is right.
+    auto* text = qobject_cast<QLabel*>(inner);
+    if (text && text->wordWrap()) {
+        v->setContentsMargins(80, 0, 80, 0);
+        v->addWidget(inner);
+    } else {
+        v->addWidget(inner, 0, Qt::AlignHCenter);
+    }
     v->addStretch(2);
     return page;
 }
@@ -202,7 +232,6 @@ QWidget* WhatsAppViewerPage::buildBody()
     auto* empty = label(Core::tr(u"Non c'è ancora un backup di WhatsApp leggibile.\n\nSi leggono solo i backup fatti con il \"backup crittografato end-to-end\" e la chiave di 64 cifre. Dopo averlo attivato in WhatsApp, fai un backup in WhatsApp e poi \"Avvia ora il backup di WhatsApp\" qui."_s), "muted");
     empty->setWordWrap(true);
     empty->setAlignment(Qt::AlignCenter);
-    empty->setMaximumWidth(560);
     m_empty = centred(empty);
 
     m_keyForm = new WaKeyForm;
@@ -228,15 +257,20 @@ QWidget* WhatsAppViewerPage::buildBody()
     m_error = label({});
     m_error->setWordWrap(true);
     m_error->setAlignment(Qt::AlignCenter);
-    m_error->setMaximumWidth(560);
     m_errorPage = centred(m_error);
 
     m_open = new QWidget;
     auto* row = new QHBoxLayout(m_open);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    auto* listColumn = new QWidget;
+    listColumn->setFixedWidth(LIST_WIDTH);
+    auto* lv = new QVBoxLayout(listColumn);
+    lv->setContentsMargins(0, 0, 8, 0);
+    lv->setSpacing(8);
+    lv->addWidget(buildKinds());
     m_listStack = new QStackedWidget;
-    m_listStack->setFixedWidth(LIST_WIDTH);
+    lv->addWidget(m_listStack, 1);
     m_model = new ChatListModel(this);
     m_list = new QListView;
     m_list->setModel(m_model);
@@ -253,7 +287,7 @@ QWidget* WhatsAppViewerPage::buildBody()
     auto* none = label(Core::tr(u"Nessuna chat trovata."_s), "muted");
     none->setAlignment(Qt::AlignCenter);
     m_listStack->addWidget(none);
-    row->addWidget(m_listStack);
+    row->addWidget(listColumn);
     row->addWidget(verticalDivider());
     auto* threadArea = new QWidget;
     m_threadBox = new QVBoxLayout(threadArea);
@@ -301,7 +335,7 @@ void WhatsAppViewerPage::redraw()
 void WhatsAppViewerPage::redrawControls()
 {
     const auto& s = *m_state;
-    m_controls->setVisible(!s.versions().isEmpty());
+    m_versions->setVisible(!s.versions().isEmpty());
     if (m_versions->count() != s.versions().size()) {
         m_versions->clear();
         for (const auto& version : s.versions())
@@ -309,10 +343,7 @@ void WhatsAppViewerPage::redrawControls()
     }
     m_versions->setCurrentIndex(s.openIndex());
     const bool open = s.archive() != nullptr;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_search, m_export, m_dates})
-        w->setVisible(open);
-    for (QAbstractButton* b : m_kinds->buttons())
-        b->setVisible(open);
+    m_controls->setVisible(open);
     m_dates->setText(rangeText(s.range()));
     m_clearDates->setVisible(open && s.range().has_value());
     m_kinds->button(static_cast<int>(ChatKind::Groups))->setText(Core::tr(u"Gruppi ({a})"_s, Screens::groupCount(s.chats())));

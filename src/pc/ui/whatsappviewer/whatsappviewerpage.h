@@ -53,6 +53,7 @@ private:
     QWidget* buildTopRow();
     QWidget* buildControls();
     QWidget* buildBody();
+    QWidget* buildKinds();
     QWidget* centred(QWidget* inner);
     void redraw();
     void redrawControls();
