@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -428,4 +429,26 @@ TEST_F(WhatsAppViewerShots, ErrorState)
     auto page = makePage({u"Pixel 7"_s});
     ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().error() && settled(*page); }, UiTest::DEADLINE));
     UiTest::shoot(page.get(), u"whatsappviewer-error"_s);
+}
+
+// The help on creating the key, from the form's information button; "Ho capito" closes it.
+TEST_F(WhatsAppViewerShots, KeyHelp)
+{
+    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
+    auto page = makePage({u"Pixel 7"_s});
+    ASSERT_TRUE(waitSettled(*page));
+    QStringList texts;
+    QTimer::singleShot(0, page.get(), [&texts] {
+        QWidget* help = QApplication::activeModalWidget();
+        ASSERT_TRUE(help);
+        texts = UiTest::visibleTexts(help);
+        UiTest::shoot(help, u"whatsappviewer-keyhelp"_s);
+        UiTest::findByText(help, u"Ho capito"_s)->click();
+    });
+    UiTest::findVisibleWhere<QAbstractButton>(page->keyForm(), [](const QAbstractButton* b) {
+        return b->toolTip() == u"Come creare la chiave"_s;
+    })->click();
+    EXPECT_TRUE(texts.contains(u"Come creare la chiave di 64 cifre"_s));
+    EXPECT_TRUE(texts.contains(u"Scegli \"Usa una chiave di crittografia di 64 cifre\" (NON la password)"_s));
+    EXPECT_FALSE(QApplication::activeModalWidget());
 }
