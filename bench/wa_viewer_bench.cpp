@@ -3,6 +3,7 @@
 // wa_viewer_bench.py, which builds the backup store and measures the peak memory.
 //
 //     wa_viewer_bench STORE PHONE KEY_FILE   (prints open_s=… big_chat_s=… big_chat_messages=…)
+#include "core/translations.h"
 #include "pc/secret/secretstore.h"
 #include "pc/settings/pcsettings.h"
 #include "pc/ui/chatthread/chatthread.h"
@@ -69,6 +70,12 @@ int main(int argc, char** argv)
         return 1;
 
     QElapsedTimer timer;
+    double decryptedSeconds = 0;  // when the chats start being read
+    QObject::connect(&state, &Pc::Screens::WhatsAppViewerState::changed, &page, [&] {
+        if (decryptedSeconds == 0 && state.status() && !state.progress() && timer.isValid() && timer.elapsed() > 0
+            && state.status() != Core::tr(u"Apro il backup…"_s))
+            decryptedSeconds = timer.nsecsElapsed() / 1e9;
+    });
     page.keyForm()->field()->setPlainText(key);
     timer.start();
     page.keyForm()->openButton()->click();
@@ -90,7 +97,7 @@ int main(int argc, char** argv)
         return 1;
     page.grab();  // the thread drawn
     const double bigSeconds = timer.nsecsElapsed() / 1e9;
-    std::printf("open_s=%.3f big_chat_s=%.3f big_chat_messages=%lld chats=%lld\n", openSeconds, bigSeconds,
+    std::printf("decrypted_s=%.3f open_s=%.3f big_chat_s=%.3f big_chat_messages=%lld chats=%lld\n", decryptedSeconds, openSeconds, bigSeconds,
                 static_cast<long long>(state.messages().size()), static_cast<long long>(state.chats().size()));
     page.close();
     Pc::WhatsApp::cleanupDecryptedWhatsApp();

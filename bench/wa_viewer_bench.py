@@ -127,7 +127,8 @@ def main():
             rss = max(rss, m)
             shutil.rmtree(temp)
             os.makedirs(temp)
-            print(f"round {r + 1}: wa-decrypt {t:.2f} s, viewer open {open_times[-1]:.2f} s, "
+            print(f"round {r + 1}: wa-decrypt {t:.2f} s, viewer decrypted {values['decrypted_s']} s, "
+                  f"open {open_times[-1]:.2f} s, "
                   f"big chat ({values['big_chat_messages']} messages) {big_times[-1]:.2f} s, peak RSS {m:.0f} MiB",
                   flush=True)
         ratio = min(open_times) / min(tool_times)
