@@ -90,6 +90,19 @@ protected:
         return page;
     }
 
+    static bool openAndSettled(WhatsAppViewerPage& page) { return page.state().archive() && settled(page); }
+
+    // One phone with one version, the key remembered, the archive open; null when it did not open.
+    std::unique_ptr<WhatsAppViewerPage> openWithRememberedKey()
+    {
+        addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
+        rememberKey();
+        auto page = makePage({u"Pixel 7"_s});
+        if (!TestSupport::waitUntil([&page] { return openAndSettled(*page); }, UiTest::DEADLINE))
+            return nullptr;
+        return page;
+    }
+
     static bool settled(WhatsAppViewerPage& page)
     {
         const auto& s = page.state();
@@ -209,7 +222,7 @@ TEST_F(WhatsAppViewerTest, KeyTypedWithSpacesIsStoredWithoutThem)
     auto page = makePage({u"Pixel 7"_s});
     ASSERT_TRUE(waitSettled(*page));
     typeKey(*page, u"  "_s + WaFixtures::rootKeyText() + u"\n"_s);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().archive() && settled(*page); }, UiTest::DEADLINE));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*page); }, UiTest::DEADLINE));
 
     QString expected = WaFixtures::rootKeyText();
     expected.remove(u' ');
@@ -231,7 +244,7 @@ TEST_F(WhatsAppViewerTest, WithoutSecretServiceTheKeyIsNotRemembered)
     auto page = makePage({u"Pixel 7"_s});
     ASSERT_TRUE(waitSettled(*page));
     typeKey(*page, WaFixtures::rootKeyText());
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().archive() && settled(*page); }, UiTest::DEADLINE));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*page); }, UiTest::DEADLINE));
     EXPECT_FALSE(m_settings.waKeyProtected);
     EXPECT_EQ(m_saves, 0);
     EXPECT_FALSE(listedChats(*page).isEmpty());
@@ -244,7 +257,7 @@ TEST_F(WhatsAppViewerTest, ReopeningDoesNotDecryptAgain)
     addVersion(u"Pixel 7"_s, u"2025-03-06 09.00"_s, m_msgstore);
     rememberKey();
     auto page = makePage({u"Pixel 7"_s});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().archive() && settled(*page); }, UiTest::DEADLINE));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*page); }, UiTest::DEADLINE));
     EXPECT_EQ(page->state().decryptions(), 1);
 
     auto* combo = UiTest::findVisible<QComboBox>(page.get());
@@ -257,7 +270,7 @@ TEST_F(WhatsAppViewerTest, ReopeningDoesNotDecryptAgain)
     page.reset();
 
     auto again = makePage({u"Pixel 7"_s});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return again->state().archive() && settled(*again); }, UiTest::DEADLINE));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*again); }, UiTest::DEADLINE));
     EXPECT_EQ(again->state().decryptions(), 0);
     EXPECT_EQ(decryptFolders().size(), 2);
     EXPECT_FALSE(listedChats(*again).isEmpty());
@@ -267,10 +280,8 @@ TEST_F(WhatsAppViewerTest, ReopeningDoesNotDecryptAgain)
 // the people/groups selector narrows the list.
 TEST_F(WhatsAppViewerTest, SearchesByNameOrNumberAndKind)
 {
-    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
-    rememberKey();
-    auto page = makePage({u"Pixel 7"_s});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().archive() && settled(*page); }, UiTest::DEADLINE));
+    auto page = openWithRememberedKey();
+    ASSERT_TRUE(page);
     const QStringList all = listedChats(*page);
     ASSERT_GT(all.size(), 3);
 
@@ -299,10 +310,8 @@ TEST_F(WhatsAppViewerTest, SearchesByNameOrNumberAndKind)
 // brings every date back.
 TEST_F(WhatsAppViewerTest, DateRangeKeepsTheSelectedChatAndIncludesItsEndDay)
 {
-    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
-    rememberKey();
-    auto page = makePage({u"Pixel 7"_s});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().archive() && settled(*page); }, UiTest::DEADLINE));
+    auto page = openWithRememberedKey();
+    ASSERT_TRUE(page);
     const int annaRow = static_cast<int>(listedChats(*page).indexOf(u"Anna Rossi "_s));
     ASSERT_GE(annaRow, 0);
     const QRect rect = page->chatList()->visualRect(page->chatList()->model()->index(annaRow, 0));
@@ -333,10 +342,8 @@ TEST_F(WhatsAppViewerTest, DateRangeKeepsTheSelectedChatAndIncludesItsEndDay)
 // "Dimentica la chiave" removes the decrypted copies and the remembered key and shows the form.
 TEST_F(WhatsAppViewerTest, ForgettingTheKeyRemovesTheCopiesAndShowsTheForm)
 {
-    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
-    rememberKey();
-    auto page = makePage({u"Pixel 7"_s});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().archive() && settled(*page); }, UiTest::DEADLINE));
+    auto page = openWithRememberedKey();
+    ASSERT_TRUE(page);
     ASSERT_EQ(decryptFolders().size(), 1);
 
     UiTest::findByText(page.get(), u"Dimentica la chiave"_s)->click();
@@ -381,10 +388,8 @@ TEST_F(WhatsAppViewerTest, UnreadableDatabasesShowTheirMessage)
 // The page keeps what the user holds across the home screen's refreshes.
 TEST_F(WhatsAppViewerTest, RefreshKeepsTheOpenArchiveAndSearch)
 {
-    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
-    rememberKey();
-    auto page = makePage({u"Pixel 7"_s});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().archive() && settled(*page); }, UiTest::DEADLINE));
+    auto page = openWithRememberedKey();
+    ASSERT_TRUE(page);
     page->searchField()->setText(u"anna"_s);
     QTest::keyClick(page->searchField(), Qt::Key_Return);
     const auto selected = page->state().selected();
@@ -411,10 +416,8 @@ TEST_F(WhatsAppViewerShots, KeyForm)
 
 TEST_F(WhatsAppViewerShots, OpenGroupChatWithNameSearch)
 {
-    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
-    rememberKey();
-    auto page = makePage({u"Pixel 7"_s});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().archive() && settled(*page); }, UiTest::DEADLINE));
+    auto page = openWithRememberedKey();
+    ASSERT_TRUE(page);
     page->searchField()->setText(u"fam"_s);
     QTest::keyClick(page->searchField(), Qt::Key_Return);
     ASSERT_EQ(listedChats(*page), QStringList{u"Famiglia"_s});
