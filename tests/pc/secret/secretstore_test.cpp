@@ -72,3 +72,36 @@ TEST(SecretStore, ForeignValuesAreNotRead)
     }
 }
 #endif
+
+#ifndef Q_OS_WIN
+// Where a secret service answers (a desktop session), the key goes there and the stored value
+// only names the entry; elsewhere (CI) there is nothing to check.
+TEST(SecretStore, RoundTripThroughTheSecretServiceWhereOneAnswers)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no session bus";
+    auto store = SecretStore::system(LIMIT / 2);
+    const auto stored = await(store->protect(KEY));
+    ASSERT_TRUE(stored) << "the store did not answer";
+    if (!*stored)
+        GTEST_SKIP() << "no secret service";
+    EXPECT_FALSE(stored->value().contains(KEY));
+    const auto back = await(store->unprotect(**stored));
+    ASSERT_TRUE(back && *back);
+    EXPECT_EQ(**back, KEY);
+    struct Forget {
+        static QCoro::Task<> run(SecretStore* s, QString value, bool* done)
+        {
+            QCoro::Task<void> task = s->forget(value);
+            co_await std::move(task);
+            *done = true;
+        }
+    };
+    bool forgotten = false;
+    auto running = Forget::run(store.get(), **stored, &forgotten);
+    ASSERT_TRUE(TestSupport::waitUntil([&forgotten] { return forgotten; }, LIMIT));
+    const auto gone = await(store->unprotect(**stored));
+    ASSERT_TRUE(gone);
+    EXPECT_FALSE(*gone);
+}
+#endif
