@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -34,12 +35,16 @@ public:
 
 bool waitFor(const std::function<bool()>& done, int limitMs = 900'000)
 {
+    // Sleeps between events (a busy loop would take a core from the decryption); the tick
+    // wakes it to look at the clock.
+    QTimer tick;
+    tick.start(100);
     QElapsedTimer limit;
     limit.start();
     while (!done()) {
         if (limit.elapsed() > limitMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -1,3 +1,4 @@
+#include "core/translations.h"
 #include "pc/settings/pcsettings.h"
 #include "pc/ui/chatthread/chatthread.h"
 #include "pc/ui/whatsappviewer/whatsappviewerpage.h"
@@ -395,12 +396,24 @@ TEST_F(WhatsAppViewerTest, RefreshKeepsTheOpenArchiveAndSearch)
     const auto selected = page->state().selected();
     auto* archive = page->state().archive();
     auto* thread = page->thread();
-    page->refresh(Pc::HomeChange::Everything);
+    page->refresh(Pc::HomeChanges(Pc::HomeChange::Everything) & ~Pc::HomeChanges(Pc::HomeChange::Language));
     EXPECT_EQ(page->state().archive(), archive);
     EXPECT_EQ(page->state().selected(), selected);
     EXPECT_EQ(page->thread(), thread);
     EXPECT_EQ(page->searchField()->text(), u"anna"_s);
     EXPECT_EQ(listedChats(*page), QStringList{u"Anna Rossi "_s});
+
+    // A new language draws the page anew around the same archive, chat and search.
+    Core::setLanguage(u"en"_s);
+    page->refresh(Pc::HomeChange::Language);
+    UiTest::settle();
+    EXPECT_TRUE(UiTest::findByText(page.get(), u"Forget the key"_s));
+    EXPECT_EQ(page->state().archive(), archive);
+    EXPECT_EQ(page->state().selected(), selected);
+    EXPECT_TRUE(page->thread());
+    EXPECT_EQ(page->searchField()->text(), u"anna"_s);
+    EXPECT_EQ(listedChats(*page), QStringList{u"Anna Rossi "_s});
+    Core::setLanguage(u"it"_s);
 }
 
 using WhatsAppViewerShots = WhatsAppViewerTest;

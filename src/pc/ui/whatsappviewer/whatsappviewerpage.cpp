@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -60,11 +61,8 @@ WhatsAppViewerPage::WhatsAppViewerPage(Screens::WhatsAppViewerInputs inputs, std
     : QWidget(parent), m_state(new Screens::WhatsAppViewerState(std::move(inputs), this)), m_back(std::move(back))
 {
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(24, 16, 24, 16);
-    v->setSpacing(12);
-    v->addWidget(buildTopRow());
-    v->addWidget(buildControls());
-    v->addWidget(buildBody(), 1);
+    v->setContentsMargins(0, 0, 0, 0);
+    build();
     connect(m_state, &Screens::WhatsAppViewerState::changed, this, &WhatsAppViewerPage::redraw);
     connect(m_state, &Screens::WhatsAppViewerState::chatChanged, this, &WhatsAppViewerPage::showThread);
     redraw();
@@ -97,10 +95,40 @@ WhatsAppViewerPage::~WhatsAppViewerPage()
     m_state->close();
 }
 
-void WhatsAppViewerPage::refresh(HomeChanges)
+void WhatsAppViewerPage::refresh(HomeChanges what)
 {
-    // Everything the page shows is its own; the settings may have gained or lost the key.
+    // What the user holds lives in the state: a new language redraws the widgets around it.
+    if (what & HomeChange::Language) {
+        build();
+        showThread();
+    }
+    // The settings may have gained or lost the key.
     redraw();
+}
+
+void WhatsAppViewerPage::build()
+{
+    const QString query = m_search ? m_search->text() : QString();
+    auto* content = new QWidget;
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(24, 16, 24, 16);
+    v->setSpacing(12);
+    m_thread = nullptr;
+    m_threadChat.reset();
+    m_listIds.clear();
+    m_listArchive = nullptr;
+    v->addWidget(buildTopRow());
+    v->addWidget(buildControls());
+    v->addWidget(buildBody(), 1);
+    if (m_content) {
+        layout()->replaceWidget(m_content, content);
+        delete m_content;
+    } else {
+        layout()->addWidget(content);
+    }
+    m_content = content;
+    const QSignalBlocker quiet(m_search);
+    m_search->setText(query);
 }
 
 QWidget* WhatsAppViewerPage::buildTopRow()
@@ -146,7 +174,7 @@ QWidget* WhatsAppViewerPage::buildControls()
     m_search->setFixedWidth(280);
     m_search->setClearButtonEnabled(true);
     m_search->addAction(Icons::icon(u"search"_s, Theme::onSurfaceVariant(), 20), QLineEdit::LeadingPosition);
-    m_queryTimer = new QTimer(this);
+    m_queryTimer = new QTimer(m_controls);
     m_queryTimer->setSingleShot(true);
     m_queryTimer->setInterval(QUERY_DELAY_MS);
     connect(m_queryTimer, &QTimer::timeout, this, [this] { m_state->applyQuery(m_search->text()); });
@@ -182,7 +210,7 @@ QWidget* WhatsAppViewerPage::buildKinds()
                          "QPushButton:checked { background: %3; border-color: %3; color: %4; }"_s.arg(
                              Theme::outlineVariant().name(), Theme::primary().name(),
                              Theme::secondaryContainer().name(), Theme::onPrimaryContainer().name()));
-    m_kinds = new QButtonGroup(this);
+    m_kinds = new QButtonGroup(kinds);
     m_kinds->setExclusive(true);
     const std::pair<QString, QString> choices[] = {{Core::tr(u"Tutte"_s), QString()},
                                                    {Core::tr(u"Persone"_s), u"person"_s},
@@ -271,7 +299,7 @@ QWidget* WhatsAppViewerPage::buildBody()
     lv->addWidget(buildKinds());
     m_listStack = new QStackedWidget;
     lv->addWidget(m_listStack, 1);
-    m_model = new ChatListModel(this);
+    m_model = new ChatListModel(m_open);
     m_list = new QListView;
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ChatListDelegate(m_list));
@@ -346,6 +374,7 @@ void WhatsAppViewerPage::redrawControls()
     m_controls->setVisible(open);
     m_dates->setText(rangeText(s.range()));
     m_clearDates->setVisible(open && s.range().has_value());
+    m_kinds->button(static_cast<int>(s.kind()))->setChecked(true);
     m_kinds->button(static_cast<int>(ChatKind::Groups))->setText(Core::tr(u"Gruppi ({a})"_s, Screens::groupCount(s.chats())));
 }
 

@@ -50,6 +50,8 @@ public:
     WaKeyForm* keyForm() const { return m_keyForm; }
 
 private:
+    // (Re)builds the widgets around the state, keeping the search text.
+    void build();
     QWidget* buildTopRow();
     QWidget* buildControls();
     QWidget* buildBody();
@@ -64,6 +66,7 @@ private:
 
     Screens::WhatsAppViewerState* m_state;
     std::function<void()> m_back;
+    QWidget* m_content = nullptr;
     QPushButton* m_forget = nullptr;
     QWidget* m_controls = nullptr;
     QComboBox* m_versions = nullptr;
