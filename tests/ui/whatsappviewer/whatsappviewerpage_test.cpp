@@ -232,6 +232,7 @@ TEST_F(WhatsAppViewerTest, KeyTypedWithSpacesIsStoredWithoutThem)
     EXPECT_EQ(m_saves, 1);
     EXPECT_TRUE(UiTest::findByText(page.get(), u"Dimentica la chiave"_s));
     EXPECT_TRUE(listedChats(*page).contains(u"Anna Rossi "_s));
+    EXPECT_TRUE(page->keyForm()->field()->toPlainText().isEmpty());
     const QStringList folders = decryptFolders();
     ASSERT_EQ(folders.size(), 1);
     EXPECT_FALSE(TestSupport::othersCanAccess(QDir(m_temp).filePath(folders.first())));

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -358,6 +359,9 @@ void WhatsAppViewerPage::redraw()
         redrawList();
         m_body->setCurrentWidget(m_open);
     }
+    // The typed key stays in the form only while it is asked for.
+    if (s.archive())
+        m_keyForm->field()->clear();
 }
 
 void WhatsAppViewerPage::redrawControls()
