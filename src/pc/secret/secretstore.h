@@ -23,8 +23,9 @@ public:
     // Drops the protected copy where the store keeps one of its own (the secret service).
     virtual QCoro::Task<void> forget(QString stored) = 0;
 
-    // The platform's store; waits on the secret service are bounded by `limit`.
-    static std::unique_ptr<SecretStore> system(std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // The platform's store; waits on the secret service are bounded by `limit`, long enough
+    // for the user to answer the keyring's unlock prompt.
+    static std::unique_ptr<SecretStore> system(std::chrono::milliseconds limit = std::chrono::minutes(2));
 
     static constexpr const char* FAILURE_LOG = "Protezione della chiave non riuscita";
 };
