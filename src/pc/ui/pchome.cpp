@@ -10,6 +10,7 @@
 #include "pc/ui/qvchatscreens/protectedviewerpage.h"
 #include "pc/ui/sectionpage.h"
 #include "pc/ui/sidemenu.h"
+#include "pc/ui/whatsappviewer/whatsappviewerpage.h"
 #include "pc/ui/widgets.h"
 
 #include <QHBoxLayout>
@@ -109,7 +110,7 @@ NewPage makePage(PageKind kind, HomeContext& context)
 {
     switch (kind) {
     case PageKind::Settings: return pageOf(new PcSettingsPage(context));
-    case PageKind::WhatsAppViewer: return pageOf(new SectionPage(context, kind));
+    case PageKind::WhatsAppViewer: return pageOf(WhatsAppViewerPage::fromContext(context));
     case PageKind::ProtectedViewer: return pageOf(new ProtectedViewerPage([&nav = context.navigation] { nav.closeSubPage(); }));
     case PageKind::Messages: return pageOf(new MessagesViewerPage(context));
     case PageKind::QuickSend: return pageOf(new SectionPage(context, kind));

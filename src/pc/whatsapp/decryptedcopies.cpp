@@ -2,11 +2,33 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 namespace Pc::WhatsApp {
+namespace {
+QHash<QString, QString>& decrypted()
+{
+    static QHash<QString, QString> folders;
+    return folders;
+}
+} // namespace
+
+std::optional<QString> decryptedFolderFor(const QString& versionDir)
+{
+    const auto it = decrypted().constFind(versionDir);
+    if (it == decrypted().constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void rememberDecryptedFolder(const QString& versionDir, const QString& folder)
+{
+    decrypted().insert(versionDir, folder);
+}
 
 void cleanupDecryptedWhatsApp(const QString& tempDir)
 {
+    decrypted().clear();
     const QDir temp(tempDir.isEmpty() ? QDir::tempPath() : tempDir);
     // The temporary folder may be shared between users (/tmp): only this user's folders
     // go, the user being the owner of the home folder. Where the system has no owner ids

@@ -1,0 +1,102 @@
+// The desktop's secret service (through qtkeychain): the secret lives in the user's keyring,
+// the settings hold only the entry's name. Without a secret service (a server, CI) every job
+// fails quickly; a service that never answers is given up after the limit.
+#include "pc/secret/secretstore.h"
+
+#include "core/log.h"
+
+#include <QCoro/QCoroSignal>
+#include <QPointer>
+#include <qt6keychain/keychain.h>
+
+using namespace Qt::StringLiterals;
+
+namespace Pc::Secret {
+namespace {
+
+const QString SERVICE = u"Vellmora+"_s;
+// The stored value: this prefix and the entry's key in the service.
+const QString PREFIX = u"secret-service:"_s;
+const QString ENTRY = u"whatsapp-key"_s;
+
+class KeychainStore final : public SecretStore {
+public:
+    explicit KeychainStore(std::chrono::milliseconds limit) : m_limit(limit) {}
+
+    QCoro::Task<std::optional<QString>> protect(QString secret) override
+    {
+        auto* job = new QKeychain::WritePasswordJob(SERVICE);
+        job->setKey(ENTRY);
+        job->setTextData(secret);
+        QCoro::Task<bool> writing = finished(job);
+        if (!co_await std::move(writing))
+            co_return std::nullopt;
+        co_return PREFIX + ENTRY;
+    }
+
+    QCoro::Task<std::optional<QString>> unprotect(QString stored) override
+    {
+        if (!stored.startsWith(PREFIX) || stored.size() == PREFIX.size()) {
+            // A value protected on another system (Windows) cannot be read here.
+            Core::Log::e(QString::fromLatin1(FAILURE_LOG), u"voce del portachiavi non riconosciuta"_s);
+            co_return std::nullopt;
+        }
+        auto* job = new QKeychain::ReadPasswordJob(SERVICE);
+        job->setKey(stored.mid(PREFIX.size()));
+        QPointer<QKeychain::ReadPasswordJob> guard(job);
+        QCoro::Task<bool> reading = finished(job);
+        if (!co_await std::move(reading) || !guard)
+            co_return std::nullopt;
+        const QString secret = guard->textData();
+        if (secret.isEmpty())
+            co_return std::nullopt;
+        co_return secret;
+    }
+
+    QCoro::Task<void> forget(QString stored) override
+    {
+        if (!stored.startsWith(PREFIX) || stored.size() == PREFIX.size())
+            co_return;
+        auto* job = new QKeychain::DeletePasswordJob(SERVICE);
+        job->setKey(stored.mid(PREFIX.size()));
+        QCoro::Task<bool> deleting = finished(job);
+        co_await std::move(deleting);
+    }
+
+private:
+    // Starts the job and waits for it within the limit; the job deletes itself later. False
+    // (logged) on an error or no answer.
+    QCoro::Task<bool> finished(QKeychain::Job* job)
+    {
+        job->setAutoDelete(false);
+        job->setInsecureFallback(false);  // never a plain-text copy
+        QPointer<QKeychain::Job> guard(job);
+        job->start();
+        // Awaitables are made before they are awaited: GCC mishandles temporaries in co_await.
+        auto finishedSignal = qCoro(job, &QKeychain::Job::finished, m_limit);
+        const auto answer = co_await std::move(finishedSignal);
+        if (!guard)
+            co_return false;
+        guard->deleteLater();
+        if (!answer) {
+            Core::Log::e(QString::fromLatin1(FAILURE_LOG), u"il servizio dei segreti non risponde"_s);
+            co_return false;
+        }
+        if (guard->error() != QKeychain::NoError) {
+            Core::Log::e(QString::fromLatin1(FAILURE_LOG), guard->errorString());
+            co_return false;
+        }
+        co_return true;
+    }
+
+    std::chrono::milliseconds m_limit;
+};
+
+} // namespace
+
+std::unique_ptr<SecretStore> SecretStore::system(std::chrono::milliseconds limit)
+{
+    return std::make_unique<KeychainStore>(limit);
+}
+
+} // namespace Pc::Secret

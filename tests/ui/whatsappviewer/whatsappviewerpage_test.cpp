@@ -1,0 +1,471 @@
+#include "core/translations.h"
+#include "pc/settings/pcsettings.h"
+#include "pc/ui/chatthread/chatthread.h"
+#include "pc/ui/whatsappviewer/whatsappviewerpage.h"
+#include "pc/ui/whatsappviewer/wakeyform.h"
+#include "pc/whatsapp/decryptedcopies.h"
+#include "tests/pc/whatsapp/wafixtures.h"
+#include "tests/support/filemodes.h"
+#include "tests/support/testsupport.h"
+#include "tests/ui/uitestsupport.h"
+#include "tests/ui/whatsappviewer/fakesecretstore.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using Pc::Screens::WhatsAppViewerInputs;
+using Pc::Ui::WhatsAppViewerPage;
+
+namespace {
+
+const QString WRONG_KEY_MESSAGE =
+    u"La chiave non è giusta per questo backup, oppure il backup è danneggiato. Controlla le 64 cifre e riprova."_s;
+
+// A backup store with the phones' WhatsApp versions made of real crypt15 files, a private
+// temporary folder for the decrypted copies, the settings and a fake secret store.
+class WhatsAppViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_root = m_dir.filePath(u"store"_s);
+        m_temp = m_dir.filePath(u"tmp"_s);
+        QDir().mkpath(m_temp);
+        // Decrypted copies and their clean-up stay inside this test's folder.
+        qputenv("TMPDIR", QFile::encodeName(m_temp));
+        Pc::WhatsApp::cleanupDecryptedWhatsApp();
+        const QString db = m_dir.filePath(u"msgstore.db"_s);
+        const QString contacts = m_dir.filePath(u"wa.db"_s);
+        WaFixtures::makeMsgstore(db);
+        WaFixtures::makeWaDb(contacts);
+        m_msgstore = crypt15Of(TestSupport::readFile(db));
+        m_waDb = crypt15Of(TestSupport::readFile(contacts));
+    }
+
+    static QByteArray crypt15Of(const QByteArray& plain)
+    {
+        return WaFixtures::makeCrypt15(WaFixtures::zlibCompress(plain), WaFixtures::rootKey());
+    }
+
+    // A version folder of the phone; without msgstore when it is empty.
+    void addVersion(const QString& phone, const QString& stamp, const QByteArray& msgstore, const QString& app = u"WhatsApp"_s)
+    {
+        const QDir version(m_root + u'/' + phone + u"/Backup WhatsApp/"_s + app + u'/' + stamp);
+        QDir().mkpath(version.filePath(u"Databases"_s));
+        QDir().mkpath(version.filePath(u"Backups"_s));
+        if (!msgstore.isEmpty())
+            TestSupport::writeFile(version.filePath(u"Databases/msgstore.db.crypt15"_s), msgstore);
+        TestSupport::writeFile(version.filePath(u"Backups/wa.db.crypt15"_s), m_waDb);
+        const QString book = m_root + u'/' + phone + u"/Messaggi chiamate rubrica/2025-03-01 10.00/rubrica.json"_s;
+        QDir().mkpath(QFileInfo(book).path());
+        TestSupport::writeFile(book, WaFixtures::phonebookJson());
+    }
+
+    void rememberKey()
+    {
+        m_store->entries.insert(u"fake:saved"_s, WaFixtures::rootKeyText());
+        m_settings.waKeyProtected = u"fake:saved"_s;
+    }
+
+    std::unique_ptr<WhatsAppViewerPage> makePage(const QStringList& phones)
+    {
+        WhatsAppViewerInputs inputs{m_root, phones, [this] { return &m_settings; },
+                                    [this]() -> QCoro::Task<> {
+                                        ++m_saves;
+                                        co_return;
+                                    },
+                                    m_store};
+        auto page = std::make_unique<WhatsAppViewerPage>(std::move(inputs), [this] { ++m_backs; });
+        page->resize(870, 700);  // the home content beside the wide side menu
+        page->show();
+        EXPECT_TRUE(TestSupport::waitUntil([&page] { return !page->state().loading(); }, UiTest::DEADLINE));
+        return page;
+    }
+
+    static bool openAndSettled(WhatsAppViewerPage& page) { return page.state().archive() && settled(page); }
+
+    // One phone with one version, the key remembered, the archive open; null when it did not open.
+    std::unique_ptr<WhatsAppViewerPage> openWithRememberedKey()
+    {
+        addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
+        rememberKey();
+        auto page = makePage({u"Pixel 7"_s});
+        if (!TestSupport::waitUntil([&page] { return openAndSettled(*page); }, UiTest::DEADLINE))
+            return nullptr;
+        return page;
+    }
+
+    static bool settled(WhatsAppViewerPage& page)
+    {
+        const auto& s = page.state();
+        return !s.loading() && !s.status();
+    }
+    static bool waitSettled(WhatsAppViewerPage& page)
+    {
+        return TestSupport::waitUntil([&page] { return settled(page); }, UiTest::DEADLINE);
+    }
+
+    static QStringList listedChats(WhatsAppViewerPage& page)
+    {
+        QStringList names;
+        const auto* model = page.chatList()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            names.append(model->index(row, 0).data().toString());
+        return names;
+    }
+
+    static void typeKey(WhatsAppViewerPage& page, const QString& text)
+    {
+        page.keyForm()->field()->setPlainText(text);
+        page.keyForm()->openButton()->click();
+    }
+
+    QStringList decryptFolders() const
+    {
+        return QDir(m_temp).entryList({u"vellmora_wa_*"_s}, QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_root;
+    QString m_temp;
+    QByteArray m_msgstore;
+    QByteArray m_waDb;
+    Pc::Settings::PcSettings m_settings;
+    std::shared_ptr<FakeSecretStore> m_store = std::make_shared<FakeSecretStore>();
+    int m_saves = 0;
+    int m_backs = 0;
+};
+
+} // namespace
+
+// Every version of every phone; the phone's name in the labels only with two phones; a
+// version folder without its message database is not listed; without a key the form shows.
+TEST_F(WhatsAppViewerTest, ListsVersionsLabelledByPhoneCount)
+{
+    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
+    addVersion(u"Pixel 7"_s, u"2025-03-06 09.00"_s, {});
+    addVersion(u"Moto"_s, u"2025-03-04 08.15"_s, m_msgstore, u"WhatsApp Business"_s);
+    struct Case {
+        QStringList phones;
+        QStringList labels;
+    };
+    const Case cases[] = {
+        {{u"Pixel 7"_s}, {u"WhatsApp · backup del 05/03/2025 alle 14:30"_s}},
+        {{u"Pixel 7"_s, u"Moto"_s},
+         {u"WhatsApp (Pixel 7) · backup del 05/03/2025 alle 14:30"_s,
+          u"WhatsApp Business (Moto) · backup del 04/03/2025 alle 08:15"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phones.join(u", "_s).toStdString());
+        auto page = makePage(c.phones);
+        ASSERT_TRUE(waitSettled(*page));
+        auto* combo = UiTest::findVisible<QComboBox>(page.get());
+        ASSERT_TRUE(combo);
+        QStringList labels;
+        for (int i = 0; i < combo->count(); ++i)
+            labels.append(combo->itemText(i));
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_TRUE(page->state().needsKey());
+        EXPECT_TRUE(UiTest::reallyVisible(page->keyForm()));
+        EXPECT_FALSE(UiTest::findByText(page.get(), u"Dimentica la chiave"_s));
+    }
+}
+
+TEST_F(WhatsAppViewerTest, WithoutVersionsTellsHowToMakeOne)
+{
+    auto page = makePage({u"Pixel 7"_s});
+    const QStringList texts = UiTest::visibleTexts(page.get());
+    EXPECT_TRUE(texts.join(u'\n').contains(u"Non c'è ancora un backup di WhatsApp leggibile."_s));
+    EXPECT_FALSE(UiTest::findVisible<QComboBox>(page.get()));
+    UiTest::findVisibleWhere<QAbstractButton>(page.get(), [](const QAbstractButton* b) {
+        return b->toolTip() == u"Indietro"_s;
+    })->click();
+    EXPECT_EQ(m_backs, 1);
+}
+
+// Text that is no key is refused by the form; a wrong key shows the decryption's message
+// and nothing is remembered.
+TEST_F(WhatsAppViewerTest, WrongKeyShowsTheMessageAndStoresNothing)
+{
+    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
+    auto page = makePage({u"Pixel 7"_s});
+    ASSERT_TRUE(waitSettled(*page));
+
+    typeKey(*page, u"0123 4567"_s);
+    EXPECT_TRUE(UiTest::visibleTexts(page.get())
+                    .contains(u"La chiave deve avere 64 caratteri (numeri da 0 a 9 e lettere da a a f)."_s));
+    EXPECT_EQ(page->state().decryptions(), 0);
+
+    typeKey(*page, QString(64, u'a'));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().error() == WRONG_KEY_MESSAGE; }, UiTest::DEADLINE));
+    ASSERT_TRUE(waitSettled(*page));
+    EXPECT_TRUE(UiTest::reallyVisible(page->keyForm()));
+    EXPECT_TRUE(UiTest::visibleTexts(page.get()).contains(WRONG_KEY_MESSAGE));
+    EXPECT_FALSE(m_settings.waKeyProtected);
+    EXPECT_TRUE(m_store->entries.isEmpty());
+    EXPECT_EQ(m_saves, 0);
+}
+
+// The key is remembered without its blanks (dashes stay: they are still accepted), only
+// after it decrypted the database; the copy is private to the user.
+TEST_F(WhatsAppViewerTest, KeyTypedWithSpacesIsStoredWithoutThem)
+{
+    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
+    auto page = makePage({u"Pixel 7"_s});
+    ASSERT_TRUE(waitSettled(*page));
+    typeKey(*page, u"  "_s + WaFixtures::rootKeyText() + u"\n"_s);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*page); }, UiTest::DEADLINE));
+
+    QString expected = WaFixtures::rootKeyText();
+    expected.remove(u' ');
+    ASSERT_TRUE(m_settings.waKeyProtected);
+    EXPECT_EQ(m_store->entries.value(*m_settings.waKeyProtected), expected);
+    EXPECT_EQ(m_saves, 1);
+    EXPECT_TRUE(UiTest::findByText(page.get(), u"Dimentica la chiave"_s));
+    EXPECT_TRUE(listedChats(*page).contains(u"Anna Rossi "_s));
+    EXPECT_TRUE(page->keyForm()->field()->toPlainText().isEmpty());
+    const QStringList folders = decryptFolders();
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_FALSE(TestSupport::othersCanAccess(QDir(m_temp).filePath(folders.first())));
+}
+
+// Without a secret service the chats open all the same; the key is simply not remembered.
+TEST_F(WhatsAppViewerTest, WithoutSecretServiceTheKeyIsNotRemembered)
+{
+    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
+    m_store->available = false;
+    auto page = makePage({u"Pixel 7"_s});
+    ASSERT_TRUE(waitSettled(*page));
+    typeKey(*page, WaFixtures::rootKeyText());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*page); }, UiTest::DEADLINE));
+    EXPECT_FALSE(m_settings.waKeyProtected);
+    EXPECT_EQ(m_saves, 0);
+    EXPECT_FALSE(listedChats(*page).isEmpty());
+}
+
+// A version decrypted once in this run opens again from its copy, also on a new screen.
+TEST_F(WhatsAppViewerTest, ReopeningDoesNotDecryptAgain)
+{
+    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
+    addVersion(u"Pixel 7"_s, u"2025-03-06 09.00"_s, m_msgstore);
+    rememberKey();
+    auto page = makePage({u"Pixel 7"_s});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*page); }, UiTest::DEADLINE));
+    EXPECT_EQ(page->state().decryptions(), 1);
+
+    auto* combo = UiTest::findVisible<QComboBox>(page.get());
+    for (int index : {1, 0, 1}) {
+        emit combo->activated(index);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().openIndex() == index && page->state().archive() && settled(*page); },
+                                           UiTest::DEADLINE));
+    }
+    EXPECT_EQ(page->state().decryptions(), 2);
+    page.reset();
+
+    auto again = makePage({u"Pixel 7"_s});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*again); }, UiTest::DEADLINE));
+    EXPECT_EQ(again->state().decryptions(), 0);
+    EXPECT_EQ(decryptFolders().size(), 2);
+    EXPECT_FALSE(listedChats(*again).isEmpty());
+}
+
+// "333" finds the chat by its number; "33" matches names only; Enter searches at once and
+// the people/groups selector narrows the list.
+TEST_F(WhatsAppViewerTest, SearchesByNameOrNumberAndKind)
+{
+    auto page = openWithRememberedKey();
+    ASSERT_TRUE(page);
+    const QStringList all = listedChats(*page);
+    ASSERT_GT(all.size(), 3);
+
+    QLineEdit* search = page->searchField();
+    search->setText(u"333"_s);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return listedChats(*page) != all; }, UiTest::DEADLINE));
+    EXPECT_EQ(listedChats(*page), QStringList{u"Anna Rossi "_s});
+
+    search->setText(u"33"_s);
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_TRUE(listedChats(*page).isEmpty());
+    EXPECT_TRUE(UiTest::visibleTexts(page.get()).contains(u"Nessuna chat trovata."_s));
+
+    search->clear();
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(listedChats(*page), all);
+    auto* groups = UiTest::findByText(page.get(), u"Gruppi (2)"_s);
+    ASSERT_TRUE(groups);
+    groups->click();
+    EXPECT_EQ(listedChats(*page), (QStringList{u"Famiglia"_s, u"120363000000000002"_s}));
+    UiTest::findByText(page.get(), u"Persone"_s)->click();
+    EXPECT_FALSE(listedChats(*page).contains(u"Famiglia"_s));
+}
+
+// A date range keeps the selected chat and reads its end day whole; the clear button
+// brings every date back.
+TEST_F(WhatsAppViewerTest, DateRangeKeepsTheSelectedChatAndIncludesItsEndDay)
+{
+    auto page = openWithRememberedKey();
+    ASSERT_TRUE(page);
+    const int annaRow = static_cast<int>(listedChats(*page).indexOf(u"Anna Rossi "_s));
+    ASSERT_GE(annaRow, 0);
+    const QRect rect = page->chatList()->visualRect(page->chatList()->model()->index(annaRow, 0));
+    QTest::mouseClick(page->chatList()->viewport(), Qt::LeftButton, {}, rect.center());
+    const auto anna = page->state().selected();
+    ASSERT_TRUE(anna);
+    ASSERT_EQ(page->state().messages().size(), 4);
+    auto* thread = page->thread();
+
+    const QDate day5(2025, 3, 5);
+    page->state().setRange(Pc::Messages::DateRange{day5, day5});
+    EXPECT_EQ(page->state().selected(), anna);
+    QStringList texts;
+    for (const auto& m : page->state().messages())
+        texts.append(m.text);
+    EXPECT_EQ(texts, (QStringList{u"mezzanotte"_s, u"mezzogiorno"_s}));
+    EXPECT_EQ(page->thread(), thread);
+    EXPECT_EQ(thread->messageCount(), 2);
+    EXPECT_TRUE(UiTest::findByText(page.get(), u"05/03/2025 – 05/03/2025"_s));
+
+    UiTest::findVisibleWhere<QAbstractButton>(page.get(), [](const QAbstractButton* b) {
+        return b->toolTip() == u"Tutte le date"_s;
+    })->click();
+    EXPECT_EQ(page->state().messages().size(), 4);
+    EXPECT_TRUE(UiTest::findByText(page.get(), u"Tutte le date"_s));
+}
+
+// "Dimentica la chiave" removes the decrypted copies and the remembered key and shows the form.
+TEST_F(WhatsAppViewerTest, ForgettingTheKeyRemovesTheCopiesAndShowsTheForm)
+{
+    auto page = openWithRememberedKey();
+    ASSERT_TRUE(page);
+    ASSERT_EQ(decryptFolders().size(), 1);
+
+    UiTest::findByText(page.get(), u"Dimentica la chiave"_s)->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().needsKey() && settled(*page); }, UiTest::DEADLINE));
+    EXPECT_TRUE(decryptFolders().isEmpty());
+    EXPECT_FALSE(m_settings.waKeyProtected);
+    EXPECT_EQ(m_store->forgotten, QStringList{u"fake:saved"_s});
+    EXPECT_EQ(m_saves, 1);
+    EXPECT_TRUE(UiTest::reallyVisible(page->keyForm()));
+    EXPECT_FALSE(page->state().error());
+    EXPECT_FALSE(UiTest::findByText(page.get(), u"Dimentica la chiave"_s));
+}
+
+// What cannot be read shows its message in the body; the versions stay usable.
+TEST_F(WhatsAppViewerTest, UnreadableDatabasesShowTheirMessage)
+{
+    const QString noTables = m_dir.filePath(u"empty.db"_s);
+    ASSERT_TRUE(WaFixtures::runSql(noTables, u"CREATE TABLE other (x INTEGER);"_s));
+    struct Case {
+        QByteArray plain;
+        QString message;
+    };
+    const Case cases[] = {
+        {"this is not a database at all", u"Non riesco a leggere questo backup di WhatsApp."_s},
+        {TestSupport::readFile(noTables), u"Questo backup di WhatsApp ha un formato che Vellmora+ non sa ancora leggere."_s},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        addVersion(u"Pixel 7"_s, u"2025-03-0%1 10.00"_s.arg(++n), crypt15Of(c.plain));
+        Pc::WhatsApp::cleanupDecryptedWhatsApp();
+        rememberKey();
+        auto page = makePage({u"Pixel 7"_s});
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().error() && settled(*page); }, UiTest::DEADLINE));
+        EXPECT_EQ(page->state().error(), c.message);
+        EXPECT_TRUE(UiTest::visibleTexts(page.get()).contains(c.message));
+        EXPECT_FALSE(page->state().needsKey());
+        EXPECT_TRUE(UiTest::findVisible<QComboBox>(page.get()));
+    }
+}
+
+// The page keeps what the user holds across the home screen's refreshes.
+TEST_F(WhatsAppViewerTest, RefreshKeepsTheOpenArchiveAndSearch)
+{
+    auto page = openWithRememberedKey();
+    ASSERT_TRUE(page);
+    page->searchField()->setText(u"anna"_s);
+    QTest::keyClick(page->searchField(), Qt::Key_Return);
+    const auto selected = page->state().selected();
+    auto* archive = page->state().archive();
+    auto* thread = page->thread();
+    page->refresh(Pc::HomeChanges(Pc::HomeChange::Everything) & ~Pc::HomeChanges(Pc::HomeChange::Language));
+    EXPECT_EQ(page->state().archive(), archive);
+    EXPECT_EQ(page->state().selected(), selected);
+    EXPECT_EQ(page->thread(), thread);
+    EXPECT_EQ(page->searchField()->text(), u"anna"_s);
+    EXPECT_EQ(listedChats(*page), QStringList{u"Anna Rossi "_s});
+
+    // A new language draws the page anew around the same archive, chat and search.
+    Core::setLanguage(u"en"_s);
+    page->refresh(Pc::HomeChange::Language);
+    UiTest::settle();
+    EXPECT_TRUE(UiTest::findByText(page.get(), u"Forget the key"_s));
+    EXPECT_EQ(page->state().archive(), archive);
+    EXPECT_EQ(page->state().selected(), selected);
+    EXPECT_TRUE(page->thread());
+    EXPECT_EQ(page->searchField()->text(), u"anna"_s);
+    EXPECT_EQ(listedChats(*page), QStringList{u"Anna Rossi "_s});
+    Core::setLanguage(u"it"_s);
+}
+
+using WhatsAppViewerShots = WhatsAppViewerTest;
+
+TEST_F(WhatsAppViewerShots, KeyForm)
+{
+    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
+    addVersion(u"Moto"_s, u"2025-03-04 08.15"_s, m_msgstore);
+    auto page = makePage({u"Pixel 7"_s, u"Moto"_s});
+    ASSERT_TRUE(waitSettled(*page));
+    UiTest::shoot(page.get(), u"whatsappviewer-keyform"_s);
+}
+
+TEST_F(WhatsAppViewerShots, OpenGroupChatWithNameSearch)
+{
+    auto page = openWithRememberedKey();
+    ASSERT_TRUE(page);
+    page->searchField()->setText(u"fam"_s);
+    QTest::keyClick(page->searchField(), Qt::Key_Return);
+    ASSERT_EQ(listedChats(*page), QStringList{u"Famiglia"_s});
+    ASSERT_TRUE(page->state().selectedChat() && page->state().selectedChat()->group);
+    UiTest::shoot(page.get(), u"whatsappviewer-open"_s);
+}
+
+TEST_F(WhatsAppViewerShots, ErrorState)
+{
+    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, crypt15Of("not a database"));
+    rememberKey();
+    auto page = makePage({u"Pixel 7"_s});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().error() && settled(*page); }, UiTest::DEADLINE));
+    UiTest::shoot(page.get(), u"whatsappviewer-error"_s);
+}
+
+// The help on creating the key, from the form's information button; "Ho capito" closes it.
+TEST_F(WhatsAppViewerShots, KeyHelp)
+{
+    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
+    auto page = makePage({u"Pixel 7"_s});
+    ASSERT_TRUE(waitSettled(*page));
+    QStringList texts;
+    QTimer::singleShot(0, page.get(), [&texts] {
+        QWidget* help = QApplication::activeModalWidget();
+        ASSERT_TRUE(help);
+        texts = UiTest::visibleTexts(help);
+        UiTest::shoot(help, u"whatsappviewer-keyhelp"_s);
+        UiTest::findByText(help, u"Ho capito"_s)->click();
+    });
+    UiTest::findVisibleWhere<QAbstractButton>(page->keyForm(), [](const QAbstractButton* b) {
+        return b->toolTip() == u"Come creare la chiave"_s;
+    })->click();
+    EXPECT_TRUE(texts.contains(u"Come creare la chiave di 64 cifre"_s));
+    EXPECT_TRUE(texts.contains(u"Scegli \"Usa una chiave di crittografia di 64 cifre\" (NON la password)"_s));
+    EXPECT_FALSE(QApplication::activeModalWidget());
+}
