@@ -68,7 +68,7 @@ public:
         Core::rotateLogIfOversized();
         Pc::HomeOptions options;
         options.port = m_port;
-        options.removeLeftoverWhatsAppCopies = [] { Pc::WhatsApp::cleanupDecryptedWhatsApp(); };
+        options.removeLeftoverChatCopies = [] { Pc::WhatsApp::cleanupDecryptedWhatsApp(); };
         m_controller = std::make_unique<Pc::HomeController>(options);
         m_console = std::make_unique<Pc::HeadlessConsole>(
             *m_controller, [](const QString& text) { Core::writeToConsole(text.toUtf8()); });

@@ -39,6 +39,22 @@ QString makePrivateTempDir(const QString& prefix)
     return QFileInfo(dir.path()).absoluteFilePath();
 }
 
+void removeOwnTempDirs(const QString& prefix, const QString& tempDir)
+{
+    const QDir temp(tempDir.isEmpty() ? QDir::tempPath() : tempDir);
+    // The temporary folder may be shared between users (/tmp): only this user's folders
+    // go, the user being the owner of the home folder. Where the system has no owner ids
+    // (Windows, whose temporary folder is per user) both sides read the same.
+    const uint me = QFileInfo(QDir::homePath()).ownerId();
+    const QStringList names
+        = temp.entryList({prefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        const QString path = temp.filePath(name);
+        if (QFileInfo(path).ownerId() == me)
+            QDir(path).removeRecursively();
+    }
+}
+
 void makePrivateDir(const QString& path)
 {
     if (!QDir().mkpath(path))

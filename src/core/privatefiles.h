@@ -15,6 +15,11 @@ void restrictToOwner(const QString& filePath);
 // its removal. Throws FileSystemError.
 QString makePrivateTempDir(const QString& prefix);
 
+// Deletes, with their contents, the folders directly inside `tempDir` (the system's
+// temporary folder when empty) whose names start with `prefix` and that belong to the user
+// running the program: working copies a crash left behind. Every error is ignored.
+void removeOwnTempDirs(const QString& prefix, const QString& tempDir = {});
+
 // Creates the folder (with its parents) when it is missing and makes it owner-only.
 // Throws FileSystemError.
 void makePrivateDir(const QString& path);

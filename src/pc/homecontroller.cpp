@@ -51,8 +51,8 @@ HomeController::~HomeController()
 QCoro::Task<bool> HomeController::stop()
 {
     m_refreshTimer.stop();
-    if (m_options.removeLeftoverWhatsAppCopies)
-        m_options.removeLeftoverWhatsAppCopies();
+    if (m_options.removeLeftoverChatCopies)
+        m_options.removeLeftoverChatCopies();
     if (m_discovery)
         m_discovery->stop();
     if (!m_receiver)
@@ -63,8 +63,8 @@ QCoro::Task<bool> HomeController::stop()
 QCoro::Task<> HomeController::start()
 {
     QPointer<HomeController> self(this);
-    if (m_options.removeLeftoverWhatsAppCopies)
-        m_options.removeLeftoverWhatsAppCopies();
+    if (m_options.removeLeftoverChatCopies)
+        m_options.removeLeftoverChatCopies();
     auto loaded = co_await Settings::PcSettings::load();
     if (!self)
         co_return;

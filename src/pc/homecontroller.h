@@ -48,8 +48,9 @@ struct HomeOptions {
     int port = Core::Identity::DeviceInfo::DEFAULT_PORT;  // HTTPS
     // Desktop pieces that the controller starts but that live elsewhere; none in headless mode.
     std::function<void(bool enabled)> applyAutostart;
-    // Removes the decrypted WhatsApp copies; run at start (leftovers) and at stop.
-    std::function<void()> removeLeftoverWhatsAppCopies;
+    // Removes the decrypted chat copies (WhatsApp databases, opened protected chats); run at
+    // start (leftovers of a crash) and at stop.
+    std::function<void()> removeLeftoverChatCopies;
     // Test seams. Discovery keeps its own port whatever `port` is (53317, or
     // VELLMORA_DISCOVERY_PORT) unless a test names one.
     bool discoveryOnLoopbackForTests = false;

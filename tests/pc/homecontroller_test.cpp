@@ -325,7 +325,7 @@ TEST_F(HomeControllerTest, StopRemovesTheDecryptedCopiesAndEndsTheReceiver)
     options.port = TestSupport::freePort();
     options.discoveryOnLoopbackForTests = true;
     int cleanups = 0;
-    options.removeLeftoverWhatsAppCopies = [&cleanups] { ++cleanups; };
+    options.removeLeftoverChatCopies = [&cleanups] { ++cleanups; };
     m_controller = std::make_unique<HomeController>(options);
     QCoro::waitFor(m_controller->start());
     ASSERT_FALSE(m_controller->errorMessage());

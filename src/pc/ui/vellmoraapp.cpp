@@ -3,10 +3,12 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/logrotation.h"
+#include "core/privatefiles.h"
 #include "core/singleinstance.h"
 #include "pc/homecontroller.h"
 #include "pc/ui/mainwindow.h"
 #include "pc/ui/pchome.h"
+#include "pc/qvchat/qvchatreader.h"
 #include "pc/ui/traycontroller.h"
 #include "pc/whatsapp/decryptedcopies.h"
 #include "platform/autostart.h"
@@ -44,7 +46,10 @@ QCoro::Task<> VellmoraApp::start()
     HomeOptions options;
     options.port = m_options.port;
     options.applyAutostart = [](bool enabled) { Platform::applyAutostart(enabled); };
-    options.removeLeftoverWhatsAppCopies = [] { WhatsApp::cleanupDecryptedWhatsApp(); };
+    options.removeLeftoverChatCopies = [] {
+        WhatsApp::cleanupDecryptedWhatsApp();
+        Core::removeOwnTempDirs(QString::fromLatin1(Qvchat::EXTRACT_FOLDER_PREFIX));
+    };
     options.discoveryOnLoopbackForTests = m_options.discoveryOnLoopbackForTests;
     m_controller = std::make_unique<HomeController>(options);
     m_window = std::make_unique<MainWindow>();

@@ -1,7 +1,7 @@
 #include "pc/whatsapp/decryptedcopies.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "core/privatefiles.h"
+
 #include <QHash>
 
 namespace Pc::WhatsApp {
@@ -29,18 +29,7 @@ void rememberDecryptedFolder(const QString& versionDir, const QString& folder)
 void cleanupDecryptedWhatsApp(const QString& tempDir)
 {
     decrypted().clear();
-    const QDir temp(tempDir.isEmpty() ? QDir::tempPath() : tempDir);
-    // The temporary folder may be shared between users (/tmp): only this user's folders
-    // go, the user being the owner of the home folder. Where the system has no owner ids
-    // (Windows, whose temporary folder is per user) both sides read the same.
-    const uint me = QFileInfo(QDir::homePath()).ownerId();
-    const QStringList names = temp.entryList({QString(DECRYPTED_FOLDER_PREFIX) + u'*'},
-                                             QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString& name : names) {
-        const QString path = temp.filePath(name);
-        if (QFileInfo(path).ownerId() == me)
-            QDir(path).removeRecursively();
-    }
+    Core::removeOwnTempDirs(QString(DECRYPTED_FOLDER_PREFIX), tempDir);
 }
 
 } // namespace Pc::WhatsApp
