@@ -1,4 +1,5 @@
 // Screenshots of the chat thread and the period picker (saved when VELLMORA_SCREENSHOT_DIR is set).
+#include "pc/ui/chatthread/bubble.h"
 #include "pc/ui/chatthread/chatlistview.h"
 #include "pc/ui/chatthread/chatthread.h"
 #include "pc/ui/chatthread/rangecalendar.h"

@@ -65,6 +65,7 @@ TEST(RangeCalendar, ClicksMakeTheRange)
         Shown s(std::nullopt);
         while (s.dialog.month() != 3 || s.dialog.year() != 2024)
             s.dialog.moveMonth(s.dialog.year() * 12 + s.dialog.month() > 2024 * 12 + 3 ? -1 : 1);
+        UiTest::settle();
         for (int day : c.days)
             clickDay(s.dialog, day);
         EXPECT_EQ(s.dialog.status(), c.status);

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTextOption>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace Pc::Ui {

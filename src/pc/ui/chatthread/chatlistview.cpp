@@ -126,6 +126,7 @@ int ChatListView::rowHeight(int row)
 void ChatListView::normalize()
 {
     const int n = rowCount();
+    m_fits = true;
     if (n == 0) {
         m_anchor = m_shift = 0;
         return;
@@ -143,19 +144,21 @@ void ChatListView::normalize()
     // The oldest message may not come down from the top edge: a short chat rests on the bottom.
     const int need = viewport()->height() - TOP_PAD;
     int covered = -m_shift;
-    for (int row = m_anchor; row >= 0 && covered < need; --row)
+    int row = m_anchor;
+    for (; row >= 0 && covered < need; --row)
         covered += rowHeight(row);
     if (covered < need) {
         m_shift -= need - covered;
         settleBottom();
     }
+    m_fits = row < 0 && covered <= need && m_anchor == n - 1 && m_shift == 0;
 }
 
 void ChatListView::syncScrollBar()
 {
     QScrollBar* bar = verticalScrollBar();
     m_syncingScrollBar = true;
-    bar->setRange(0, qMax(0, rowCount() - 1));
+    bar->setRange(0, m_fits ? 0 : qMax(0, rowCount() - 1));
     bar->setPageStep(qMax(1, int(m_painted.size())));
     bar->setValue(m_anchor);
     m_syncingScrollBar = false;
@@ -334,7 +337,7 @@ void ChatListView::mouseMoveEvent(QMouseEvent* event)
 
 void ChatListView::contextMenuEvent(QContextMenuEvent* event)
 {
-    const Painted* hit = paintedAt(viewport()->mapFrom(this, event->pos()));
+    const Painted* hit = paintedAt(event->pos());  // viewport coordinates, like every viewport event
     if (!hit)
         return;
     m_selectedRow = hit->row;

@@ -83,6 +83,7 @@ private:
     int m_layoutWidth = 0;
     std::vector<Painted> m_painted;
     bool m_syncingScrollBar = false;
+    bool m_fits = true;  // every message is on screen: no scroll bar
 };
 
 } // namespace Pc::Ui
