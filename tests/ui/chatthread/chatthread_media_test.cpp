@@ -111,3 +111,17 @@ TEST_F(ChatThreadMedia, MissingPictureIsALabelNotAThumbnail)
     EXPECT_FALSE(b.showsThumbnail());
     EXPECT_EQ(b.lines().first(), u"📷 Foto  · non ancora copiata sul PC"_s);
 }
+
+TEST(ChatThreadOpening, PassiveMediaOpensItselfAnythingElseOnlyItsFolder)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"/b/Media/IMG-1.JPG"_s, u"/b/Media/IMG-1.JPG"_s},
+        {u"/b/Media/VID-1.mp4"_s, u"/b/Media/VID-1.mp4"_s},
+        {u"/b/Media/PTT-1.opus"_s, u"/b/Media/PTT-1.opus"_s},
+        {u"/b/Media/Documents/fattura.exe"_s, u"/b/Media/Documents"_s},
+        {u"/b/Media/Documents/script.jpg.bat"_s, u"/b/Media/Documents"_s},
+        {u"/b/Media/Documents/nota.pdf"_s, u"/b/Media/Documents"_s},
+    };
+    for (const auto& [file, opened] : cases)
+        EXPECT_EQ(Pc::Ui::fileToOpen(file), opened) << file.toStdString();
+}

@@ -70,6 +70,14 @@ BubbleMedia BubbleMedia::of(const std::optional<QString>& file)
     return m;
 }
 
+QString fileToOpen(const QString& file)
+{
+    static const QRegularExpression passive(
+        u"\\.(jpe?g|png|webp|gif|heic|mp4|3gp|mkv|mov|webm|opus|ogg|m4a|aac|mp3|amr|wav)$"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    return passive.match(file).hasMatch() ? file : QFileInfo(file).absolutePath();
+}
+
 Bubble::Block& Bubble::addText(const QString& text, const QFont& font, const QColor& colour, const QString& query,
                                int width)
 {

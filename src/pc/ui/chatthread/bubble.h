@@ -29,6 +29,11 @@ struct BubbleMedia {
     static BubbleMedia of(const std::optional<QString>& file);
 };
 
+// What a click on a message's file opens: pictures, sound and video themselves; any other
+// file (a document may be a program or a script from the phone) only its folder, so that a
+// click never runs it.
+QString fileToOpen(const QString& file);
+
 struct BubbleOptions {
     int maxWidth = 460;     // the whole bubble
     bool showSender = false;

@@ -36,7 +36,7 @@ ChatListView::ChatListView(bool group, MediaLookup mediaFor, QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_group(group)
     , m_mediaFor(std::move(mediaFor))
-    , m_open([](const QString& path) { Platform::openFolder(path); })
+    , m_open([](const QString& path) { Platform::openFolder(fileToOpen(path)); })
     , m_thumbs(new ThumbnailCache(this))
 {
     m_bubbles.setMaxCost(CACHED_BUBBLES);
@@ -314,24 +314,25 @@ const ChatListView::Painted* ChatListView::paintedAt(QPoint pos) const
     return nullptr;
 }
 
+bool ChatListView::opensAt(const Painted& hit, QPoint pos)
+{
+    return bubbleAtRow(hit.row).openRect().translated(hit.rect.topLeft()).contains(pos);
+}
+
 void ChatListView::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
     const Painted* hit = paintedAt(event->position().toPoint());
     m_selectedRow = hit ? hit->row : -1;
-    if (hit && event->button() == Qt::LeftButton) {
-        const Bubble& b = bubbleAtRow(hit->row);
-        if (b.openRect().translated(hit->rect.topLeft()).contains(event->position().toPoint()))
-            m_open(b.openPath());
-    }
+    if (hit && event->button() == Qt::LeftButton && opensAt(*hit, event->position().toPoint()))
+        m_open(bubbleAtRow(hit->row).openPath());
     viewport()->update();
 }
 
 void ChatListView::mouseMoveEvent(QMouseEvent* event)
 {
     const Painted* hit = paintedAt(event->position().toPoint());
-    const bool opens =
-        hit && bubbleAtRow(hit->row).openRect().translated(hit->rect.topLeft()).contains(event->position().toPoint());
+    const bool opens = hit && opensAt(*hit, event->position().toPoint());
     viewport()->setCursor(opens ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 

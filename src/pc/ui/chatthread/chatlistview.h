@@ -64,6 +64,7 @@ private:
     void normalize();
     void syncScrollBar();
     const Painted* paintedAt(QPoint p) const;
+    bool opensAt(const Painted& hit, QPoint pos);
     void copySelected();
     void invalidateLayouts();
 
