@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QStringListModel>
 
 #include <sys/resource.h>
@@ -68,17 +69,30 @@ long peakRssKiB()
     return u.ru_maxrss;
 }
 
+// Renders the widget whether or not the offscreen window has been exposed yet.
+void paint(QWidget* w)
+{
+    static QImage buffer(WINDOW, QImage::Format_ARGB32_Premultiplied);
+    w->render(&buffer);
+}
+
 void pageUp(QWidget* target, QWidget* painted)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
-    painted->repaint();
+    paint(painted);
+}
+
+int scrollValue(QAbstractScrollArea* area)
+{
+    return area->verticalScrollBar()->value();
 }
 
 struct Times {
     double open = 1e9;
     double scroll = 1e9;
     double search = 1e9;
+    int rowsScrolled = 0;  // to see that both lists really moved
 };
 
 void best(Times& t, const Times& run)
@@ -86,6 +100,7 @@ void best(Times& t, const Times& run)
     t.open = qMin(t.open, run.open);
     t.scroll = qMin(t.scroll, run.scroll);
     t.search = qMin(t.search, run.search);
+    t.rowsScrolled = run.rowsScrolled;
 }
 
 Times ours(const QList<WaMessage>& chat)
@@ -96,15 +111,16 @@ Times ours(const QList<WaMessage>& chat)
     auto thread = std::make_unique<Pc::Ui::ChatThread>(chat, true, [](const WaMessage& m) { return m.media; });
     thread->resize(WINDOW);
     thread->show();
-    thread->list()->viewport()->repaint();
+    paint(thread->list()->viewport());
     t.open = clock.nsecsElapsed() / 1e6;
     clock.restart();
     for (int i = 0; i < PAGES; ++i)
         pageUp(thread->list(), thread->list()->viewport());
     t.scroll = clock.nsecsElapsed() / 1e6;
+    t.rowsScrolled = thread->list()->bottomPosition();
     clock.restart();
     thread->searchField()->setText(u"partita pizza"_s);
-    thread->list()->viewport()->repaint();
+    paint(thread->list()->viewport());
     t.search = clock.nsecsElapsed() / 1e6;
     return t;
 }
@@ -125,12 +141,16 @@ Times reference(const QList<WaMessage>& chat)
     view.resize(WINDOW);
     view.show();
     view.scrollToBottom();
-    view.viewport()->repaint();
+    paint(view.viewport());
     t.open = clock.nsecsElapsed() / 1e6;
     clock.restart();
-    for (int i = 0; i < PAGES; ++i)
-        pageUp(&view, view.viewport());
+    const int bottom = scrollValue(&view);
+    for (int i = 0; i < PAGES; ++i) {
+        view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+        paint(view.viewport());
+    }
     t.scroll = clock.nsecsElapsed() / 1e6;
+    t.rowsScrolled = bottom - scrollValue(&view);
     clock.restart();
     int found = 0;
     for (const QString& s : texts)
@@ -172,6 +192,7 @@ int main(int argc, char** argv)
     row("construction to first paint", mine.open, ref.open);
     row("200 page scrolls, each painted", mine.scroll, ref.scroll);
     row("search over the chat + repaint", mine.search, ref.search);
+    std::printf("messages scrolled by the page scrolls: thread %d, QListView %d\n", mine.rowsScrolled, ref.rowsScrolled);
     std::printf("peak RSS: %ld MiB at start, %ld MiB with the chat, %ld MiB after the threads\n", rssStart / 1024,
                 rssChat / 1024, rssThread / 1024);
     return 0;

@@ -1,6 +1,24 @@
 #include "pc/ui/chatthread/chatsearch.h"
 
 namespace Pc::Ui::ChatSearch {
+namespace {
+
+// indexOf on the folded text without building it: the search walks every message of the
+// chat on each typed letter.
+qsizetype indexOfFolded(QStringView text, QStringView query, qsizetype from)
+{
+    const qsizetype last = text.size() - query.size();
+    for (qsizetype i = from; i <= last; ++i) {
+        qsizetype k = 0;
+        while (k < query.size() && text[i + k].toLower() == query[k])
+            ++k;
+        if (k == query.size())
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
 
 QString fold(const QString& text)
 {
@@ -23,7 +41,7 @@ QList<int> findMatches(const QList<WhatsApp::WaMessage>& messages, const QString
     const qsizetype n = messages.size();
     for (qsizetype i = n - 1; i >= 0; --i) {
         const WhatsApp::WaMessage& m = messages[i];
-        if (fold(m.text).contains(query) || (m.sender && fold(*m.sender).contains(query)))
+        if (indexOfFolded(m.text, query, 0) >= 0 || (m.sender && indexOfFolded(*m.sender, query, 0) >= 0))
             positions.append(int(n - 1 - i));
     }
     return positions;
@@ -34,8 +52,7 @@ QList<Span> matchSpans(const QString& text, const QString& query)
     QList<Span> spans;
     if (query.isEmpty())
         return spans;
-    const QString folded = fold(text);
-    for (qsizetype at = folded.indexOf(query); at >= 0; at = folded.indexOf(query, at + query.size()))
+    for (qsizetype at = indexOfFolded(text, query, 0); at >= 0; at = indexOfFolded(text, query, at + query.size()))
         spans.append({int(at), int(query.size())});
     return spans;
 }
