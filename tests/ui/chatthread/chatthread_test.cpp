@@ -5,6 +5,8 @@
 #include "pc/ui/chatthread/chatlistview.h"
 #include "tests/ui/chatthread/chatthreadtestdata.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -170,12 +172,13 @@ TEST(ChatThread, SenderLineOnlyInGroups)
     }
 }
 
-TEST(ChatThread, ClickSelectsAMessageForCopying)
+TEST(ChatThread, ClickSelectsAMessageAndCtrlCCopiesIt)
 {
     auto t = shown(messages({{u"primo"_s}, {u"secondo"_s, true}}), false);
     const QRect r = t->list()->bubbleRect(1);
     ASSERT_TRUE(r.isValid());
     QTest::mouseClick(t->list()->viewport(), Qt::LeftButton, {}, r.center());
     EXPECT_EQ(t->list()->selectedPositions(), QList<int>{1});
-    EXPECT_EQ(t->list()->bubble(1).copyText(), u"primo"_s);
+    QTest::keySequence(t->list(), QKeySequence::Copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"primo"_s);
 }
