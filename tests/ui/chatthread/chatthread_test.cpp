@@ -182,3 +182,22 @@ TEST(ChatThread, ClickSelectsAMessageAndCtrlCCopiesIt)
     QTest::keySequence(t->list(), QKeySequence::Copy);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"primo"_s);
 }
+
+TEST(ChatThread, KeysReachTheOldestAtTheTopAndComeBackToTheNewest)
+{
+    auto t = shown(numbered(2000, 7), false);
+    QTest::keyClick(t->list(), Qt::Key_Home);
+    UiTest::settle();
+    ASSERT_TRUE(t->list()->paintedPositions().contains(1999));
+    const QRect oldest = t->list()->bubbleRect(1999);
+    EXPECT_GE(oldest.top(), 0);
+    EXPECT_LT(oldest.top(), 40);  // resting on the top edge, not floating down
+
+    QTest::keyClick(t->list(), Qt::Key_PageDown);
+    UiTest::settle();
+    EXPECT_FALSE(t->list()->paintedPositions().contains(1999));
+    QTest::keyClick(t->list(), Qt::Key_End);
+    UiTest::settle();
+    EXPECT_EQ(t->list()->bottomPosition(), 0);
+    EXPECT_EQ(t->list()->paintedPositions().first(), 0);
+}
