@@ -11,10 +11,17 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QToolButton;
+
 namespace Pc::Ui {
 
 // The file on the PC that holds a message's media, or none when the message names none.
 using MediaLookup = std::function<std::optional<QString>(const WhatsApp::WaMessage&)>;
+
+class ChatListView;
 
 class ChatThread : public QWidget {
     Q_OBJECT
@@ -28,9 +35,34 @@ public:
     void setMessages(QList<WhatsApp::WaMessage> messages);
     int messageCount() const;
 
+    // The search state: positions from the newest message (0 = newest), newest match first,
+    // and the index of the current result in them.
+    QList<int> results() const { return m_results; }
+    int current() const { return m_current; }
+    QLineEdit* searchField() const { return m_field; }
+    ChatListView* list() const { return m_list; }
+    // How a media file is opened; the platform's file opener unless replaced.
+    void setFileOpener(std::function<void(const QString&)> open);
+
 private:
-    struct State;
-    State* m_state;
+    void find(bool jump);
+    void go(int k);
+    void clearSearch();
+    void showState();
+    void retranslate();
+
+    QList<WhatsApp::WaMessage> m_messages;
+    QList<int> m_results;
+    int m_current = 0;
+    QString m_query;  // normalized
+    QLineEdit* m_field;
+    QToolButton* m_clear;
+    QLabel* m_counter;
+    QToolButton* m_older;
+    QToolButton* m_newer;
+    QStackedWidget* m_stack;
+    ChatListView* m_list;
+    QLabel* m_empty;
 };
 
 } // namespace Pc::Ui

@@ -1,15 +1,36 @@
 #include "pc/ui/chatthread/daterangedialog.h"
 
-namespace Pc::Ui {
+#include "pc/ui/chatthread/rangecalendar.h"
 
-std::optional<DateRange> pickDateRange(QWidget*, const std::optional<DateRange>&)
+using namespace Qt::StringLiterals;
+
+namespace Pc::Ui {
+namespace {
+
+QString twoDigits(int n)
 {
-    return std::nullopt;
+    return u"%1"_s.arg(n, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+std::optional<DateRange> pickDateRange(QWidget* parent, const std::optional<DateRange>& current)
+{
+    RangeCalendar dialog(current, parent);
+    dialog.exec();
+    return dialog.answer();
+}
+
+QString fmtChatDay(const QDate& day)
+{
+    // The year as a plain number, however many digits it has.
+    return twoDigits(day.day()) + u'/' + twoDigits(day.month()) + u'/' + QString::number(day.year());
 }
 
 QString fmtChatDate(const QDateTime& date)
 {
-    return date.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    const QTime t = date.time();
+    return fmtChatDay(date.date()) + u' ' + twoDigits(t.hour()) + u':' + twoDigits(t.minute());
 }
 
 } // namespace Pc::Ui

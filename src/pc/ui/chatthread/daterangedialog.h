@@ -23,5 +23,7 @@ std::optional<DateRange> pickDateRange(QWidget* parent, const std::optional<Date
 
 // "05/03/2024 09:07"; screens that need only the date take its first 10 characters.
 QString fmtChatDate(const QDateTime& date);
+// "05/03/2024": the date part of fmtChatDate.
+QString fmtChatDay(const QDate& day);
 
 } // namespace Pc::Ui
