@@ -5,6 +5,7 @@
 #include "pc/screens/changecoalescer.h"
 #include "pc/ui/homepage.h"
 #include "pc/ui/pcsettingspage.h"
+#include "pc/ui/quicksend/quicksendpage.h"
 #include "pc/ui/sectionpage.h"
 #include "pc/ui/sidemenu.h"
 #include "pc/ui/widgets.h"
@@ -109,7 +110,7 @@ NewPage makePage(PageKind kind, HomeContext& context)
     case PageKind::WhatsAppViewer: return pageOf(new SectionPage(context, kind));
     case PageKind::ProtectedViewer: return pageOf(new SectionPage(context, kind));
     case PageKind::Messages: return pageOf(new SectionPage(context, kind));
-    case PageKind::QuickSend: return pageOf(new SectionPage(context, kind));
+    case PageKind::QuickSend: return pageOf(new QuickSendPage(context));
     case PageKind::Duplicates: return pageOf(new SectionPage(context, kind));
     default: return pageOf(new SectionPage(context, kind));
     }
