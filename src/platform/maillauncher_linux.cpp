@@ -1,17 +1,13 @@
-#include "platform/maillauncher.h"
+#include "platform/maillauncher_desktop.h"
 
-#include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace Platform {
 namespace {
 
-class LinuxMailLauncher : public MailLauncher {
+class LinuxMailLauncher : public DesktopMailLauncher {
 public:
     System system() const override { return System::Linux; }
     QString desktopFolder() const override
@@ -24,12 +20,6 @@ public:
         const QString path = QStandardPaths::findExecutable(exe);
         return path.isEmpty() ? std::nullopt : std::optional(path);
     }
-    bool startDetached(const QString& program, const QStringList& arguments) override
-    {
-        return QProcess::startDetached(program, arguments);
-    }
-    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
-    void setClipboardText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
 };
 
 } // namespace

@@ -1,10 +1,6 @@
-#include "platform/maillauncher.h"
+#include "platform/maillauncher_desktop.h"
 
-#include <QClipboard>
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QProcess>
 #include <QSettings>
 
 using namespace Qt::StringLiterals;
@@ -12,7 +8,7 @@ using namespace Qt::StringLiterals;
 namespace Platform {
 namespace {
 
-class WindowsMailLauncher : public MailLauncher {
+class WindowsMailLauncher : public DesktopMailLauncher {
 public:
     System system() const override { return System::Windows; }
     QString desktopFolder() const override { return profileDesktop(qEnvironmentVariable("USERPROFILE")); }
@@ -20,7 +16,7 @@ public:
     // the registry API (no child process).
     std::optional<QString> findProgram(const QString& exe) const override
     {
-        for (const QString root : {u"HKEY_LOCAL_MACHINE"_s, u"HKEY_CURRENT_USER"_s}) {
+        for (const QString& root : {u"HKEY_LOCAL_MACHINE"_s, u"HKEY_CURRENT_USER"_s}) {
             const QSettings key(root + u"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\"_s + exe,
                                 QSettings::NativeFormat);
             QString path = key.value(u"Default"_s).toString().trimmed();
@@ -30,12 +26,6 @@ public:
         }
         return std::nullopt;
     }
-    bool startDetached(const QString& program, const QStringList& arguments) override
-    {
-        return QProcess::startDetached(program, arguments);
-    }
-    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
-    void setClipboardText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "pc/ui/problemreport/reportform.h"
 
 #include "core/translations.h"
+#include "tests/ui/cannedanswer.h"
 #include "tests/ui/uitestsupport.h"
 
 #include <QPlainTextEdit>
@@ -12,11 +13,6 @@ using Pc::Ui::ReportForm;
 
 namespace {
 
-QCoro::Task<std::optional<QString>> answer(std::optional<QString> failure)
-{
-    co_return failure;
-}
-
 class ReportFormTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -25,10 +21,10 @@ protected:
         form = std::make_unique<ReportForm>(
             [this](QString description) {
                 descriptions.append(description);
-                return answer(failure);
+                return UiTest::cannedAnswer(failure);
             },
             u"Qualcosa non va? Scrivi cosa è successo."_s, u"Prepara l'email"_s, u"Non si è aperta l'email?"_s);
-        form->resize(700, 600);
+        form->resize(700, form->sizeHint().height());
         form->show();
         UiTest::settle();
     }

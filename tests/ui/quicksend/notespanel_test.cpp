@@ -1,6 +1,7 @@
 #include "pc/ui/quicksend/notespanel.h"
 
 #include "core/translations.h"
+#include "tests/ui/cannedanswer.h"
 #include "tests/ui/uitestsupport.h"
 
 #include <QPlainTextEdit>
@@ -12,11 +13,6 @@ using Pc::Ui::NotesPanel;
 
 namespace {
 
-QCoro::Task<std::optional<QString>> answer(std::optional<QString> failure)
-{
-    co_return failure;
-}
-
 class NotesPanelTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -25,7 +21,7 @@ protected:
         panel.resize(600, 400);
         panel.setSendAction([this](QString text) {
             sent.append(text);
-            return answer(failure);
+            return UiTest::cannedAnswer(failure);
         });
         panel.show();
         UiTest::settle();

@@ -74,6 +74,20 @@ protected:
                                            UiTest::DEADLINE));
     }
 
+    // A picture and four files of other kinds.
+    QStringList sampleFiles()
+    {
+        QImage picture(800, 600, QImage::Format_RGB32);
+        picture.fill(QColor(0x2E, 0x7D, 0x9A));
+        QStringList paths{m_files.filePath(u"tramonto.png"_s)};
+        picture.save(paths.first());
+        for (const char* name : {"README", "vacanze al mare con gli amici.mp4", "vocale.opus", "ricevuta.pdf"}) {
+            paths.append(m_files.filePath(QString::fromUtf8(name)));
+            TestSupport::writeFile(paths.last(), "dati");
+        }
+        return paths;
+    }
+
     ScreenFixture f;
     std::unique_ptr<Pc::Screens::HomeNavigation> m_navigation;
     std::unique_ptr<Pc::Ui::HomeContext> m_context;
@@ -135,16 +149,7 @@ TEST_F(QuickSendPageTest, ASendInProgressShowsItsLineAndLocksTheChoices)
 TEST_F(QuickSendPageTest, ReceivedFilesAndNotesShowInTheSection)
 {
     const DeviceInfo phone = phoneOnline(1);
-    QImage picture(800, 600, QImage::Format_RGB32);
-    picture.fill(QColor(0x2E, 0x7D, 0x9A));
-    const QString png = m_files.filePath(u"tramonto.png"_s);
-    ASSERT_TRUE(picture.save(png));
-    QStringList paths{png};
-    for (const char* name : {"README", "vacanze.mp4", "vocale.opus", "ricevuta.pdf"}) {
-        paths.append(m_files.filePath(QString::fromUtf8(name)));
-        TestSupport::writeFile(paths.last(), "dati");
-    }
-    receiveFromPhone(phone, paths);
+    receiveFromPhone(phone, sampleFiles());
     const QDateTime now = QDateTime::currentDateTime();
     f.controller->addNote({u"https://esempio.it/ricetta"_s, false, u"Pixel 8"_s, now.addSecs(-120)});
     f.controller->addNote({u"Passo alle otto"_s, true, u"Pixel 8"_s, now});
@@ -167,14 +172,7 @@ TEST_F(QuickSendShots, PhoneOnlineSendingNotesAndReceivedTiles)
     auto page = show();
     UiTest::shoot(page.get(), u"quicksend-phone-online"_s);
 
-    QImage picture(800, 600, QImage::Format_RGB32);
-    picture.fill(QColor(0x2E, 0x7D, 0x9A));
-    QStringList paths{m_files.filePath(u"tramonto.png"_s)};
-    ASSERT_TRUE(picture.save(paths.first()));
-    for (const char* name : {"README", "vacanze al mare con gli amici.mp4", "vocale.opus", "ricevuta.pdf"}) {
-        paths.append(m_files.filePath(QString::fromUtf8(name)));
-        TestSupport::writeFile(paths.last(), "dati");
-    }
+    const QStringList paths = sampleFiles();
     receiveFromPhone(phone, paths);
     const QDateTime now = QDateTime::currentDateTime();
     f.controller->addNote({u"Il codice del cancello è 4711"_s, false, u"Pixel 8"_s, now.addSecs(-300)});

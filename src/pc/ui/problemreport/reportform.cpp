@@ -44,10 +44,7 @@ ReportForm::ReportForm(Submit submit, const QString& introduction, const QString
     m_button = button(buttonLabel, "filled", u"mail"_s);
     connect(m_button, &QPushButton::clicked, this, [this] { Core::runDetached(prepare(), u"Segnalazione"_s); });
     row->addWidget(m_button);
-    m_spinner = new QProgressBar;
-    m_spinner->setRange(0, 0);
-    m_spinner->setTextVisible(false);
-    m_spinner->setFixedSize(48, 8);
+    m_spinner = smallSpinner();
     row->addWidget(m_spinner);
     row->addStretch(1);
     v->addLayout(row);
@@ -65,6 +62,7 @@ ReportForm::ReportForm(Submit submit, const QString& introduction, const QString
     v->addWidget(m_success);
     v->addWidget(label(Core::tr(u"Nella segnalazione c'è il registro di Vellmora+: date, nomi delle cartelle e dei file copiati, errori. Non ci sono le tue foto, i messaggi o le chat. Puoi leggerlo prima di inviarlo."_s),
                        "small"));
+    v->addStretch(1);
     showState();
 }
 

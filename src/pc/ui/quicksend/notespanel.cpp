@@ -63,10 +63,7 @@ NotesPanel::NotesPanel(const QString& buttonLabel, std::function<void(const QStr
     m_send = button(buttonLabel, "filled", u"send"_s);
     connect(m_send, &QPushButton::clicked, this, [this] { Core::runDetached(sendTyped(), u"Nota"_s); });
     buttonRow->addWidget(m_send);
-    m_spinner = new QProgressBar;
-    m_spinner->setRange(0, 0);
-    m_spinner->setTextVisible(false);
-    m_spinner->setFixedSize(48, 8);
+    m_spinner = smallSpinner();
     m_spinner->hide();
     buttonRow->addWidget(m_spinner);
     buttonRow->addStretch(1);

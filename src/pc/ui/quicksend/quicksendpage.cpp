@@ -11,6 +11,7 @@
 #include "pc/ui/quicksend/notespanel.h"
 #include "pc/ui/quicksend/phonechoicecard.h"
 #include "pc/ui/quicksend/receivedcard.h"
+#include "pc/ui/sectionpage.h"
 #include "pc/ui/theme.h"
 #include "pc/ui/widgets.h"
 #include "platform/openfolder.h"
@@ -30,7 +31,6 @@ using Pc::Screens::PageKind;
 namespace Pc::Ui {
 namespace {
 
-constexpr int MAX_COLUMN_WIDTH = 820;
 constexpr HomeChanges SEND_STRUCTURAL = HomeChange::Settings | HomeChange::PairedPhones | HomeChange::OnlinePhones
                                         | HomeChange::QuickSend;
 
@@ -86,18 +86,8 @@ void QuickSendPage::build()
     const int scroll = verticalScrollBar()->value();
     m_live.clear();
     HomeController* controller = &m_context.controller;
-    auto* outer = new QWidget;
-    outer->setObjectName(u"page"_s);
-    auto* centre = new QHBoxLayout(outer);
-    centre->setContentsMargins(24, 24, 24, 32);
-    auto* column = new QWidget;
-    column->setMaximumWidth(MAX_COLUMN_WIDTH);
-    auto* v = new QVBoxLayout(column);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(16);
-    centre->addStretch(1);
-    centre->addWidget(column, 1000, Qt::AlignTop);
-    centre->addStretch(1);
+    QVBoxLayout* v = nullptr;
+    QWidget* outer = centredColumn(SectionPage::MAX_COLUMN_WIDTH, &v);
 
     v->addWidget(label(Screens::HomeNavigation::title(Screens::Section::QuickSend), "title"));
     auto* banner = new ErrorBanner(QString(), [controller] { controller->clearErrorMessage(); });
@@ -160,10 +150,9 @@ void QuickSendPage::addReceived(QVBoxLayout* v)
     auto* receiving = new QWidget;
     auto* receivingBox = new QVBoxLayout(receiving);
     receivingBox->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QProgressBar;
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedHeight(8);
+    auto* bar = smallSpinner();
+    bar->setMinimumWidth(0);
+    bar->setMaximumWidth(QWIDGETSIZE_MAX);
     receivingBox->addWidget(bar);
     auto* status = label(QString());  // plain text: file and phone names come from the phone
     receivingBox->addWidget(status);
@@ -214,10 +203,7 @@ void QuickSendPage::buildSendPanel()
         return;
     }
     if (controller->onlinePhones().isEmpty()) {
-        auto* spinner = new QProgressBar;
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedSize(28, 8);
+        auto* spinner = smallSpinner(28);
         m_sendBox->addWidget(noticeCard(spinner, Core::tr(u"Cerco il telefono…"_s),
                                         Core::tr(u"Apri Vellmora+ sul telefono, collegato allo stesso Wi-Fi."_s)));
         return;
