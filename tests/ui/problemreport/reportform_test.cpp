@@ -1,6 +1,8 @@
 #include "pc/ui/problemreport/reportform.h"
 
 #include "core/translations.h"
+#include "pc/ui/pchome.h"
+#include "tests/pc/screens/screenfixture.h"
 #include "tests/ui/cannedanswer.h"
 #include "tests/ui/uitestsupport.h"
 
@@ -70,6 +72,23 @@ TEST_F(ProblemReportShots, TheFormBeforeAndAfterASend)
     form->field()->setPlainText(u"Il backup si ferma al 40% con il messaggio \"disco pieno\"."_s);
     press();
     UiTest::shoot(form.get(), u"problemreport-sent"_s);
+}
+
+TEST_F(ProblemReportShots, TheFormInTheSettingsAssistanceSection)
+{
+    ScreenFixture f;
+    f.start();
+    Pc::Ui::PcHome home(*f.controller, [](bool) {});
+    home.resize(1120, 900);
+    home.show();
+    QCoro::waitFor(home.navigation().goTo(Pc::Screens::Section::Settings));
+    home.navigation().jumpToSettings(Pc::Screens::SettingsSection::Assistance);
+    home.redraw();
+    UiTest::settle();
+    const auto* shown = UiTest::findVisible<ReportForm>(&home);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(UiTest::visibleTexts(shown).contains(u"Prepara l'email"_s));
+    UiTest::shoot(&home, u"problemreport-settings"_s);
 }
 
 } // namespace
