@@ -165,6 +165,8 @@ Core::Transfer::Receiver* HomeController::receiver() const { return m_receiver.d
 
 void HomeController::setSendTarget(const DeviceInfo& phone)
 {
+    if (m_quickSend.sending)
+        return;
     m_sendTarget = phone;
     emit changed(HomeChange::OnlinePhones);
 }

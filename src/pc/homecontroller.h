@@ -11,6 +11,7 @@
 #include "core/transfer/pairlink.h"
 #include "pc/homechanges.h"
 #include "pc/phonecommand.h"
+#include "pc/quicksendstate.h"
 #include "pc/sharednote.h"
 
 #include <QDateTime>
@@ -110,6 +111,7 @@ public:
     const QList<Core::Transfer::ReceivedFile>& receivedFiles() const { return m_receivedFiles; }  // newest first
     const QList<SharedNote>& notes() const { return m_notes; }
     void addNote(SharedNote note);
+    const QuickSendState& quickSend() const { return m_quickSend; }
     bool backupRunning() const { return backupRunningAt(QDateTime::currentDateTime()); }
     bool backupRunningAt(const QDateTime& now) const;
     int port() const { return m_options.port; }
@@ -134,6 +136,12 @@ public:
     QCoro::Task<> stopBackup();
     QCoro::Task<> pruneWhatsApp();
     void onPhonesChanged();
+    // Quick send (homecontroller_quicksend.cpp): the regular files among `paths` to
+    // sendTarget; one send at a time.
+    QCoro::Task<> send(QStringList paths);
+    void cancelSend();
+    // None when the note arrived, else the text to show under the notes' button.
+    QCoro::Task<std::optional<QString>> sendNote(QString text);
 
     // Callbacks of the receiver and of discovery (public for the tests).
     bool authorize(const DeviceInfo& peer, const Token& token) const;
@@ -192,6 +200,7 @@ private:
     std::optional<QString> m_receiveStatus;
     QList<Core::Transfer::ReceivedFile> m_receivedFiles;
     QList<SharedNote> m_notes;
+    QuickSendState m_quickSend;
     QTimer m_refreshTimer;
     bool m_started = false;
 };

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkRequest>
+#include <QScopeGuard>
 #include <QUrlQuery>
 
 #include <memory>
@@ -90,7 +91,8 @@ QCoro::Task<Json> Sender::postJson(PinnedClient& client, QUrl address, Json obje
     throw SendException(u"L'invio è stato rifiutato (codice "_s + QString::number(status) + u"). Riprova."_s);
 }
 
-QCoro::Task<void> Sender::sendFiles(DeviceInfo target, QList<SendItem> items, Progress onProgress) const
+QCoro::Task<void> Sender::sendFiles(DeviceInfo target, QList<SendItem> items, Progress onProgress,
+                                    SendCancel* cancel) const
 {
     QList<QFileInfo> files;
     qint64 total = 0;
@@ -106,7 +108,18 @@ QCoro::Task<void> Sender::sendFiles(DeviceInfo target, QList<SendItem> items, Pr
     // Declared first: the client outlives every reply, and closes its connections when
     // this call ends in any way.
     PinnedClient client(target.fingerprint, m_limits.filesConnect, m_limits.inactivity);
+    if (cancel)
+        cancel->setOnCancel([&client] { client.close(); });
+    const auto forgetCancel = qScopeGuard([cancel] {
+        if (cancel)
+            cancel->setOnCancel({});
+    });
+    const auto throwIfCancelled = [cancel] {
+        if (cancel && cancel->isCancelled())
+            throw SendCancelled(tr(u"Invio annullato."_s));
+    };
     try {
+        throwIfCancelled();
         Json offered = Json::object();
         for (qsizetype i = 0; i < items.size(); ++i) {
             const std::string id = "f" + std::to_string(i);
@@ -149,11 +162,14 @@ QCoro::Task<void> Sender::sendFiles(DeviceInfo target, QList<SendItem> items, Pr
             query.addQueryItem(u"fileId"_s, fromStd(id));
             query.addQueryItem(u"token"_s, fromStd(tokenIt->get<std::string>()));
             address.setQuery(query);
+            throwIfCancelled();
             co_await upload(client, address, target.alias, items[i], files[i].size(), sent, total, onProgress);
             sent += files[i].size();
         }
+        throwIfCancelled();
     } catch (const ConnectionError& error) {
         client.close();
+        throwIfCancelled();
         if (error.kind() == PinnedClient::Failure::Secure) {
             Log::e(u"Connessione sicura non riuscita"_s, error);
             throw SendException(

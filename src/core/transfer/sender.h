@@ -5,6 +5,7 @@
 #include "core/identity/deviceinfo.h"
 #include "core/jsonutil.h"
 #include "core/transfer/pinnedclient.h"
+#include "core/transfer/sendcancel.h"
 #include "core/transfer/senditem.h"
 
 #include <QCoroTask>
@@ -38,8 +39,10 @@ public:
 
     // Offers every item, then uploads the ones the phone asks for, one after the other.
     // Fails with SendException (shown as it is) or, for unreadable files or a malformed
-    // answer, with another VellmoraError.
-    QCoro::Task<void> sendFiles(DeviceInfo target, QList<SendItem> items, Progress onProgress) const;
+    // answer, with another VellmoraError. A cancel (kept alive by the caller until the call
+    // ends) closes the connections and ends the call with SendCancelled.
+    QCoro::Task<void> sendFiles(DeviceInfo target, QList<SendItem> items, Progress onProgress,
+                                SendCancel* cancel = nullptr) const;
     // A failed handshake comes out as ConnectionError, not as SendException.
     QCoro::Task<void> sendNote(DeviceInfo target, QString text) const;
 

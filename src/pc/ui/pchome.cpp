@@ -7,6 +7,7 @@
 #include "pc/ui/homepage.h"
 #include "pc/ui/messagesviewer/messagesviewerpage.h"
 #include "pc/ui/pcsettingspage.h"
+#include "pc/ui/quicksend/quicksendpage.h"
 #include "pc/ui/qvchatscreens/protectedviewerpage.h"
 #include "pc/ui/sectionpage.h"
 #include "pc/ui/sidemenu.h"
@@ -113,7 +114,7 @@ NewPage makePage(PageKind kind, HomeContext& context)
     case PageKind::WhatsAppViewer: return pageOf(WhatsAppViewerPage::fromContext(context));
     case PageKind::ProtectedViewer: return pageOf(new ProtectedViewerPage([&nav = context.navigation] { nav.closeSubPage(); }));
     case PageKind::Messages: return pageOf(new MessagesViewerPage(context));
-    case PageKind::QuickSend: return pageOf(new SectionPage(context, kind));
+    case PageKind::QuickSend: return pageOf(new QuickSendPage(context));
     case PageKind::Duplicates: return pageOf(new DuplicatesPage(context));
     default: return pageOf(new SectionPage(context, kind));
     }

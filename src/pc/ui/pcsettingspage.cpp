@@ -3,15 +3,18 @@
 #include "core/async.h"
 #include "core/translations.h"
 #include "pc/homecontroller.h"
+#include "pc/report/reportsender.h"
 #include "pc/settings/pcsettings.h"
 #include "pc/ui/buildsettings.h"
 #include "pc/ui/confirmdialog.h"
 #include "pc/ui/devicepicker.h"
 #include "pc/ui/euladialog.h"
 #include "pc/ui/languagetile.h"
+#include "pc/ui/problemreport/reportform.h"
 #include "pc/ui/qrdialog.h"
 #include "pc/ui/theme.h"
 #include "pc/ui/widgets.h"
+#include "platform/maillauncher.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -34,6 +37,13 @@ QCoro::Task<> loadDefaultReceiveFolder(QPointer<PcSettingsPage> page, QString* t
         co_return;
     *target = folder;
     page->rebuild();
+}
+
+// The problem report through the running system's mail program.
+QCoro::Task<std::optional<QString>> sendReportWithSystemMail(QString description)
+{
+    const auto launcher = Platform::systemMailLauncher();
+    co_return Report::sendReport(description, supportEmail(), *launcher);
 }
 
 } // namespace
@@ -215,14 +225,11 @@ void PcSettingsPage::buildAssistance(QVBoxLayout* v)
     });
     v->addWidget(eula, 0, Qt::AlignLeft);
     v->addWidget(label(Core::tr(u"Segnala un problema"_s), "heading"));
-    QVBoxLayout* inner = nullptr;
-    auto* box = card(&inner);
-    inner->addWidget(label(Core::tr(u"Qualcosa non va? Scrivi cosa è successo: si apre un'email per {a} e sul Desktop trovi il file con il registro di Vellmora+ da allegare."_s, supportEmail())));
-    auto* prepare = button(Core::tr(u"Prepara l'email"_s), "filled", u"send"_s);
-    prepare->setEnabled(false);  // the report form comes with its own screen
-    inner->addWidget(prepare, 0, Qt::AlignLeft);
-    inner->addWidget(label(Core::tr(u"Non si è aperta l'email? Scrivi a {a} dalla tua posta (anche Gmail o la webmail): il testo è già copiato, incollalo con Ctrl+V e allega il file che trovi sul Desktop."_s, supportEmail()), "small"));
-    v->addWidget(box);
+    v->addWidget(new ReportForm(
+        &sendReportWithSystemMail,
+        Core::tr(u"Qualcosa non va? Scrivi cosa è successo: si apre un'email per {a} e sul Desktop trovi il file con il registro di Vellmora+ da allegare."_s, supportEmail()),
+        Core::tr(u"Prepara l'email"_s),
+        Core::tr(u"Non si è aperta l'email? Scrivi a {a} dalla tua posta (anche Gmail o la webmail): il testo è già copiato, incollalo con Ctrl+V e allega il file che trovi sul Desktop."_s, supportEmail())));
 }
 
 } // namespace Pc::Ui

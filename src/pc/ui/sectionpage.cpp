@@ -75,19 +75,8 @@ void SectionPage::build()
     m_live.clear();
     m_structure = structure();
     const int scroll = verticalScrollBar()->value();
-    auto* outer = new QWidget;
-    outer->setObjectName(u"page"_s);
-    auto* centre = new QHBoxLayout(outer);
-    centre->setContentsMargins(24, 24, 24, 32);
-    auto* column = new QWidget;
-    column->setMaximumWidth(MAX_COLUMN_WIDTH);
-    auto* v = new QVBoxLayout(column);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(16);
-    // Up to the column's maximum width, centred.
-    centre->addStretch(1);
-    centre->addWidget(column, 1000, Qt::AlignTop);
-    centre->addStretch(1);
+    QVBoxLayout* v = nullptr;
+    QWidget* outer = centredColumn(MAX_COLUMN_WIDTH, &v);
 
     const QString title = Screens::HomeNavigation::title(m_context.navigation.section());
     if (m_kind != PageKind::PairFirst && !title.isEmpty())

@@ -4,9 +4,11 @@
 #include "pc/ui/theme.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayoutItem>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -105,6 +107,34 @@ void clearLayout(QBoxLayout* layout)
             clearLayout(sub);
         delete item;
     }
+}
+
+QWidget* centredColumn(int maxWidth, QVBoxLayout** column)
+{
+    auto* outer = new QWidget;
+    outer->setObjectName(u"page"_s);
+    auto* centre = new QHBoxLayout(outer);
+    centre->setContentsMargins(24, 24, 24, 32);
+    auto* inner = new QWidget;
+    inner->setMaximumWidth(maxWidth);
+    auto* v = new QVBoxLayout(inner);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(16);
+    // Up to the column's maximum width, centred.
+    centre->addStretch(1);
+    centre->addWidget(inner, 1000, Qt::AlignTop);
+    centre->addStretch(1);
+    *column = v;
+    return outer;
+}
+
+QProgressBar* smallSpinner(int width)
+{
+    auto* spinner = new QProgressBar;
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(width, 8);
+    return spinner;
 }
 
 } // namespace Pc::Ui

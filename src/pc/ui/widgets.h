@@ -8,6 +8,7 @@ class QBoxLayout;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -29,5 +30,10 @@ QFrame* verticalDivider();
 QLabel* iconTile(const QString& icon, const QColor& colour, int size = 44);
 QLabel* iconLabel(const QString& icon, const QColor& colour, int size = 24);
 void clearLayout(QBoxLayout* layout);
+// A page's scrolling content: a column at most `maxWidth` wide, centred at the top;
+// `column` receives the column's layout.
+QWidget* centredColumn(int maxWidth, QVBoxLayout** column);
+// A small indefinite progress bar, shown in place of a button while it works.
+QProgressBar* smallSpinner(int width = 48);
 
 } // namespace Pc::Ui
