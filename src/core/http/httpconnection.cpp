@@ -132,7 +132,9 @@ QCoro::Task<HttpConnection::Fill> HttpConnection::fill(QDeadlineTimer deadline)
     while (true) {
         if (m_socket->bytesAvailable() > 0) {
             m_in += m_socket->read(std::min(m_socket->bytesAvailable(), qint64(m_limits.readBufferBytes)));
-            acknowledgeAtOnce(m_socket->socketDescriptor());
+            // Only a sender of a body waits for ACKs; a request's head is answered anyway.
+            if (m_parser && m_parser->p.is_header_done())
+                acknowledgeAtOnce(m_socket->socketDescriptor());
             co_return Fill::Data;
         }
         if (!isConnected())
