@@ -130,8 +130,12 @@ void HttpConnection::logHandshakeFailure(const QString& line)
 QCoro::Task<HttpConnection::Fill> HttpConnection::fill(QDeadlineTimer deadline)
 {
     while (true) {
-        if (m_socket->bytesAvailable() > 0) {
-            m_in += m_socket->read(std::min(m_socket->bytesAvailable(), qint64(m_limits.readBufferBytes)));
+        if (const qint64 available = m_socket->bytesAvailable(); available > 0) {
+            // Read straight behind what is buffered: no temporary array to copy from.
+            const qsizetype held = m_in.size();
+            m_in.resize(held + qsizetype(std::min(available, qint64(m_limits.readBufferBytes))));
+            const qint64 got = m_socket->read(m_in.data() + held, m_in.size() - held);
+            m_in.resize(held + qsizetype(std::max<qint64>(got, 0)));
             // Only a sender of a body waits for ACKs; a request's head is answered anyway.
             if (m_parser && m_parser->p.is_header_done())
                 acknowledgeAtOnce(m_socket->socketDescriptor());
@@ -408,9 +412,14 @@ QCoro::Task<QByteArray> HttpConnection::readBodyChunk(BodyRead how)
         m_expectContinue = false;
         writeRaw("HTTP/1.1 100 Continue\r\n\r\n");
     }
-    QByteArray out(m_limits.bodyChunkBytes, Qt::Uninitialized);
+    // The previous piece's array is filled again once its reader has let go of it; a new
+    // one for each piece of a large body costs an allocation and fresh pages every time.
+    if (m_chunk.isDetached() && m_chunk.capacity() >= m_limits.bodyChunkBytes)
+        m_chunk.resize(m_limits.bodyChunkBytes);
+    else
+        m_chunk = QByteArray(m_limits.bodyChunkBytes, Qt::Uninitialized);
     while (true) {
-        if (auto chunk = parseBodyChunk(out)) {
+        if (auto chunk = parseBodyChunk(m_chunk)) {
             m_rate.received(chunk->size());
             co_return *chunk;
         }
