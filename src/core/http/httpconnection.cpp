@@ -12,8 +12,6 @@
 #include <QElapsedTimer>
 #include <QSslSocket>
 
-#include <cstring>
-
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/error.hpp>
@@ -132,18 +130,8 @@ void HttpConnection::logHandshakeFailure(const QString& line)
 QCoro::Task<HttpConnection::Fill> HttpConnection::fill(QDeadlineTimer deadline)
 {
     while (true) {
-        if (const qint64 available = m_socket->bytesAvailable(); available > 0) {
-            // Read straight behind what is buffered, into the same array each time: no
-            // temporary to copy from, no fresh pages for every read of a large body.
-            const qsizetype held = m_in.size() - m_inFrom;
-            if (m_inFrom > 0) {
-                std::memmove(m_in.data(), m_in.constData() + m_inFrom, size_t(held));
-                m_in.resize(held);
-                m_inFrom = 0;
-            }
-            m_in.resize(held + qsizetype(std::min(available, qint64(m_limits.readBufferBytes))));
-            const qint64 got = m_socket->read(m_in.data() + held, m_in.size() - held);
-            m_in.resize(held + qsizetype(std::max<qint64>(got, 0)));
+        if (m_socket->bytesAvailable() > 0) {
+            m_in += m_socket->read(std::min(m_socket->bytesAvailable(), qint64(m_limits.readBufferBytes)));
             // Only a sender of a body waits for ACKs; a request's head is answered anyway.
             if (m_parser && m_parser->p.is_header_done())
                 acknowledgeAtOnce(m_socket->socketDescriptor());
@@ -202,7 +190,7 @@ QCoro::Task<bool> HttpConnection::readHead(bool first)
 {
     // Between requests the client may stay silent for the idle time; once the first byte
     // of a request is there, the whole head must follow within the header time.
-    if (m_inFrom == m_in.size()) {
+    if (m_in.isEmpty()) {
         const Fill f = co_await fill(QDeadlineTimer(first ? m_limits.headerTimeout : m_limits.idleTimeout));
         if (f == Fill::TimedOut && first)
             Log::i(u"Connessione da %1 chiusa: nessuna richiesta entro %2 s"_s.arg(m_peerText).arg(seconds(m_limits.headerTimeout)));
@@ -213,8 +201,8 @@ QCoro::Task<bool> HttpConnection::readHead(bool first)
     auto& parser = m_parser->p;
     while (true) {
         boost::beast::error_code ec;
-        const auto used = parser.put(boost::asio::buffer(m_in.constData() + m_inFrom, size_t(m_in.size() - m_inFrom)), ec);
-        m_inFrom += qsizetype(used);
+        const auto used = parser.put(boost::asio::buffer(m_in.constData(), size_t(m_in.size())), ec);
+        m_in.remove(0, qsizetype(used));
         if (parser.is_header_done())
             co_return true;
         if (ec == beast_http::error::header_limit) {
@@ -341,9 +329,9 @@ std::optional<QByteArray> HttpConnection::parseBodyChunk(QByteArray& out)
         body.more = true;
         boost::beast::error_code ec = beast_http::error::need_more;
         std::size_t used = 0;
-        if (m_inFrom < m_in.size())
-            used = parser.put(boost::asio::buffer(m_in.constData() + m_inFrom, size_t(m_in.size() - m_inFrom)), ec);
-        m_inFrom += qsizetype(used);
+        if (!m_in.isEmpty())
+            used = parser.put(boost::asio::buffer(m_in.constData(), size_t(m_in.size())), ec);
+        m_in.remove(0, qsizetype(used));
         const qsizetype got = out.size() - qsizetype(body.size);
         body.data = nullptr;
         if (parser.is_done()) {
@@ -421,7 +409,7 @@ QCoro::Task<QByteArray> HttpConnection::readBodyChunk(BodyRead how)
         writeRaw("HTTP/1.1 100 Continue\r\n\r\n");
     }
     // The previous piece's array is filled again once its reader has let go of it; a new
-    // one for each piece of a large body costs an allocation and fresh pages every time.
+    // one for each piece of a large body costs an allocation every time.
     if (m_chunk.isDetached() && m_chunk.capacity() >= m_limits.bodyChunkBytes)
         m_chunk.resize(m_limits.bodyChunkBytes);
     else

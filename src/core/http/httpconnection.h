@@ -90,8 +90,7 @@ private:
     QHostAddress m_peer;
     QString m_peerText;
     std::unique_ptr<Parser> m_parser;
-    QByteArray m_in;      // read from the socket; bytes before m_inFrom are parsed already
-    qsizetype m_inFrom = 0;
+    QByteArray m_in;
     QByteArray m_chunk; // the last piece of body handed out, refilled when no longer shared
     QTimer m_timer;
     QDeadlineTimer m_timerDeadline;
