@@ -94,6 +94,6 @@ NGINX_RATE=$(rate "$WORK/nginx.txt")
 echo
 echo "vellmora --headless: $APP_RATE requests/s"
 echo "nginx:               $NGINX_RATE requests/s"
-awk -v a="$APP_RATE" -v n="$NGINX_RATE" 'BEGIN { printf "ratio vellmora/nginx: %.2f (goal >= 0.50)\n", a / n }'
+awk -v a="$APP_RATE" -v n="$NGINX_RATE" 'BEGIN { printf "ratio vellmora/nginx: %.2f (goal >= 1.0)\n", a / n }'
 echo "vellmora RSS: ${RSS_START} KiB at start, ${RSS_BEFORE} KiB after the warm-up, ${RSS_AFTER} KiB after the run"
 if grep -q "ERRORE" "$WORK/vellmora.out"; then echo "errors in the program's log:"; grep ERRORE "$WORK/vellmora.out" | head; fi

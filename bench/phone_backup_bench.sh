@@ -75,5 +75,5 @@ printf '%-34s %8s s\n' "vellmora-phone, primo backup" "$FIRST" "rsync -a, prima 
   "vellmora-phone, nessuna modifica" "$AGAIN" "rsync -a, nessuna modifica" "$RAGAIN"
 python3 -c "
 f, a, rf, ra = $FIRST, $AGAIN, $RFIRST, $RAGAIN
-print(f'primo backup / rsync: {f / rf:.2f}x (obiettivo <= 3x)')
-print(f'nessuna modifica / rsync: {a / ra:.2f}x (obiettivo <= 5x)')"
+print(f'primo backup / rsync: {f / rf:.2f}x (obiettivo <= 1.5x)')
+print(f'nessuna modifica / rsync: {a / ra:.2f}x (obiettivo <= 2x)')"

@@ -107,7 +107,7 @@ NGX_MIBS=$(python3 -c "print(f'{$BYTES/1048576/$T_NGX:.1f}')")
 RSS_A=$(rss_peak_kib)
 rm -f "$WORK/big.bin" "$WORK/vm/backup/Bench/Movies/big.bin" "$WORK/ngx-root/big.bin"
 echo "(a) ${SIZE_MIB} MiB upload: receiver ${VM_MIBS} MiB/s (${T_VM} s), nginx ${NGX_MIBS} MiB/s (${T_NGX} s)," \
-     "ratio $(ratio "$VM_MIBS" "$NGX_MIBS") (target >= 0.7); receiver peak RSS $((RSS_A / 1024)) MiB (target < 64)"
+     "ratio $(ratio "$VM_MIBS" "$NGX_MIBS") (target >= 0.95); receiver peak RSS $((RSS_A / 1024)) MiB (target < 64)"
 echo "    server CPU time for the upload: receiver $(python3 -c "print(f'{$C1_VM-$C0_VM:.2f}')") s," \
      "nginx worker $(python3 -c "print(f'{$C1_NGX-$C0_NGX:.2f}')") s; load average $(cut -d' ' -f1 /proc/loadavg)"
 
@@ -140,15 +140,19 @@ with open(f"{work}/vm.curl", "w") as vm, open(f"{work}/ngx.curl", "w") as ng:
         vm.write(f'upload-file = "{folder}/{name}"\nurl = "{base}/upload?sessionId={answer["sessionId"]}&fileId={file_id}&token={token}"\noutput = "/dev/null"\n')
         ng.write(f'upload-file = "{folder}/{name}"\nurl = "{ngx}/small/{name}"\noutput = "/dev/null"\n')
 PY
+C0_NGX=$(cpu_seconds "$NGX_WORKER"); C0_VM=$(cpu_seconds "$SERVER_PID")
 START=$(now); curl -K "$WORK/ngx.curl" -w '%{http_code}\n' > "$WORK/ngx-codes.txt"; T_NGX_SMALL=$(python3 -c "print($(now)-$START)")
 START=$(now); curl -K "$WORK/vm.curl" -w '%{http_code}\n' > "$WORK/vm-codes.txt"; T_VM_SMALL=$(python3 -c "print($(now)-$START)")
+C1_NGX=$(cpu_seconds "$NGX_WORKER"); C1_VM=$(cpu_seconds "$SERVER_PID")
 VM_OK=$(grep -c '^200$' "$WORK/vm-codes.txt" || true)
 NGX_OK=$(grep -c '^201$' "$WORK/ngx-codes.txt" || true)
 VM_FPS=$(python3 -c "print(f'{$VM_OK/$T_VM_SMALL:.0f}')")
 NGX_FPS=$(python3 -c "print(f'{$NGX_OK/$T_NGX_SMALL:.0f}')")
 RSS_B=$(rss_peak_kib)
 echo "(b) $FILES x $FILE_KB KB, one keep-alive connection: receiver $VM_FPS files/s ($VM_OK stored), nginx $NGX_FPS files/s" \
-     "($NGX_OK stored), ratio $(ratio "$VM_FPS" "$NGX_FPS") (target >= 0.5); first prepare-upload ${T_PREP} s (request alone)"
+     "($NGX_OK stored), ratio $(ratio "$VM_FPS" "$NGX_FPS") (target >= 0.9); first prepare-upload ${T_PREP} s (request alone)"
+echo "    server CPU time for the uploads: receiver $(python3 -c "print(f'{$C1_VM-$C0_VM:.2f}')") s," \
+     "nginx worker $(python3 -c "print(f'{$C1_NGX-$C0_NGX:.2f}')") s; load average $(cut -d' ' -f1 /proc/loadavg)"
 
 T_AGAIN=$(post_prepare "$WORK/small-body.json" "$WORK/again-answer.json")
 WANTED=$(python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["files"]))' "$WORK/again-answer.json")

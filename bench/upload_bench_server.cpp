@@ -3,6 +3,7 @@
 // any). Prints the port in the log line "Ricevitore in ascolto sulla porta N" and runs
 // until it is killed.
 #include "core/errors.h"
+#include "core/http/leaneventloop.h"
 #include "core/identity/identity.h"
 #include "core/log.h"
 #include "core/transfer/backupactivity.h"
@@ -53,6 +54,7 @@ QCoro::Task<> run(QString folder, int port, QString fingerprint, QString token, 
 
 int main(int argc, char** argv)
 {
+    Core::Http::preferLeanEventLoop(); // as the headless program does
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({u"folder"_s, u"Work folder"_s, u"path"_s});

@@ -4,6 +4,7 @@
 #include "app/vellmoracommandline.h"
 #include "core/async.h"
 #include "core/consoleoutput.h"
+#include "core/http/leaneventloop.h"
 #include "core/log.h"
 #include "core/logrotation.h"
 #include "core/singleinstance.h"
@@ -117,6 +118,7 @@ std::optional<int> startUp(const QCoreApplication& app)
 int runHeadless(int argc, char** argv)
 {
     Platform::attachParentConsole();
+    Core::Http::preferLeanEventLoop();
     QCoreApplication app(argc, argv);
     const auto port = startUp(app);
     if (!port)

@@ -7,6 +7,7 @@
 #include "app/tool/toolio.h"
 #include "core/async.h"
 #include "core/consoleoutput.h"
+#include "core/http/leaneventloop.h"
 #include "core/log.h"
 #include "core/translations.h"
 #include "platform/stopsignals.h"
@@ -30,6 +31,7 @@ QCoro::Task<> runProgram(PhoneApp::PhoneProgram& program)
 int main(int argc, char** argv)
 {
     Core::ensureStandardStreams();
+    Core::Http::preferLeanEventLoop();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"Vellmora+"_s);
     App::Tool::separateResultsFromLog();

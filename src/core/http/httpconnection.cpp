@@ -132,7 +132,9 @@ QCoro::Task<HttpConnection::Fill> HttpConnection::fill(QDeadlineTimer deadline)
     while (true) {
         if (m_socket->bytesAvailable() > 0) {
             m_in += m_socket->read(std::min(m_socket->bytesAvailable(), qint64(m_limits.readBufferBytes)));
-            acknowledgeAtOnce(m_socket->socketDescriptor());
+            // Only a sender of a body waits for ACKs; a request's head is answered anyway.
+            if (m_parser && m_parser->p.is_header_done())
+                acknowledgeAtOnce(m_socket->socketDescriptor());
             co_return Fill::Data;
         }
         if (!isConnected())
@@ -406,9 +408,14 @@ QCoro::Task<QByteArray> HttpConnection::readBodyChunk(BodyRead how)
         m_expectContinue = false;
         writeRaw("HTTP/1.1 100 Continue\r\n\r\n");
     }
-    QByteArray out(m_limits.bodyChunkBytes, Qt::Uninitialized);
+    // The previous piece's array is filled again once its reader has let go of it; a new
+    // one for each piece of a large body costs an allocation every time.
+    if (m_chunk.isDetached() && m_chunk.capacity() >= m_limits.bodyChunkBytes)
+        m_chunk.resize(m_limits.bodyChunkBytes);
+    else
+        m_chunk = QByteArray(m_limits.bodyChunkBytes, Qt::Uninitialized);
     while (true) {
-        if (auto chunk = parseBodyChunk(out)) {
+        if (auto chunk = parseBodyChunk(m_chunk)) {
             m_rate.received(chunk->size());
             co_return *chunk;
         }

@@ -91,6 +91,7 @@ private:
     QString m_peerText;
     std::unique_ptr<Parser> m_parser;
     QByteArray m_in;
+    QByteArray m_chunk; // the last piece of body handed out, refilled when no longer shared
     QTimer m_timer;
     QDeadlineTimer m_timerDeadline;
     std::coroutine_handle<> m_waiter;

@@ -80,6 +80,9 @@ QCoro::Task<> serve(Probe* probe, HttpRequest& request, HttpResponse& response)
     qint64 bytes = request.path() == u"/stall"_s ? probe->bytes : 0;
     int chunks = 0;
     QString error;
+    // "/keep" holds every piece until the body's end, as a reader that collects them does.
+    const bool keep = request.path() == u"/keep"_s;
+    QList<QByteArray> kept;
     try {
         while (true) {
             const QByteArray chunk = co_await request.readChunk();
@@ -87,11 +90,16 @@ QCoro::Task<> serve(Probe* probe, HttpRequest& request, HttpResponse& response)
                 break;
             bytes += chunk.size();
             ++chunks;
-            hash.addData(chunk);
+            if (keep)
+                kept.append(chunk);
+            else
+                hash.addData(chunk);
         }
     } catch (const Core::Http::HttpBodyError& e) {
         error = e.message();
     }
+    for (const QByteArray& chunk : std::as_const(kept))
+        hash.addData(chunk);
     probe->bytes = bytes;
     probe->chunks = chunks;
     probe->error = error;
@@ -353,14 +361,16 @@ TEST_F(HttpServerTest, CurlStreamsLargeChunkedAndExpectContinueBodies)
     struct Case {
         const char* name;
         QStringList headers;
+        QString target;
     };
     const Case cases[] = {
-        {"chunked", {u"-H"_s, u"Transfer-Encoding: chunked"_s}},
-        {"content-length with 100-continue", {u"-H"_s, u"Expect: 100-continue"_s}},
+        {"chunked", {u"-H"_s, u"Transfer-Encoding: chunked"_s}, u"/echo"_s},
+        {"content-length with 100-continue", {u"-H"_s, u"Expect: 100-continue"_s}, u"/echo"_s},
+        {"every piece kept until the end", {u"-H"_s, u"Expect:"_s}, u"/keep"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray out = curl(c.headers + QStringList{u"--data-binary"_s, u"@"_s + path, QString::fromUtf8(url(u"/echo"_s))});
+        const QByteArray out = curl(c.headers + QStringList{u"--data-binary"_s, u"@"_s + path, QString::fromUtf8(url(c.target))});
         EXPECT_TRUE(out.contains("\"bytes\":" + QByteArray::number(data.size()))) << out.toStdString();
         EXPECT_TRUE(out.contains(sha)) << out.toStdString();
         EXPECT_GT(m_probe.chunks, 10);
