@@ -1,5 +1,6 @@
 // vellmora-tool verify-store run as a real process over a small backup store.
 #include "core/jsonutil.h"
+#include "tests/app/tool/toolprocess.h"
 #include "tests/core/transfer/storefixture.h"
 #include "tests/support/testsupport.h"
 
@@ -11,32 +12,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
 class VerifyStoreCommand : public ::testing::Test {
 protected:
     void SetUp() override { TestSupport::writeFile(m_data.filePath(u"language.txt"_s), "it"); }
 
     ToolRun run(const QStringList& args) const
     {
-        QProcess p;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"VELLMORA_DATA_DIR"_s, m_data.path());
-        p.setProcessEnvironment(environment);
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start(TestSupport::binDir() + u"/vellmora-tool"_s,
-                QStringList{u"verify-store"_s, u"--root"_s, m_store.root()} + args);
-        ToolRun r;
-        if (!p.waitForFinished(60000))
-            return r;
-        r.status = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return runTool(m_data.path(), QStringList{u"verify-store"_s, u"--root"_s, m_store.root()} + args);
     }
 
     QTemporaryDir m_data;
