@@ -202,16 +202,20 @@ import hashlib, json, sys
 answer, folder, base = json.load(open(sys.argv[1])), sys.argv[2], sys.argv[3]
 with open(sys.argv[4], "w") as vm:
     vm.write('header = "Expect:"\nsilent\ninsecure\nrequest = "POST"\n')
+    first = True
     for file_id, token in answer["files"].items():
         name = f"f{int(file_id[2:]):05d}.jpg"
         digest = hashlib.sha256(open(f"{folder}/{name}", "rb").read()).hexdigest()
         target = f'{base}/upload?sessionId={answer["sessionId"]}&fileId={file_id}&token={token}'
-        vm.write(f'upload-file = "{folder}/{name}"\nheader = "X-Vellmora-Verify: sha256"\nurl = "{target}"\noutput = "/dev/null"\nnext\n')
-        vm.write(f'header = "Expect:"\nsilent\ninsecure\nrequest = "POST"\ndata-binary = ""\nurl = "{target}&sha256={digest}"\noutput = "/dev/null"\nnext\n')
+        if not first:
+            vm.write('next\nheader = "Expect:"\nsilent\ninsecure\nrequest = "POST"\n')
+        first = False
+        vm.write(f'upload-file = "{folder}/{name}"\nheader = "X-Vellmora-Verify: sha256"\nurl = "{target}"\noutput = "/dev/null"\n')
+        vm.write(f'next\nheader = "Expect:"\nsilent\ninsecure\nrequest = "POST"\ndata-binary = ""\nurl = "{target}&sha256={digest}"\noutput = "/dev/null"\n')
 PY
-START=$(now); curl -K "$WORK/vmv.curl" -w '%{http_code}\n' > "$WORK/vmv-codes.txt"; T_VMV_SMALL=$(python3 -c "print($(now)-$START)")
-VMV_OK=$(($(grep -c '^200$' "$WORK/vmv-codes.txt" || true) / 2))
-VMV_FPS=$(python3 -c "print(f'{$VMV_OK/$T_VMV_SMALL:.0f}')")
+START=$(now); curl -K "$WORK/vmv.curl" > /dev/null; T_VMV_SMALL=$(python3 -c "print($(now)-$START)")
+# Options after "next" start afresh, so only stored files tell how many went through.
 STORED_V=$(find "$WORK/vm/backup/Bench/DCIM/Verified" -name '*.jpg' | wc -l)
+VMV_FPS=$(python3 -c "print(f'{$STORED_V/$T_VMV_SMALL:.0f}')")
 echo "(b) verified: receiver $VMV_FPS files/s ($STORED_V stored), ratio to unverified $(ratio "$VMV_FPS" "$VM_FPS")," \
      "ratio to nginx $(ratio "$VMV_FPS" "$NGX_FPS") (target >= 0.5; curl opens a new connection after each 'next')"
