@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # vellmora-phone backing up a tree of 20,000 files of mixed sizes (about 1 GiB) to
 # vellmora --headless on loopback, beside rsync -a of the same tree to a fresh folder:
-# first copy and no-change run of each, with the ratios.
+# first copy and no-change run of each, with the ratios. Every copied file is verified (the
+# phone's digest while it reads, the PC's while it writes): the rates are with verification on.
 # Usage: bench/phone_backup_bench.sh [build dir]   (FILES, SCALE_MIB override the tree)
 set -euo pipefail
 BUILD=${1:-build}
@@ -69,6 +70,9 @@ t4=$(now); rsync -a "$WORK/storage/" "$WORK/rsync/"; t5=$(now)
 t6=$(now); rsync -a "$WORK/storage/" "$WORK/rsync/"; t7=$(now)
 
 FIRST=$(elapsed "$t0" "$t1"); AGAIN=$(elapsed "$t2" "$t3")
+TREE_BYTES=$(du -sb "$WORK/storage" | cut -f1)
+TREE_FILES=$(find "$WORK/storage" -type f | wc -l)
+VERIFIED=$(grep -rhoa 'copiati [0-9]* file, [0-9]* già presenti, [0-9]* errori, [0-9]* verificati' "$WORK/phone" "$WORK/pc.out" 2>/dev/null | head -1 || true)
 RFIRST=$(elapsed "$t4" "$t5"); RAGAIN=$(elapsed "$t6" "$t7")
 echo
 printf '%-34s %8s s\n' "vellmora-phone, primo backup" "$FIRST" "rsync -a, prima copia" "$RFIRST" \
@@ -76,4 +80,6 @@ printf '%-34s %8s s\n' "vellmora-phone, primo backup" "$FIRST" "rsync -a, prima 
 python3 -c "
 f, a, rf, ra = $FIRST, $AGAIN, $RFIRST, $RAGAIN
 print(f'primo backup / rsync: {f / rf:.2f}x (obiettivo <= 1.5x)')
-print(f'nessuna modifica / rsync: {a / ra:.2f}x (obiettivo <= 2x)')"
+print(f'nessuna modifica / rsync: {a / ra:.2f}x (obiettivo <= 2x)')
+print(f'primo backup con verifica: {$TREE_BYTES / 1048576 / f:.1f} MiB/s, {$TREE_FILES / f:.0f} file/s')"
+echo "riepilogo del telefono (primo backup): ${VERIFIED:-non trovato}; carico medio $(cut -d' ' -f1 /proc/loadavg)"

@@ -5,6 +5,8 @@
 #      temporary file, then renamed), with the receiver's peak RSS;
 #  (b) 2,000 files of 50 KB in one backup session over one keep-alive connection, beside 2,000
 #      keep-alive PUTs to nginx; then the same offer again with everything present (prepare only).
+#  Both again with verification on (the phone's header, the PC's digest while it writes, the
+#  confirmation that stores the file): the rates and their ratio to the unverified ones.
 # Usage: bench/upload_bench.sh [build dir]   (SIZE_MIB, FILES, FILE_KB override the sizes)
 set -euo pipefail
 BUILD=${1:-build}
@@ -102,12 +104,30 @@ T_VM=$(curl -sk -o "$WORK/big-upload.json" -H 'Expect:' -w '%{time_total}' -X PO
 cmp -s "$WORK/big.bin" "$WORK/vm/backup/Bench/Movies/big.bin" || { echo "stored file differs: $(cat "$WORK/big-upload.json")"; exit 1; }
 cmp -s "$WORK/big.bin" "$WORK/ngx-root/big.bin" || { echo "nginx file differs"; exit 1; }
 C1_NGX=$(cpu_seconds "$NGX_WORKER"); C1_VM=$(cpu_seconds "$SERVER_PID")
+
+# The same file verified: the phone's digest is taken outside the timing (it reads the file anyway).
+echo "{\"bigv\": {\"fileName\": \"Movies/big-v.bin\", \"size\": $BYTES}}" > "$WORK/bigv-list.json"
+prepare "$WORK/bigv-list.json" "$WORK/bigv-answer.json"
+read -r SESSION_V TOKEN_V < <(python3 -c 'import json,sys; a=json.load(open(sys.argv[1])); print(a["sessionId"], a["files"]["bigv"])' "$WORK/bigv-answer.json")
+DIGEST=$(sha256sum "$WORK/big.bin" | cut -d' ' -f1)
+START=$(now)
+curl -sk -o /dev/null -D "$WORK/bigv-head.txt" -H 'Expect:' -H 'X-Vellmora-Verify: sha256' -X POST -T "$WORK/big.bin" \
+  "$BASE/upload?sessionId=$SESSION_V&fileId=bigv&token=$TOKEN_V"
+CONFIRMED=$(curl -sk -o /dev/null -w '%{http_code}' -X POST --data-binary '' \
+  "$BASE/upload?sessionId=$SESSION_V&fileId=bigv&token=$TOKEN_V&sha256=$DIGEST")
+T_VMV=$(python3 -c "print($(now)-$START)")
+grep -qi "x-vellmora-sha256: $DIGEST" "$WORK/bigv-head.txt" && [ "$CONFIRMED" = 200 ] || { echo "verification failed"; exit 1; }
+cmp -s "$WORK/big.bin" "$WORK/vm/backup/Bench/Movies/big-v.bin" || { echo "verified file differs"; exit 1; }
+rm -f "$WORK/vm/backup/Bench/Movies/big-v.bin"
 VM_MIBS=$(python3 -c "print(f'{$BYTES/1048576/$T_VM:.1f}')")
 NGX_MIBS=$(python3 -c "print(f'{$BYTES/1048576/$T_NGX:.1f}')")
 RSS_A=$(rss_peak_kib)
 rm -f "$WORK/big.bin" "$WORK/vm/backup/Bench/Movies/big.bin" "$WORK/ngx-root/big.bin"
 echo "(a) ${SIZE_MIB} MiB upload: receiver ${VM_MIBS} MiB/s (${T_VM} s), nginx ${NGX_MIBS} MiB/s (${T_NGX} s)," \
      "ratio $(ratio "$VM_MIBS" "$NGX_MIBS") (target >= 0.95); receiver peak RSS $((RSS_A / 1024)) MiB (target < 64)"
+VMV_MIBS=$(python3 -c "print(f'{$BYTES/1048576/$T_VMV:.1f}')")
+echo "(a) verified: receiver ${VMV_MIBS} MiB/s (${T_VMV} s), ratio to unverified $(ratio "$VMV_MIBS" "$VM_MIBS")" \
+     "(digest cost; target >= 0.9), ratio to nginx $(ratio "$VMV_MIBS" "$NGX_MIBS") (target >= 0.95)"
 echo "    server CPU time for the upload: receiver $(python3 -c "print(f'{$C1_VM-$C0_VM:.2f}')") s," \
      "nginx worker $(python3 -c "print(f'{$C1_NGX-$C0_NGX:.2f}')") s; load average $(cut -d' ' -f1 /proc/loadavg)"
 
@@ -169,3 +189,37 @@ for body in "$WORK"/batch*.json.body; do
 done
 echo "(b) same offer again, everything present: one prepare-upload of $FILES files ${T_AGAIN} s ($WANTED requested);" \
      "in batches of 300 ${T_BATCHES} s (requests alone, each on a new connection); receiver peak RSS $((RSS_B / 1024)) MiB"
+
+# --- (b) verified: the same files under another folder, each upload followed by its confirmation --
+python3 - "$WORK/small-list.json" "$WORK/verified-list.json" <<'PY'
+import json, sys
+files = json.load(open(sys.argv[1]))
+for entry in files.values():
+    entry["fileName"] = entry["fileName"].replace("DCIM/Camera/", "DCIM/Verified/")
+    entry["metadata"]["original"] = entry["metadata"]["original"].replace("DCIM/Camera/", "DCIM/Verified/")
+json.dump(files, open(sys.argv[2], "w"))
+PY
+prepare_body "$WORK/verified-list.json" "$WORK/verified-body.json"
+post_prepare "$WORK/verified-body.json" "$WORK/verified-answer.json" > /dev/null
+python3 - "$WORK/verified-answer.json" "$WORK/small" "$BASE" "$WORK/vmv.curl" <<'PY'
+import hashlib, json, sys
+answer, folder, base = json.load(open(sys.argv[1])), sys.argv[2], sys.argv[3]
+with open(sys.argv[4], "w") as vm:
+    vm.write('header = "Expect:"\nsilent\ninsecure\nrequest = "POST"\n')
+    first = True
+    for file_id, token in answer["files"].items():
+        name = f"f{int(file_id[2:]):05d}.jpg"
+        digest = hashlib.sha256(open(f"{folder}/{name}", "rb").read()).hexdigest()
+        target = f'{base}/upload?sessionId={answer["sessionId"]}&fileId={file_id}&token={token}'
+        if not first:
+            vm.write('next\nheader = "Expect:"\nsilent\ninsecure\nrequest = "POST"\n')
+        first = False
+        vm.write(f'upload-file = "{folder}/{name}"\nheader = "X-Vellmora-Verify: sha256"\nurl = "{target}"\noutput = "/dev/null"\n')
+        vm.write(f'next\nheader = "Expect:"\nsilent\ninsecure\nrequest = "POST"\ndata-binary = ""\nurl = "{target}&sha256={digest}"\noutput = "/dev/null"\n')
+PY
+START=$(now); curl -K "$WORK/vmv.curl" > /dev/null; T_VMV_SMALL=$(python3 -c "print($(now)-$START)")
+# Options after "next" start afresh, so only stored files tell how many went through.
+STORED_V=$(find "$WORK/vm/backup/Bench/DCIM/Verified" -name '*.jpg' | wc -l)
+VMV_FPS=$(python3 -c "print(f'{$STORED_V/$T_VMV_SMALL:.0f}')")
+echo "(b) verified: receiver $VMV_FPS files/s ($STORED_V stored), ratio to unverified $(ratio "$VMV_FPS" "$VM_FPS")," \
+     "ratio to nginx $(ratio "$VMV_FPS" "$NGX_FPS") (target >= 0.5; curl opens a new connection after each 'next')"

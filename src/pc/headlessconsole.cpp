@@ -48,6 +48,10 @@ HeadlessConsole::HeadlessConsole(HomeController& controller, Writer write, QObje
         if (what & (HomeChange::Activity | HomeChange::BackupState | HomeChange::Clock))
             showProgress();
     });
+    connect(&controller, &HomeController::backupsOverdue, this, [this](const QList<OverdueBackup>& phones) {
+        for (const OverdueBackup& phone : phones)
+            m_write(overdueText(phone) + u'\n');
+    });
     connect(&controller, &HomeController::shortMessage, this, [this](const QString& text) { m_write(text + u'\n'); });
     connect(&controller, &HomeController::showWindowRequested, this,
             [] { Core::Log::i(u"Richiesta di mostrare la finestra: nessuna finestra in modalità senza finestra"_s); });

@@ -37,11 +37,14 @@ HomeController::HomeController(HomeOptions options, QObject* parent)
             emit changed(HomeChange::Clock);
     });
     m_refreshTimer.start();
+    m_overdueTimer.setInterval(OVERDUE_CHECK_INTERVAL);
+    connect(&m_overdueTimer, &QTimer::timeout, this, &HomeController::checkOverdue);
 }
 
 HomeController::~HomeController()
 {
     m_refreshTimer.stop();
+    m_overdueTimer.stop();
     if (m_discovery)
         m_discovery->stop();
     if (m_receiver)
@@ -91,6 +94,8 @@ QCoro::Task<> HomeController::start()
     emit changed(HomeChange::Settings | HomeChange::PairedPhones | HomeChange::Folders | HomeChange::Pairing
                  | HomeChange::Error);
     emit started();
+    checkOverdue();
+    m_overdueTimer.start();
 }
 
 QCoro::Task<> HomeController::startServices()

@@ -9,6 +9,7 @@
 #include "core/schedule/backupkind.h"
 #include "core/transfer/backupactivity.h"
 #include "core/transfer/pairlink.h"
+#include "pc/screens/overduebackups.h"
 #include "pc/homechanges.h"
 #include "pc/phonecommand.h"
 #include "pc/quicksendstate.h"
@@ -59,6 +60,8 @@ struct HomeOptions {
     std::chrono::milliseconds stopWaitLimit{10'000};
     std::optional<quint16> discoveryPort;
     std::chrono::milliseconds commandInactivityLimit = COMMAND_INACTIVITY_LIMIT;
+    // The wall clock of the overdue-backup check; none: the real one.
+    std::function<QDateTime()> clock;
 };
 
 // A backup request that a phone has not yet picked up.
@@ -77,6 +80,7 @@ public:
 
     static constexpr std::chrono::seconds REFRESH_INTERVAL{5};
     static constexpr qint64 RUNNING_FRESH_SECONDS = 30;
+    static constexpr std::chrono::hours OVERDUE_CHECK_INTERVAL{1};
 
     explicit HomeController(HomeOptions options = {}, QObject* parent = nullptr);
     ~HomeController() override;
@@ -114,6 +118,10 @@ public:
     const QuickSendState& quickSend() const { return m_quickSend; }
     bool backupRunning() const { return backupRunningAt(QDateTime::currentDateTime()); }
     bool backupRunningAt(const QDateTime& now) const;
+    // Paired phones whose automatic backups are overdue now (overduebackups.h).
+    QList<OverdueBackup> overdueBackups() const;
+    // Announces the overdue phones not yet announced today (backupsOverdue); runs hourly.
+    void checkOverdue();
     int port() const { return m_options.port; }
     Core::Transfer::Receiver* receiver() const;
     Core::Transfer::Sender* sender() const { return m_sender.get(); }
@@ -163,6 +171,8 @@ signals:
     void started();
     // A WhatsApp retention run ended, with the number of versions it removed.
     void whatsAppPruned(int removed);
+    // Phones whose backups are overdue, each at most once a day (the tray, the headless log).
+    void backupsOverdue(const QList<Pc::OverdueBackup>& phones);
 
 private:
     QCoro::Task<> startServices();
@@ -180,6 +190,7 @@ private:
     void setPending(const QString& fingerprint, Core::Schedule::BackupKind kind);
     bool takePending(const QString& fingerprint, Core::Schedule::BackupKind* kind = nullptr);
     void recordLastBackup(const BackupActivity& activity);
+    QDateTime now() const;
 
     HomeOptions m_options;
     std::unique_ptr<Settings::PcSettings> m_settings;
@@ -202,6 +213,8 @@ private:
     QList<SharedNote> m_notes;
     QuickSendState m_quickSend;
     QTimer m_refreshTimer;
+    QTimer m_overdueTimer;
+    OverdueReminder m_overdueReminder;
     bool m_started = false;
 };
 

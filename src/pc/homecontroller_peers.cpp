@@ -162,6 +162,8 @@ void HomeController::onActivity(const BackupActivity& activity)
                                       {"files", activity.filesSaved},
                                       {"bytes", activity.bytesSaved},
                                       {"skipped", activity.skipped}};
+        if (endedDone && !activity.fingerprint.isEmpty())
+            recordCompletedBackup(*m_settings, activity.fingerprint, now());
         what |= HomeChange::Settings;
     }
     emit changed(what);

@@ -30,6 +30,7 @@ struct BackupProgress {
     qint64 bytesToCopy = 0;
     qint64 bytesCopied = 0;
     qint64 errors = 0;
+    qint64 filesVerified = 0;  // copied files the PC proved equal to the phone's
 };
 
 } // namespace Phone

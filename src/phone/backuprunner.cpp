@@ -5,6 +5,7 @@
 #include "core/isodatetime.h"
 #include "core/log.h"
 #include "core/transfer/peerurl.h"
+#include "core/transfer/streamdigest.h"
 #include "core/transfer/sendexception.h"
 #include "core/translations.h"
 #include "phone/backupfolder.h"
@@ -224,11 +225,12 @@ QCoro::Task<BackupSummary> BackupRunner::steps(QStringList folders, ExtraItems e
     m_progress.phase = BackupPhase::Done;
     report();
     co_await sendCancel(m_pc, m_sessionId, true, m_limits);
-    Core::Log::i(u"Backup completato in %1s: copiati %2 file, %3 già presenti, %4 errori"_s
+    Core::Log::i(u"Backup completato in %1s: copiati %2 file, %3 già presenti, %4 errori, %5 verificati"_s
                      .arg(started.elapsed() / 1000)
                      .arg(m_progress.filesCopied)
                      .arg(m_progress.filesSkipped)
-                     .arg(m_progress.errors));
+                     .arg(m_progress.errors)
+                     .arg(m_progress.filesVerified));
     co_return BackupSummary::of(m_progress, true, std::nullopt);
 }
 
@@ -385,7 +387,8 @@ QCoro::Task<> BackupRunner::copyOne(Planned file, PinnedConnection& link)
     QString failedAs;
     QString failure;
     try {
-        co_await upload(file, counted, link);
+        if (co_await uploadVerified(file, counted, link))
+            ++m_progress.filesVerified;
         ++m_progress.filesCopied;
     } catch (const Core::FileSystemError& e) {
         failedAs = u"Non riesco a leggere "_s;
@@ -395,7 +398,7 @@ QCoro::Task<> BackupRunner::copyOne(Planned file, PinnedConnection& link)
         failure = e.message();
     }
     // A file that failed on its own is counted as done, so the remaining time stays true.
-    m_progress.bytesCopied += length - counted;
+    m_progress.bytesCopied += std::max<qint64>(length - counted, 0);
     if (!failure.isNull()) {
         Core::Log::e(failedAs + file.item.relPath, failure);
         ++m_progress.errors;
@@ -403,11 +406,53 @@ QCoro::Task<> BackupRunner::copyOne(Planned file, PinnedConnection& link)
     }
 }
 
-QCoro::Task<> BackupRunner::upload(Planned planned, qint64& counted, PinnedConnection& link)
+QCoro::Task<bool> BackupRunner::uploadVerified(Planned planned, qint64& counted, PinnedConnection& link)
+{
+    for (int attempt = 1;; ++attempt) {
+        // No co_await inside conditions or bindings: GCC 12 miscompiles some of them.
+        const std::pair<QByteArray, QByteArray> digests = co_await upload(planned, counted, link);
+        if (digests.first.isEmpty())
+            co_return false;  // a PC that does not verify stored the file as it came
+        bool stored = false;
+        if (digests.first == digests.second)
+            stored = co_await confirmUpload(planned, digests.second, link);
+        if (stored)
+            co_return true;
+        Core::Log::e(u"Il file "_s + planned.item.relPath + u" è arrivato diverso sul PC"_s,
+                     u"invio %1 di %2"_s.arg(attempt).arg(SEND_ATTEMPTS));
+        if (attempt >= SEND_ATTEMPTS)
+            throw SendException(Core::tr(u"il file è arrivato diverso sul PC anche dopo un secondo invio"_s));
+        // Once more from the start: the PC dropped what it had.
+        m_progress.bytesCopied -= counted;
+        counted = 0;
+        planned.offset = 0;
+    }
+}
+
+QCoro::Task<bool> BackupRunner::confirmUpload(const Planned& planned, const QByteArray& digest, PinnedConnection& link)
+{
+    QUrl url = transferUrl(u"upload"_s);
+    QUrlQuery query;
+    query.addQueryItem(u"sessionId"_s, planned.sessionId);
+    query.addQueryItem(u"fileId"_s, planned.fileId);
+    query.addQueryItem(u"token"_s, planned.token);
+    query.addQueryItem(QString::fromLatin1(Core::Transfer::Verify::CONFIRM_QUERY), QString::fromLatin1(digest));
+    url.setQuery(query);
+    const PinnedConnection::Answer answer = co_await link.request("POST", url, {}, QByteArray());
+    if (answer.status == 200)
+        co_return true;
+    if (answer.status == 422)
+        co_return false;
+    co_await refuse(answer.status, answer.body, planned.sessionId);
+    co_return false;
+}
+
+QCoro::Task<std::pair<QByteArray, QByteArray>> BackupRunner::upload(Planned planned, qint64& counted,
+                                                                     PinnedConnection& link)
 {
     const qint64 length = planned.item.size - planned.offset;
     FileSlice slice(planned.item.original, planned.offset, length);
-    if (!slice.openSlice())
+    if (!slice.openSlice(true))
         throw Core::FileSystemError(slice.errorText(), planned.item.original);
 
     QUrl url = transferUrl(u"upload"_s);
@@ -418,7 +463,8 @@ QCoro::Task<> BackupRunner::upload(Planned planned, qint64& counted, PinnedConne
     if (planned.offset > 0)
         query.addQueryItem(u"offset"_s, QString::number(planned.offset));
     url.setQuery(query);
-    const PinnedConnection::Headers headers{{"Content-Type", "application/octet-stream"}};
+    const PinnedConnection::Headers headers{{"Content-Type", "application/octet-stream"},
+                                            {Core::Transfer::Verify::REQUEST_HEADER, Core::Transfer::Verify::ALGORITHM}};
 
     const std::function<void(qint64)> onSent = [this, length, &counted](qint64 sent) {
         if (sent <= counted || sent > length)
@@ -434,24 +480,33 @@ QCoro::Task<> BackupRunner::upload(Planned planned, qint64& counted, PinnedConne
         throw Core::FileSystemError(u"il file è più corto del previsto o illeggibile"_s, planned.item.original);
     }
     if (answer.status == 200)
-        co_return;
+        co_return std::pair{answer.header(Core::Transfer::Verify::ANSWER_HEADER).toLower(), slice.digest().value_or("-")};
+    co_await refuse(answer.status, answer.body, planned.sessionId);
+    co_return {};
+}
+
+QCoro::Task<> BackupRunner::refuse(int status, QByteArray body, QString sessionId)
+{
     // The PC's stop drops the phone's sessions, so the uploads that follow it are refused
     // as any unknown session is (403, as LocalSend peers expect); the stop question tells
     // the two apart. A session the PC has not stopped is not asked about again.
-    if (answer.status == 403 && !m_sessionsNotStopped.contains(planned.sessionId)) {
-        if (!m_pcStopped && !co_await askStopped())
-            m_sessionsNotStopped.insert(planned.sessionId);
-        else
+    if (status == 403 && !m_sessionsNotStopped.contains(sessionId)) {
+        bool stopped = m_pcStopped;
+        if (!stopped)
+            stopped = co_await askStopped();
+        if (stopped)
             m_pcStopped = true;
+        else
+            m_sessionsNotStopped.insert(sessionId);
     }
-    if (answer.status == 409 || (answer.status == 403 && m_pcStopped)) {
+    if (status == 409 || (status == 403 && m_pcStopped)) {
         m_pcStopped = true;
         throw Fatal(Core::tr(u"Backup interrotto dal PC."_s));
     }
-    if (answer.status == 503 || answer.status == 507)
-        throw Fatal(userMessage(answer.body).value_or(
+    if (status == 503 || status == 507)
+        throw Fatal(userMessage(body).value_or(
             Core::tr(u"Il PC non riesce a salvare i file. Controlla il disco dei backup."_s)));
-    throw SendException(Core::tr(u"codice {a}"_s, answer.status));
+    throw SendException(Core::tr(u"codice {a}"_s, status));
 }
 
 QCoro::Task<Json> BackupRunner::postJson(QUrl url, Json body)

@@ -38,6 +38,8 @@ public:
     // prepare-upload requests in flight: the phone writes the next batch while the PC
     // checks the previous one.
     static constexpr int BATCHES_IN_FLIGHT = 3;
+    // A file that arrives different on the PC is sent once more from its start.
+    static constexpr int SEND_ATTEMPTS = 2;
     static constexpr std::chrono::milliseconds CONNECT_TIMEOUT{10000};
     static constexpr std::chrono::milliseconds END_NOTICE_TIMEOUT{5000};
     static constexpr std::chrono::milliseconds STOP_QUESTION_TIMEOUT{4000};
@@ -71,7 +73,16 @@ private:
     QCoro::Task<> copy(QList<Planned> planned);
     QCoro::Task<> copyLane(CopyQueue& queue, Core::Transfer::PinnedConnection& link);
     QCoro::Task<> copyOne(Planned file, Core::Transfer::PinnedConnection& link);
-    QCoro::Task<> upload(Planned planned, qint64& counted, Core::Transfer::PinnedConnection& link);
+    // Uploads a file and, with a PC that verifies, confirms it or sends it once more from 0;
+    // true when the PC proved it equal.
+    QCoro::Task<bool> uploadVerified(Planned planned, qint64& counted, Core::Transfer::PinnedConnection& link);
+    // The PC's digest of the bytes it received (empty from a PC that does not verify) and ours.
+    QCoro::Task<std::pair<QByteArray, QByteArray>> upload(Planned planned, qint64& counted,
+                                                          Core::Transfer::PinnedConnection& link);
+    QCoro::Task<bool> confirmUpload(const Planned& planned, const QByteArray& digest,
+                                    Core::Transfer::PinnedConnection& link);
+    // Throws what a refused upload or confirmation means.
+    QCoro::Task<> refuse(int status, QByteArray body, QString sessionId);
     void closeUploadLinks();
     QCoro::Task<Core::Json> postJson(QUrl url, Core::Json body);
     QCoro::Task<bool> askStopped();

@@ -32,7 +32,7 @@ qint64 requiredCount(const Json& j, const char* key)
 BackupSummary BackupSummary::of(const BackupProgress& progress, bool ok, std::optional<QString> message)
 {
     return BackupSummary{Core::IsoDateTime::now(), ok,           progress.filesCopied, progress.bytesCopied,
-                         progress.filesSkipped,     progress.errors, std::move(message)};
+                         progress.filesSkipped,     progress.errors, std::move(message), progress.filesVerified};
 }
 
 Json BackupSummary::toJson() const
@@ -45,6 +45,7 @@ Json BackupSummary::toJson() const
         {"filesSkipped", filesSkipped},
         {"errors", errors},
         {"message", message ? Json(Core::toStd(*message)) : Json(nullptr)},
+        {"filesVerified", filesVerified},
     };
 }
 
@@ -68,6 +69,8 @@ BackupSummary BackupSummary::fromJson(const Json& j)
     s.filesSkipped = requiredCount(j, "filesSkipped");
     s.errors = requiredCount(j, "errors");
     s.message = Core::jsonOptString(j, "message");
+    if (j.contains("filesVerified"))
+        s.filesVerified = requiredCount(j, "filesVerified");
     return s;
 }
 

@@ -2,8 +2,12 @@
 // A read-only window [offset, offset + length) of a file, streamed as an upload body by
 // the connection in its own chunks. A file that turns out shorter than announced makes
 // the read fail.
+#include "core/transfer/streamdigest.h"
+
 #include <QFile>
 #include <QIODevice>
+
+#include <optional>
 
 
 namespace Phone {
@@ -13,8 +17,12 @@ class FileSlice : public QIODevice {
 public:
     FileSlice(const QString& path, qint64 offset, qint64 length);
 
-    // Opens the file at the offset; false (with errorText()) when it cannot be read.
-    bool openSlice();
+    // Opens the file at the offset; false (with errorText()) when it cannot be read. With
+    // `digestWhole`, the bytes before the offset are digested here, the slice's own bytes
+    // as they are read, so that digest() covers the whole file read once.
+    bool openSlice(bool digestWhole = false);
+    // The SHA-256 (hexadecimal) of the whole file, once every byte of the slice was read.
+    std::optional<QByteArray> digest();
     QString errorText() const { return m_file.errorString(); }
 
     bool isSequential() const override { return false; }
@@ -30,6 +38,8 @@ private:
     QFile m_file;
     qint64 m_offset;
     qint64 m_length;
+    std::optional<Core::Transfer::StreamDigest> m_digest;
+    qint64 m_digested = 0;  // bytes of the slice digested so far (a re-read is not digested again)
 };
 
 } // namespace Phone

@@ -95,7 +95,12 @@ TEST_F(BackupRunnerTest, CopiesNewFilesThenFindsThemAllPresent)
     // The index says where files of shared storage came from, and only those.
     const QString index = QString::fromUtf8(readFile(m_pc.phoneFolder(u"Telefono"_s) + u"/.vellmora-indice.jsonl"_s));
     EXPECT_TRUE(index.contains(u"\"p\":\"/storage/emulated/0/DCIM/a.jpg\""_s)) << index.toStdString();
-    EXPECT_FALSE(index.contains(u"msgstore"_s));
+    // A WhatsApp file is not from shared storage: its line carries its digest, no origin.
+    for (const QString& line : index.split(u'\n')) {
+        if (line.contains(u"msgstore"_s)) {
+            EXPECT_FALSE(line.contains(u"\"p\""_s)) << line.toStdString();
+        }
+    }
 
     BackupRunner again = makeRunner();
     const BackupSummary second = run(again, {u"DCIM"_s, u"Documents"_s}, extra);
@@ -356,6 +361,52 @@ TEST_F(BackupRunnerTest, AnUnansweredUploadOrEndNoticeEndsAtItsLimit)
         EXPECT_EQ(summary->message, c.ok ? std::nullopt : std::optional(UNREACHABLE));
         EXPECT_EQ(pc.heldRequests(), 1);
         EXPECT_TRUE(TestSupport::logContains(c.logged, mark));
+    }
+}
+
+// Bytes damaged between the phone's read and the PC's disk (a hook in the PC's receive
+// path): the file goes again from its start, and one that keeps arriving wrong is a failed
+// file that is never stored.
+TEST_F(BackupRunnerTest, AFileThatArrivesDamagedIsSentAgainOrFails)
+{
+    const struct {
+        const char* name;
+        int damagedSends;
+        qint64 verified;
+        qint64 errors;
+    } cases[] = {
+        {"first send damaged", 1, 1, 0},
+        {"every send damaged", BackupRunner::SEND_ATTEMPTS, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPc pc{PHONE};
+        QTemporaryDir storage;
+        const QByteArray a = "START-OF-A" + bytes(90'000, 'a');  // the marker begins only the first chunk
+        writeFile(storage.path() + u"/DCIM/a.jpg"_s, a);
+        writeFile(storage.path() + u"/DCIM/b.jpg"_s, bytes(2'000, 'b'));
+        qint64 sends = 0;
+        pc.receiver().uploads().setChunkHookForTests([&sends, &c](QByteArray& chunk) {
+            if (chunk.startsWith("START-OF-A") && sends++ < c.damagedSends)
+                chunk[7] = char(chunk[7] ^ 0x40);
+        });
+        const qint64 mark = TestSupport::logLength();
+        BackupRunner runner(m_me, {}, pc.info(), TestPc::TOKEN, storage.path());
+        const BackupSummary summary = run(runner, {u"DCIM"_s});
+        EXPECT_TRUE(summary.ok);
+        EXPECT_EQ(summary.errors, c.errors);
+        EXPECT_EQ(summary.filesVerified, 1 + c.verified);
+        EXPECT_EQ(summary.filesCopied, 1 + c.verified);
+        const QString folder = pc.phoneFolder(u"Telefono"_s);
+        EXPECT_EQ(readFile(folder + u"/DCIM/b.jpg"_s), bytes(2'000, 'b'));
+        if (c.errors == 0) {
+            EXPECT_EQ(readFile(folder + u"/DCIM/a.jpg"_s), a);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(folder + u"/DCIM/a.jpg"_s)) << "a damaged copy was stored";
+            EXPECT_TRUE(TestSupport::logContains(u"Il PC ha rifiutato DCIM/a.jpg"_s, mark));
+        }
+        EXPECT_TRUE(TestSupport::logContains(u"Il file DCIM/a.jpg è arrivato diverso sul PC"_s, mark));
+        EXPECT_TRUE(TestSupport::logContains(u"%1 verificati"_s.arg(summary.filesVerified), mark));
     }
 }
 

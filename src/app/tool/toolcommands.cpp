@@ -25,6 +25,8 @@ QString discoverSummary();
 QCoro::Task<int> discover(QStringList args);
 QString dupesSummary();
 QCoro::Task<int> dupes(QStringList args);
+QString verifyStoreSummary();
+QCoro::Task<int> verifyStore(QStringList args);
 
 const QList<ToolCommand>& toolCommands()
 {
@@ -39,6 +41,7 @@ const QList<ToolCommand>& toolCommands()
         {u"note"_s, &noteSummary, &note},
         {u"discover"_s, &discoverSummary, &discover},
         {u"dupes"_s, &dupesSummary, &dupes},
+        {u"verify-store"_s, &verifyStoreSummary, &verifyStore},
     };
     return commands;
 }

@@ -17,6 +17,7 @@ enum class BackupState { Running, Done, Interrupted };
 
 struct BackupActivity {
     QString alias;
+    QString fingerprint;
     BackupState state = BackupState::Running;
     qint64 totalFiles = 0;
     qint64 totalBytes = 0; // size minus resume offset of every pending file
@@ -24,6 +25,7 @@ struct BackupActivity {
     qint64 bytesSaved = 0;
     qint64 bytesReceived = 0; // counted as chunks arrive; a failed upload's bytes are taken back
     qint64 skipped = 0;
+    qint64 filesVerified = 0; // stored after the phone confirmed the same digest
     double speed = 0; // bytes per second; 0 once the backup ends or stops
     std::optional<QString> currentFile;
     QDateTime updated;

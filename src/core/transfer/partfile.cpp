@@ -81,6 +81,25 @@ void PartFile::append(const QByteArray& chunk)
     }
 }
 
+void PartFile::replay(qint64 length, const std::function<void(QByteArrayView)>& sink)
+{
+    if (length <= 0)
+        return;
+    constexpr qint64 PIECE = 1 << 20;
+    QByteArray buffer(qsizetype(std::min(PIECE, length)), Qt::Uninitialized);
+    if (!m_file.seek(0))
+        fail(u"Lettura del file di lavoro non riuscita"_s);
+    for (qint64 done = 0; done < length;) {
+        const qint64 got = m_file.read(buffer.data(), std::min<qint64>(buffer.size(), length - done));
+        if (got <= 0)
+            fail(u"Lettura del file di lavoro non riuscita"_s);
+        sink(QByteArrayView(buffer.constData(), got));
+        done += got;
+    }
+    if (!m_file.seek(m_length))
+        fail(u"Impossibile riprendere il file di lavoro"_s);
+}
+
 void PartFile::setModified(const QDateTime& modified)
 {
     m_file.setFileTime(modified, QFileDevice::FileModificationTime);

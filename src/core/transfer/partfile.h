@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
+
 namespace Core::Transfer {
 
 class PartFile {
@@ -22,6 +24,9 @@ public:
     // Throws FileSystemError carrying the OS error code.
     void append(const QByteArray& chunk);
     qint64 length() const { return m_length; }
+    // Hands the first `length` bytes already in the file to `sink` (a resumed upload's
+    // digest covers the whole file), and goes back to the end.
+    void replay(qint64 length, const std::function<void(QByteArrayView)>& sink);
     const QString& path() const { return m_path; }
     // The modification time of the file, set through the open handle.
     void setModified(const QDateTime& modified);

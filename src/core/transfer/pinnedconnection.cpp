@@ -387,11 +387,23 @@ void PinnedConnection::onTimer()
     failNetwork(PinnedClient::inactivityText(m_host, m_inactivityLimit), false);
 }
 
+QByteArray PinnedConnection::Answer::header(QByteArrayView name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
 void PinnedConnection::succeed()
 {
     Exchange* x = m_exchange;
     auto message = x->parser->release();
-    Answer answer{int(message.result_int()), QByteArray(message.body().data(), qsizetype(message.body().size()))};
+    Answer answer{int(message.result_int()), QByteArray(message.body().data(), qsizetype(message.body().size())), {}};
+    for (const auto& field : message)
+        answer.headers.emplace_back(QByteArray(field.name_string().data(), qsizetype(field.name_string().size())),
+                                    QByteArray(field.value().data(), qsizetype(field.value().size())));
     const bool keep = message.keep_alive() && x->sent == x->length && x->in.isEmpty() && m_socket
         && m_socket->state() == QAbstractSocket::ConnectedState;
     finish(std::move(answer), nullptr, false, keep);

@@ -39,11 +39,14 @@ public:
 class PinnedConnection : public QObject {
     Q_OBJECT
 public:
+    using Headers = QList<std::pair<QByteArray, QByteArray>>;
     struct Answer {
         int status = 0;
         QByteArray body;
+        Headers headers;
+        // The value of a header (names compared without case); empty when absent.
+        QByteArray header(QByteArrayView name) const;
     };
-    using Headers = QList<std::pair<QByteArray, QByteArray>>;
 
     static constexpr qint64 MAX_ANSWER_BYTES = 8 * 1024 * 1024;
 

@@ -12,6 +12,7 @@
 #include "core/transfer/partrecords.h"
 #include "core/transfer/receiver.h"
 #include "core/transfer/storepaths.h"
+#include "core/transfer/streamdigest.h"
 #include "core/transfer/uploadsessions_p.h"
 
 #include <QDir>
@@ -61,10 +62,17 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
         Receiver::json(response, 403, Json{{"message", toStd(tr(u"Sessione non valida"_s))}});
         co_return;
     }
+    const QString confirmed = request.queryValue(QString::fromLatin1(Verify::CONFIRM_QUERY));
+    if (session->isBackup && !confirmed.isEmpty()) {
+        co_await confirm(response, session, fileId, confirmed.toLatin1());
+        co_return;
+    }
     const PendingFile pending = *found; // the session may change while the body arrives
     const QString alias = session->info.alias;
     const QString fingerprint = session->info.fingerprint;
     const bool isBackup = session->isBackup;
+    // A backup client that checks the copy: the work file is stored only on its confirmation.
+    const bool verified = isBackup && request.header("x-vellmora-verify") == Verify::ALGORITHM;
     const auto& callbacks = m_receiver.callbacks();
     touch(fingerprint);
 
@@ -97,6 +105,7 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
     });
 
     QString failure;
+    QByteArray arrivedDigest;
     bool diskFull = false;
     bool workKept = false; // a backup's work file that stays for a later resume
     try {
@@ -114,16 +123,25 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
             PartRecords::forget(pending.phoneFolder, pending.relative);
         PartFile part(folder, workName, resumeAt);
         workKept = isBackup;
+        std::optional<StreamDigest> digest;
+        if (verified) {
+            digest.emplace();
+            part.replay(resumeAt, [&digest](QByteArrayView bytes) { digest->add(bytes); });
+        }
         QElapsedTimer sinceNotice;
         sinceNotice.start();
         for (;;) {
-            const QByteArray chunk = co_await request.readChunk();
+            QByteArray chunk = co_await request.readChunk();
             if (chunk.isEmpty())
                 break;
+            if (m_chunkHook)
+                m_chunkHook(chunk);
             // More than announced: cut off at once instead of filling the disk.
             if (part.length() + chunk.size() > pending.size)
                 throw VellmoraError(u"ricevuti %1 byte su %2"_s.arg(part.length() + chunk.size()).arg(pending.size));
             part.append(chunk);
+            if (digest)
+                digest->add(chunk);
             touch(fingerprint);
             if (activity) {
                 counted += chunk.size();
@@ -144,10 +162,14 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
         if (pending.modified)
             part.setModified(*pending.modified);
         part.close();
-        storeWorkFile(folder, workName, targetName);
         workKept = false;
-        if (isBackup && resumeAt > 0)
-            PartRecords::forget(pending.phoneFolder, pending.relative);
+        if (digest) {
+            arrivedDigest = digest->hex();
+        } else {
+            storeWorkFile(folder, workName, targetName);
+            if (isBackup && resumeAt > 0)
+                PartRecords::forget(pending.phoneFolder, pending.relative);
+        }
     } catch (const std::exception& e) {
         const auto* own = dynamic_cast<const VellmoraError*>(&e);
         failure = own ? own->message() : QString::fromLocal8Bit(e.what());
@@ -180,9 +202,18 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
         co_return;
     }
 
-    session->files.remove(fileId);
-    if (session->files.isEmpty() && m_sessions.value(session->id) == session)
-        m_sessions.remove(session->id);
+    if (!arrivedDigest.isEmpty()) {
+        // Kept whole and unstored until the client confirms the same digest.
+        const auto held = session->files.find(fileId);
+        if (held != session->files.end()) {
+            held->arrivedDigest = arrivedDigest;
+            held->arrivedBytes = counted;
+        }
+        response.setHeader(Verify::ANSWER_HEADER, arrivedDigest);
+        Receiver::json(response, 200, Json::object());
+        co_return;
+    }
+    finishFile(*session, fileId);
     if (activity) {
         activity->filesSaved += 1;
         activity->bytesSaved += pending.size;

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "core/transfer/backupstore.h"
+#include "core/transfer/indexdigest.h"
 #include "core/transfer/prepareuploadbody.h"
 #include "core/transfer/receiver.h"
 #include "core/transfer/storepaths.h"
@@ -148,6 +149,8 @@ QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::Ht
         if (!alive)
             co_return;
     }
+    if (session->isBackup)
+        refuseUnfitting(offered, info.alias);
     if (!offered.updates.empty())
         co_await BackupIndex::merge(offered.phoneFolder, std::move(offered.updates));
     if (!alive)
@@ -209,6 +212,7 @@ void UploadSessions::offer(const Session& session, Offer& offer, OfferedFile fil
             Json update = {{"p", toStd(*file.original)}, {"s", pending.size}};
             if (pending.modified)
                 update["m"] = toStd(utcIsoText(*pending.modified));
+            IndexDigest::keepDigest(entry, update);
             offer.updates.emplace_back(relative, std::move(update));
         }
         offer.checks.push_back(StoredCheck{offer.phoneFolder, relative, pending.file, pending.size, pending.modified, true});
@@ -261,6 +265,14 @@ void UploadSessions::addSession(std::shared_ptr<Session> session)
         m_idleSweep.start(std::clamp(m_idleLimit / IDLE_SWEEPS_PER_LIMIT, MIN_IDLE_SWEEP, MAX_IDLE_SWEEP));
 }
 
+void UploadSessions::finishFile(Session& session, const QString& fileId)
+{
+    session.files.remove(fileId);
+    const auto it = m_sessions.constFind(session.id);
+    if (session.files.isEmpty() && it != m_sessions.constEnd() && it->get() == &session)
+        m_sessions.remove(session.id);
+}
+
 void UploadSessions::touch(const QString& fingerprint) { m_lastUse[fingerprint] = std::chrono::steady_clock::now(); }
 
 // A phone that prepared sessions and went away must not keep their files in memory for
@@ -301,6 +313,7 @@ void UploadSessions::bookActivity(const Session& session, qint64 skipped)
     if (!activity || activity->state != BackupState::Running) {
         activity = std::make_shared<BackupActivity>();
         activity->alias = session.info.alias;
+        activity->fingerprint = session.info.fingerprint;
     }
     activity->skipped += skipped;
     activity->totalFiles += session.files.size();
@@ -330,7 +343,8 @@ QCoro::Task<> UploadSessions::cancel(Http::HttpRequest& request, Http::HttpRespo
             notify(*activity);
             Log::i(u"Backup da "_s + activity->alias + u" "_s + (done ? u"completato"_s : u"interrotto dal telefono"_s) +
                    u": "_s + QString::number(activity->filesSaved) + u" file salvati, "_s +
-                   QString::number(activity->skipped) + u" già presenti"_s);
+                   QString::number(activity->skipped) + u" già presenti, "_s +
+                   QString::number(activity->filesVerified) + u" verificati"_s);
         }
     }
     Receiver::json(response, 200, Json::object());

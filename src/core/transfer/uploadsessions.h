@@ -6,6 +6,7 @@
 // body and checks the offered files against the store on workers.
 #include "core/identity/deviceinfo.h"
 #include "core/transfer/backupactivity.h"
+#include "core/transfer/storespace.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -56,6 +57,10 @@ public:
     // The sessions of a phone that has neither prepared nor sent anything for this long are
     // dropped; its next prepare-upload resumes from the work files as after a restart.
     void setSessionIdleLimit(std::chrono::milliseconds limit);
+    // Where the free space of the backup disk is read (tests give a small disk).
+    void setSpaceProbe(StoreSpace::Probe probe) { m_spaceProbe = std::move(probe); }
+    // Sees every upload chunk before it is written (tests damage bytes in transit).
+    void setChunkHookForTests(std::function<void(QByteArray&)> hook) { m_chunkHook = std::move(hook); }
 
     static constexpr std::chrono::seconds STOP_REFUSAL{90};
     static constexpr std::chrono::minutes SESSION_IDLE_LIMIT{10};
@@ -71,10 +76,18 @@ private:
     QCoro::Task<QString> phoneFolderFor(QString alias);
     void offer(const Session& session, Offer& offer, OfferedFile file);
     QCoro::Task<> checkStore(Offer& offer);
+    // 507 before any byte moves when the wanted files do not fit on the backup disk.
+    void refuseUnfitting(const Offer& offer, const QString& alias) const;
+    // The client's confirmation of a verified upload: stores the work file when its digest
+    // matches, else drops it and leaves the file open for a new upload from 0.
+    QCoro::Task<> confirm(Http::HttpResponse& response, std::shared_ptr<Session> session,
+                          QString fileId, QByteArray clientDigest);
     void bookActivity(const Session& session, qint64 skipped);
     void notify(const BackupActivity& activity) const;
     void removeBackupSessionsOf(const QString& fingerprint);
     void addSession(std::shared_ptr<Session> session);
+    // A file of the session is stored: it leaves the session, and an empty session goes.
+    void finishFile(Session& session, const QString& fileId);
     // Marks the phone as active now: its sessions are kept for the idle limit from here.
     void touch(const QString& fingerprint);
     void dropIdleSessions();
@@ -89,6 +102,8 @@ private:
     QHash<QString, std::chrono::steady_clock::time_point> m_lastUse; // per phone fingerprint
     std::chrono::milliseconds m_idleLimit = SESSION_IDLE_LIMIT;
     QTimer m_idleSweep;
+    StoreSpace::Probe m_spaceProbe = &StoreSpace::measure;
+    std::function<void(QByteArray&)> m_chunkHook;
     // The store checks of prepare-uploads, copies of WhatsApp files included: off the loop,
     // and in a pool of their own so that short jobs never queue behind a long copy.
     QThreadPool m_storeWork;

@@ -21,6 +21,10 @@ struct UploadSessions::PendingFile {
     qint64 offset = 0;
     QString phoneFolder; // backup: the phone folder and the stored path inside it
     QString relative;
+    // A verified backup upload that arrived whole: the digest of its work file, stored only
+    // once the client confirms it; and the bytes it added to the activity.
+    QByteArray arrivedDigest;
+    qint64 arrivedBytes = 0;
 };
 
 struct UploadSessions::Session {

@@ -96,6 +96,11 @@ void readInto(PcSettings& s, const Json& j)
     if (const Json* map = optObject(j, "phoneFolders"))
         for (const auto& [fingerprint, value] : map->items())
             s.phoneFolders.insert(Core::fromStd(fingerprint), FolderChoice::fromJson(value));
+    if (const Json* map = optObject(j, "lastDoneByPhone"))
+        for (const auto& [fingerprint, value] : map->items())
+            if (const auto when = value.is_string() ? Core::IsoDateTime::parse(Core::fromStd(value.get<std::string>()))
+                                                    : std::nullopt)
+                s.lastDoneByPhone.insert(Core::fromStd(fingerprint), *when);
 }
 
 const QString UNREADABLE = u"Impostazioni del PC illeggibili, uso quelle predefinite"_s;
@@ -153,6 +158,9 @@ Json PcSettings::toJson() const
     j["phoneFolders"] = Json::object();
     for (auto it = phoneFolders.cbegin(); it != phoneFolders.cend(); ++it)
         j["phoneFolders"][Core::toStd(it.key())] = it.value().toJson();
+    j["lastDoneByPhone"] = Json::object();
+    for (auto it = lastDoneByPhone.cbegin(); it != lastDoneByPhone.cend(); ++it)
+        j["lastDoneByPhone"][Core::toStd(it.key())] = Core::toStd(it.value().toString());
     return j;
 }
 

@@ -28,6 +28,7 @@ public:
     Core::Schedule::ScheduleConfig schedule;
     QMap<QString, Core::Schedule::ScheduleConfig> scheduleByPhone;  // by phone fingerprint
     QMap<QString, Core::Records::FolderChoice> phoneFolders;       // by phone fingerprint
+    QMap<QString, Core::IsoDateTime> lastDoneByPhone;              // last completed backup, by phone fingerprint
 
     // Never fails: an unreadable file gives what could be read before the fault, defaults for
     // the rest, a log line and a kept copy of its bytes (keptcopy.h). Saved owner-only.

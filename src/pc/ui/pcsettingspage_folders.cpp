@@ -6,6 +6,7 @@
 #include "pc/homecontroller.h"
 #include "pc/settings/pcsettings.h"
 #include "pc/ui/foldercard.h"
+#include "pc/ui/storecheck/storecheckpanel.h"
 #include "pc/ui/widgets.h"
 #include "platform/removabledisk.h"
 
@@ -47,6 +48,7 @@ void PcSettingsPage::buildFolders(QVBoxLayout* v)
     if (Platform::isRemovable(backup))
         v->addWidget(label(Core::tr(u"Se è un disco esterno, tienilo collegato all'ora del backup. Se non lo è, il telefono te lo dirà e riproverà appena possibile."_s), "primaryNote"));
     v->addWidget(label(Core::tr(u"Se cambi cartella, i backup già fatti restano dove sono: puoi spostarli tu nella nuova cartella, così il prossimo backup non li ricopia."_s), "small"));
+    v->addWidget(new StoreCheckPanel(backup));
     v->addSpacing(10);
     v->addWidget(label(Core::tr(u"Cartella dei file ricevuti"_s), "heading"));
     v->addWidget(label(Core::tr(u"Qui arrivano le foto e i file che mandi dal telefono con \"Invio rapido\"."_s), "muted"));

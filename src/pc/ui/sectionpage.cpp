@@ -207,6 +207,7 @@ void SectionPage::buildHome(QVBoxLayout* v)
         return;
     }
     v->addWidget(backupCard(true));
+    v->addWidget(overdueCard());
     auto* navigation = &m_context.navigation;
     ActionCard::Spec send{u"send"_s, Theme::primary(), Core::tr(u"Invio rapido"_s),
                           Core::tr(u"Manda foto e file dal PC al telefono, o guarda quelli arrivati dal telefono."_s),
@@ -235,6 +236,29 @@ void SectionPage::buildHome(QVBoxLayout* v)
     });
     v->addWidget(when);
     v->addWidget(light);
+}
+
+// A warning per paired phone whose automatic backups stopped; hidden while there is none.
+QWidget* SectionPage::overdueCard()
+{
+    HomeController* controller = &m_context.controller;
+    QVBoxLayout* lines = nullptr;
+    auto* warning = card(&lines, "error");
+    warning->setObjectName(u"overdueCard"_s);
+    lines->addLayout(cardHeading(u"error"_s, Theme::error(), Core::tr(u"Backup in ritardo"_s)));
+    auto* text = label(QString());
+    text->setTextFormat(Qt::PlainText);  // phone names come from the phones
+    text->setWordWrap(true);
+    lines->addWidget(text);
+    m_live.add(HomeChange::Settings | HomeChange::PairedPhones | HomeChange::BackupState | HomeChange::Clock,
+               [warning, text, controller] {
+                   QStringList texts;
+                   for (const OverdueBackup& phone : controller->overdueBackups())
+                       texts.append(overdueText(phone));
+                   text->setText(texts.join(u'\n'));
+                   warning->setVisible(!texts.isEmpty());
+               });
+    return warning;
 }
 
 void SectionPage::buildBackup(QVBoxLayout* v)

@@ -5,6 +5,7 @@
 #include "core/logrotation.h"
 #include "core/privatefiles.h"
 #include "core/singleinstance.h"
+#include "core/translations.h"
 #include "pc/homecontroller.h"
 #include "pc/ui/mainwindow.h"
 #include "pc/ui/pchome.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QSystemTrayIcon>
 
 using namespace Qt::StringLiterals;
 
@@ -60,6 +62,12 @@ QCoro::Task<> VellmoraApp::start()
     m_tray = std::make_unique<TrayController>([this] { showWindow(); }, [this] { quit(); });
     m_tray->init();
     connect(m_controller.get(), &HomeController::showWindowRequested, this, &VellmoraApp::showWindow);
+    connect(m_controller.get(), &HomeController::backupsOverdue, this, [this](const QList<OverdueBackup>& phones) {
+        if (m_tray && m_tray->icon()) {
+            for (const OverdueBackup& phone : phones)
+                m_tray->icon()->showMessage(Core::tr(u"Backup in ritardo"_s), overdueText(phone), QSystemTrayIcon::Warning);
+        }
+    });
     co_await m_controller->start();
 }
 

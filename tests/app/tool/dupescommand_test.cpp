@@ -1,5 +1,6 @@
 // vellmora-tool dupes run as a real process over a small phone folder.
 #include "tests/pc/duplicates/duptree.h"
+#include "tests/app/tool/toolprocess.h"
 #include "tests/support/testsupport.h"
 
 #include <QProcess>
@@ -8,12 +9,6 @@ using namespace Qt::StringLiterals;
 using DupTest::pattern;
 
 namespace {
-
-struct DupesRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
 
 class DupesCommand : public ::testing::Test {
 protected:
@@ -27,22 +22,7 @@ protected:
         tree.write(u"Pictures/other.jpg"_s, pattern(50'000, 2), older);
     }
 
-    DupesRun run(const QStringList& args) const
-    {
-        QProcess p;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"VELLMORA_DATA_DIR"_s, m_data.path());
-        p.setProcessEnvironment(environment);
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start(TestSupport::binDir() + u"/vellmora-tool"_s, QStringList{u"dupes"_s} + args);
-        DupesRun r;
-        if (!p.waitForFinished(60000))
-            return r;
-        r.status = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    ToolRun run(const QStringList& args) const { return runTool(m_data.path(), QStringList{u"dupes"_s} + args); }
 
     DupTest::Tree tree;
     QTemporaryDir m_data;
@@ -60,7 +40,7 @@ TEST_F(DupesCommand, ListsTheGroupsWithTheKeptCopyMarkedForEachRule)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ruleArgs.join(u' ').toStdString());
-        const DupesRun r = run(c.ruleArgs + QStringList{tree.root()});
+        const ToolRun r = run(c.ruleArgs + QStringList{tree.root()});
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, c.listing + u"Trovati 1 doppioni in 1 gruppi: si liberano 48,8 KB.\n"_s);
     }
@@ -71,14 +51,14 @@ TEST_F(DupesCommand, ListsTheGroupsWithTheKeptCopyMarkedForEachRule)
 
 TEST_F(DupesCommand, MoveTakesTheOtherCopiesAside)
 {
-    const DupesRun r = run({u"--move"_s, tree.root()});
+    const ToolRun r = run({u"--move"_s, tree.root()});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.endsWith(
         u"Spostati 1 doppioni (48,8 KB) nella cartella \"Duplicati rimossi\". Se ti servono, li trovi lì.\n"_s));
     EXPECT_TRUE(QFileInfo::exists(tree.abs(u"Pictures/b.jpg"_s)));
     EXPECT_TRUE(QFileInfo::exists(tree.abs(u"Duplicati rimossi/DCIM/Camera/a.jpg"_s)));
 
-    const DupesRun again = run({u"--move"_s, tree.root()});
+    const ToolRun again = run({u"--move"_s, tree.root()});
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.out, u"Nessun duplicato trovato.\n"_s);
 }
@@ -97,7 +77,7 @@ TEST_F(DupesCommand, BadArgumentsFailWithAMessage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const DupesRun r = run(c.args);
+        const ToolRun r = run(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());

@@ -34,13 +34,16 @@ void HttpsClient::writeAll(const QByteArray& bytes)
     TestSupport::waitUntil([this] { return !isConnected() || m_socket->encryptedBytesToWrite() + m_socket->bytesToWrite() < 256 * 1024; }, 30s);
 }
 
-void HttpsClient::begin(const QByteArray& method, const QByteArray& target, qint64 announced)
+void HttpsClient::begin(const QByteArray& method, const QByteArray& target, qint64 announced,
+                        const QHash<QByteArray, QByteArray>& headers)
 {
     if (!connect())
         return;
     QByteArray head = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
     if (announced >= 0)
         head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
+    for (auto it = headers.begin(); it != headers.end(); ++it)
+        head += it.key() + ": " + it.value() + "\r\n";
     writeAll(head + "\r\n");
 }
 
@@ -91,9 +94,10 @@ HttpsClient::Response HttpsClient::get(const QByteArray& target, const QHash<QBy
     return answer();
 }
 
-HttpsClient::Response HttpsClient::post(const QByteArray& target, const QByteArray& body)
+HttpsClient::Response HttpsClient::post(const QByteArray& target, const QByteArray& body,
+                                       const QHash<QByteArray, QByteArray>& headers)
 {
-    begin("POST", target, body.size());
+    begin("POST", target, body.size(), headers);
     sendMore(body);
     return answer();
 }

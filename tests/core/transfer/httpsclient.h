@@ -20,13 +20,14 @@ public:
     ~HttpsClient();
 
     Response get(const QByteArray& target, const QHash<QByteArray, QByteArray>& headers = {});
-    Response post(const QByteArray& target, const QByteArray& body);
+    Response post(const QByteArray& target, const QByteArray& body, const QHash<QByteArray, QByteArray>& headers = {});
 
     // Sends the head announcing `announced` bytes and only `body`, then waits for the
     // server to have read it (best effort) and drops the connection.
     void postAndDie(const QByteArray& target, qint64 announced, const QByteArray& body);
     // Starts a request whose body is sent later with sendMore(); answer() reads the reply.
-    void begin(const QByteArray& method, const QByteArray& target, qint64 announced);
+    void begin(const QByteArray& method, const QByteArray& target, qint64 announced,
+               const QHash<QByteArray, QByteArray>& headers = {});
     void sendMore(const QByteArray& bytes);
     Response answer();
     bool isConnected() const;

@@ -430,6 +430,8 @@ TEST_F(UploadSessionsTest, FullDiskAnswers507AndKeepsThePart)
     if (!disk.ok())
         GTEST_SKIP() << "mounting a tmpfs needs root";
     m_backupRootOverride = disk.path();
+    // The batch seemed to fit when it was offered (the disk filled up afterwards).
+    m_receiver->uploads().setSpaceProbe([](const QString&) { return std::optional(Core::Transfer::DiskSpace{qint64(1) << 40, qint64(1) << 41}); });
     const Json answer = json(prepare({{"f", file(u"huge.bin"_s, 1'000'000)}}));
     const auto r = upload(text(answer, "sessionId"), u"f"_s, text(answer["files"], "f"), bytes(1'000'000));
     EXPECT_EQ(r.status, 507);

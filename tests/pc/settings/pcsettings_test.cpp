@@ -99,6 +99,7 @@ TEST_F(PcSettingsTest, SavesEveryKeyInOrderAndReadsItBack)
     s.autostart = false;
     s.lastBackup = Json{{"from", "Pixel"}, {"when", "2025-03-05T18:04:09"}, {"ok", true}, {"files", 3}, {"bytes", 10}, {"skipped", 1}};
     s.scheduleByPhone.insert(u"FP1"_s, Core::Schedule::ScheduleConfig{}.copyWith({.waKeepDays = 30}));
+    s.lastDoneByPhone.insert(u"FP1"_s, Core::IsoDateTime(QDateTime(QDate(2025, 3, 5), QTime(18, 4, 9))));
     QCoro::waitFor(s.save());
 
     const QByteArray expected =
@@ -110,7 +111,7 @@ TEST_F(PcSettingsTest, SavesEveryKeyInOrderAndReadsItBack)
         R"("includeWhatsApp":true,"includeMessages":true,"waKeepDays":0},"scheduleByPhone":{"FP1":{"enabled":true,)"
         R"("frequency":"daily","hour":12,"minute":0,"weekdays":[1],"monthDay":1,"onlyWifi":true,"onlyCharging":false,)"
         R"("alertAfterDays":3,"includeData":true,"includeWhatsApp":true,"includeMessages":true,"waKeepDays":30}},)"
-        R"("phoneFolders":{"FP1":{"have":["DCIM"],"custom":[],"off":[]}}})";
+        R"("phoneFolders":{"FP1":{"have":["DCIM"],"custom":[],"off":[]}},"lastDoneByPhone":{"FP1":"2025-03-05T18:04:09.000"}})";
     EXPECT_EQ(TestSupport::readFile(file()), expected);
     EXPECT_FALSE(QFile::exists(file() + u".tmp"_s));
 

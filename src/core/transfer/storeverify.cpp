@@ -1,0 +1,251 @@
+#include "core/transfer/storeverify.h"
+
+#include "core/atomicfile.h"
+#include "core/errors.h"
+#include "core/isodatetime.h"
+#include "core/transfer/backupindex.h"
+#include "core/transfer/backupstore.h"
+#include "core/transfer/indexdigest.h"
+#include "core/transfer/streamdigest.h"
+#include "core/translations.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+namespace Core::Transfer {
+namespace {
+
+struct Expected {
+    QString path;
+    qint64 size = -1;
+    QByteArray digest;
+};
+
+// Stored files as the readers see them: no index or work files, nothing moved aside.
+bool isStoredFile(const QString& relative)
+{
+    return !relative.startsWith(u".vellmora"_s) && !relative.endsWith(PART_SUFFIX) &&
+           !relative.startsWith(REMOVED_DUPLICATES_FOLDER + u'/');
+}
+
+QStringList storedFiles(const QString& phoneFolder)
+{
+    QStringList files;
+    const QDir base(phoneFolder);
+    QDirIterator it(phoneFolder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = base.relativeFilePath(it.next());
+        if (isStoredFile(relative))
+            files.append(relative);
+    }
+    files.sort();
+    return files;
+}
+
+std::vector<Expected> expectedOf(const QString& phoneFolder)
+{
+    QFile file(BackupIndex::indexFilePath(phoneFolder));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const BackupIndex index = BackupIndex::parse(file.readAll());
+    std::vector<Expected> expected;
+    for (const auto& [path, entry] : index.entries()) {
+        const auto digest = IndexDigest::of(entry);
+        if (digest && jsonString(entry, "r").isEmpty())
+            expected.push_back(Expected{path, jsonInt(entry, "s", -1), *digest});
+    }
+    return expected;
+}
+
+class Walk {
+public:
+    Walk(StoreVerifyReport& report, const StoreVerifyOptions& options) : m_report(report), m_options(options) {}
+
+    bool stopped() const { return m_options.stop && m_options.stop(); }
+
+    void phone(const QString& name, const QString& phoneFolder, qint64& bytesDone, qint64 bytesTotal,
+               const std::vector<Expected>& expected, const std::set<QString>& sampled)
+    {
+        std::set<QString> withDigest;
+        for (const Expected& e : expected) {
+            withDigest.insert(e.path);
+            if (stopped())
+                return;
+            const QString path = phoneFolder + u'/' + e.path;
+            const QFileInfo info(path);
+            if (!info.exists() || info.isSymLink()) {
+                add(name, e.path, StoreVerifyReport::Kind::Missing);
+                continue;
+            }
+            if (!sampled.contains(e.path))
+                continue;
+            ++m_report.checked;
+            const qint64 before = bytesDone;
+            const auto digest = info.size() == e.size ? digestOf(path, bytesDone, bytesTotal) : std::nullopt;
+            bytesDone = before + std::max<qint64>(e.size, 0);
+            if (stopped())
+                return;
+            if (digest && *digest == e.digest)
+                ++m_report.intact;
+            else
+                add(name, e.path, StoreVerifyReport::Kind::Changed);
+        }
+        for (const QString& relative : storedFiles(phoneFolder)) {
+            if (!withDigest.contains(relative))
+                add(name, relative, StoreVerifyReport::Kind::Unverified);
+        }
+    }
+
+private:
+    std::optional<QByteArray> digestOf(const QString& path, qint64& bytesDone, qint64 bytesTotal)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return std::nullopt;
+        return StreamDigest::of(
+            file.size(),
+            [&](char* data, qint64 max) {
+                const qint64 got = file.read(data, max);
+                if (got > 0) {
+                    bytesDone += got;
+                    if (m_options.progress && bytesTotal > 0)
+                        m_options.progress(double(bytesDone) / double(bytesTotal));
+                }
+                return got;
+            },
+            m_options.stop);
+    }
+
+    void add(const QString& phone, const QString& path, StoreVerifyReport::Kind kind)
+    {
+        switch (kind) {
+        case StoreVerifyReport::Kind::Missing: ++m_report.missing; break;
+        case StoreVerifyReport::Kind::Changed: ++m_report.changed; break;
+        case StoreVerifyReport::Kind::Unverified: ++m_report.unverified; break;
+        }
+        m_report.findings.append({phone, path, kind});
+    }
+
+    StoreVerifyReport& m_report;
+    const StoreVerifyOptions& m_options;
+};
+
+// The share of files read: every file at 100 %, else a random pick of that share.
+std::set<QString> sampleOf(const std::vector<Expected>& expected, int percent)
+{
+    std::set<QString> picked;
+    for (const Expected& e : expected) {
+        if (percent >= 100 || int(QRandomGenerator::global()->bounded(100)) < percent)
+            picked.insert(e.path);
+    }
+    return picked;
+}
+
+} // namespace
+
+QString StoreVerifyReport::kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Missing: return u"missing"_s;
+    case Kind::Changed: return u"changed"_s;
+    case Kind::Unverified: return u"unverified"_s;
+    }
+    return {};
+}
+
+Json StoreVerifyReport::toJson() const
+{
+    Json list = Json::array();
+    for (const Finding& f : findings)
+        list.push_back(Json{{"phone", toStd(f.phone)}, {"path", toStd(f.path)}, {"problem", toStd(kindName(f.kind))}});
+    return Json{{"when", toStd(IsoDateTime(when).toString())}, {"checked", checked},     {"intact", intact},
+                {"missing", missing},                         {"changed", changed},     {"unverified", unverified},
+                {"stopped", stopped},                         {"files", std::move(list)}};
+}
+
+std::optional<StoreVerifyReport> StoreVerifyReport::fromJson(const Json& j)
+{
+    if (!j.is_object())
+        return std::nullopt;
+    const auto when = IsoDateTime::parse(jsonString(j, "when"));
+    if (!when)
+        return std::nullopt;
+    StoreVerifyReport report;
+    report.when = when->dateTime();
+    report.checked = jsonInt(j, "checked");
+    report.intact = jsonInt(j, "intact");
+    report.missing = jsonInt(j, "missing");
+    report.changed = jsonInt(j, "changed");
+    report.unverified = jsonInt(j, "unverified");
+    report.stopped = jsonBool(j, "stopped");
+    return report;
+}
+
+StoreVerifyReport verifyStore(const QString& root, const StoreVerifyOptions& options)
+{
+    QStringList phones;
+    if (options.phone) {
+        const QFileInfo folder(QDir(root).filePath(*options.phone));
+        if (options.phone->isEmpty() || options.phone->startsWith(u'.') || options.phone->contains(u'/') ||
+            !folder.isDir() || folder.isSymLink())
+            throw VellmoraError(u"nessuna cartella del telefono \"%1\" nel backup"_s.arg(*options.phone));
+        phones.append(*options.phone);
+    } else {
+        phones = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+        phones.removeIf([](const QString& name) { return name.startsWith(u'.'); });
+    }
+    StoreVerifyReport report;
+    report.when = QDateTime::currentDateTime();
+    std::vector<std::vector<Expected>> expected;
+    std::vector<std::set<QString>> sampled;
+    qint64 bytesTotal = 0;
+    for (const QString& phone : phones) {
+        expected.push_back(expectedOf(QDir(root).filePath(phone)));
+        sampled.push_back(sampleOf(expected.back(), std::clamp(options.samplePercent, 0, 100)));
+        for (const Expected& e : expected.back()) {
+            if (sampled.back().contains(e.path))
+                bytesTotal += std::max<qint64>(e.size, 0);
+        }
+    }
+    Walk walk(report, options);
+    qint64 bytesDone = 0;
+    for (qsizetype i = 0; i < phones.size() && !walk.stopped(); ++i)
+        walk.phone(phones[i], QDir(root).filePath(phones[i]), bytesDone, bytesTotal, expected[size_t(i)],
+                   sampled[size_t(i)]);
+    report.stopped = walk.stopped();
+    if (options.progress)
+        options.progress(1.0);
+    return report;
+}
+
+QString storeCheckSummary(const StoreVerifyReport& report)
+{
+    return tr(u"Controllati {a} file: {b} integri, {c} cambiati, {d} mancanti, {e} mai verificati."_s, report.checked,
+              report.intact, report.changed, report.missing, report.unverified);
+}
+
+void saveLastStoreCheck(const QString& root, const StoreVerifyReport& report)
+{
+    Json summary = report.toJson();
+    summary.erase("files");
+    writeFileAtomically(QDir(root).filePath(LAST_STORE_CHECK_FILE_NAME), dumpJson(summary));
+}
+
+std::optional<StoreVerifyReport> lastStoreCheck(const QString& root)
+{
+    QFile file(QDir(root).filePath(LAST_STORE_CHECK_FILE_NAME));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto parsed = parseJson(file.read(64 * 1024));
+    return parsed ? StoreVerifyReport::fromJson(*parsed) : std::nullopt;
+}
+
+} // namespace Core::Transfer

@@ -1,0 +1,113 @@
+// The checks of UploadSessions that keep a backup trustworthy: a verified upload is stored
+// only when the client's digest matches the received bytes, and a batch that cannot fit on
+// the backup disk is refused before any byte moves.
+#include "core/transfer/uploadsessions.h"
+
+#include "core/errors.h"
+#include "core/format.h"
+#include "core/http/httprequest.h"
+#include "core/http/httpresponse.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "core/transfer/indexdigest.h"
+#include "core/transfer/partrecords.h"
+#include "core/transfer/receiver.h"
+#include "core/transfer/storepaths.h"
+#include "core/transfer/streamdigest.h"
+#include "core/transfer/uploadsessions_p.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace Core::Transfer {
+
+void UploadSessions::refuseUnfitting(const Offer& offer, const QString& alias) const
+{
+    qint64 needed = 0;
+    for (const auto& [fileId, pending] : offer.wanted)
+        needed += std::max<qint64>(pending.size - pending.offset, 0);
+    if (needed <= 0)
+        return;
+    const auto space = m_spaceProbe ? m_spaceProbe(offer.phoneFolder) : std::nullopt;
+    if (StoreSpace::fits(needed, space))
+        return;
+    Log::e(u"Backup da "_s + alias + u" rifiutato: spazio insufficiente sul disco dei backup"_s,
+           u"servono %1 byte, liberi %2, riserva %3"_s.arg(needed).arg(space->free).arg(StoreSpace::reserveFor(space->total)));
+    throw UserError(507, tr(u"Il disco dei backup sul PC è pieno. Libera spazio o scegli un altro disco nelle Impostazioni di Vellmora+ sul PC."_s));
+}
+
+QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
+                                      std::shared_ptr<Session> session, QString fileId, QByteArray clientDigest)
+{
+    const auto held = session->files.find(fileId);
+    if (held == session->files.end() || held->arrivedDigest.isEmpty()) {
+        Receiver::json(response, 400, Json{{"message", toStd(tr(u"Nessun file da confermare"_s))}});
+        co_return;
+    }
+    const PendingFile pending = *held;
+    held->arrivedDigest.clear();
+    const QString fingerprint = session->info.fingerprint;
+    touch(fingerprint);
+    const std::shared_ptr<BackupActivity> activity = m_activities.value(fingerprint);
+    const QString targetName = QFileInfo(pending.file).fileName();
+    const QString workName = StorePaths::workFileName(targetName);
+    const bool same = clientDigest.toLower() == pending.arrivedDigest;
+    QString failure;
+    try {
+        const Platform::RealFolder folder =
+            StorePaths::openStoreFolder(pending.phoneFolder, StorePaths::folderOf(pending.relative), false);
+        if (!same) {
+            folder.remove(workName);
+        } else if (m_reservedNames.contains(pending.file)) {
+            throw FileSystemError(u"Il file è già in ricezione"_s, pending.file);
+        } else if (const int error = folder.rename(workName, targetName)) {
+            throw FileSystemError(u"Impossibile rinominare il file ricevuto"_s, pending.file, error);
+        }
+    } catch (const VellmoraError& e) {
+        failure = e.message();
+    }
+    PartRecords::forget(pending.phoneFolder, pending.relative);
+    if (!same || !failure.isEmpty()) {
+        if (activity)
+            activity->bytesReceived -= pending.arrivedBytes;
+        if (!same) {
+            Log::e(u"Ricezione di "_s + pending.fileName + u": il file arrivato è diverso da quello inviato"_s,
+                   u"impronta del telefono "_s + QString::fromLatin1(clientDigest) + u", del PC "_s +
+                       QString::fromLatin1(pending.arrivedDigest));
+            response.setHeader(Verify::ANSWER_HEADER, pending.arrivedDigest);
+            Receiver::json(response, 422, Json{{"message", toStd(tr(u"Il file è arrivato diverso da quello inviato"_s))}});
+        } else {
+            Log::e(u"Ricezione di "_s + pending.fileName + u" interrotta"_s, failure);
+            Receiver::json(response, 500, Json{{"message", toStd(tr(u"Ricezione interrotta"_s))}});
+        }
+        co_return;
+    }
+
+    finishFile(*session, fileId);
+    if (activity) {
+        activity->filesSaved += 1;
+        activity->filesVerified += 1;
+        activity->bytesSaved += pending.size;
+        activity->currentFile = pending.fileName;
+        activity->updated = m_clock();
+        notify(*activity);
+    }
+    // The digest joins the file's index entry; a failed write is logged by the index.
+    const QPointer<Receiver> alive(&m_receiver);
+    const auto index = co_await BackupIndex::load(pending.phoneFolder);
+    if (!alive)
+        co_return;
+    BackupIndex::Updates updates;
+    updates.emplace_back(pending.relative,
+                         IndexDigest::withDigest(index->find(pending.relative), pending.size, pending.modified,
+                                                 pending.arrivedDigest));
+    co_await BackupIndex::merge(pending.phoneFolder, std::move(updates));
+    if (!alive)
+        co_return;
+    response.setHeader(Verify::ANSWER_HEADER, pending.arrivedDigest);
+    Receiver::json(response, 200, Json::object());
+}
+
+} // namespace Core::Transfer
