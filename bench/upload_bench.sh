@@ -109,14 +109,14 @@ C1_NGX=$(cpu_seconds "$NGX_WORKER"); C1_VM=$(cpu_seconds "$SERVER_PID")
 echo "{\"bigv\": {\"fileName\": \"Movies/big-v.bin\", \"size\": $BYTES}}" > "$WORK/bigv-list.json"
 prepare "$WORK/bigv-list.json" "$WORK/bigv-answer.json"
 read -r SESSION_V TOKEN_V < <(python3 -c 'import json,sys; a=json.load(open(sys.argv[1])); print(a["sessionId"], a["files"]["bigv"])' "$WORK/bigv-answer.json")
-DIGEST=$(sha256sum "$WORK/big.bin" | cut -d' ' -f1)
+DIGEST=$(xxhsum -H2 "$WORK/big.bin" | cut -d' ' -f1)
 START=$(now)
-curl -sk -o /dev/null -D "$WORK/bigv-head.txt" -H 'Expect:' -H 'X-Vellmora-Verify: sha256' -X POST -T "$WORK/big.bin" \
+curl -sk -o /dev/null -D "$WORK/bigv-head.txt" -H 'Expect:' -H 'X-Vellmora-Verify: xxh3-128' -X POST -T "$WORK/big.bin" \
   "$BASE/upload?sessionId=$SESSION_V&fileId=bigv&token=$TOKEN_V"
 CONFIRMED=$(curl -sk -o /dev/null -w '%{http_code}' -X POST --data-binary '' \
-  "$BASE/upload?sessionId=$SESSION_V&fileId=bigv&token=$TOKEN_V&sha256=$DIGEST")
+  "$BASE/upload?sessionId=$SESSION_V&fileId=bigv&token=$TOKEN_V&xxh3=$DIGEST")
 T_VMV=$(python3 -c "print($(now)-$START)")
-grep -qi "x-vellmora-sha256: $DIGEST" "$WORK/bigv-head.txt" && [ "$CONFIRMED" = 200 ] || { echo "verification failed"; exit 1; }
+grep -qi "x-vellmora-xxh3: $DIGEST" "$WORK/bigv-head.txt" && [ "$CONFIRMED" = 200 ] || { echo "verification failed"; exit 1; }
 cmp -s "$WORK/big.bin" "$WORK/vm/backup/Bench/Movies/big-v.bin" || { echo "verified file differs"; exit 1; }
 rm -f "$WORK/vm/backup/Bench/Movies/big-v.bin"
 VM_MIBS=$(python3 -c "print(f'{$BYTES/1048576/$T_VM:.1f}')")
@@ -202,20 +202,20 @@ PY
 prepare_body "$WORK/verified-list.json" "$WORK/verified-body.json"
 post_prepare "$WORK/verified-body.json" "$WORK/verified-answer.json" > /dev/null
 python3 - "$WORK/verified-answer.json" "$WORK/small" "$BASE" "$WORK/vmv.curl" <<'PY'
-import hashlib, json, sys
+import json, subprocess, sys
 answer, folder, base = json.load(open(sys.argv[1])), sys.argv[2], sys.argv[3]
 with open(sys.argv[4], "w") as vm:
     vm.write('header = "Expect:"\nsilent\ninsecure\nrequest = "POST"\n')
     first = True
     for file_id, token in answer["files"].items():
         name = f"f{int(file_id[2:]):05d}.jpg"
-        digest = hashlib.sha256(open(f"{folder}/{name}", "rb").read()).hexdigest()
+        digest = subprocess.run(["xxhsum", "-H2", f"{folder}/{name}"], capture_output=True, text=True, check=True).stdout.split()[0]
         target = f'{base}/upload?sessionId={answer["sessionId"]}&fileId={file_id}&token={token}'
         if not first:
             vm.write('next\nheader = "Expect:"\nsilent\ninsecure\nrequest = "POST"\n')
         first = False
-        vm.write(f'upload-file = "{folder}/{name}"\nheader = "X-Vellmora-Verify: sha256"\nurl = "{target}"\noutput = "/dev/null"\n')
-        vm.write(f'next\nheader = "Expect:"\nsilent\ninsecure\nrequest = "POST"\ndata-binary = ""\nurl = "{target}&sha256={digest}"\noutput = "/dev/null"\n')
+        vm.write(f'upload-file = "{folder}/{name}"\nheader = "X-Vellmora-Verify: xxh3-128"\nurl = "{target}"\noutput = "/dev/null"\n')
+        vm.write(f'next\nheader = "Expect:"\nsilent\ninsecure\nrequest = "POST"\ndata-binary = ""\nurl = "{target}&xxh3={digest}"\noutput = "/dev/null"\n')
 PY
 START=$(now); curl -K "$WORK/vmv.curl" > /dev/null; T_VMV_SMALL=$(python3 -c "print($(now)-$START)")
 # Options after "next" start afresh, so only stored files tell how many went through.

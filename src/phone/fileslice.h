@@ -21,7 +21,7 @@ public:
     // `digestWhole`, the bytes before the offset are digested here, the slice's own bytes
     // as they are read, so that digest() covers the whole file read once.
     bool openSlice(bool digestWhole = false);
-    // The SHA-256 (hexadecimal) of the whole file, once every byte of the slice was read.
+    // The digest (hexadecimal, see StreamDigest) of the whole file, once every byte of the slice was read.
     std::optional<QByteArray> digest();
     QString errorText() const { return m_file.errorString(); }
 

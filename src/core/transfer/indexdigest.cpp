@@ -14,7 +14,7 @@ bool sameFacts(const Json& a, const Json& b)
 
 bool isDigest(const QString& text)
 {
-    if (text.size() != 64)
+    if (text.size() != Verify::HEX_LENGTH)
         return false;
     for (const QChar c : text) {
         if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))

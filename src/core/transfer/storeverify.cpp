@@ -228,7 +228,7 @@ StoreVerifyReport verifyStore(const QString& root, const StoreVerifyOptions& opt
 
 QString storeCheckSummary(const StoreVerifyReport& report)
 {
-    return tr(u"Controllati {a} file: {b} integri, {c} cambiati, {d} mancanti, {e} mai verificati."_s, report.checked,
+    return tr(u"Controllati {a} file: {b} integri, {c} cambiati, {d} mancanti. Altri {e} file non sono mai stati verificati."_s, report.checked,
               report.intact, report.changed, report.missing, report.unverified);
 }
 

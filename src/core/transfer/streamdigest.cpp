@@ -2,9 +2,9 @@
 
 #include <QFile>
 
-#include <openssl/evp.h>
+#include <xxhash.h>
 
-#include <stdexcept>
+#include <new>
 
 namespace Core::Transfer {
 namespace {
@@ -14,15 +14,14 @@ constexpr qint64 READ_PIECE = 1 << 20;
 } // namespace
 
 struct StreamDigest::State {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    bool started = false;
-    ~State() { EVP_MD_CTX_free(context); }
+    XXH3_state_t* state = XXH3_createState();
+    ~State() { XXH3_freeState(state); }
 
     void start()
     {
-        if (!context || EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1)
-            throw std::runtime_error("SHA-256 non disponibile");
-        started = true;
+        if (!state)
+            throw std::bad_alloc();
+        XXH3_128bits_reset(state);
     }
 };
 
@@ -33,21 +32,16 @@ StreamDigest& StreamDigest::operator=(StreamDigest&&) noexcept = default;
 
 void StreamDigest::add(QByteArrayView bytes)
 {
-    if (!m_state->started)
-        m_state->start();
     if (!bytes.isEmpty())
-        EVP_DigestUpdate(m_state->context, bytes.data(), size_t(bytes.size()));
+        XXH3_128bits_update(m_state->state, bytes.data(), size_t(bytes.size()));
 }
 
 QByteArray StreamDigest::hex()
 {
-    if (!m_state->started)
-        m_state->start();
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(m_state->context, out, &length);
-    m_state->started = false;
-    return QByteArray(reinterpret_cast<const char*>(out), qsizetype(length)).toHex();
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(m_state->state));
+    m_state->start();
+    return QByteArray(reinterpret_cast<const char*>(canonical.digest), qsizetype(sizeof canonical.digest)).toHex();
 }
 
 std::optional<QByteArray> StreamDigest::of(qint64 length, const std::function<qint64(char*, qint64)>& read,

@@ -1,6 +1,9 @@
 #pragma once
-// The SHA-256 of bytes as they stream past (an upload read from disk, a body written to
-// its work file), so that a copy is proved equal to its source without reading it twice.
+// The digest of bytes as they stream past (an upload read from disk, a body written to its
+// work file), so that a copy is proved equal to its source without reading it twice. It is
+// XXH3-128: it guards against damage in transit and on disk, not against an attacker (TLS
+// and the pairing do that), and it costs about a tenth of SHA-256 on the receiver's
+// event loop, where SHA-256 took a sixth of the upload rate.
 // Also the names the digest travels under: the request header by which a client asks for
 // verification, the answer header carrying the receiver's digest, the query key of the
 // confirmation and the key of the backup index. All optional: peers and stores without
@@ -17,10 +20,11 @@ namespace Core::Transfer {
 
 namespace Verify {
 inline constexpr char REQUEST_HEADER[] = "X-Vellmora-Verify";  // value: ALGORITHM
-inline constexpr char ANSWER_HEADER[] = "X-Vellmora-Sha256";   // lower-case hexadecimal
-inline constexpr char ALGORITHM[] = "sha256";
-inline constexpr char CONFIRM_QUERY[] = "sha256";  // upload?...&sha256=HEX, empty body
-inline constexpr char INDEX_KEY[] = "sha256";
+inline constexpr char ANSWER_HEADER[] = "X-Vellmora-Xxh3";     // lower-case hexadecimal
+inline constexpr char ALGORITHM[] = "xxh3-128";
+inline constexpr char CONFIRM_QUERY[] = "xxh3";  // upload?...&xxh3=HEX, empty body
+inline constexpr char INDEX_KEY[] = "xxh3";
+inline constexpr qsizetype HEX_LENGTH = 32;
 } // namespace Verify
 
 class StreamDigest {
@@ -31,7 +35,7 @@ public:
     StreamDigest& operator=(StreamDigest&&) noexcept;
 
     void add(QByteArrayView bytes);
-    // 64 lower-case hexadecimal digits; the digest ends here (a later add starts over).
+    // 32 lower-case hexadecimal digits (the canonical, big-endian form); the digest ends here (a later add starts over).
     QByteArray hex();
 
     // The digest of the first `length` bytes given by `read` (a buffer and its size in,

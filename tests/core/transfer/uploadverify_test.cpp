@@ -8,7 +8,7 @@
 #include "smallfilesystem.h"
 #include "tests/support/testsupport.h"
 
-#include <QCryptographicHash>
+#include "referencedigest.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -25,7 +25,7 @@ namespace {
 
 const QString MODIFIED = u"2025-03-04T20:07:00.000Z"_s;
 const QDateTime MODIFIED_TIME = QDateTime(QDate(2025, 3, 4), QTime(20, 7), Qt::UTC);
-const QHash<QByteArray, QByteArray> VERIFY = {{"X-Vellmora-Verify", "sha256"}};
+const QHash<QByteArray, QByteArray> VERIFY = {{"X-Vellmora-Verify", "xxh3-128"}};
 
 QByteArray content(qint64 n)
 {
@@ -35,7 +35,7 @@ QByteArray content(qint64 n)
     return b;
 }
 
-QByteArray sha256(const QByteArray& b) { return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex(); }
+QByteArray xxh3(const QByteArray& b) { return referenceDigest(b); }
 
 QString text(const Json& j, const char* key) { return QString::fromStdString(j.value(key, std::string())); }
 
@@ -61,7 +61,7 @@ protected:
     }
     HttpsClient::Response confirm(const Prepared& p, const QByteArray& digest)
     {
-        return client().post(uploadTarget(p.session, u"f"_s, p.token) + "&sha256=" + digest, {});
+        return client().post(uploadTarget(p.session, u"f"_s, p.token) + "&xxh3=" + digest, {});
     }
     std::optional<QByteArray> indexDigest(const QString& relative)
     {
@@ -74,7 +74,7 @@ protected:
             if (j && text(*j, "f") == relative) {
                 found = Core::Transfer::IndexDigest::of(*j);
                 if (found) {  // the digest is the line's last key
-                    EXPECT_EQ((--j->end()).key(), "sha256") << line.toStdString();
+                    EXPECT_EQ((--j->end()).key(), "xxh3") << line.toStdString();
                 }
             }
         }
@@ -99,21 +99,21 @@ TEST_F(UploadVerifyTest, AFileIsStoredOnlyWhenTheClientConfirmsTheSameDigest)
     const Prepared p = prepareOne(u"DCIM/a.jpg"_s, body.size());
     const auto arrived = send(p, body);
     ASSERT_EQ(arrived.status, 200);
-    EXPECT_EQ(arrived.headers.value("x-vellmora-sha256"), sha256(body));
+    EXPECT_EQ(arrived.headers.value("x-vellmora-xxh3"), xxh3(body));
     EXPECT_FALSE(QFileInfo::exists(phoneFolder() + u"/DCIM/a.jpg"_s)) << "stored before the confirmation";
 
-    const auto confirmed = confirm(p, sha256(body));
+    const auto confirmed = confirm(p, xxh3(body));
     ASSERT_EQ(confirmed.status, 200);
     EXPECT_EQ(readFile(phoneFolder() + u"/DCIM/a.jpg"_s), body);
     EXPECT_EQ(storedFiles(), QStringList{u"Pixel/DCIM/a.jpg"_s});
-    EXPECT_EQ(indexDigest(u"DCIM/a.jpg"_s), sha256(body));
+    EXPECT_EQ(indexDigest(u"DCIM/a.jpg"_s), xxh3(body));
     EXPECT_EQ(activity()->filesSaved, 1);
     EXPECT_EQ(activity()->filesVerified, 1);
 
     // Offered again as it is, the file keeps its digest and is not asked for.
     const Json again = json(prepare({{"f", file(u"DCIM/a.jpg"_s, body.size(), MODIFIED, u"/storage/emulated/0/DCIM/a.jpg"_s)}}));
     EXPECT_FALSE(again["files"].contains("f"));
-    EXPECT_EQ(indexDigest(u"DCIM/a.jpg"_s), sha256(body));
+    EXPECT_EQ(indexDigest(u"DCIM/a.jpg"_s), xxh3(body));
 }
 
 TEST_F(UploadVerifyTest, ADamagedArrivalIsDroppedAndTheFileCanBeSentAgainFromTheStart)
@@ -123,14 +123,14 @@ TEST_F(UploadVerifyTest, ADamagedArrivalIsDroppedAndTheFileCanBeSentAgainFromThe
     m_receiver->uploads().setChunkHookForTests([](QByteArray& chunk) { chunk[0] = char(chunk[0] ^ 0x01); });
     const auto damaged = send(p, body);
     ASSERT_EQ(damaged.status, 200);
-    EXPECT_NE(damaged.headers.value("x-vellmora-sha256"), sha256(body));
-    EXPECT_EQ(confirm(p, sha256(body)).status, 422);
+    EXPECT_NE(damaged.headers.value("x-vellmora-xxh3"), xxh3(body));
+    EXPECT_EQ(confirm(p, xxh3(body)).status, 422);
     EXPECT_TRUE(storedFiles().isEmpty()) << storedFiles().join(u", "_s).toStdString();
     EXPECT_EQ(activity()->bytesReceived, 0);
 
     m_receiver->uploads().setChunkHookForTests({});
     ASSERT_EQ(send(p, body).status, 200);
-    EXPECT_EQ(confirm(p, sha256(body)).status, 200);
+    EXPECT_EQ(confirm(p, xxh3(body)).status, 200);
     EXPECT_EQ(readFile(phoneFolder() + u"/DCIM/b.jpg"_s), body);
     EXPECT_EQ(activity()->filesVerified, 1);
 }
@@ -144,8 +144,8 @@ TEST_F(UploadVerifyTest, AResumedUploadsDigestCoversTheWholeFile)
     ASSERT_EQ(p.offset, 1'000);
     const auto arrived = send(p, body.mid(1'000), 1'000);
     ASSERT_EQ(arrived.status, 200);
-    EXPECT_EQ(arrived.headers.value("x-vellmora-sha256"), sha256(body));
-    EXPECT_EQ(confirm(p, sha256(body)).status, 200);
+    EXPECT_EQ(arrived.headers.value("x-vellmora-xxh3"), xxh3(body));
+    EXPECT_EQ(confirm(p, xxh3(body)).status, 200);
     EXPECT_EQ(readFile(phoneFolder() + u"/DCIM/c.jpg"_s), body);
 }
 
@@ -155,12 +155,12 @@ TEST_F(UploadVerifyTest, AClientThatDoesNotAskIsServedAsBefore)
     const Prepared p = prepareOne(u"DCIM/d.jpg"_s, body.size());
     const auto r = upload(p.session, u"f"_s, p.token, body);
     EXPECT_EQ(r.status, 200);
-    EXPECT_FALSE(r.headers.contains("x-vellmora-sha256"));
+    EXPECT_FALSE(r.headers.contains("x-vellmora-xxh3"));
     EXPECT_EQ(readFile(phoneFolder() + u"/DCIM/d.jpg"_s), body);
     EXPECT_EQ(indexDigest(u"DCIM/d.jpg"_s), std::nullopt);
     // A confirmation without a verified arrival is refused.
     const Prepared q = prepareOne(u"DCIM/e.jpg"_s, 10);
-    EXPECT_EQ(confirm(q, sha256("0123456789")).status, 400);
+    EXPECT_EQ(confirm(q, xxh3("0123456789")).status, 400);
 }
 
 TEST(StoreSpaceTest, TheReserveIsTheSmallerOfOneGibibyteAndTwoPercent)

@@ -70,7 +70,7 @@ TEST_F(TrustShots, TheStoreCheckRunsOnAWorkerAndShowsItsOutcome)
     EXPECT_TRUE(button->isEnabled());
     EXPECT_TRUE(shows(&panel, u"Ultimo controllo il "_s) &&
                 UiTest::visibleTexts(&panel).join(u' ').contains(
-                    u": Controllati 2 file: 2 integri, 0 cambiati, 0 mancanti, 1 mai verificati."_s));
+                    u": Controllati 2 file: 2 integri, 0 cambiati, 0 mancanti. Altri 1 file non sono mai stati verificati."_s));
     EXPECT_FALSE(UiTest::shoot(&panel, u"impostazioni-controllo-backup"_s).isNull());
 }
 
