@@ -93,7 +93,8 @@ void SectionPage::build()
     case PageKind::Home: buildHome(v); break;
     case PageKind::Backup: buildBackup(v); break;
     case PageKind::WhatsApp: buildWhatsApp(v); break;
-    default: buildPlaceholder(v); break;
+    case PageKind::PairFirst: buildPairFirst(v); break;
+    default: break;  // the other kinds are pages of their own
     }
     v->addStretch(1);
     m_live.refresh(HomeChange::Everything);
@@ -327,28 +328,12 @@ void SectionPage::buildWhatsApp(QVBoxLayout* v)
     }
 }
 
-void SectionPage::buildPlaceholder(QVBoxLayout* v)
+void SectionPage::buildPairFirst(QVBoxLayout* v)
 {
-    if (m_kind == PageKind::PairFirst) {
-        v->addSpacing(120);
-        auto* text = label(Core::tr(u"Abbina prima il telefono (sezione Home)."_s), "heading");
-        text->setAlignment(Qt::AlignCenter);
-        v->addWidget(text);
-        return;
-    }
-    QVBoxLayout* inner = nullptr;
-    auto* box = card(&inner);
-    inner->addWidget(iconTile(u"info"_s, Theme::primary()));
-    inner->addWidget(label(Core::tr(u"Questa schermata arriva con il prossimo aggiornamento di Vellmora+."_s), "muted"));
-    const bool subPage = m_kind == PageKind::WhatsAppViewer || m_kind == PageKind::ProtectedViewer
-                         || m_kind == PageKind::Duplicates;
-    if (subPage) {
-        auto* navigation = &m_context.navigation;
-        auto* close = button(Core::tr(u"Chiudi"_s), "outlined", u"close"_s);
-        connect(close, &QPushButton::clicked, this, [navigation] { navigation->closeSubPage(); });
-        inner->addWidget(close, 0, Qt::AlignRight);
-    }
-    v->addWidget(box);
+    v->addSpacing(120);
+    auto* text = label(Core::tr(u"Abbina prima il telefono (sezione Home)."_s), "heading");
+    text->setAlignment(Qt::AlignCenter);
+    v->addWidget(text);
 }
 
 } // namespace Pc::Ui

@@ -1,7 +1,6 @@
 #pragma once
-// The titled pages of the sections Home, Backup, WhatsApp and Invio rapido, and the
-// stand-ins for the viewers that other screens provide: a scrolling column at most 820
-// wide, centred at the top, with the title, the error banner and the section's content.
+// The titled pages of the sections Home, Backup and WhatsApp, and the page that asks to
+// pair a phone first: a scrolling column at most 820 wide, centred at the top, with the title, the error banner and the section's content.
 // Its cards follow the controller in place; the content is built again only when the set
 // of cards changes (phones paired, folder resolved, settings loaded) or the language does.
 #include "core/schedule/backupkind.h"
@@ -36,7 +35,7 @@ private:
     void buildHome(QVBoxLayout* v);
     void buildBackup(QVBoxLayout* v);
     void buildWhatsApp(QVBoxLayout* v);
-    void buildPlaceholder(QVBoxLayout* v);
+    void buildPairFirst(QVBoxLayout* v);
     // A start card whose button waits for the running backup; hidden meanwhile when asked.
     ActionCard* startCard(Core::Schedule::BackupKind kind, bool hiddenWhileRunning);
     QWidget* overdueCard();
