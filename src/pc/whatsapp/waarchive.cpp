@@ -26,13 +26,12 @@ const QString CHATS_SQL = u"SELECT c._id AS id, j.raw_string AS jid, c.subject A
                           "GROUP BY c._id\n"
                           "ORDER BY last DESC"_s;
 const QString MESSAGES_SQL_HEAD = u"SELECT m._id AS id, m.from_me AS from_me, m.timestamp AS ts, m.text_data AS text,\n"
-                                  "m.message_type AS type, m.sender_jid_row_id AS sender_row,\n"
-                                  "sj.raw_string AS sender, mm.file_path AS media\n"
+                                  "m.message_type AS type, m.sender_jid_row_id AS sender_row, mm.file_path AS media\n"
                                   "FROM message m\n"
-                                  "LEFT JOIN jid sj ON m.sender_jid_row_id = sj._id\n"
                                   "LEFT JOIN message_media mm ON mm.message_row_id = m._id\n"
                                   "WHERE "_s;
 const QString MESSAGES_SQL_TAIL = u"\nORDER BY m.timestamp"_s;
+const QString SENDER_SQL = u"SELECT raw_string AS sender FROM jid WHERE _id = ?"_s;
 
 constexpr qsizetype KEY_DIGITS = 9;
 constexpr qsizetype MIN_MATCH_DIGITS = 6;
@@ -229,10 +228,10 @@ QList<WaMessage> WaArchive::messages(qint64 chatId, const std::optional<QDateTim
     const int textCol = stmt.column(u"text"_s);
     const int typeCol = stmt.column(u"type"_s);
     const int senderRowCol = stmt.column(u"sender_row"_s);
-    const int senderCol = stmt.column(u"sender"_s);
     const int mediaCol = stmt.column(u"media"_s);
     LocalTimes localTimes;
-    // A chat's senders are few and repeat: each is named once.
+    // A chat's senders are few and repeat: each is looked up and named once, rather than
+    // joined to every message.
     QHash<qint64, std::optional<QString>> senderNames;
     QList<WaMessage> result;
     while (stmt.next()) {
@@ -248,7 +247,9 @@ QList<WaMessage> WaArchive::messages(qint64 chatId, const std::optional<QDateTim
         if (const auto senderRow = stmt.integer(senderRowCol)) {
             auto it = senderNames.constFind(*senderRow);
             if (it == senderNames.constEnd()) {
-                const auto sender = stmt.text(senderCol);
+                auto senderStmt = m_db.prepare(SENDER_SQL);
+                senderStmt.bind(1, *senderRow);
+                const auto sender = senderStmt.next() ? senderStmt.text(0) : std::nullopt;
                 it = senderNames.insert(*senderRow, sender ? std::optional<QString>(nameFor(*sender)) : std::nullopt);
             }
             m.sender = *it;

@@ -169,11 +169,17 @@ TEST_F(WaArchiveTest, MessageDatesKeepTheLocalWallTimeAcrossOffsetChanges)
         utc(4, 5, 15, 0),           utc(4, 5, 15, 59), utc(10, 4, 15, 0),   utc(10, 4, 15, 29, 59, 999),
         utc(10, 4, 15, 30),         utc(10, 4, 15, 59), utc(10, 26, 0, 59, 59, 999), utc(10, 26, 1, 0),
     };
+    // Senders cycle through none, a known address and a row missing from jid.
+    const char* const senderRows[] = {"NULL", "1", "999"};
     QString sql;
     qint64 id = 900;
-    for (const qint64 ms : instants)
-        sql += u"INSERT INTO message (_id, chat_row_id, from_me, timestamp, message_type) "
-               "VALUES (%1, 90, 1, %2, 0);\n"_s.arg(id++).arg(ms);
+    for (const qint64 ms : instants) {
+        sql += u"INSERT INTO message (_id, chat_row_id, from_me, sender_jid_row_id, timestamp, message_type) "
+               "VALUES (%1, 90, 0, %2, %3, 0);\n"_s.arg(id)
+                   .arg(QString::fromLatin1(senderRows[id % 3]))
+                   .arg(ms);
+        ++id;
+    }
     ASSERT_TRUE(WaFixtures::runSql(m_msgstore, sql));
     for (const char* zone : {"Europe/Rome", "Australia/Lord_Howe"}) {
         SCOPED_TRACE(zone);
@@ -189,6 +195,9 @@ TEST_F(WaArchiveTest, MessageDatesKeepTheLocalWallTimeAcrossOffsetChanges)
             EXPECT_EQ(date.date(), expected.date());
             EXPECT_EQ(date.time(), expected.time());
             EXPECT_EQ(date.offsetFromUtc(), expected.offsetFromUtc());
+            EXPECT_EQ(messages[i].sender, messages[i].id % 3 == 1
+                                              ? std::optional(archive.nameFor(u"393331234567@s.whatsapp.net"_s))
+                                              : std::nullopt);
         }
     }
 }
