@@ -50,10 +50,9 @@ QString digitsOf(const QString& s)
     return digits;
 }
 
-// Local wall times of instants read in time order. Asking the time zone for each of many
-// messages dominated reading a big chat, so the UTC offset is looked up once per hour and
-// reused when both ends of the hour agree; an hour holding a change is converted message by
-// message.
+// Local wall times of instants read in time order. Asking the time zone for every message was
+// a large part of reading a big chat, so the UTC offset is looked up once per hour and reused
+// when both ends of the hour agree; an hour holding a change is converted message by message.
 class LocalTimes {
 public:
     QDateTime at(qint64 ms)
