@@ -26,12 +26,12 @@ const QString CHATS_SQL = u"SELECT c._id AS id, j.raw_string AS jid, c.subject A
                           "GROUP BY c._id\n"
                           "ORDER BY last DESC"_s;
 const QString MESSAGES_SQL_HEAD = u"SELECT m._id AS id, m.from_me AS from_me, m.timestamp AS ts, m.text_data AS text,\n"
-                                  "m.message_type AS type, sj.raw_string AS sender, mm.file_path AS media\n"
+                                  "m.message_type AS type, m.sender_jid_row_id AS sender_row, mm.file_path AS media\n"
                                   "FROM message m\n"
-                                  "LEFT JOIN jid sj ON m.sender_jid_row_id = sj._id\n"
                                   "LEFT JOIN message_media mm ON mm.message_row_id = m._id\n"
                                   "WHERE "_s;
 const QString MESSAGES_SQL_TAIL = u"\nORDER BY m.timestamp"_s;
+const QString SENDER_SQL = u"SELECT raw_string AS sender FROM jid WHERE _id = ?"_s;
 
 constexpr qsizetype KEY_DIGITS = 9;
 constexpr qsizetype MIN_MATCH_DIGITS = 6;
@@ -49,6 +49,31 @@ QString digitsOf(const QString& s)
     }
     return digits;
 }
+
+// Local wall times of instants read in time order. Asking the time zone for every message was
+// a large part of reading a big chat, so the UTC offset is looked up once per hour and reused
+// when both ends of the hour agree; an hour holding a change is converted message by message.
+class LocalTimes {
+public:
+    QDateTime at(qint64 ms)
+    {
+        const qint64 hour = ms / HOUR_MS;
+        if (hour != m_hour) {
+            m_hour = hour;
+            const int start = offsetAt(hour * HOUR_MS);
+            m_offset = offsetAt(hour * HOUR_MS + HOUR_MS - 1) == start ? std::optional<int>(start) : std::nullopt;
+        }
+        return m_offset ? QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, *m_offset)
+                        : QDateTime::fromMSecsSinceEpoch(ms);
+    }
+
+private:
+    static constexpr qint64 HOUR_MS = 3'600'000;
+    static int offsetAt(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc(); }
+
+    qint64 m_hour = -1;
+    std::optional<int> m_offset;
+};
 
 struct ChatRow {
     qint64 id = 0;
@@ -201,8 +226,12 @@ QList<WaMessage> WaArchive::messages(qint64 chatId, const std::optional<QDateTim
     const int tsCol = stmt.column(u"ts"_s);
     const int textCol = stmt.column(u"text"_s);
     const int typeCol = stmt.column(u"type"_s);
-    const int senderCol = stmt.column(u"sender"_s);
+    const int senderRowCol = stmt.column(u"sender_row"_s);
     const int mediaCol = stmt.column(u"media"_s);
+    LocalTimes localTimes;
+    // A chat's senders are few and repeat: each is looked up and named once, rather than
+    // joined to every message.
+    QHash<qint64, std::optional<QString>> senderNames;
     QList<WaMessage> result;
     while (stmt.next()) {
         const auto ts = stmt.integer(tsCol);
@@ -211,13 +240,21 @@ QList<WaMessage> WaArchive::messages(qint64 chatId, const std::optional<QDateTim
         WaMessage m;
         m.id = stmt.integer(idCol).value_or(0);
         m.fromMe = stmt.integer(fromMeCol) == 1;
-        m.date = QDateTime::fromMSecsSinceEpoch(*ts);
+        m.date = localTimes.at(*ts);
         m.text = stmt.text(textCol).value_or(QString());
         m.type = static_cast<int>(stmt.integer(typeCol).value_or(0));
-        if (const auto sender = stmt.text(senderCol))
-            m.sender = nameFor(*sender);
+        if (const auto senderRow = stmt.integer(senderRowCol)) {
+            auto it = senderNames.constFind(*senderRow);
+            if (it == senderNames.constEnd()) {
+                auto senderStmt = m_db.prepare(SENDER_SQL);
+                senderStmt.bind(1, *senderRow);
+                const auto sender = senderStmt.next() ? senderStmt.text(0) : std::nullopt;
+                it = senderNames.insert(*senderRow, sender ? std::optional<QString>(nameFor(*sender)) : std::nullopt);
+            }
+            m.sender = *it;
+        }
         m.media = stmt.text(mediaCol);
-        result.append(m);
+        result.append(std::move(m));
     }
     return result;
 }

@@ -22,3 +22,6 @@ struct WaMessage {
 };
 
 } // namespace Pc::WhatsApp
+
+// Every member moves by its bytes: a big chat's list grows without moving each message.
+Q_DECLARE_TYPEINFO(Pc::WhatsApp::WaMessage, Q_RELOCATABLE_TYPE);

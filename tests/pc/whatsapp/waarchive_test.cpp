@@ -4,6 +4,7 @@
 #include "pc/sqlite/sqliteerror.h"
 #include "pc/whatsapp/phonenames.h"
 #include "pc/whatsapp/waformatexception.h"
+#include "tests/core/schedule/scopedtimezone.h"
 #include "tests/pc/whatsapp/wafixtures.h"
 #include "tests/support/testsupport.h"
 
@@ -154,6 +155,51 @@ TEST_F(WaArchiveTest, MessagesCarrySenderMediaAndKind)
     EXPECT_EQ(WaMessage::kindLabelFor(13), u"🎞️ GIF"_s);
     EXPECT_NE(WaMessage::kindLabelFor(1), u"📷 Foto"_s);
     Core::setLanguage(u"it"_s);
+}
+
+TEST_F(WaArchiveTest, MessageDatesKeepTheLocalWallTimeAcrossOffsetChanges)
+{
+    const auto utc = [](int month, int day, int h, int m, int s = 0, int ms = 0) {
+        return QDateTime(QDate(2025, month, day), QTime(h, m, s, ms), Qt::UTC).toMSecsSinceEpoch();
+    };
+    // Rome changes on whole UTC hours, Lord Howe (half an hour) on Apr 5 at 15:00 and inside an
+    // hour on Oct 4 at 15:30 UTC.
+    const qint64 instants[] = {
+        utc(3, 30, 0, 59, 59, 999), utc(3, 30, 1, 0),  utc(3, 30, 1, 30),   utc(4, 5, 14, 59, 59, 999),
+        utc(4, 5, 15, 0),           utc(4, 5, 15, 59), utc(10, 4, 15, 0),   utc(10, 4, 15, 29, 59, 999),
+        utc(10, 4, 15, 30),         utc(10, 4, 15, 59), utc(10, 26, 0, 59, 59, 999), utc(10, 26, 1, 0),
+    };
+    // Senders cycle through none, a known address and a row missing from jid.
+    const char* const senderRows[] = {"NULL", "1", "999"};
+    QString sql;
+    qint64 id = 900;
+    for (const qint64 ms : instants) {
+        sql += u"INSERT INTO message (_id, chat_row_id, from_me, sender_jid_row_id, timestamp, message_type) "
+               "VALUES (%1, 90, 0, %2, %3, 0);\n"_s.arg(id)
+                   .arg(QString::fromLatin1(senderRows[id % 3]))
+                   .arg(ms);
+        ++id;
+    }
+    ASSERT_TRUE(WaFixtures::runSql(m_msgstore, sql));
+    for (const char* zone : {"Europe/Rome", "Australia/Lord_Howe"}) {
+        SCOPED_TRACE(zone);
+        const ScopedTimeZone tz(zone);
+        auto archive = openFull();
+        const QList<WaMessage> messages = archive.messages(90);
+        ASSERT_EQ(messages.size(), std::ssize(instants));
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            const QDateTime expected = QDateTime::fromMSecsSinceEpoch(instants[i]);
+            SCOPED_TRACE(qPrintable(expected.toString(Qt::ISODateWithMs)));
+            const QDateTime& date = messages[i].date;
+            EXPECT_EQ(date, expected);
+            EXPECT_EQ(date.date(), expected.date());
+            EXPECT_EQ(date.time(), expected.time());
+            EXPECT_EQ(date.offsetFromUtc(), expected.offsetFromUtc());
+            EXPECT_EQ(messages[i].sender, messages[i].id % 3 == 1
+                                              ? std::optional(archive.nameFor(u"393331234567@s.whatsapp.net"_s))
+                                              : std::nullopt);
+        }
+    }
 }
 
 TEST_F(WaArchiveTest, NameForPrefersSubjectThenContactsThenPhoneBook)
