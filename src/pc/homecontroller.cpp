@@ -164,6 +164,15 @@ std::optional<Core::Transfer::PairLink> HomeController::pairLink() const
     return m_pairing->pairLink(m_localIps);
 }
 
+QStringList HomeController::pairedPhoneNames() const
+{
+    QStringList names;
+    if (m_settings)
+        for (const auto& phone : m_settings->pairedPhones)
+            names.append(phone.alias);
+    return names;
+}
+
 QString HomeController::pairingCode() const { return m_pairing ? m_pairing->code() : QString(); }
 
 Core::Transfer::Receiver* HomeController::receiver() const { return m_receiver.data(); }

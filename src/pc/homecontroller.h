@@ -97,6 +97,8 @@ public:
     // State. settings() is null until loaded; a screen that changes it calls saveSettings().
     Settings::PcSettings* settings() { return m_settings.get(); }
     const Settings::PcSettings* settings() const { return m_settings.get(); }
+    // The paired phones' names, in the settings' order; empty until the settings are loaded.
+    QStringList pairedPhoneNames() const;
     const std::optional<DeviceInfo>& pcInfo() const { return m_pcInfo; }
     const QStringList& localIps() const { return m_localIps; }
     QString pairingCode() const;

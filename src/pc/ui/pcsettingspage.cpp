@@ -89,19 +89,8 @@ void PcSettingsPage::rebuild()
 {
     m_spaceLine = nullptr;
     const int scroll = verticalScrollBar()->value();
-    auto* outer = new QWidget;
-    outer->setObjectName(u"page"_s);
-    auto* centre = new QHBoxLayout(outer);
-    centre->setContentsMargins(24, 24, 24, 32);
-    auto* column = new QWidget;
-    column->setMaximumWidth(820);
-    m_column = new QVBoxLayout(column);
-    m_column->setContentsMargins(0, 0, 0, 0);
+    QWidget* outer = centredColumn(820, &m_column);
     m_column->setSpacing(14);
-    // Up to the column's maximum width, centred.
-    centre->addStretch(1);
-    centre->addWidget(column, 1000, Qt::AlignTop);
-    centre->addStretch(1);
     m_column->addWidget(label(Core::tr(u"Impostazioni"_s), "title"));
     if (m_context.controller.settings()) {
         switch (m_shown) {

@@ -57,7 +57,7 @@ QString SectionPage::structure() const
     const HomeController& controller = m_context.controller;
     return QString::number(int(m_context.navigation.section())) + u'|' + QString::number(controller.settings() != nullptr)
            + u'|' + QString::number(pairingShown(controller)) + u'|' + controller.backupDir().value_or(QString()) + u'|'
-           + phoneNames().join(u'\n');
+           + m_context.controller.pairedPhoneNames().join(u'\n');
 }
 
 void SectionPage::refresh(HomeChanges what)
@@ -109,15 +109,6 @@ void SectionPage::build()
         outer->adjustSize();
         verticalScrollBar()->setValue(scroll);
     }
-}
-
-QStringList SectionPage::phoneNames() const
-{
-    QStringList names;
-    if (const auto* settings = m_context.controller.settings())
-        for (const auto& phone : settings->pairedPhones)
-            names.append(phone.alias);
-    return names;
 }
 
 BackupCard* SectionPage::backupCard(bool onlyWhileRunning)
@@ -265,7 +256,7 @@ QWidget* SectionPage::overdueCard()
 void SectionPage::buildBackup(QVBoxLayout* v)
 {
     HomeController* controller = &m_context.controller;
-    const bool ready = controller->backupDir() && !phoneNames().isEmpty();
+    const bool ready = controller->backupDir() && !controller->pairedPhoneNames().isEmpty();
     v->addWidget(backupCard(false));
     v->addWidget(startCard(BackupKind::Data, true));
     addPendingNote(v);
@@ -276,7 +267,7 @@ void SectionPage::buildBackup(QVBoxLayout* v)
     auto* restoreCard = new ActionCard(restore);
     v->addWidget(restoreCard);
     if (ready) {
-        auto* apps = new SavedAppsCard(*controller->backupDir(), phoneNames());
+        auto* apps = new SavedAppsCard(*controller->backupDir(), controller->pairedPhoneNames());
         m_live.add(HomeChange::BackupState, [apps] { apps->reload(); });
         v->addWidget(apps);
     }
@@ -308,8 +299,8 @@ void SectionPage::buildWhatsApp(QVBoxLayout* v)
                             Core::tr(u"Apri"_s), false, {}, [navigation] { navigation->openProtectedViewer(); }};
     v->addWidget(new CardGrid({new ActionCard(read), new ActionCard(client)}));
     addPendingNote(v);
-    if (controller->backupDir() && !phoneNames().isEmpty()) {
-        auto* versions = new WhatsAppVersionsCard(*controller->backupDir(), phoneNames(), m_context.showMessage);
+    if (controller->backupDir() && !controller->pairedPhoneNames().isEmpty()) {
+        auto* versions = new WhatsAppVersionsCard(*controller->backupDir(), controller->pairedPhoneNames(), m_context.showMessage);
         m_live.add(HomeChange::BackupState | HomeChange::WhatsAppStore, [versions] { versions->reload(); });
         v->addWidget(versions);
     } else {

@@ -42,7 +42,6 @@ private:
     // The backup card; shown only while a backup runs when asked.
     BackupCard* backupCard(bool onlyWhileRunning);
     void addPendingNote(QVBoxLayout* v);
-    QStringList phoneNames() const;
 
     HomeContext& m_context;
     Screens::PageKind m_kind;

@@ -64,7 +64,7 @@ QWidget* labelled(QLabel* caption, QWidget* control)
 
 DuplicatesPage::DuplicatesPage(HomeContext& context, QWidget* parent)
     : QScrollArea(parent), m_context(context),
-      m_dups(new Duplicates::DuplicatesController(backupRoot(), phoneNames(), this)), m_model(new DupGroupModel(this))
+      m_dups(new Duplicates::DuplicatesController(backupRoot(), m_context.controller.pairedPhoneNames(), this)), m_model(new DupGroupModel(this))
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -80,29 +80,10 @@ QString DuplicatesPage::backupRoot() const
     return m_context.controller.backupDir().value_or(QString());
 }
 
-QStringList DuplicatesPage::phoneNames() const
-{
-    QStringList names;
-    if (const auto* settings = m_context.controller.settings())
-        for (const auto& phone : settings->pairedPhones)
-            names.append(phone.alias);
-    return names;
-}
-
 QWidget* DuplicatesPage::buildContent()
 {
-    auto* outer = new QWidget;
-    outer->setObjectName(u"page"_s);
-    auto* centre = new QHBoxLayout(outer);
-    centre->setContentsMargins(24, 24, 24, 32);
-    auto* column = new QWidget;
-    column->setMaximumWidth(SectionPage::MAX_COLUMN_WIDTH);
-    auto* v = new QVBoxLayout(column);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(16);
-    centre->addStretch(1);
-    centre->addWidget(column, 1000, Qt::AlignTop);
-    centre->addStretch(1);
+    QVBoxLayout* v = nullptr;
+    QWidget* outer = centredColumn(SectionPage::MAX_COLUMN_WIDTH, &v);
 
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
@@ -260,8 +241,8 @@ void DuplicatesPage::refresh(HomeChanges what)
 {
     if (what & (HomeChange::PairedPhones | HomeChange::Folders | HomeChange::Settings)) {
         // The home screen shows this page only with a backup folder and a paired phone.
-        if (!backupRoot().isEmpty() && !phoneNames().isEmpty())
-            m_dups->setSources(backupRoot(), phoneNames());
+        if (!backupRoot().isEmpty() && !m_context.controller.pairedPhoneNames().isEmpty())
+            m_dups->setSources(backupRoot(), m_context.controller.pairedPhoneNames());
     }
     if (what & HomeChange::Language)
         retranslate();

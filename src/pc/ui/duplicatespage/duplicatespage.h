@@ -39,7 +39,6 @@ private:
     void showState(Duplicates::DupsChanges what);
     void fillPhones();
     QString backupRoot() const;
-    QStringList phoneNames() const;
 
     HomeContext& m_context;
     Duplicates::DuplicatesController* m_dups;

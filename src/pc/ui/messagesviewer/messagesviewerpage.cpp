@@ -18,7 +18,7 @@ MessagesViewerPage::MessagesViewerPage(HomeContext& context, QWidget* parent) : 
     HomeController* controller = &context.controller;
     MessagesView::Inputs inputs;
     inputs.backupRoot = controller->backupDir().value_or(QString());
-    inputs.phones = phoneNames();
+    inputs.phones = m_context.controller.pairedPhoneNames();
     inputs.backupRunning = controller->backupRunning();
     inputs.startBackup = [controller] {
         if (!controller->backupRunning())
@@ -36,22 +36,13 @@ MessagesViewerPage::MessagesViewerPage(HomeContext& context, QWidget* parent) : 
     v->addWidget(m_view);
 }
 
-QStringList MessagesViewerPage::phoneNames() const
-{
-    QStringList names;
-    if (const auto* settings = m_context.controller.settings())
-        for (const auto& phone : settings->pairedPhones)
-            names.append(phone.alias);
-    return names;
-}
-
 void MessagesViewerPage::refresh(HomeChanges what)
 {
     const HomeController& controller = m_context.controller;
     if (what & HomeChange::Language)
         m_view->retranslate();
     if (what & (HomeChange::Settings | HomeChange::PairedPhones))
-        m_view->setPhones(phoneNames());
+        m_view->setPhones(m_context.controller.pairedPhoneNames());
     if (what & HomeChange::Folders)
         m_view->setBackupRoot(controller.backupDir().value_or(QString()));
     if (what & (HomeChange::Activity | HomeChange::BackupState | HomeChange::Clock))

@@ -21,8 +21,6 @@ public:
     MessagesView* view() const { return m_view; }
 
 private:
-    QStringList phoneNames() const;
-
     HomeContext& m_context;
     MessagesView* m_view = nullptr;
 };

@@ -74,13 +74,10 @@ WhatsAppViewerPage* WhatsAppViewerPage::fromContext(HomeContext& context)
 {
     HomeController* controller = &context.controller;
     const auto* settings = controller->settings();
-    QStringList phones;
+    const QStringList phones = controller->pairedPhoneNames();
     QString root = Settings::PcSettings::defaultBackupFolder();
-    if (settings) {
-        for (const auto& phone : settings->pairedPhones)
-            phones.append(phone.alias);
+    if (settings)
         root = settings->backupFolder.value_or(root);
-    }
     Screens::WhatsAppViewerInputs inputs{controller->backupDir().value_or(root), phones,
                                          [controller] { return controller->settings(); },
                                          [controller] { return controller->saveSettings(); },
