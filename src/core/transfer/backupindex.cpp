@@ -60,7 +60,10 @@ BackupIndex readIndexFile(const QString& phoneFolder)
     const int fd = openIndexFile(StorePaths::openStoreFolder(phoneFolder, {}, false), RealFolder::Access::Read);
     if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return {}; // a missing (or unreadable) file is an empty index
-    return BackupIndex::parse(file.readAll());
+    const QByteArray text = file.readAll();
+    BackupIndex index = BackupIndex::parse(text);
+    index.setEndsWithLineFeed(text.isEmpty() || text.endsWith('\n'));
+    return index;
 }
 
 // True when the file's last line lacks its line feed (an append cut short by a full
@@ -75,8 +78,9 @@ bool endsMidLine(const RealFolder& folder)
     return file.seek(file.size() - 1) && file.getChar(&last) && last != '\n';
 }
 
-// Writes the lines; returns the error text on failure.
-std::optional<QString> writeIndex(const QString& phoneFolder, const QByteArray& lines, bool rewrite)
+// Writes the lines; returns the error text on failure. The file's end is looked at before an
+// append only when this process did not write it last (lineFeedKnown).
+std::optional<QString> writeIndex(const QString& phoneFolder, const QByteArray& lines, bool rewrite, bool lineFeedKnown)
 {
     try {
         const RealFolder folder = StorePaths::openStoreFolder(phoneFolder, {}, true);
@@ -85,7 +89,7 @@ std::optional<QString> writeIndex(const QString& phoneFolder, const QByteArray& 
             writeFileAtomically(folder.path() + u'/' + INDEX_FILE_NAME, lines);
             return std::nullopt;
         }
-        const QByteArray text = endsMidLine(folder) ? '\n' + lines : lines;
+        const QByteArray text = !lineFeedKnown && endsMidLine(folder) ? '\n' + lines : lines;
         QFile file;
         const int fd = openIndexFile(folder, RealFolder::Access::AppendOrCreate);
         if (fd < 0)
@@ -208,8 +212,19 @@ QCoro::Task<void> BackupIndex::merge(QString phoneFolder, Updates updates)
         for (const QString& path : changed)
             lines += lineOf(path, *index->find(path));
     }
-    auto writing = QtConcurrent::run([key, lines, rewrite] { return writeIndex(key, lines, rewrite); });
-    const auto error = co_await writing;
+    const bool lineFeedKnown = index->m_endsWithLineFeed;
+    std::optional<QString> error;
+    if (rewrite) {
+        auto writing = QtConcurrent::run([key, lines, lineFeedKnown] { return writeIndex(key, lines, true, lineFeedKnown); });
+        error = co_await writing;
+    } else {
+        // An append of a few lines costs less than handing it to a worker and back (a
+        // verified backup appends one line per file), as the received bytes themselves are
+        // written on this thread.
+        error = writeIndex(key, lines, false, lineFeedKnown);
+    }
+    // A failed write may have left part of a line: the next append looks at the end again.
+    index->m_endsWithLineFeed = !error;
     if (error) {
         Log::e(u"Indice del backup non aggiornato"_s, *error);
         co_return;

@@ -40,6 +40,10 @@ public:
     // Lines the file holds as far as this process knows.
     qint64 lineCount() const { return m_lineCount; }
 
+    // Known to end with a whole line (or to be empty or missing) because this process read
+    // or wrote it last; otherwise an append looks at the file's last byte first.
+    void setEndsWithLineFeed(bool known) { m_endsWithLineFeed = known; }
+
     // Forgets every cached index (tests only).
     static void clearCacheForTests();
 
@@ -54,6 +58,7 @@ private:
     std::vector<Entry> m_entries;
     QHash<QString, std::size_t> m_positions;
     qint64 m_lineCount = 0;
+    bool m_endsWithLineFeed = false;
 };
 
 } // namespace Core::Transfer

@@ -2,6 +2,7 @@
 
 #include "core/atomicfile.h"
 #include "core/errors.h"
+#include "core/filefacts.h"
 #include "core/isodatetime.h"
 #include "core/jsonutil.h"
 #include "core/log.h"
@@ -79,6 +80,11 @@ void PartRecords::remember(const QString& phoneFolder, const QString& relativePa
 
 void PartRecords::forget(const QString& phoneFolder, const QString& relativePath)
 {
+    // Called twice for every stored file, while a records file exists only after a failed
+    // upload: one lstat settles the common case. When it finds a file, the folders are
+    // still checked on the way to it as before.
+    if (!fileFacts(phoneFolder + u'/' + PART_RECORDS_FILE_NAME))
+        return;
     Json records = readRecords(phoneFolder);
     if (records.erase(toStd(relativePath)) > 0)
         writeRecords(phoneFolder, records);

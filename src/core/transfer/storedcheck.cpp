@@ -6,12 +6,12 @@
 namespace Core::Transfer {
 namespace {
 
-StoredState checkOne(const StoredCheck& check)
+StoredState checkOne(const StoredCheck& check, RealFolderMemo& folders)
 {
-    if (StorePlacement::holds(check.phoneFolder, check.relative, check.size, check.modified) ||
+    if (StorePlacement::holds(check.phoneFolder, check.relative, check.size, check.modified, folders) ||
         (check.mayWrite && StorePaths::linkFromOtherVersion(check.target, check.size, check.modified)))
         return StoredState{true, 0};
-    return StoredState{false, StorePlacement::resumeOffset(check.phoneFolder, check.relative, check.size, check.modified)};
+    return StoredState{false, StorePlacement::resumeOffset(check.phoneFolder, check.relative, check.size, check.modified, folders)};
 }
 
 } // namespace
@@ -20,8 +20,9 @@ std::vector<StoredState> checkStored(const std::vector<StoredCheck>& checks)
 {
     std::vector<StoredState> states;
     states.reserve(checks.size());
+    RealFolderMemo folders;
     for (const StoredCheck& check : checks)
-        states.push_back(checkOne(check));
+        states.push_back(checkOne(check, folders));
     return states;
 }
 

@@ -199,6 +199,17 @@ bool StorePaths::isRealStoreFolder(const QString& phoneFolder, const QString& re
     return opensStoreFolder(phoneFolder, relativeFolder, false);
 }
 
+bool RealFolderMemo::isReal(const QString& phoneFolder, const QString& relativeFolder)
+{
+    const QString key = phoneFolder + u'\n' + relativeFolder;
+    const auto known = m_known.constFind(key);
+    if (known != m_known.constEnd())
+        return *known;
+    const bool real = StorePaths::isRealStoreFolder(phoneFolder, relativeFolder);
+    m_known.insert(key, real);
+    return real;
+}
+
 QString StorePaths::folderOf(const QString& relativePath)
 {
     const qsizetype slash = relativePath.lastIndexOf(u'/');

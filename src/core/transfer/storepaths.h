@@ -5,6 +5,7 @@
 #include "platform/realfolder.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -62,6 +63,18 @@ public:
     // Tests: run before each hard link of linkFromOtherVersion, on the thread that links;
     // false makes the link fail as on disks that cannot link (FAT, exFAT). Empty: none.
     static void setHardLinkHookForTests(std::function<bool()> hook);
+};
+
+// Which store folders were found real during one pass over many files, most of which share
+// a few folders: each folder's chain of real folders is opened once instead of per file.
+// A folder made during the pass still counts as missing; its files are then only asked for
+// again, never taken as stored.
+class RealFolderMemo {
+public:
+    bool isReal(const QString& phoneFolder, const QString& relativeFolder);
+
+private:
+    QHash<QString, bool> m_known; // phone folder and relative folder, joined by a line feed
 };
 
 } // namespace Core::Transfer

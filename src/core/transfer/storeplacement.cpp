@@ -57,16 +57,16 @@ QString StorePlacement::pathIn(const QString& phoneFolder, const QString& relati
 }
 
 bool StorePlacement::holds(const QString& phoneFolder, const QString& relativePath, qint64 size,
-                           const std::optional<QDateTime>& modified)
+                           const std::optional<QDateTime>& modified, RealFolderMemo& folders)
 {
-    return StorePaths::isRealStoreFolder(phoneFolder, StorePaths::folderOf(relativePath)) &&
+    return folders.isReal(phoneFolder, StorePaths::folderOf(relativePath)) &&
            StorePaths::sameFile(pathIn(phoneFolder, relativePath), size, modified);
 }
 
 qint64 StorePlacement::resumeOffset(const QString& phoneFolder, const QString& relativePath, qint64 size,
-                                    const std::optional<QDateTime>& modified)
+                                    const std::optional<QDateTime>& modified, RealFolderMemo& folders)
 {
-    if (!StorePaths::isRealStoreFolder(phoneFolder, StorePaths::folderOf(relativePath)))
+    if (!folders.isReal(phoneFolder, StorePaths::folderOf(relativePath)))
         return 0;
     const auto work = fileFacts(StorePaths::workFileFor(pathIn(phoneFolder, relativePath)));
     if (!work || work->type != FileFacts::Type::File || work->size < 1 || work->size >= size)

@@ -6,6 +6,7 @@
 // each stored file: the second one gets a free numbered name of its own. One per
 // prepare-upload, on the receiver's event loop; the session code asks it for each file.
 #include "core/transfer/backupindex.h"
+#include "core/transfer/storepaths.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -29,14 +30,14 @@ public:
     QString pathOf(const QString& relativePath) const { return pathIn(m_phoneFolder, relativePath); }
     static QString pathIn(const QString& phoneFolder, const QString& relativePath);
     // True when the store holds this file at relativePath: a regular file of that size
-    // and time, reached through real folders only.
+    // and time, reached through real folders only (as folders tells).
     // Both read only the disk, so that they may run on a worker.
     static bool holds(const QString& phoneFolder, const QString& relativePath, qint64 size,
-                      const std::optional<QDateTime>& modified);
+                      const std::optional<QDateTime>& modified, RealFolderMemo& folders);
     // The length of the kept work file of relativePath when it belongs to this very file
     // (same announced size and time) and is shorter than it; else 0.
     static qint64 resumeOffset(const QString& phoneFolder, const QString& relativePath, qint64 size,
-                               const std::optional<QDateTime>& modified);
+                               const std::optional<QDateTime>& modified, RealFolderMemo& folders);
 
     static constexpr int MAX_NUMBERED_NAMES = 1000;
 

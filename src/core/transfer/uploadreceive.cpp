@@ -50,6 +50,19 @@ void storeWorkFile(const Platform::RealFolder& folder, const QString& workName, 
 
 } // namespace
 
+std::shared_ptr<const Platform::RealFolder> UploadSessions::storeFolderOf(Session& session, const PendingFile& file, bool create)
+{
+    const QString relativeFolder = StorePaths::folderOf(file.relative);
+    const QString key = file.phoneFolder + u'\n' + relativeFolder;
+    if (!session.keptFolder || session.keptFolderPath != key) {
+        session.keptFolder.reset(); // one folder held open at a time
+        session.keptFolder = std::make_shared<const Platform::RealFolder>(
+            StorePaths::openStoreFolder(file.phoneFolder, relativeFolder, create));
+        session.keptFolderPath = key;
+    }
+    return session.keptFolder;
+}
+
 QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpResponse& response)
 {
     const std::shared_ptr<Session> session = m_sessions.value(request.queryValue(u"sessionId"_s));
@@ -77,11 +90,12 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
     touch(fingerprint);
 
     QString target = pending.file;
-    Platform::RealFolder folder;
+    std::shared_ptr<const Platform::RealFolder> folder;
     if (!isBackup) {
         const QString root = co_await callbacks.destination();
-        folder = openTargetFolder(QDir(root).filePath(StorePaths::safeName(session->folderAlias)), {});
-        target = StorePaths::freeName(folder.path(), StorePaths::safeName(pending.fileName), m_reservedNames);
+        folder = std::make_shared<const Platform::RealFolder>(
+            openTargetFolder(QDir(root).filePath(StorePaths::safeName(session->folderAlias)), {}));
+        target = StorePaths::freeName(folder->path(), StorePaths::safeName(pending.fileName), m_reservedNames);
         if (callbacks.onReceiving)
             callbacks.onReceiving(alias, pending.fileName);
     }
@@ -114,14 +128,14 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
         if (!ownsTarget)
             throw FileSystemError(u"Il file è già in ricezione"_s, target);
         if (isBackup)
-            folder = openTargetFolder(pending.phoneFolder, StorePaths::folderOf(pending.relative));
+            folder = storeFolderOf(*session, pending, true);
         if (StorePaths::isLink(target))
             throw FileSystemError(u"La destinazione è un collegamento: rifiutata"_s, target);
         const qint64 resumeAt = requestedOffset > 0 && requestedOffset == pending.offset ? requestedOffset : 0;
         // A new work file belongs to this file alone; a kept one keeps its record.
         if (isBackup && resumeAt == 0)
             PartRecords::forget(pending.phoneFolder, pending.relative);
-        PartFile part(folder, workName, resumeAt);
+        PartFile part(*folder, workName, resumeAt);
         workKept = isBackup;
         std::optional<StreamDigest> digest;
         if (verified) {
@@ -166,7 +180,7 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
         if (digest) {
             arrivedDigest = digest->hex();
         } else {
-            storeWorkFile(folder, workName, targetName);
+            storeWorkFile(*folder, workName, targetName);
             if (isBackup && resumeAt > 0)
                 PartRecords::forget(pending.phoneFolder, pending.relative);
         }
@@ -178,6 +192,7 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
 
     if (!failure.isEmpty()) {
         Log::e(u"Ricezione di "_s + pending.fileName + u" interrotta"_s, failure);
+        session->keptFolder.reset();
         if (!request.bodyComplete())
             response.setClose();
         if (activity)
@@ -196,7 +211,8 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
         if (!isBackup) {
             if (callbacks.onStatus)
                 callbacks.onStatus(tr(u"La ricezione di \"{a}\" si è interrotta. Riprova l'invio."_s, pending.fileName));
-            folder.remove(workName);
+            if (folder)
+                folder->remove(workName);
         }
         Receiver::json(response, 500, Json{{"message", toStd(tr(u"Ricezione interrotta"_s))}});
         co_return;

@@ -26,6 +26,10 @@ class HttpRequest;
 class HttpResponse;
 } // namespace Core::Http
 
+namespace Platform {
+class RealFolder;
+}
+
 namespace Core::Transfer {
 
 class Receiver;
@@ -88,6 +92,9 @@ private:
     void addSession(std::shared_ptr<Session> session);
     // A file of the session is stored: it leaves the session, and an empty session goes.
     void finishFile(Session& session, const QString& fileId);
+    // The store folder of a backup file (created when missing and create is true): the
+    // session's kept one when the file goes where the last one went. Throws FileSystemError.
+    static std::shared_ptr<const Platform::RealFolder> storeFolderOf(Session& session, const PendingFile& file, bool create);
     // Marks the phone as active now: its sessions are kept for the idle limit from here.
     void touch(const QString& fingerprint);
     void dropIdleSessions();

@@ -34,6 +34,11 @@ struct UploadSessions::Session {
     QString folderAlias; // the alias stored at pairing: names the phone's folders
     bool isBackup = false;
     QHash<QString, PendingFile> files;
+    // The store folder the last backup file went to, kept open: the next file of the same
+    // folder and the confirmation of a verified file skip opening the chain of real folders
+    // again. Dropped after a failure, so that a folder removed meanwhile is opened afresh.
+    QString keptFolderPath; // phone folder and relative folder, joined by a line feed
+    std::shared_ptr<const Platform::RealFolder> keptFolder;
 };
 
 // A backup upload in flight, so that the user's stop can drop its connection.

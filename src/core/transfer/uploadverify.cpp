@@ -56,13 +56,12 @@ QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
     const bool same = clientDigest.toLower() == pending.arrivedDigest;
     QString failure;
     try {
-        const Platform::RealFolder folder =
-            StorePaths::openStoreFolder(pending.phoneFolder, StorePaths::folderOf(pending.relative), false);
+        const auto folder = storeFolderOf(*session, pending, false);
         if (!same) {
-            folder.remove(workName);
+            folder->remove(workName);
         } else if (m_reservedNames.contains(pending.file)) {
             throw FileSystemError(u"Il file è già in ricezione"_s, pending.file);
-        } else if (const int error = folder.rename(workName, targetName)) {
+        } else if (const int error = folder->rename(workName, targetName)) {
             throw FileSystemError(u"Impossibile rinominare il file ricevuto"_s, pending.file, error);
         }
     } catch (const VellmoraError& e) {
@@ -70,6 +69,7 @@ QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
     }
     PartRecords::forget(pending.phoneFolder, pending.relative);
     if (!same || !failure.isEmpty()) {
+        session->keptFolder.reset();
         if (activity)
             activity->bytesReceived -= pending.arrivedBytes;
         if (!same) {
