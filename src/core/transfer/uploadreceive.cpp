@@ -234,8 +234,7 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
         activity->filesSaved += 1;
         activity->bytesSaved += pending.size;
         activity->currentFile = pending.fileName;
-        activity->updated = m_clock();
-        notify(*activity);
+        noticeFileStored(*activity);
     } else if (!isBackup) {
         Log::i(u"Salvato "_s + target + u" ("_s + QString::number(pending.size) + u" byte)"_s);
         if (callbacks.onReceived)

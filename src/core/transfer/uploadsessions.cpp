@@ -21,6 +21,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -72,6 +73,8 @@ UploadSessions::UploadSessions(Receiver& receiver, Clock clock)
     : m_receiver(receiver), m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
 {
     QObject::connect(&m_idleSweep, &QTimer::timeout, &m_receiver, [this] { dropIdleSessions(); });
+    m_noticePause.setSingleShot(true);
+    QObject::connect(&m_noticePause, &QTimer::timeout, &m_receiver, [this] { deliverDueNotices(); });
     m_storeWork.setMaxThreadCount(STORE_WORKERS);
 }
 
@@ -327,6 +330,28 @@ void UploadSessions::notify(const BackupActivity& activity) const
 {
     if (m_receiver.callbacks().onActivity)
         m_receiver.callbacks().onActivity(activity);
+}
+
+void UploadSessions::noticeFileStored(BackupActivity& activity)
+{
+    if (m_noticePause.isActive()) {
+        m_noticesDue.insert(activity.fingerprint);
+        return;
+    }
+    activity.updated = m_clock();
+    notify(activity);
+    m_noticePause.start(PROGRESS_INTERVAL);
+}
+
+void UploadSessions::deliverDueNotices()
+{
+    const QSet<QString> due = std::exchange(m_noticesDue, {});
+    for (const QString& fingerprint : due) {
+        if (const auto activity = m_activities.value(fingerprint)) {
+            activity->updated = m_clock();
+            notify(*activity);
+        }
+    }
 }
 
 QCoro::Task<> UploadSessions::cancel(Http::HttpRequest& request, Http::HttpResponse& response)

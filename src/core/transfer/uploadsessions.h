@@ -88,6 +88,11 @@ private:
                           QString fileId, QByteArray clientDigest);
     void bookActivity(const Session& session, qint64 skipped);
     void notify(const BackupActivity& activity) const;
+    // A stored file's notice: at most one per PROGRESS_INTERVAL, so that thousands of small
+    // files do not redraw the window thousands of times; the last one of a burst follows
+    // when the interval ends.
+    void noticeFileStored(BackupActivity& activity);
+    void deliverDueNotices();
     void removeBackupSessionsOf(const QString& fingerprint);
     void addSession(std::shared_ptr<Session> session);
     // A file of the session is stored: it leaves the session, and an empty session goes.
@@ -109,6 +114,8 @@ private:
     QHash<QString, std::chrono::steady_clock::time_point> m_lastUse; // per phone fingerprint
     std::chrono::milliseconds m_idleLimit = SESSION_IDLE_LIMIT;
     QTimer m_idleSweep;
+    QTimer m_noticePause;       // runs for PROGRESS_INTERVAL after each stored file's notice
+    QSet<QString> m_noticesDue; // fingerprints whose stored files were not told yet
     StoreSpace::Probe m_spaceProbe = &StoreSpace::measure;
     std::function<void(QByteArray&)> m_chunkHook;
     // The store checks of prepare-uploads, copies of WhatsApp files included: off the loop,

@@ -91,8 +91,7 @@ QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
         activity->filesVerified += 1;
         activity->bytesSaved += pending.size;
         activity->currentFile = pending.fileName;
-        activity->updated = m_clock();
-        notify(*activity);
+        noticeFileStored(*activity);
     }
     // The digest joins the file's index entry; a failed write is logged by the index.
     const QPointer<Receiver> alive(&m_receiver);

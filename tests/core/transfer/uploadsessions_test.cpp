@@ -399,6 +399,26 @@ TEST_F(UploadSessionsTest, CancelEndsTheBackupAsDoneOrInterrupted)
     EXPECT_EQ(activity()->speed, 0);
 }
 
+TEST_F(UploadSessionsTest, StoredFilesAreToldInFewNoticesAndTheLastOneIsNeverHeldBack)
+{
+    constexpr int FILES = 40;
+    Json offered = Json::object();
+    QHash<QString, QByteArray> contents;
+    for (int i = 0; i < FILES; ++i) {
+        const QString id = u"f"_s + QString::number(i);
+        offered[id.toStdString()] = file(u"DCIM/"_s + id + u".bin"_s, 3);
+        contents.insert(id, "abc");
+    }
+    const qsizetype before = m_activities.size();
+    for (const int status : sendBatch(Core::dumpJson(prepareBody(offered)), contents))
+        EXPECT_EQ(status, 200);
+
+    // No cancel from the phone: the count reaches the window all the same.
+    EXPECT_TRUE(waitUntil([this] { return m_activities.last().filesSaved == FILES; }));
+    EXPECT_LT(m_activities.size() - before, FILES) << "one notice per stored file";
+    EXPECT_EQ(m_activities.last().bytesSaved, 3 * FILES);
+}
+
 TEST_F(UploadSessionsTest, ActivityIdleForTwoMinutesStartsOver)
 {
     json(prepare({{"f", file(u"1.bin"_s, 10)}}));
