@@ -7,3 +7,8 @@ vellmora_fuzz_target(fuzz_jsonbody
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/net/jsonbody_fuzz.cpp
   LIBS Qt6::Core nlohmann_json::nlohmann_json
   SEEDS ${VELLMORA_JSON_SEEDS})
+
+vellmora_fuzz_target(fuzz_prepareupload
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/net/prepareupload_fuzz.cpp
+  LIBS vellmora_core
+  SEEDS ${VELLMORA_JSON_SEEDS})

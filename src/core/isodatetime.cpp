@@ -79,11 +79,51 @@ QString utcIsoText(const QDateTime& instant)
     if (y < 0 || y > 9999)
         return instant.toUTC().toString(Qt::ISODateWithMs);
     const qint64 inDay = ms - duration_cast<milliseconds>(day.time_since_epoch()).count();
-    char text[32];
-    const int n = std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ", y,
-                                unsigned(date.month()), unsigned(date.day()), inDay / 3600000, inDay / 60000 % 60,
-                                inDay / 1000 % 60, inDay % 1000);
-    return QString::fromLatin1(text, n);
+    // Written digit by digit: the index holds one of these per stored file, and a formatted
+    // print costs more than the rest of the conversion.
+    char16_t text[] = u"0000-00-00T00:00:00.000Z";
+    const auto put = [&text](int at, qint64 value, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10)
+            text[i] = char16_t(u'0' + value % 10);
+    };
+    put(0, y, 4);
+    put(5, unsigned(date.month()), 2);
+    put(8, unsigned(date.day()), 2);
+    put(11, inDay / 3600000, 2);
+    put(14, inDay / 60000 % 60, 2);
+    put(17, inDay / 1000 % 60, 2);
+    put(20, inDay % 1000, 3);
+    return QString::fromUtf16(text, std::size(text) - 1);
+}
+
+std::optional<QDateTime> parseUtcIsoText(QStringView text)
+{
+    using namespace std::chrono;
+    // Only the form utcIsoText writes: "YYYY-MM-DDTHH:MM:SS.mmmZ".
+    constexpr qsizetype LENGTH = 24;
+    if (text.size() != LENGTH || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' ||
+        text[16] != u':' || text[19] != u'.' || text[23] != u'Z')
+        return std::nullopt;
+    bool ok = true;
+    const auto number = [&text, &ok](qsizetype at, int digits) {
+        int value = 0;
+        for (qsizetype i = at; i < at + digits; ++i) {
+            const char16_t c = text[i].unicode();
+            ok = ok && c >= u'0' && c <= u'9';
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const year_month_day date{year(number(0, 4)), month(unsigned(number(5, 2))), day(unsigned(number(8, 2)))};
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
+    const int milli = number(20, 3);
+    if (!ok || !date.ok() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    const qint64 ms = duration_cast<milliseconds>(sys_days(date).time_since_epoch()).count() +
+                      ((hour * 60LL + minute) * 60 + second) * 1000 + milli;
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 
 } // namespace Core

@@ -39,5 +39,8 @@ private:
 // An instant as Qt::ISODateWithMs writes it in UTC ("2025-03-05T17:04:09.123Z"), at a
 // fraction of QDateTime's cost: the phone writes one for every file it offers.
 QString utcIsoText(const QDateTime& instant);
+// The instant of a text in exactly that form, read without QDateTime's general parser;
+// none for any other text (which the general parser may still read).
+std::optional<QDateTime> parseUtcIsoText(QStringView text);
 
 } // namespace Core

@@ -73,5 +73,34 @@ TEST(IsoDateTime, WritesInstantsInUtcAsQtDoes)
     for (const QDateTime& t : instants) {
         SCOPED_TRACE(t.toString(Qt::ISODateWithMs).toStdString());
         EXPECT_EQ(Core::utcIsoText(t), t.toUTC().toString(Qt::ISODateWithMs));
+        const auto back = Core::parseUtcIsoText(Core::utcIsoText(t));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->toMSecsSinceEpoch(), t.toMSecsSinceEpoch());
+    }
+}
+
+TEST(IsoDateTime, ReadsOnlyTheUtcFormItWritesAndAgreesWithQt)
+{
+    const struct {
+        const char* text;
+        bool read;
+    } cases[] = {
+        {"2025-03-04T20:07:00.000Z", true}, {"2024-02-29T23:59:59.999Z", true},
+        {"2025-02-29T10:00:00.000Z", false}, // no such day
+        {"2025-03-04T24:00:00.000Z", false}, {"2025-03-04T20:60:00.000Z", false},
+        {"2025-03-04T20:07:00Z", false},      // other forms are left to Qt's parser
+        {"2025-03-04T20:07:00.000+01:00", false}, {"2025-03-04 20:07:00.000Z", false},
+        {"2025-0a-04T20:07:00.000Z", false},  {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromLatin1(c.text);
+        const auto read = Core::parseUtcIsoText(text);
+        ASSERT_EQ(read.has_value(), c.read);
+        if (read) {
+            const QDateTime qt = QDateTime::fromString(text, Qt::ISODateWithMs);
+            EXPECT_EQ(*read, qt);
+            EXPECT_EQ(read->timeSpec(), qt.timeSpec());
+        }
     }
 }

@@ -39,6 +39,18 @@ QString safeFolderName(const QString& name)
     return Platform::reservesDeviceNames() ? avoidReservedDeviceName(out) : out;
 }
 
+bool keepsFolderName(QStringView name)
+{
+    if (name.isEmpty() || name.front().isSpace() || name.back().isSpace() || name.back() == u'.' ||
+        Platform::reservesDeviceNames())
+        return false;
+    for (const QChar c : name) {
+        if (c.isSurrogate() || isUnsafeCharacter(c.unicode()))
+            return false;
+    }
+    return true;
+}
+
 QString avoidReservedDeviceName(const QString& name)
 {
     static const QRegularExpression reserved(uR"(^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9]) *(\.|$))"_s,

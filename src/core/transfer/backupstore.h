@@ -25,6 +25,9 @@ inline const QString PART_RECORDS_FILE_NAME = QStringLiteral(".vellmora-parti.js
 // reserves device names, such a name is then mapped as avoidReservedDeviceName says.
 // May give "".
 QString safeFolderName(const QString& name);
+// True when safeFolderName gives a non-empty name back unchanged (a pair of surrogates and
+// a system that reserves device names aside): one pass without building a copy.
+bool keepsFolderName(QStringView name);
 // "CON", "nul.txt", "COM1 .log" (any case; the part before the first dot, trailing
 // blanks ignored) -> the name with "_" in front; other names unchanged. Applied by
 // safeFolderName only where the file system needs it.

@@ -1,7 +1,10 @@
 #include "core/transfer/prepareuploadbody.h"
 
+#include "core/isodatetime.h"
 #include "core/jsonsurrogates.h"
 #include "core/transfer/storepaths.h"
+
+#include <simdjson.h>
 
 #include <optional>
 #include <string>
@@ -13,137 +16,169 @@ using namespace Qt::StringLiterals;
 namespace Core::Transfer {
 namespace {
 
-// Builds the document from the parser's events. The entries of the top-level "files"
-// object go to a list instead of into the object, and the walk stops (returns false) at
-// the first entry beyond the limit or at an object too wide or too deep.
-class BodyBuilder : public nlohmann::json_sax<Json> {
-public:
-    explicit BodyBuilder(qsizetype maxFiles) : m_maxFiles(maxFiles) {}
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+using simdjson::dom::array;
+using simdjson::dom::object;
 
-    bool null() override { return put(Json(nullptr)); }
-    bool boolean(bool value) override { return put(Json(value)); }
-    bool number_integer(number_integer_t value) override { return put(Json(value)); }
-    bool number_unsigned(number_unsigned_t value) override { return put(Json(value)); }
-    bool number_float(number_float_t value, const string_t&) override { return put(Json(value)); }
-    bool string(string_t& value) override { return put(Json(std::move(value))); }
-    bool binary(binary_t&) override { return false; } // never in JSON text
-    bool start_object(std::size_t) override { return open(Json::object()); }
-    bool key(string_t& key) override
-    {
-        m_key = std::move(key);
-        return true;
-    }
-    bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(Json::array()); }
-    bool end_array() override { return close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
-    bool tooManyFiles() const { return m_tooManyFiles; }
-    bool sawFileList() const { return m_sawFileList; }
-    Json& root() { return m_root; }
-    std::vector<std::pair<std::string, Json>>& files() { return m_files; }
-
-private:
-    struct Frame {
-        Json value;
-        std::string key;  // where the value goes in its parent object
-        bool isFileList = false;
-        qsizetype keys = 0;
-    };
-
-    // The depth is bounded before parsing (PrepareUploadBody::MAX_DEPTH).
-    bool open(Json container)
-    {
-        const bool isFileList = m_stack.size() == 1 && container.is_object() && m_key == "files";
-        m_stack.push_back(Frame{std::move(container), std::move(m_key), isFileList, 0});
-        m_key.clear();
-        return true;
-    }
-
-    bool close()
-    {
-        Frame frame = std::move(m_stack.back());
-        m_stack.pop_back();
-        if (frame.isFileList) {
-            m_sawFileList = true;
-            return true;
-        }
-        if (m_stack.empty()) {
-            m_root = std::move(frame.value);
-            return true;
-        }
-        return attach(std::move(frame.value), std::move(frame.key));
-    }
-
-    bool put(Json value)
-    {
-        if (m_stack.empty()) {
-            m_root = std::move(value);
-            return true;
-        }
-        return attach(std::move(value), std::move(m_key));
-    }
-
-    bool attach(Json value, std::string key)
-    {
-        Frame& parent = m_stack.back();
-        if (parent.value.is_array()) {
-            parent.value.push_back(std::move(value));
-            return true;
-        }
-        if (parent.isFileList)
-            return addFile(std::move(key), std::move(value));
-        if (++parent.keys > PrepareUploadBody::MAX_OBJECT_KEYS)
-            return false;
-        parent.value[key] = std::move(value);
-        return true;
-    }
-
-    bool addFile(std::string id, Json value)
-    {
-        const auto known = m_fileIndex.find(id);
-        if (known != m_fileIndex.end()) {
-            m_files[known->second].second = std::move(value);
-            return true;
-        }
-        if (qsizetype(m_files.size()) >= m_maxFiles) {
-            m_tooManyFiles = true;
-            return false;
-        }
-        m_fileIndex.emplace(id, m_files.size());
-        m_files.emplace_back(std::move(id), std::move(value));
-        return true;
-    }
-
-    qsizetype m_maxFiles;
-    std::vector<Frame> m_stack;
-    std::string m_key;
-    Json m_root;
-    std::vector<std::pair<std::string, Json>> m_files;
-    std::unordered_map<std::string, std::size_t> m_fileIndex;
-    bool m_sawFileList = false;
-    bool m_tooManyFiles = false;
-};
-
-const Json& member(const Json& object, const char* key)
+// The members or items of a value already known to be an object or an array.
+object objectOf(element value)
 {
-    static const Json missing;
-    if (!object.is_object())
-        return missing;
-    const auto it = object.find(key);
-    return it == object.end() ? missing : *it;
+    object members;
+    [[maybe_unused]] const auto error = value.get(members);
+    return members;
 }
 
-OfferedFile offeredFile(const std::string& id, const Json& value)
+array arrayOf(element value)
+{
+    array items;
+    [[maybe_unused]] const auto error = value.get(items);
+    return items;
+}
+
+// True when no object other than the file list has more than MAX_OBJECT_KEYS members
+// (a key given twice counts twice).
+bool narrowEnough(element value)
+{
+    if (value.type() == element_type::ARRAY) {
+        for (element item : arrayOf(value))
+            if (!narrowEnough(item))
+                return false;
+        return true;
+    }
+    if (value.type() != element_type::OBJECT)
+        return true;
+    const object members = objectOf(value);
+    if (qsizetype(members.size()) > PrepareUploadBody::MAX_OBJECT_KEYS)
+        return false;
+    for (const auto member : members)
+        if (!narrowEnough(member.value))
+            return false;
+    return true;
+}
+
+std::string_view stringOf(element value) { return value.get_string().value_unsafe(); }
+
+// The value as the program's ordered JSON, as the general parser builds it: members in the
+// order first seen, the last value of a key given twice, non-negative integers unsigned.
+Json toJson(element value)
+{
+    switch (value.type()) {
+    case element_type::OBJECT: {
+        Json out = Json::object();
+        for (const auto member : objectOf(value))
+            out[std::string(member.key)] = toJson(member.value);
+        return out;
+    }
+    case element_type::ARRAY: {
+        Json out = Json::array();
+        for (element item : arrayOf(value))
+            out.push_back(toJson(item));
+        return out;
+    }
+    case element_type::STRING: return Json(std::string(stringOf(value)));
+    case element_type::INT64: {
+        const int64_t n = value.get_int64().value_unsafe();
+        return n >= 0 ? Json(uint64_t(n)) : Json(n);
+    }
+    case element_type::UINT64: return Json(value.get_uint64().value_unsafe());
+    case element_type::DOUBLE: return Json(value.get_double().value_unsafe());
+    case element_type::BOOL: return Json(value.get_bool().value_unsafe());
+    case element_type::NULL_VALUE: break;
+    }
+    return Json(nullptr);
+}
+
+// The last member named key (a key given twice keeps its last value), or none.
+std::optional<element> memberOf(element value, std::string_view key)
+{
+    if (value.type() != element_type::OBJECT)
+        return std::nullopt;
+    std::optional<element> found;
+    for (const auto member : objectOf(value))
+        if (member.key == key)
+            found = member.value;
+    return found;
+}
+
+std::optional<QString> stringMember(element value, std::string_view key)
+{
+    const auto member = memberOf(value, key);
+    if (!member || member->type() != element_type::STRING)
+        return std::nullopt;
+    const std::string_view text = stringOf(*member);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// A whole number as the typed readers take it: a fraction is cut, anything else is 0.
+qint64 integerMember(element value, std::string_view key)
+{
+    const auto member = memberOf(value, key);
+    if (!member)
+        return 0;
+    switch (member->type()) {
+    case element_type::INT64: return member->get_int64().value_unsafe();
+    case element_type::UINT64: return qint64(member->get_uint64().value_unsafe());
+    case element_type::DOUBLE: return qint64(member->get_double().value_unsafe());
+    default: return 0;
+    }
+}
+
+OfferedFile offeredFile(std::string_view id, element value)
 {
     OfferedFile file;
-    file.id = fromStd(id);
-    file.fileName = jsonString(value, "fileName");
-    file.size = jsonInt(value, "size");
-    const Json& metadata = member(value, "metadata");
-    file.modified = parseWireTime(jsonOptString(metadata, "modified"));
-    file.original = jsonOptString(metadata, "original");
+    file.id = QString::fromUtf8(id.data(), qsizetype(id.size()));
+    file.fileName = stringMember(value, "fileName").value_or(QString());
+    file.size = integerMember(value, "size");
+    if (const auto metadata = memberOf(value, "metadata")) {
+        file.modified = parseWireTime(stringMember(*metadata, "modified"));
+        file.original = stringMember(*metadata, "original");
+    }
     return file;
+}
+
+// The top-level object read into the body: "files" objects become the list (a file id sent
+// twice keeps its first place and its last value), every other member stays JSON.
+PrepareUploadBody::Problem readTopLevel(object top, qsizetype maxFiles, PrepareUploadBody& parsed)
+{
+    using Problem = PrepareUploadBody::Problem;
+    Json root = Json::object();
+    qsizetype members = 0;
+    bool sawFileList = false;
+    std::vector<std::pair<std::string_view, element>> files;
+    std::unordered_map<std::string_view, std::size_t> fileIndex;
+    for (const auto member : top) {
+        if (member.key != "files" || member.value.type() != element_type::OBJECT) {
+            if (++members > PrepareUploadBody::MAX_OBJECT_KEYS || !narrowEnough(member.value))
+                return Problem::NotJson;
+            root[std::string(member.key)] = toJson(member.value);
+            continue;
+        }
+        sawFileList = true;
+        for (const auto entry : objectOf(member.value)) {
+            if (!narrowEnough(entry.value))
+                return Problem::NotJson;
+            const auto known = fileIndex.find(entry.key);
+            if (known != fileIndex.end()) {
+                files[known->second].second = entry.value;
+                continue;
+            }
+            if (qsizetype(files.size()) >= maxFiles)
+                return Problem::TooManyFiles;
+            fileIndex.emplace(entry.key, files.size());
+            files.emplace_back(entry.key, entry.value);
+        }
+    }
+    if (!sawFileList)
+        return Problem::NoFileList;
+    const auto it = root.find("info");
+    parsed.info = it == root.end() ? Json() : *it;
+    const auto extension = root.find("vellmora");
+    parsed.extension = extension == root.end() ? Json() : *extension;
+    parsed.files.reserve(files.size());
+    for (const auto& [id, value] : files)
+        parsed.files.push_back(offeredFile(id, value));
+    return Problem::None;
 }
 
 } // namespace
@@ -152,6 +187,8 @@ std::optional<QDateTime> parseWireTime(const std::optional<QString>& text)
 {
     if (!text)
         return std::nullopt;
+    if (auto usual = parseUtcIsoText(*text)) // the form phones send, read fast
+        return usual;
     QDateTime t = QDateTime::fromString(*text, Qt::ISODateWithMs);
     return t.isValid() ? std::optional<QDateTime>(std::move(t)) : std::nullopt;
 }
@@ -163,38 +200,26 @@ PrepareUploadBody PrepareUploadBody::parse(const QByteArray& body, qsizetype max
         parsed.problem = Problem::TooDeep;
         return parsed;
     }
-    std::optional<BodyBuilder> builder(std::in_place, maxFiles);
-    bool complete = Json::sax_parse(body.constBegin(), body.constEnd(), &*builder);
-    if (!complete && !builder->tooManyFiles()) {
+    // A batch of hundreds of files is read at the speed of the reader built for it; the
+    // general one spent most of a no-change backup's time on the PC here.
+    simdjson::dom::parser reader;
+    element root;
+    auto error = reader.parse(body.constData(), std::size_t(body.size())).get(root);
+    if (error) {
         // A lone surrogate in one file name fails that file's name rules, not the whole body.
         const QByteArray repaired = replaceLoneSurrogateEscapes(body);
-        if (repaired != body) {
-            builder.emplace(maxFiles);
-            complete = Json::sax_parse(repaired.constBegin(), repaired.constEnd(), &*builder);
-        }
+        if (repaired != body)
+            error = reader.parse(repaired.constData(), std::size_t(repaired.size())).get(root);
     }
-    if (builder->tooManyFiles()) {
-        parsed.problem = Problem::TooManyFiles;
-        return parsed;
-    }
-    if (!complete) {
+    if (error) {
         parsed.problem = Problem::NotJson;
         return parsed;
     }
-    Json& root = builder->root();
-    if (!root.is_object()) {
+    if (root.type() != element_type::OBJECT) {
         parsed.problem = Problem::NotObject;
         return parsed;
     }
-    if (!builder->sawFileList()) {
-        parsed.problem = Problem::NoFileList;
-        return parsed;
-    }
-    parsed.info = member(root, "info");
-    parsed.extension = member(root, "vellmora");
-    parsed.files.reserve(builder->files().size());
-    for (const auto& [id, value] : builder->files())
-        parsed.files.push_back(offeredFile(id, value));
+    parsed.problem = readTopLevel(objectOf(root), maxFiles, parsed);
     return parsed;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// The body of a prepare-upload read in one linear pass: the sender's descriptor and the
-// extension object as JSON, the offered files as a list in the order sent. Thread-free:
-// the upload sessions parse on a worker, so that a large body never holds the event loop.
-// A generic JSON object keeps its keys in order at a cost that grows with the square of
-// their number; here the file list is a plain list, and every other object is small.
+// The body of a prepare-upload: the sender's descriptor and the extension object as JSON,
+// the offered files as a list in the order sent. Thread-free: the upload sessions parse on
+// a worker, so that a large body never holds the event loop. A generic JSON object keeps
+// its keys in order at a cost that grows with the square of their number; here the file
+// list is a plain list, read straight from a fast reader's document, and every other
+// object is small.
 #include "core/jsonutil.h"
 
 #include <QByteArray>

@@ -109,6 +109,18 @@ QString StorePaths::safeName(const QString& name)
 
 QString StorePaths::safeRelativePath(const QString& path)
 {
+    // The common case, a phone's plain path, is checked without splitting and rebuilding it.
+    bool plain = !path.isEmpty();
+    for (qsizetype start = 0; plain && start <= path.size();) {
+        qsizetype end = path.indexOf(u'/', start);
+        if (end < 0)
+            end = path.size();
+        const QStringView segment = QStringView(path).mid(start, end - start);
+        plain = !segment.contains(u'\\') && keepsFolderName(segment);
+        start = end + 1;
+    }
+    if (plain)
+        return path;
     QStringList out;
     for (const QString& segment : segmentsOf(path)) {
         if (segment == u"."_s || segment == u".."_s)

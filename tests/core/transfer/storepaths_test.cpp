@@ -80,6 +80,12 @@ TEST(StorePaths, SafeRelativePathStaysInsideItsFolder)
         {u"DCIM/Camera/IMG 1.jpg"_s, u"DCIM/Camera/IMG 1.jpg"_s},
         {u""_s, u""_s},
         {u"/./../"_s, u""_s},
+        // Names that look plain but are not kept as they are.
+        {u"A /b. "_s, u"A/b"_s},
+        {u"A\u00a0/b"_s, u"A/b"_s},
+        {u"A/b\u202e.jpg"_s, u"A/b_.jpg"_s},
+        {u"A/b\tc"_s, u"A/b_c"_s},
+        {u"Città/😀 foto.jpg"_s, u"Città/😀 foto.jpg"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in.toStdString());
