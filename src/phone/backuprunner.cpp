@@ -2,13 +2,12 @@
 
 #include "core/async.h"
 #include "core/errors.h"
-#include "core/isodatetime.h"
 #include "core/log.h"
 #include "core/transfer/peerurl.h"
 #include "core/transfer/streamdigest.h"
 #include "core/transfer/sendexception.h"
 #include "core/translations.h"
-#include "phone/backupfolder.h"
+#include "phone/batchbody.h"
 #include "phone/fileslice.h"
 #include "phone/folderscan.h"
 #include "phone/pcrequest.h"
@@ -188,7 +187,7 @@ QCoro::Task<BackupSummary> BackupRunner::steps(QStringList folders, ExtraItems e
     QList<ScanItem> items = std::move(scan.items);
     if (extraItems) {
         std::optional<QList<ScanItem>> extra = co_await extraItems();
-        if (extra) {
+        if (extra && !extra->isEmpty()) {
             // A source may name a file the folders already gave (WhatsApp media is also a
             // default folder); offering it twice would upload it twice.
             QSet<QString> seen;
@@ -234,36 +233,6 @@ QCoro::Task<BackupSummary> BackupRunner::steps(QStringList folders, ExtraItems e
     co_return BackupSummary::of(m_progress, true, std::nullopt);
 }
 
-Json BackupRunner::fileEntry(const std::string& key, const ScanItem& item) const
-{
-    Json metadata{{"modified", Core::toStd(Core::utcIsoText(item.modified))}};
-    // Only files of shared storage say where they were; the PC restores them there.
-    if (!m_storageRoot.isEmpty() && item.original == m_storageRoot + u'/' + item.relPath)
-        metadata["original"] = Core::toStd(QString::fromLatin1(SHARED_STORAGE) + u'/' + item.relPath);
-    return Json{
-        {"id", key},
-        {"fileName", Core::toStd(item.relPath)},
-        {"size", item.size},
-        {"fileType", "application/octet-stream"},
-        {"metadata", metadata},
-    };
-}
-
-Json BackupRunner::batchBody(const QList<ScanItem>& items, qsizetype start) const
-{
-    const qsizetype end = std::min<qsizetype>(start + BATCH_SIZE, items.size());
-    Json files = Json::object();
-    for (qsizetype i = start; i < end; ++i) {
-        const std::string key = "f" + std::to_string(i - start);
-        files[key] = fileEntry(key, items[i]);
-    }
-    return Json{
-        {"info", m_me.toJson()},
-        {"vellmora", {{"mode", "backup"}, {"token", Core::toStd(m_token)}}},
-        {"files", std::move(files)},
-    };
-}
-
 void BackupRunner::takeAnswer(const Json& answer, const QList<ScanItem>& items, qsizetype start, QList<Planned>& planned)
 {
     const QString sessionId = Core::jsonString(answer, "sessionId");
@@ -297,13 +266,15 @@ QCoro::Task<QList<BackupRunner::Planned>> BackupRunner::compare(QList<ScanItem> 
     // Batches asked and not yet answered, in the order of the items; their answers are
     // taken in that order, so the progress counts up batch by batch.
     std::deque<std::pair<qsizetype, QCoro::Task<Json>>> asked;
+    const BatchBody body(m_me, m_token, m_storageRoot);
     qsizetype next = 0;
     std::exception_ptr failure;
     try {
         while (next < items.size() || !asked.empty()) {
             while (next < items.size() && asked.size() < BATCHES_IN_FLIGHT) {
                 throwIfCancelled();
-                asked.emplace_back(next, postJson(transferUrl(u"prepare-upload"_s), batchBody(items, next)));
+                const qsizetype end = std::min<qsizetype>(next + BATCH_SIZE, items.size());
+                asked.emplace_back(next, postJson(transferUrl(u"prepare-upload"_s), body.write(items, next, end)));
                 next += BATCH_SIZE;
             }
             const qsizetype start = asked.front().first;
@@ -509,11 +480,10 @@ QCoro::Task<> BackupRunner::refuse(int status, QByteArray body, QString sessionI
     throw SendException(Core::tr(u"codice {a}"_s, status));
 }
 
-QCoro::Task<Json> BackupRunner::postJson(QUrl url, Json body)
+QCoro::Task<Json> BackupRunner::postJson(QUrl url, QByteArray bytes)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
-    const QByteArray bytes = Core::dumpJson(body);
     const PcAnswer answer = co_await pcPost(*m_client, request, bytes);
     if (answer.status == 200) {
         const auto parsed = Core::parseJson(answer.body);

@@ -31,7 +31,7 @@ public:
     using ProgressHandler = std::function<void(const BackupProgress&)>;
     using ExtraItems = std::function<QCoro::Task<std::optional<QList<ScanItem>>>()>;
 
-    static constexpr int BATCH_SIZE = 300;
+    static constexpr int BATCH_SIZE = 1000;
     // Uploads in flight: while the PC stores one file the next ones are on their way,
     // which matters for the many small files of a phone.
     static constexpr int UPLOADS_IN_FLIGHT = 4;
@@ -68,7 +68,6 @@ private:
 
     QCoro::Task<BackupSummary> steps(QStringList folders, ExtraItems extraItems);
     QCoro::Task<QList<Planned>> compare(QList<ScanItem> items);
-    Core::Json batchBody(const QList<ScanItem>& items, qsizetype start) const;
     void takeAnswer(const Core::Json& answer, const QList<ScanItem>& items, qsizetype start, QList<Planned>& planned);
     QCoro::Task<> copy(QList<Planned> planned);
     QCoro::Task<> copyLane(CopyQueue& queue, Core::Transfer::PinnedConnection& link);
@@ -84,9 +83,8 @@ private:
     // Throws what a refused upload or confirmation means.
     QCoro::Task<> refuse(int status, QByteArray body, QString sessionId);
     void closeUploadLinks();
-    QCoro::Task<Core::Json> postJson(QUrl url, Core::Json body);
+    QCoro::Task<Core::Json> postJson(QUrl url, QByteArray body);
     QCoro::Task<bool> askStopped();
-    Core::Json fileEntry(const std::string& key, const ScanItem& item) const;
     QUrl transferUrl(const QString& route) const;
     void report();
     void throwIfCancelled() const;

@@ -110,10 +110,11 @@ TEST_F(BackupRunnerTest, CopiesNewFilesThenFindsThemAllPresent)
     EXPECT_EQ(m_pc.cancels(), (QStringList{u"done"_s, u"done"_s}));
 }
 
-TEST_F(BackupRunnerTest, AsksInBatchesOfThreeHundred)
+TEST_F(BackupRunnerTest, AsksInBatches)
 {
-    for (int i = 0; i < 650; ++i)
-        put(u"Pictures/p%1.txt"_s.arg(i, 3, 10, QLatin1Char('0')), QByteArray::number(i));
+    constexpr int batch = BackupRunner::BATCH_SIZE;
+    for (int i = 0; i < 2 * batch + 50; ++i)
+        put(u"Pictures/p%1.txt"_s.arg(i, 4, 10, QLatin1Char('0')), QByteArray::number(i));
     QList<qint64> seen;
     const qint64 mark = TestSupport::logLength();
     BackupRunner runner = makeRunner([&seen](const BackupProgress& p) {
@@ -122,10 +123,10 @@ TEST_F(BackupRunnerTest, AsksInBatchesOfThreeHundred)
     });
     const BackupSummary summary = run(runner, {u"Pictures"_s});
     EXPECT_TRUE(summary.ok);
-    EXPECT_EQ(summary.filesCopied, 650);
-    EXPECT_EQ(seen, (QList<qint64>{0, 300, 600, 650}));
+    EXPECT_EQ(summary.filesCopied, 2 * batch + 50);
+    EXPECT_EQ(seen, (QList<qint64>{0, batch, 2 * batch, 2 * batch + 50}));
     // One line of the PC per prepare-upload.
-    EXPECT_TRUE(TestSupport::logContains(u"Backup da Telefono: 300 file da copiare, 0 già presenti"_s, mark));
+    EXPECT_TRUE(TestSupport::logContains(u"Backup da Telefono: %1 file da copiare, 0 già presenti"_s.arg(batch), mark));
     EXPECT_TRUE(TestSupport::logContains(u"Backup da Telefono: 50 file da copiare, 0 già presenti"_s, mark));
 }
 
