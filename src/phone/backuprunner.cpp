@@ -81,6 +81,17 @@ struct BackupRunner::Planned {
     qint64 offset = 0;
 };
 
+struct BackupRunner::CopyQueue {
+    QList<Planned> files;  // grows batch by batch while the PC is asked about the rest
+    qsizetype next = 0;
+    // The first error that ends the whole copy; the other lanes stop at their next file.
+    std::exception_ptr failure;
+    // One lane per upload link; a lane ends when it finds no file left, and starts again
+    // when the next batch brings more.
+    std::vector<std::optional<QCoro::Task<>>> lanes;
+    std::vector<bool> busy;
+};
+
 BackupRunner::BackupRunner(DeviceInfo me, ProgressHandler progressHandler, DeviceInfo pc, QString token,
                            QString storageRoot, PcLimits limits)
     : m_me(std::move(me)), m_progressHandler(std::move(progressHandler)), m_pc(std::move(pc)),
@@ -213,13 +224,14 @@ QCoro::Task<BackupSummary> BackupRunner::steps(QStringList folders, ExtraItems e
         co_return BackupSummary::of(m_progress, true, std::nullopt);
     }
 
-    QList<Planned> planned = co_await compare(std::move(items));
-    Core::Log::i(u"Da copiare: %1 file (%2 byte); già sul PC: %3"_s.arg(planned.size())
+    CopyQueue queue;
+    co_await compare(std::move(items), queue);
+    Core::Log::i(u"Da copiare: %1 file (%2 byte); già sul PC: %3"_s.arg(queue.files.size())
                      .arg(m_progress.bytesToCopy)
                      .arg(m_progress.filesSkipped));
     m_progress.phase = BackupPhase::Copying;
     report();
-    co_await copy(std::move(planned));
+    co_await copy(queue);
 
     m_progress.phase = BackupPhase::Done;
     report();
@@ -260,34 +272,35 @@ void BackupRunner::takeAnswer(const Json& answer, const QList<ScanItem>& items, 
     }
 }
 
-QCoro::Task<QList<BackupRunner::Planned>> BackupRunner::compare(QList<ScanItem> items)
+QCoro::Task<> BackupRunner::compare(QList<ScanItem> items, CopyQueue& queue)
 {
-    QList<Planned> planned;
     // Batches asked and not yet answered, in the order of the items; their answers are
-    // taken in that order, so the progress counts up batch by batch.
+    // taken in that order, so the progress counts up batch by batch. The files of each
+    // answer are copied at once, while the PC checks the next batches.
     std::deque<std::pair<qsizetype, QCoro::Task<Json>>> asked;
     const BatchBody body(m_me, m_token, m_storageRoot);
     qsizetype next = 0;
     std::exception_ptr failure;
     try {
-        while (next < items.size() || !asked.empty()) {
+        while ((next < items.size() || !asked.empty()) && !queue.failure) {
             while (next < items.size() && asked.size() < BATCHES_IN_FLIGHT) {
                 throwIfCancelled();
                 const qsizetype end = std::min<qsizetype>(next + BATCH_SIZE, items.size());
                 asked.emplace_back(next, postJson(transferUrl(u"prepare-upload"_s), body.write(items, next, end)));
-                next += BATCH_SIZE;
+                next = end;
             }
             const qsizetype start = asked.front().first;
             QCoro::Task<Json> reply = std::move(asked.front().second);
             asked.pop_front();
             const Json answer = co_await reply;
-            takeAnswer(answer, items, start, planned);
+            takeAnswer(answer, items, start, queue.files);
             report();
+            startLanes(queue);
         }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
+    if (failure || !asked.empty()) {
         // The batches still asked end with the client; none outlives this frame.
         m_client->close();
         for (auto& [start, reply] : asked) {
@@ -296,39 +309,54 @@ QCoro::Task<QList<BackupRunner::Planned>> BackupRunner::compare(QList<ScanItem> 
             } catch (...) {
             }
         }
+    }
+    if (failure) {
+        // The copies already started end too; the comparison's error is the cause.
+        if (!queue.failure)
+            queue.failure = failure;
+        closeUploadLinks();
+        for (auto& lane : queue.lanes) {
+            if (lane)
+                co_await *lane;
+        }
         std::rethrow_exception(failure);
     }
-    co_return planned;
 }
 
-struct BackupRunner::CopyQueue {
-    QList<Planned> files;
-    qsizetype next = 0;
-    // The first error that ends the whole copy; the other lanes stop at their next file.
-    std::exception_ptr failure;
-};
-
-QCoro::Task<> BackupRunner::copy(QList<Planned> planned)
+void BackupRunner::startLanes(CopyQueue& queue)
 {
-    CopyQueue queue;
-    queue.files = std::move(planned);
     // One kept-alive connection per lane, on this thread: for many small files the
     // general client's per-request machinery costs more than the upload itself.
-    for (int i = 0; i < UPLOADS_IN_FLIGHT; ++i)
-        m_uploadLinks.push_back(std::make_unique<PinnedConnection>(m_pc.fingerprint, CONNECT_TIMEOUT, m_limits.upload));
-    std::vector<QCoro::Task<>> lanes;
-    lanes.reserve(UPLOADS_IN_FLIGHT);
-    for (int i = 0; i < UPLOADS_IN_FLIGHT; ++i)
-        lanes.push_back(copyLane(queue, *m_uploadLinks[size_t(i)]));
-    for (QCoro::Task<>& lane : lanes)
-        co_await lane;
+    if (m_uploadLinks.empty()) {
+        for (int i = 0; i < UPLOADS_IN_FLIGHT; ++i)
+            m_uploadLinks.push_back(std::make_unique<PinnedConnection>(m_pc.fingerprint, CONNECT_TIMEOUT, m_limits.upload));
+        queue.lanes.resize(size_t(UPLOADS_IN_FLIGHT));
+        queue.busy.assign(size_t(UPLOADS_IN_FLIGHT), false);
+    }
+    for (size_t slot = 0; slot < queue.lanes.size(); ++slot) {
+        if (queue.busy[slot] || queue.failure || queue.next >= queue.files.size())
+            continue;
+        // The lane that ran here has ended (it cleared its flag as its last step).
+        queue.busy[slot] = true;
+        queue.lanes[slot] = copyLane(queue, slot);
+    }
+}
+
+QCoro::Task<> BackupRunner::copy(CopyQueue& queue)
+{
+    startLanes(queue);
+    for (auto& lane : queue.lanes) {
+        if (lane)
+            co_await *lane;
+    }
     m_uploadLinks.clear();
     if (queue.failure)
         std::rethrow_exception(queue.failure);
 }
 
-QCoro::Task<> BackupRunner::copyLane(CopyQueue& queue, PinnedConnection& link)
+QCoro::Task<> BackupRunner::copyLane(CopyQueue& queue, size_t slot)
 {
+    PinnedConnection& link = *m_uploadLinks[slot];
     while (!queue.failure && queue.next < queue.files.size()) {
         const Planned file = queue.files[queue.next++];
         try {
@@ -342,6 +370,7 @@ QCoro::Task<> BackupRunner::copyLane(CopyQueue& queue, PinnedConnection& link)
             }
         }
     }
+    queue.busy[slot] = false;
 }
 
 void BackupRunner::closeUploadLinks()

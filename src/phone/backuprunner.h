@@ -1,6 +1,6 @@
 #pragma once
 // The phone side of one backup to one PC: scans the folders and the extra sources, asks
-// the PC in batches of 300 which files it still needs and from which byte, streams those
+// the PC in batches which files it still needs and from which byte, streams those
 // files over the pinned HTTPS client, a few at a time, and ends the session. One runner per run,
 // on the background entry's event loop; cancel() and stopForTime() come from other
 // callbacks of the same loop.
@@ -67,10 +67,14 @@ private:
     struct CopyQueue;
 
     QCoro::Task<BackupSummary> steps(QStringList folders, ExtraItems extraItems);
-    QCoro::Task<QList<Planned>> compare(QList<ScanItem> items);
+    // Asks the PC about the items batch by batch and starts copying each batch's files
+    // as its answer arrives.
+    QCoro::Task<> compare(QList<ScanItem> items, CopyQueue& queue);
     void takeAnswer(const Core::Json& answer, const QList<ScanItem>& items, qsizetype start, QList<Planned>& planned);
-    QCoro::Task<> copy(QList<Planned> planned);
-    QCoro::Task<> copyLane(CopyQueue& queue, Core::Transfer::PinnedConnection& link);
+    void startLanes(CopyQueue& queue);
+    // Copies what is left once every batch was answered.
+    QCoro::Task<> copy(CopyQueue& queue);
+    QCoro::Task<> copyLane(CopyQueue& queue, size_t slot);
     QCoro::Task<> copyOne(Planned file, Core::Transfer::PinnedConnection& link);
     // Uploads a file and, with a PC that verifies, confirms it or sends it once more from 0;
     // true when the PC proved it equal.

@@ -118,12 +118,15 @@ TEST_F(BackupRunnerTest, AsksInBatches)
     QList<qint64> seen;
     const qint64 mark = TestSupport::logLength();
     BackupRunner runner = makeRunner([&seen](const BackupProgress& p) {
-        if (p.phase == BackupPhase::Comparing)
-            seen << p.filesToCopy + p.filesSkipped;
+        // The files of the answered batches are copied meanwhile: their progress repeats the counts.
+        const qint64 known = p.filesToCopy + p.filesSkipped;
+        if (p.phase == BackupPhase::Comparing && (seen.isEmpty() || seen.last() != known))
+            seen << known;
     });
     const BackupSummary summary = run(runner, {u"Pictures"_s});
     EXPECT_TRUE(summary.ok);
     EXPECT_EQ(summary.filesCopied, 2 * batch + 50);
+    EXPECT_EQ(summary.filesVerified, 2 * batch + 50);
     EXPECT_EQ(seen, (QList<qint64>{0, batch, 2 * batch, 2 * batch + 50}));
     // One line of the PC per prepare-upload.
     EXPECT_TRUE(TestSupport::logContains(u"Backup da Telefono: %1 file da copiare, 0 già presenti"_s.arg(batch), mark));
