@@ -198,6 +198,40 @@ TEST_F(BackupRunnerTest, AFullDiskStopsEveryUploadInFlight)
     EXPECT_EQ(summary.filesCopied, 0);
 }
 
+TEST_F(BackupRunnerTest, AnErrorWhileCopyingTheFirstBatchesEndsBothComparingAndCopying)
+{
+    // The first batch's files are on their way while the PC is asked about the second.
+    constexpr int files = BackupRunner::BATCH_SIZE + 10;
+    for (int i = 0; i < files; ++i)
+        put(u"DCIM/p%1.jpg"_s.arg(i, 4, 10, QLatin1Char('0')), QByteArray::number(i));
+    struct Case {
+        const char* name;
+        int prepareStatus;
+        int uploadStatus;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"second batch refused", 500, 0, u"Il PC ha avuto un problema (codice 500). Riprova tra poco."_s},
+        {"disk full", 0, 507, u"Il PC non riesce a salvare i file. Controlla il disco dei backup."_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPc pc(PHONE);
+        pc.prepareStatus = c.prepareStatus;
+        pc.prepareStatusFrom = 1;
+        pc.uploadStatus = c.uploadStatus;
+        BackupRunner runner(m_me, {}, pc.info(), TestPc::TOKEN, storage());
+        const BackupSummary summary = run(runner, {u"DCIM"_s});
+        EXPECT_FALSE(summary.ok);
+        EXPECT_EQ(summary.message, c.message);
+        EXPECT_LT(summary.filesCopied, files);
+        EXPECT_LE(summary.errors, BackupRunner::UPLOADS_IN_FLIGHT) << "the stopped uploads are not counted file by file";
+        EXPECT_FALSE(pc.cancels().contains(u"done"_s));
+        if (c.uploadStatus)
+            EXPECT_LE(pc.uploads, BackupRunner::UPLOADS_IN_FLIGHT);
+    }
+}
+
 TEST_F(BackupRunnerTest, ProgressAddsUpAcrossUploadsInFlight)
 {
     qint64 total = 0;
