@@ -1,7 +1,8 @@
 #pragma once
 // The phone side of one backup to one PC: scans the folders and the extra sources, asks
-// the PC in batches which files it still needs and from which byte, streams those
-// files over the pinned HTTPS client, a few at a time, and ends the session. One runner per run,
+// the PC in batches which files it still needs and from which byte, streams each batch's
+// files over pinned HTTPS connections, a few at a time, while the PC checks the next
+// batches, and ends the session. One runner per run,
 // on the background entry's event loop; cancel() and stopForTime() come from other
 // callbacks of the same loop.
 #include "core/identity/deviceinfo.h"
@@ -31,6 +32,8 @@ public:
     using ProgressHandler = std::function<void(const BackupProgress&)>;
     using ExtraItems = std::function<QCoro::Task<std::optional<QList<ScanItem>>>()>;
 
+    // Files per prepare-upload (the PC takes up to 5000): every exchange costs the PC some
+    // fixed work and waits besides the files' own.
     static constexpr int BATCH_SIZE = 1000;
     // Uploads in flight: while the PC stores one file the next ones are on their way,
     // which matters for the many small files of a phone.
