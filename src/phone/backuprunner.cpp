@@ -2,13 +2,12 @@
 
 #include "core/async.h"
 #include "core/errors.h"
-#include "core/isodatetime.h"
 #include "core/log.h"
 #include "core/transfer/peerurl.h"
 #include "core/transfer/streamdigest.h"
 #include "core/transfer/sendexception.h"
 #include "core/translations.h"
-#include "phone/backupfolder.h"
+#include "phone/batchbody.h"
 #include "phone/fileslice.h"
 #include "phone/folderscan.h"
 #include "phone/pcrequest.h"
@@ -80,6 +79,17 @@ struct BackupRunner::Planned {
     QString fileId;
     QString token;
     qint64 offset = 0;
+};
+
+struct BackupRunner::CopyQueue {
+    QList<Planned> files;  // grows batch by batch while the PC is asked about the rest
+    qsizetype next = 0;
+    // The first error that ends the whole copy; the other lanes stop at their next file.
+    std::exception_ptr failure;
+    // One lane per upload link; a lane ends when it finds no file left, and starts again
+    // when the next batch brings more.
+    std::vector<std::optional<QCoro::Task<>>> lanes;
+    std::vector<bool> busy;
 };
 
 BackupRunner::BackupRunner(DeviceInfo me, ProgressHandler progressHandler, DeviceInfo pc, QString token,
@@ -188,7 +198,7 @@ QCoro::Task<BackupSummary> BackupRunner::steps(QStringList folders, ExtraItems e
     QList<ScanItem> items = std::move(scan.items);
     if (extraItems) {
         std::optional<QList<ScanItem>> extra = co_await extraItems();
-        if (extra) {
+        if (extra && !extra->isEmpty()) {
             // A source may name a file the folders already gave (WhatsApp media is also a
             // default folder); offering it twice would upload it twice.
             QSet<QString> seen;
@@ -214,13 +224,14 @@ QCoro::Task<BackupSummary> BackupRunner::steps(QStringList folders, ExtraItems e
         co_return BackupSummary::of(m_progress, true, std::nullopt);
     }
 
-    QList<Planned> planned = co_await compare(std::move(items));
-    Core::Log::i(u"Da copiare: %1 file (%2 byte); già sul PC: %3"_s.arg(planned.size())
+    CopyQueue queue;
+    co_await compare(std::move(items), queue);
+    Core::Log::i(u"Da copiare: %1 file (%2 byte); già sul PC: %3"_s.arg(queue.files.size())
                      .arg(m_progress.bytesToCopy)
                      .arg(m_progress.filesSkipped));
     m_progress.phase = BackupPhase::Copying;
     report();
-    co_await copy(std::move(planned));
+    co_await copy(queue);
 
     m_progress.phase = BackupPhase::Done;
     report();
@@ -232,36 +243,6 @@ QCoro::Task<BackupSummary> BackupRunner::steps(QStringList folders, ExtraItems e
                      .arg(m_progress.errors)
                      .arg(m_progress.filesVerified));
     co_return BackupSummary::of(m_progress, true, std::nullopt);
-}
-
-Json BackupRunner::fileEntry(const std::string& key, const ScanItem& item) const
-{
-    Json metadata{{"modified", Core::toStd(Core::utcIsoText(item.modified))}};
-    // Only files of shared storage say where they were; the PC restores them there.
-    if (!m_storageRoot.isEmpty() && item.original == m_storageRoot + u'/' + item.relPath)
-        metadata["original"] = Core::toStd(QString::fromLatin1(SHARED_STORAGE) + u'/' + item.relPath);
-    return Json{
-        {"id", key},
-        {"fileName", Core::toStd(item.relPath)},
-        {"size", item.size},
-        {"fileType", "application/octet-stream"},
-        {"metadata", metadata},
-    };
-}
-
-Json BackupRunner::batchBody(const QList<ScanItem>& items, qsizetype start) const
-{
-    const qsizetype end = std::min<qsizetype>(start + BATCH_SIZE, items.size());
-    Json files = Json::object();
-    for (qsizetype i = start; i < end; ++i) {
-        const std::string key = "f" + std::to_string(i - start);
-        files[key] = fileEntry(key, items[i]);
-    }
-    return Json{
-        {"info", m_me.toJson()},
-        {"vellmora", {{"mode", "backup"}, {"token", Core::toStd(m_token)}}},
-        {"files", std::move(files)},
-    };
 }
 
 void BackupRunner::takeAnswer(const Json& answer, const QList<ScanItem>& items, qsizetype start, QList<Planned>& planned)
@@ -291,32 +272,35 @@ void BackupRunner::takeAnswer(const Json& answer, const QList<ScanItem>& items, 
     }
 }
 
-QCoro::Task<QList<BackupRunner::Planned>> BackupRunner::compare(QList<ScanItem> items)
+QCoro::Task<> BackupRunner::compare(QList<ScanItem> items, CopyQueue& queue)
 {
-    QList<Planned> planned;
     // Batches asked and not yet answered, in the order of the items; their answers are
-    // taken in that order, so the progress counts up batch by batch.
+    // taken in that order, so the progress counts up batch by batch. The files of each
+    // answer are copied at once, while the PC checks the next batches.
     std::deque<std::pair<qsizetype, QCoro::Task<Json>>> asked;
+    const BatchBody body(m_me, m_token, m_storageRoot);
     qsizetype next = 0;
     std::exception_ptr failure;
     try {
-        while (next < items.size() || !asked.empty()) {
+        while ((next < items.size() || !asked.empty()) && !queue.failure) {
             while (next < items.size() && asked.size() < BATCHES_IN_FLIGHT) {
                 throwIfCancelled();
-                asked.emplace_back(next, postJson(transferUrl(u"prepare-upload"_s), batchBody(items, next)));
-                next += BATCH_SIZE;
+                const qsizetype end = std::min<qsizetype>(next + BATCH_SIZE, items.size());
+                asked.emplace_back(next, postJson(transferUrl(u"prepare-upload"_s), body.write(items, next, end)));
+                next = end;
             }
             const qsizetype start = asked.front().first;
             QCoro::Task<Json> reply = std::move(asked.front().second);
             asked.pop_front();
             const Json answer = co_await reply;
-            takeAnswer(answer, items, start, planned);
+            takeAnswer(answer, items, start, queue.files);
             report();
+            startLanes(queue);
         }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
+    if (failure || !asked.empty()) {
         // The batches still asked end with the client; none outlives this frame.
         m_client->close();
         for (auto& [start, reply] : asked) {
@@ -325,39 +309,54 @@ QCoro::Task<QList<BackupRunner::Planned>> BackupRunner::compare(QList<ScanItem> 
             } catch (...) {
             }
         }
+    }
+    if (failure) {
+        // The copies already started end too; the comparison's error is the cause.
+        if (!queue.failure)
+            queue.failure = failure;
+        closeUploadLinks();
+        for (auto& lane : queue.lanes) {
+            if (lane)
+                co_await *lane;
+        }
         std::rethrow_exception(failure);
     }
-    co_return planned;
 }
 
-struct BackupRunner::CopyQueue {
-    QList<Planned> files;
-    qsizetype next = 0;
-    // The first error that ends the whole copy; the other lanes stop at their next file.
-    std::exception_ptr failure;
-};
-
-QCoro::Task<> BackupRunner::copy(QList<Planned> planned)
+void BackupRunner::startLanes(CopyQueue& queue)
 {
-    CopyQueue queue;
-    queue.files = std::move(planned);
     // One kept-alive connection per lane, on this thread: for many small files the
     // general client's per-request machinery costs more than the upload itself.
-    for (int i = 0; i < UPLOADS_IN_FLIGHT; ++i)
-        m_uploadLinks.push_back(std::make_unique<PinnedConnection>(m_pc.fingerprint, CONNECT_TIMEOUT, m_limits.upload));
-    std::vector<QCoro::Task<>> lanes;
-    lanes.reserve(UPLOADS_IN_FLIGHT);
-    for (int i = 0; i < UPLOADS_IN_FLIGHT; ++i)
-        lanes.push_back(copyLane(queue, *m_uploadLinks[size_t(i)]));
-    for (QCoro::Task<>& lane : lanes)
-        co_await lane;
+    if (m_uploadLinks.empty()) {
+        for (int i = 0; i < UPLOADS_IN_FLIGHT; ++i)
+            m_uploadLinks.push_back(std::make_unique<PinnedConnection>(m_pc.fingerprint, CONNECT_TIMEOUT, m_limits.upload));
+        queue.lanes.resize(size_t(UPLOADS_IN_FLIGHT));
+        queue.busy.assign(size_t(UPLOADS_IN_FLIGHT), false);
+    }
+    for (size_t slot = 0; slot < queue.lanes.size(); ++slot) {
+        if (queue.busy[slot] || queue.failure || queue.next >= queue.files.size())
+            continue;
+        // The lane that ran here has ended (it cleared its flag as its last step).
+        queue.busy[slot] = true;
+        queue.lanes[slot] = copyLane(queue, slot);
+    }
+}
+
+QCoro::Task<> BackupRunner::copy(CopyQueue& queue)
+{
+    startLanes(queue);
+    for (auto& lane : queue.lanes) {
+        if (lane)
+            co_await *lane;
+    }
     m_uploadLinks.clear();
     if (queue.failure)
         std::rethrow_exception(queue.failure);
 }
 
-QCoro::Task<> BackupRunner::copyLane(CopyQueue& queue, PinnedConnection& link)
+QCoro::Task<> BackupRunner::copyLane(CopyQueue& queue, size_t slot)
 {
+    PinnedConnection& link = *m_uploadLinks[slot];
     while (!queue.failure && queue.next < queue.files.size()) {
         const Planned file = queue.files[queue.next++];
         try {
@@ -371,6 +370,7 @@ QCoro::Task<> BackupRunner::copyLane(CopyQueue& queue, PinnedConnection& link)
             }
         }
     }
+    queue.busy[slot] = false;
 }
 
 void BackupRunner::closeUploadLinks()
@@ -509,11 +509,10 @@ QCoro::Task<> BackupRunner::refuse(int status, QByteArray body, QString sessionI
     throw SendException(Core::tr(u"codice {a}"_s, status));
 }
 
-QCoro::Task<Json> BackupRunner::postJson(QUrl url, Json body)
+QCoro::Task<Json> BackupRunner::postJson(QUrl url, QByteArray bytes)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
-    const QByteArray bytes = Core::dumpJson(body);
     const PcAnswer answer = co_await pcPost(*m_client, request, bytes);
     if (answer.status == 200) {
         const auto parsed = Core::parseJson(answer.body);

@@ -1,7 +1,8 @@
 #pragma once
 // The phone side of one backup to one PC: scans the folders and the extra sources, asks
-// the PC in batches of 300 which files it still needs and from which byte, streams those
-// files over the pinned HTTPS client, a few at a time, and ends the session. One runner per run,
+// the PC in batches which files it still needs and from which byte, streams each batch's
+// files over pinned HTTPS connections, a few at a time, while the PC checks the next
+// batches, and ends the session. One runner per run,
 // on the background entry's event loop; cancel() and stopForTime() come from other
 // callbacks of the same loop.
 #include "core/identity/deviceinfo.h"
@@ -31,7 +32,9 @@ public:
     using ProgressHandler = std::function<void(const BackupProgress&)>;
     using ExtraItems = std::function<QCoro::Task<std::optional<QList<ScanItem>>>()>;
 
-    static constexpr int BATCH_SIZE = 300;
+    // Files per prepare-upload (the PC takes up to 5000): every exchange costs the PC some
+    // fixed work and waits besides the files' own.
+    static constexpr int BATCH_SIZE = 1000;
     // Uploads in flight: while the PC stores one file the next ones are on their way,
     // which matters for the many small files of a phone.
     static constexpr int UPLOADS_IN_FLIGHT = 4;
@@ -67,11 +70,14 @@ private:
     struct CopyQueue;
 
     QCoro::Task<BackupSummary> steps(QStringList folders, ExtraItems extraItems);
-    QCoro::Task<QList<Planned>> compare(QList<ScanItem> items);
-    Core::Json batchBody(const QList<ScanItem>& items, qsizetype start) const;
+    // Asks the PC about the items batch by batch and starts copying each batch's files
+    // as its answer arrives.
+    QCoro::Task<> compare(QList<ScanItem> items, CopyQueue& queue);
     void takeAnswer(const Core::Json& answer, const QList<ScanItem>& items, qsizetype start, QList<Planned>& planned);
-    QCoro::Task<> copy(QList<Planned> planned);
-    QCoro::Task<> copyLane(CopyQueue& queue, Core::Transfer::PinnedConnection& link);
+    void startLanes(CopyQueue& queue);
+    // Copies what is left once every batch was answered.
+    QCoro::Task<> copy(CopyQueue& queue);
+    QCoro::Task<> copyLane(CopyQueue& queue, size_t slot);
     QCoro::Task<> copyOne(Planned file, Core::Transfer::PinnedConnection& link);
     // Uploads a file and, with a PC that verifies, confirms it or sends it once more from 0;
     // true when the PC proved it equal.
@@ -84,9 +90,8 @@ private:
     // Throws what a refused upload or confirmation means.
     QCoro::Task<> refuse(int status, QByteArray body, QString sessionId);
     void closeUploadLinks();
-    QCoro::Task<Core::Json> postJson(QUrl url, Core::Json body);
+    QCoro::Task<Core::Json> postJson(QUrl url, QByteArray body);
     QCoro::Task<bool> askStopped();
-    Core::Json fileEntry(const std::string& key, const ScanItem& item) const;
     QUrl transferUrl(const QString& route) const;
     void report();
     void throwIfCancelled() const;

@@ -14,7 +14,9 @@ FileSlice::FileSlice(const QString& path, qint64 offset, qint64 length)
 
 bool FileSlice::openSlice(bool digestWhole)
 {
-    if (!m_file.open(QIODevice::ReadOnly))
+    // Unbuffered: the connection asks for exactly the bytes it sends, so a small file is one
+    // read with no copy through QFile's buffer and no extra read that only finds the end.
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     if (digestWhole) {
         m_digest.emplace();
@@ -27,7 +29,7 @@ bool FileSlice::openSlice(bool digestWhole)
             done += got;
         }
     }
-    if (!m_file.seek(m_offset))
+    if (m_offset > 0 && !m_file.seek(m_offset))
         return false;
     return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }

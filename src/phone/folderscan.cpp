@@ -22,7 +22,8 @@ bool skippedFolderName(const QString& name)
 
 class Walk {
 public:
-    explicit Walk(QString root) : m_root(std::move(root)) {}
+    // checkSeen: the folders overlap, so a file may be reached twice.
+    Walk(QString root, bool checkSeen) : m_root(std::move(root)), m_checkSeen(checkSeen) {}
 
     void folder(const QString& absolute, const QString& rel)
     {
@@ -45,9 +46,13 @@ public:
                 if (!skippedFolderName(name) && !FolderScan::isExcluded(childRel))
                     folder(path, childRel);
             } else if (facts->type == Core::FileFacts::Type::File) {
-                if (name.startsWith(u'.') || name.endsWith(u".part"_s) || m_seen.contains(childRel))
+                if (name.startsWith(u'.') || name.endsWith(u".part"_s))
                     continue;
-                m_seen.insert(childRel);
+                if (m_checkSeen) {
+                    if (m_seen.contains(childRel))
+                        continue;
+                    m_seen.insert(childRel);
+                }
                 const QDateTime modified = QDateTime::fromMSecsSinceEpoch(facts->modifiedMs, Qt::UTC);
                 m_result.items.append(ScanItem{path, childRel, facts->size, modified});
             }
@@ -58,6 +63,7 @@ public:
 
 private:
     QString m_root;
+    bool m_checkSeen;
     QSet<QString> m_seen;
     ScanResult m_result;
 };
@@ -70,6 +76,18 @@ QString trimmedRel(QString rel)
     while (rel.startsWith(u'/'))
         rel.remove(0, 1);
     return rel;
+}
+
+// Whether one folder is another or lies inside it; only then can a file be reached twice.
+bool overlapping(const QStringList& rels)
+{
+    for (qsizetype i = 0; i < rels.size(); ++i) {
+        for (qsizetype j = 0; j < rels.size(); ++j) {
+            if (i != j && (rels[i] == rels[j] || rels[j].startsWith(rels[i] + u'/')))
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -86,11 +104,14 @@ bool FolderScan::isExcluded(const QString& relPath)
 
 ScanResult FolderScan::scan(const QString& storageRoot, const QStringList& folders)
 {
-    Walk walk(storageRoot);
+    QStringList rels;
     for (const QString& given : folders) {
         const QString rel = trimmedRel(given);
-        if (rel.isEmpty() || rel.split(u'/').contains(u".."_s))
-            continue;
+        if (!rel.isEmpty() && !rel.split(u'/').contains(u".."_s))
+            rels.append(rel);
+    }
+    Walk walk(storageRoot, overlapping(rels));
+    for (const QString& rel : rels) {
         const QFileInfo info(QDir(storageRoot).filePath(rel));
         if (!info.isDir() || info.isSymLink())
             continue;

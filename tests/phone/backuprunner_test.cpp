@@ -110,22 +110,26 @@ TEST_F(BackupRunnerTest, CopiesNewFilesThenFindsThemAllPresent)
     EXPECT_EQ(m_pc.cancels(), (QStringList{u"done"_s, u"done"_s}));
 }
 
-TEST_F(BackupRunnerTest, AsksInBatchesOfThreeHundred)
+TEST_F(BackupRunnerTest, AsksInBatches)
 {
-    for (int i = 0; i < 650; ++i)
-        put(u"Pictures/p%1.txt"_s.arg(i, 3, 10, QLatin1Char('0')), QByteArray::number(i));
+    constexpr int batch = BackupRunner::BATCH_SIZE;
+    for (int i = 0; i < 2 * batch + 50; ++i)
+        put(u"Pictures/p%1.txt"_s.arg(i, 4, 10, QLatin1Char('0')), QByteArray::number(i));
     QList<qint64> seen;
     const qint64 mark = TestSupport::logLength();
     BackupRunner runner = makeRunner([&seen](const BackupProgress& p) {
-        if (p.phase == BackupPhase::Comparing)
-            seen << p.filesToCopy + p.filesSkipped;
+        // The files of the answered batches are copied meanwhile: their progress repeats the counts.
+        const qint64 known = p.filesToCopy + p.filesSkipped;
+        if (p.phase == BackupPhase::Comparing && (seen.isEmpty() || seen.last() != known))
+            seen << known;
     });
     const BackupSummary summary = run(runner, {u"Pictures"_s});
     EXPECT_TRUE(summary.ok);
-    EXPECT_EQ(summary.filesCopied, 650);
-    EXPECT_EQ(seen, (QList<qint64>{0, 300, 600, 650}));
+    EXPECT_EQ(summary.filesCopied, 2 * batch + 50);
+    EXPECT_EQ(summary.filesVerified, 2 * batch + 50);
+    EXPECT_EQ(seen, (QList<qint64>{0, batch, 2 * batch, 2 * batch + 50}));
     // One line of the PC per prepare-upload.
-    EXPECT_TRUE(TestSupport::logContains(u"Backup da Telefono: 300 file da copiare, 0 già presenti"_s, mark));
+    EXPECT_TRUE(TestSupport::logContains(u"Backup da Telefono: %1 file da copiare, 0 già presenti"_s.arg(batch), mark));
     EXPECT_TRUE(TestSupport::logContains(u"Backup da Telefono: 50 file da copiare, 0 già presenti"_s, mark));
 }
 
@@ -192,6 +196,40 @@ TEST_F(BackupRunnerTest, AFullDiskStopsEveryUploadInFlight)
     EXPECT_EQ(summary.message, u"Il PC non riesce a salvare i file. Controlla il disco dei backup."_s);
     EXPECT_LE(m_pc.uploads, BackupRunner::UPLOADS_IN_FLIGHT);
     EXPECT_EQ(summary.filesCopied, 0);
+}
+
+TEST_F(BackupRunnerTest, AnErrorWhileCopyingTheFirstBatchesEndsBothComparingAndCopying)
+{
+    // The first batch's files are on their way while the PC is asked about the second.
+    constexpr int files = BackupRunner::BATCH_SIZE + 10;
+    for (int i = 0; i < files; ++i)
+        put(u"DCIM/p%1.jpg"_s.arg(i, 4, 10, QLatin1Char('0')), QByteArray::number(i));
+    struct Case {
+        const char* name;
+        int prepareStatus;
+        int uploadStatus;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"second batch refused", 500, 0, u"Il PC ha avuto un problema (codice 500). Riprova tra poco."_s},
+        {"disk full", 0, 507, u"Il PC non riesce a salvare i file. Controlla il disco dei backup."_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPc pc(PHONE);
+        pc.prepareStatus = c.prepareStatus;
+        pc.prepareStatusFrom = 1;
+        pc.uploadStatus = c.uploadStatus;
+        BackupRunner runner(m_me, {}, pc.info(), TestPc::TOKEN, storage());
+        const BackupSummary summary = run(runner, {u"DCIM"_s});
+        EXPECT_FALSE(summary.ok);
+        EXPECT_EQ(summary.message, c.message);
+        EXPECT_LT(summary.filesCopied, files);
+        EXPECT_LE(summary.errors, BackupRunner::UPLOADS_IN_FLIGHT) << "the stopped uploads are not counted file by file";
+        EXPECT_FALSE(pc.cancels().contains(u"done"_s));
+        if (c.uploadStatus)
+            EXPECT_LE(pc.uploads, BackupRunner::UPLOADS_IN_FLIGHT);
+    }
 }
 
 TEST_F(BackupRunnerTest, ProgressAddsUpAcrossUploadsInFlight)

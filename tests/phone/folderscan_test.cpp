@@ -37,7 +37,7 @@ TEST(FolderScan, GivesEachFileOnceAndSkipsWhatIsNeverBackedUp)
     ASSERT_TRUE(camera.open(QIODevice::ReadWrite) && camera.setFileTime(taken, QFileDevice::FileModificationTime));
     camera.close();
     const auto result = FolderScan::scan(root, {u"DCIM"_s, u"DCIM/Camera"_s, u"Android"_s, u"Download"_s,
-                                                u"Missing"_s, u"../etc"_s});
+                                                u"Download/"_s, u"Missing"_s, u"../etc"_s});
     EXPECT_EQ(relPaths(result), (QStringList{u"DCIM/Camera/a.jpg"_s, u"DCIM/b.jpg"_s, u"Android/media/com.y/m.jpg"_s,
                                              u"Download/ok.pdf"_s}));
     EXPECT_EQ(result.unreadable, 0);

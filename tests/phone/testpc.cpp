@@ -78,7 +78,8 @@ TestPc::TestPc(QString phoneFingerprint) : m_phone(std::move(phoneFingerprint))
     m_receiver = std::make_unique<Receiver>(info, identity(), cb);
     // Refusals chosen by the test, answered before the real routes see the request.
     setHandler(Receiver::Route::PrepareUpload, [this](auto& q, auto& r) -> QCoro::Task<> {
-        if (prepareStatus)
+        const int number = prepares++;
+        if (prepareStatus && number >= prepareStatusFrom)
             return refuse(r, prepareStatus);
         return m_receiver->uploads().prepareUpload(q, r);
     });

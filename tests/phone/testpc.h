@@ -37,6 +37,8 @@ public:
     // Status that every upload answers before reaching the receiver (0: pass through).
     int uploadStatus = 0;
     int prepareStatus = 0;
+    int prepareStatusFrom = 0;  // the first prepare-upload (counted from 0) that prepareStatus answers
+    int prepares = 0;           // prepare-upload requests received
     int uploads = 0;  // upload requests received
 
     // While held, every request of the route is counted and waits for the release.
