@@ -159,7 +159,12 @@ void HttpConnection::logHandshakeFailure(const QString& line)
 std::optional<HttpConnection::Fill> HttpConnection::tryFill(QDeadlineTimer deadline)
 {
     if (m_socket->bytesAvailable() > 0) {
-        m_in += m_socket->read(std::min(m_socket->bytesAvailable(), qint64(m_limits.readBufferBytes)));
+        // The socket's array is taken as it is when nothing is left over, not copied.
+        QByteArray read = m_socket->read(std::min(m_socket->bytesAvailable(), qint64(m_limits.readBufferBytes)));
+        if (m_in.isEmpty())
+            m_in = std::move(read);
+        else
+            m_in += read;
         // Only a sender of a body waits for ACKs; a request's head is answered anyway.
         if (m_parser->p && m_parser->p->is_header_done())
             acknowledgeAtOnce(m_socket->socketDescriptor());
@@ -290,6 +295,10 @@ QCoro::Task<bool> HttpConnection::serveOne(bool first)
             *it += ", " + value;
     }
     m_bodyDone = m_parser->p->is_done();
+    // A body of announced length is counted off the input rather than copied through the
+    // parser: the bytes the socket gave become the handler's pieces as they are.
+    const auto announced = m_parser->p->content_length();
+    m_countedBodyLeft = !m_bodyDone && !m_parser->p->chunked() && announced ? qint64(*announced) : -1;
     m_bodyBroken = false;
     m_rate = BodyRateGuard(m_limits.minBodyBytesPerSecond, m_limits.bodyRateWindow);
     m_expectContinue = headers.value("expect"_ba).toLower() == "100-continue" && !m_bodyDone;
@@ -383,6 +392,24 @@ std::optional<QByteArray> HttpConnection::parseBodyChunk(QByteArray& out)
     }
 }
 
+std::optional<QByteArray> HttpConnection::takeCountedBody()
+{
+    if (m_in.isEmpty())
+        return std::nullopt;
+    const qsizetype n = qsizetype(std::min({qint64(m_in.size()), m_countedBodyLeft, qint64(m_limits.bodyChunkBytes)}));
+    QByteArray piece;
+    if (n == m_in.size()) {
+        piece = std::exchange(m_in, QByteArray());
+    } else {
+        piece = m_in.first(n);
+        m_in.remove(0, n);
+    }
+    m_countedBodyLeft -= n;
+    if (m_countedBodyLeft == 0)
+        m_bodyDone = true;
+    return piece;
+}
+
 void HttpConnection::breakBody(const QString& logLine, const QString& error, bool abortSocket)
 {
     m_bodyBroken = true;
@@ -442,6 +469,15 @@ QCoro::Task<QByteArray> HttpConnection::readBodyChunk(BodyRead how)
     if (m_expectContinue) {
         m_expectContinue = false;
         writeRaw("HTTP/1.1 100 Continue\r\n\r\n");
+    }
+    if (m_countedBodyLeft >= 0) {
+        while (true) {
+            if (auto piece = takeCountedBody()) {
+                m_rate.received(piece->size());
+                co_return *piece;
+            }
+            co_await waitForBody(how);
+        }
     }
     // The previous piece's array is filled again once its reader has let go of it; a new
     // one for each piece of a large body costs an allocation every time.

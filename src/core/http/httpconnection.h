@@ -67,6 +67,7 @@ private:
     QCoro::Task<bool> readHead(bool first);
     QCoro::Task<bool> drainBody();
     std::optional<QByteArray> parseBodyChunk(QByteArray& out);
+    std::optional<QByteArray> takeCountedBody();
     QCoro::Task<> waitForBody(BodyRead how);
     [[noreturn]] void breakBody(const QString& logLine, const QString& error, bool abortSocket);
     void logHandshakeFailure(const QString& line);
@@ -103,6 +104,7 @@ private:
     QDeadlineTimer m_timerDeadline;
     std::coroutine_handle<> m_waiter;
     bool m_bodyDone = true;
+    qint64 m_countedBodyLeft = -1; // bytes of a body of announced length still to come; -1: framed by the parser
     bool m_bodyBroken = false;
     bool m_expectContinue = false;
     bool m_readWakeQueued = false;
