@@ -9,7 +9,9 @@
 #include "core/log.h"
 #include "core/translations.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QSslSocket>
 
 #include <boost/asio/buffer.hpp>
@@ -22,8 +24,9 @@ namespace beast_http = boost::beast::http;
 
 namespace Core::Http {
 
+// Made once per connection; each request's parser is built in place.
 struct HttpConnection::Parser {
-    beast_http::request_parser<beast_http::buffer_body> p;
+    std::optional<beast_http::request_parser<beast_http::buffer_body>> p;
 };
 
 // Resumes the connection's coroutine on the next socket event or timer expiry.
@@ -36,6 +39,12 @@ struct HttpConnection::Wake {
 
 namespace {
 
+QEvent::Type readWakeEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
 qint64 seconds(std::chrono::milliseconds d) { return std::max<qint64>(1, (d.count() + 999) / 1000); }
 
 QDeadlineTimer earlier(QDeadlineTimer a, QDeadlineTimer b) { return a.deadlineNSecs() <= b.deadlineNSecs() ? a : b; }
@@ -45,14 +54,14 @@ QDeadlineTimer earlier(QDeadlineTimer a, QDeadlineTimer b) { return a.deadlineNS
 HttpConnection::HttpConnection(QSslSocket* socket, HttpLimits limits, HttpHandler handler,
                                std::shared_ptr<HttpServerShared> shared)
     : m_socket(socket), m_limits(limits), m_handler(std::move(handler)), m_shared(std::move(shared)),
-      m_rate(limits.minBodyBytesPerSecond, limits.bodyRateWindow)
+      m_parser(std::make_unique<Parser>()), m_rate(limits.minBodyBytesPerSecond, limits.bodyRateWindow)
 {
     m_socket->setParent(this);
     m_peer = m_socket->peerAddress();
     m_peerText = m_peer.isNull() ? u"?"_s : m_peer.toString();
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpConnection::wake);
-    connect(m_socket, &QSslSocket::readyRead, this, &HttpConnection::wake, Qt::QueuedConnection);
+    connect(m_socket, &QSslSocket::readyRead, this, &HttpConnection::onReadyRead);
     connect(m_socket, &QSslSocket::encrypted, this, &HttpConnection::wake);
     connect(m_socket, &QSslSocket::bytesWritten, this, &HttpConnection::wake);
     connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &HttpConnection::wake);
@@ -66,6 +75,26 @@ void HttpConnection::start() { runDetached(run(), u"Connessione da "_s + m_peerT
 
 void HttpConnection::abort() { m_socket->abort(); }
 
+void HttpConnection::onReadyRead()
+{
+    // readyRead comes from inside the TLS backend's decrypt loop, once per 4 KiB record.
+    // The handler is woken once that loop has run, to take all it decrypted in one piece;
+    // one queued wake per pass rather than per record, each of which cost an event.
+    if (m_readWakeQueued)
+        return;
+    m_readWakeQueued = true;
+    QCoreApplication::postEvent(this, new QEvent(readWakeEvent()));
+}
+
+bool HttpConnection::event(QEvent* e)
+{
+    if (e->type() != readWakeEvent())
+        return QObject::event(e);
+    m_readWakeQueued = false;
+    wake();
+    return true;
+}
+
 void HttpConnection::wake()
 {
     if (auto h = std::exchange(m_waiter, {}))
@@ -74,17 +103,17 @@ void HttpConnection::wake()
 
 bool HttpConnection::isConnected() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
 
-QCoro::Task<> HttpConnection::waitEvent(QDeadlineTimer deadline)
+HttpConnection::Wake HttpConnection::waitEvent(QDeadlineTimer deadline)
 {
-    // The timer is left running between waits for the same deadline: restarting it for
-    // every socket event costs more than the stray wake-up it may cause.
-    if (deadline.isForever())
-        m_timer.stop();
-    else if (!m_timer.isActive() || deadline != m_timerDeadline) {
+    // The timer is restarted only for a deadline earlier than the one it runs for: every
+    // waiter checks its own deadline when woken, so a timer that fires too early costs one
+    // stray wake-up, while restarting it for each request's fresh idle time cost two timer
+    // registrations per request.
+    if (!deadline.isForever() && (!m_timer.isActive() || deadline.deadlineNSecs() < m_timerDeadline.deadlineNSecs())) {
         m_timerDeadline = deadline;
         m_timer.start(std::max<qint64>(0, deadline.remainingTime()));
     }
-    co_await Wake{this};
+    return Wake{this};
 }
 
 QCoro::Task<> HttpConnection::run()
@@ -127,22 +156,25 @@ void HttpConnection::logHandshakeFailure(const QString& line)
     Log::i(line);
 }
 
-QCoro::Task<HttpConnection::Fill> HttpConnection::fill(QDeadlineTimer deadline)
+std::optional<HttpConnection::Fill> HttpConnection::tryFill(QDeadlineTimer deadline)
 {
-    while (true) {
-        if (m_socket->bytesAvailable() > 0) {
-            m_in += m_socket->read(std::min(m_socket->bytesAvailable(), qint64(m_limits.readBufferBytes)));
-            // Only a sender of a body waits for ACKs; a request's head is answered anyway.
-            if (m_parser && m_parser->p.is_header_done())
-                acknowledgeAtOnce(m_socket->socketDescriptor());
-            co_return Fill::Data;
-        }
-        if (!isConnected())
-            co_return Fill::Closed;
-        if (deadline.hasExpired())
-            co_return Fill::TimedOut;
-        co_await waitEvent(deadline);
+    if (m_socket->bytesAvailable() > 0) {
+        // The socket's array is taken as it is when nothing is left over, not copied.
+        QByteArray read = m_socket->read(std::min(m_socket->bytesAvailable(), qint64(m_limits.readBufferBytes)));
+        if (m_in.isEmpty())
+            m_in = std::move(read);
+        else
+            m_in += read;
+        // Only a sender of a body waits for ACKs; a request's head is answered anyway.
+        if (m_parser->p && m_parser->p->is_header_done())
+            acknowledgeAtOnce(m_socket->socketDescriptor());
+        return Fill::Data;
     }
+    if (!isConnected())
+        return Fill::Closed;
+    if (deadline.hasExpired())
+        return Fill::TimedOut;
+    return std::nullopt;
 }
 
 void HttpConnection::writeRaw(const QByteArray& bytes)
@@ -157,9 +189,11 @@ void HttpConnection::flush()
         m_socket->flush();
 }
 
+qint64 HttpConnection::pendingWrite() const { return m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite(); }
+
 QCoro::Task<bool> HttpConnection::waitWritable()
 {
-    auto pending = [this] { return m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite(); };
+    auto pending = [this] { return pendingWrite(); };
     qint64 last = pending();
     QDeadlineTimer deadline(m_limits.idleTimeout);
     while (pending() > m_limits.writeBufferBytes) {
@@ -191,14 +225,18 @@ QCoro::Task<bool> HttpConnection::readHead(bool first)
     // Between requests the client may stay silent for the idle time; once the first byte
     // of a request is there, the whole head must follow within the header time.
     if (m_in.isEmpty()) {
-        const Fill f = co_await fill(QDeadlineTimer(first ? m_limits.headerTimeout : m_limits.idleTimeout));
+        const QDeadlineTimer quiet(first ? m_limits.headerTimeout : m_limits.idleTimeout);
+        std::optional<Fill> filled;
+        while (!(filled = tryFill(quiet)))
+            co_await waitEvent(quiet);
+        const Fill f = *filled;
         if (f == Fill::TimedOut && first)
             Log::i(u"Connessione da %1 chiusa: nessuna richiesta entro %2 s"_s.arg(m_peerText).arg(seconds(m_limits.headerTimeout)));
         if (f != Fill::Data)
             co_return false;
     }
     const QDeadlineTimer deadline(m_limits.headerTimeout);
-    auto& parser = m_parser->p;
+    auto& parser = *m_parser->p;
     while (true) {
         boost::beast::error_code ec;
         const auto used = parser.put(boost::asio::buffer(m_in.constData(), size_t(m_in.size())), ec);
@@ -215,7 +253,10 @@ QCoro::Task<bool> HttpConnection::readHead(bool first)
             answerError(400, Core::tr(u"Richiesta non valida."_s));
             co_return false;
         }
-        const Fill f = co_await fill(deadline);
+        std::optional<Fill> filled;
+        while (!(filled = tryFill(deadline)))
+            co_await waitEvent(deadline);
+        const Fill f = *filled;
         if (f == Fill::TimedOut) {
             Log::i(u"Connessione da %1 chiusa: intestazioni non complete entro %2 s"_s
                        .arg(m_peerText).arg(seconds(m_limits.headerTimeout)));
@@ -231,18 +272,18 @@ QCoro::Task<bool> HttpConnection::readHead(bool first)
 QCoro::Task<bool> HttpConnection::serveOne(bool first)
 {
     // A client that sends requests without reading the answers waits here.
-    const bool writable = co_await waitWritable();
+    const bool writable = writeBacklogged() ? co_await waitWritable() : isConnected();
     if (!writable)
         co_return false;
-    m_parser = std::make_unique<Parser>();
-    m_parser->p.header_limit(std::uint32_t(m_limits.maxHeaderBytes));
-    m_parser->p.body_limit(boost::none);
+    m_parser->p.emplace();
+    m_parser->p->header_limit(std::uint32_t(m_limits.maxHeaderBytes));
+    m_parser->p->body_limit(boost::none);
     const bool headRead = co_await readHead(first);
     if (!headRead)
         co_return false;
-    m_parser->p.eager(true);
+    m_parser->p->eager(true);
 
-    const auto& head = m_parser->p.get();
+    const auto& head = m_parser->p->get();
     QHash<QByteArray, QByteArray> headers;
     for (const auto& field : head) {
         const QByteArray name = QByteArray(field.name_string().data(), qsizetype(field.name_string().size())).toLower();
@@ -253,15 +294,27 @@ QCoro::Task<bool> HttpConnection::serveOne(bool first)
         else
             *it += ", " + value;
     }
-    m_bodyDone = m_parser->p.is_done();
+    m_bodyDone = m_parser->p->is_done();
+    // A body of announced length is counted off the input rather than copied through the
+    // parser: the bytes the socket gave become the handler's pieces as they are.
+    const auto announced = m_parser->p->content_length();
+    m_countedBodyLeft = !m_bodyDone && !m_parser->p->chunked() && announced ? qint64(*announced) : -1;
     m_bodyBroken = false;
     m_rate = BodyRateGuard(m_limits.minBodyBytesPerSecond, m_limits.bodyRateWindow);
-    m_expectContinue = headers.value("expect").toLower() == "100-continue" && !m_bodyDone;
+    m_expectContinue = headers.value("expect"_ba).toLower() == "100-continue" && !m_bodyDone;
     HttpRequest request(this, QByteArray(head.method_string().data(), qsizetype(head.method_string().size())),
                         QByteArray(head.target().data(), qsizetype(head.target().size())), std::move(headers), m_peer);
-    HttpResponse response(this, int(head.version()), m_parser->p.keep_alive());
+    HttpResponse response(this, int(head.version()), m_parser->p->keep_alive());
 
-    co_await callHandler(request, response);
+    // Run here rather than in a helper coroutine: each coroutine is a heap frame per request.
+    QString failure;
+    try {
+        co_await m_handler(request, response);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure.isNull())
+        Log::e(u"Richiesta %1 da %2 non riuscita"_s.arg(request.path(), m_peerText), failure);
 
     if (!response.finished()) {
         if (response.headersSent()) {
@@ -282,18 +335,6 @@ QCoro::Task<bool> HttpConnection::serveOne(bool first)
             co_return false;
     }
     co_return response.keepAlive();
-}
-
-QCoro::Task<> HttpConnection::callHandler(HttpRequest& request, HttpResponse& response)
-{
-    QString failure;
-    try {
-        co_await m_handler(request, response);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!failure.isNull())
-        Log::e(u"Richiesta %1 da %2 non riuscita"_s.arg(request.path(), m_peerText), failure);
 }
 
 QCoro::Task<bool> HttpConnection::drainBody()
@@ -321,7 +362,7 @@ QCoro::Task<bool> HttpConnection::drainBody()
 
 std::optional<QByteArray> HttpConnection::parseBodyChunk(QByteArray& out)
 {
-    auto& parser = m_parser->p;
+    auto& parser = *m_parser->p;
     while (true) {
         auto& body = parser.get().body();
         body.data = out.data();
@@ -351,6 +392,24 @@ std::optional<QByteArray> HttpConnection::parseBodyChunk(QByteArray& out)
     }
 }
 
+std::optional<QByteArray> HttpConnection::takeCountedBody()
+{
+    if (m_in.isEmpty())
+        return std::nullopt;
+    const qsizetype n = qsizetype(std::min({qint64(m_in.size()), m_countedBodyLeft, qint64(m_limits.bodyChunkBytes)}));
+    QByteArray piece;
+    if (n == m_in.size()) {
+        piece = std::exchange(m_in, QByteArray());
+    } else {
+        piece = m_in.first(n);
+        m_in.remove(0, n);
+    }
+    m_countedBodyLeft -= n;
+    if (m_countedBodyLeft == 0)
+        m_bodyDone = true;
+    return piece;
+}
+
 void HttpConnection::breakBody(const QString& logLine, const QString& error, bool abortSocket)
 {
     m_bodyBroken = true;
@@ -371,7 +430,10 @@ QCoro::Task<> HttpConnection::waitForBody(BodyRead how)
         wait = earlier(wait, QDeadlineTimer(m_rate.untilJudged()));
     QElapsedTimer waiting;
     waiting.start();
-    const Fill f = co_await fill(wait);
+    std::optional<Fill> filled;
+    while (!(filled = tryFill(wait)))
+        co_await waitEvent(wait);
+    const Fill f = *filled;
     if (paced)
         m_rate.waited(std::chrono::milliseconds(waiting.elapsed()));
     if (how.kind == Kind::Drain) {
@@ -407,6 +469,15 @@ QCoro::Task<QByteArray> HttpConnection::readBodyChunk(BodyRead how)
     if (m_expectContinue) {
         m_expectContinue = false;
         writeRaw("HTTP/1.1 100 Continue\r\n\r\n");
+    }
+    if (m_countedBodyLeft >= 0) {
+        while (true) {
+            if (auto piece = takeCountedBody()) {
+                m_rate.received(piece->size());
+                co_return *piece;
+            }
+            co_await waitForBody(how);
+        }
     }
     // The previous piece's array is filled again once its reader has let go of it; a new
     // one for each piece of a large body costs an allocation every time.

@@ -45,6 +45,9 @@ public:
 signals:
     void finished();
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
     friend class HttpRequest;
     friend class HttpResponse;
@@ -62,16 +65,19 @@ private:
     QCoro::Task<bool> handshake();
     QCoro::Task<bool> serveOne(bool first);
     QCoro::Task<bool> readHead(bool first);
-    QCoro::Task<> callHandler(HttpRequest& request, HttpResponse& response);
     QCoro::Task<bool> drainBody();
     std::optional<QByteArray> parseBodyChunk(QByteArray& out);
+    std::optional<QByteArray> takeCountedBody();
     QCoro::Task<> waitForBody(BodyRead how);
     [[noreturn]] void breakBody(const QString& logLine, const QString& error, bool abortSocket);
     void logHandshakeFailure(const QString& line);
     QCoro::Task<> closeGracefully();
-    QCoro::Task<Fill> fill(QDeadlineTimer deadline);
-    QCoro::Task<> waitEvent(QDeadlineTimer deadline);
+    // Takes what the socket holds; nullopt while there is nothing to take and no reason to stop.
+    std::optional<Fill> tryFill(QDeadlineTimer deadline);
+    // Arms the timer for `deadline`; awaiting the result sleeps until the next event.
+    Wake waitEvent(QDeadlineTimer deadline);
     void wake();
+    void onReadyRead();
 
     // Used by HttpRequest and HttpResponse.
     QCoro::Task<QByteArray> readBodyChunk(BodyRead how);
@@ -80,6 +86,8 @@ private:
     // Sends queued bytes now instead of on the next event-loop pass.
     void flush();
     QCoro::Task<bool> waitWritable();
+    qint64 pendingWrite() const;
+    bool writeBacklogged() const { return pendingWrite() > m_limits.writeBufferBytes; }
     bool isConnected() const;
     void answerError(int status, const QString& message);
 
@@ -96,8 +104,10 @@ private:
     QDeadlineTimer m_timerDeadline;
     std::coroutine_handle<> m_waiter;
     bool m_bodyDone = true;
+    qint64 m_countedBodyLeft = -1; // bytes of a body of announced length still to come; -1: framed by the parser
     bool m_bodyBroken = false;
     bool m_expectContinue = false;
+    bool m_readWakeQueued = false;
     BodyRateGuard m_rate;
 };
 

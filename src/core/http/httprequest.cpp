@@ -44,7 +44,9 @@ HttpRequest::HttpRequest(HttpConnection* connection, QByteArray method, QByteArr
       m_headers(std::move(headers)), m_peer(std::move(peer))
 {
     const qsizetype q = m_target.indexOf('?');
-    m_path = QUrl::fromPercentEncoding(q < 0 ? m_target : m_target.left(q));
+    const QByteArrayView rawPath = q < 0 ? QByteArrayView(m_target) : QByteArrayView(m_target).first(q);
+    // Most paths have nothing to decode; decoding them anyway cost a copy per request.
+    m_path = rawPath.contains('%') ? QUrl::fromPercentEncoding(rawPath.toByteArray()) : QString::fromUtf8(rawPath);
     // Query strings are often form-encoded (a space as "+", a "+" as %2B), which QUrlQuery
     // does not undo by itself.
     if (q >= 0)

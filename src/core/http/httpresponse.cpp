@@ -5,6 +5,9 @@
 
 #include <QFile>
 
+#include <charconv>
+#include <iterator>
+
 using namespace Qt::StringLiterals;
 
 namespace Core::Http {
@@ -12,7 +15,7 @@ namespace {
 
 constexpr qint64 FILE_READ_BYTES = 256 * 1024;
 
-QByteArray reasonPhrase(int status)
+QByteArrayView reasonPhrase(int status)
 {
     switch (status) {
     case 100: return "Continue";
@@ -32,6 +35,13 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+void appendNumber(QByteArray& out, qint64 n)
+{
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
+    out.append(digits, end - digits);
+}
+
 } // namespace
 
 HttpResponse::HttpResponse(HttpConnection* connection, int httpVersion, bool keepAlive)
@@ -41,23 +51,42 @@ HttpResponse::HttpResponse(HttpConnection* connection, int httpVersion, bool kee
 
 void HttpResponse::setHeader(const QByteArray& name, const QByteArray& value) { m_headers.append({name, value}); }
 
-QByteArray HttpResponse::head(int status, const QByteArray& contentType, qint64 contentLength) const
+void HttpResponse::appendHead(QByteArray& out, int status, const QByteArray& contentType, qint64 contentLength) const
 {
-    QByteArray h;
-    h.reserve(256);
-    h += m_version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
-    h += QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
-    if (!contentType.isEmpty())
-        h += "content-type: " + contentType + "\r\n";
-    h += "content-length: " + QByteArray::number(contentLength) + "\r\n";
-    for (const auto& [name, value] : m_headers)
-        h += name + ": " + value + "\r\n";
+    // Built in place: a small answer is mostly its head, and every temporary array here
+    // was a heap allocation per request.
+    out += m_version == 10 ? "HTTP/1.0 "_ba : "HTTP/1.1 "_ba;
+    appendNumber(out, status);
+    out += ' ';
+    out.append(reasonPhrase(status));
+    out += "\r\n"_ba;
+    if (!contentType.isEmpty()) {
+        out += "content-type: "_ba;
+        out += contentType;
+        out += "\r\n"_ba;
+    }
+    out += "content-length: "_ba;
+    appendNumber(out, contentLength);
+    out += "\r\n"_ba;
+    for (const auto& [name, value] : m_headers) {
+        out += name;
+        out += ": "_ba;
+        out += value;
+        out += "\r\n"_ba;
+    }
     if (!m_keepAlive)
-        h += "connection: close\r\n";
+        out += "connection: close\r\n"_ba;
     else if (m_version == 10)
-        h += "connection: keep-alive\r\n";
-    h += "\r\n";
-    return h;
+        out += "connection: keep-alive\r\n"_ba;
+    out += "\r\n"_ba;
+}
+
+qsizetype HttpResponse::headCapacity(const QByteArray& contentType) const
+{
+    qsizetype n = 128 + contentType.size();
+    for (const auto& [name, value] : m_headers)
+        n += name.size() + value.size() + 4;
+    return n;
 }
 
 void HttpResponse::send(int status, const QByteArray& contentType, const QByteArray& body)
@@ -66,7 +95,11 @@ void HttpResponse::send(int status, const QByteArray& contentType, const QByteAr
         throw VellmoraError(u"risposta già iniziata"_s);
     m_headersSent = true;
     m_remaining = 0;
-    m_connection->writeRaw(head(status, contentType, body.size()) + body);
+    QByteArray out;
+    out.reserve(headCapacity(contentType) + body.size());
+    appendHead(out, status, contentType, body.size());
+    out += body;
+    m_connection->writeRaw(out);
     m_connection->flush();
 }
 
@@ -76,7 +109,10 @@ void HttpResponse::begin(int status, const QByteArray& contentType, qint64 conte
         throw VellmoraError(u"risposta già iniziata"_s);
     m_headersSent = true;
     m_remaining = contentLength;
-    m_connection->writeRaw(head(status, contentType, contentLength));
+    QByteArray out;
+    out.reserve(headCapacity(contentType));
+    appendHead(out, status, contentType, contentLength);
+    m_connection->writeRaw(out);
 }
 
 QCoro::Task<> HttpResponse::write(QByteArray data)
@@ -87,7 +123,7 @@ QCoro::Task<> HttpResponse::write(QByteArray data)
         throw VellmoraError(u"connessione chiusa durante la risposta"_s);
     m_remaining -= data.size();
     m_connection->writeRaw(data);
-    const bool writable = co_await m_connection->waitWritable();
+    const bool writable = m_connection->writeBacklogged() ? co_await m_connection->waitWritable() : m_connection->isConnected();
     if (!writable)
         throw VellmoraError(u"connessione chiusa durante la risposta"_s);
 }

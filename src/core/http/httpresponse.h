@@ -34,7 +34,8 @@ public:
     void setClose() { m_keepAlive = false; }
 
 private:
-    QByteArray head(int status, const QByteArray& contentType, qint64 contentLength) const;
+    void appendHead(QByteArray& out, int status, const QByteArray& contentType, qint64 contentLength) const;
+    qsizetype headCapacity(const QByteArray& contentType) const;
 
     HttpConnection* m_connection;
     int m_version;

@@ -273,8 +273,11 @@ TEST_F(HttpServerTest, KeepAliveServesPipelinedRequestsInOrder)
     const auto first = client.readResponse();
     const auto second = client.readResponse();
     ASSERT_TRUE(first && second);
+    // Each body ends exactly where the next request starts, within one read.
     EXPECT_TRUE(first->body.contains("\"bytes\":3"));
+    EXPECT_TRUE(first->body.contains("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
     EXPECT_TRUE(second->body.contains("\"bytes\":1"));
+    EXPECT_TRUE(second->body.contains("594e519ae499312b29433b7dd8a97ff068defcba9755b6d5d00e84c524d67b06"));
     EXPECT_TRUE(client.isConnected());
 }
 
