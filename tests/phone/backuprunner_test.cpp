@@ -227,8 +227,9 @@ TEST_F(BackupRunnerTest, AnErrorWhileCopyingTheFirstBatchesEndsBothComparingAndC
         EXPECT_LT(summary.filesCopied, files);
         EXPECT_LE(summary.errors, BackupRunner::UPLOADS_IN_FLIGHT) << "the stopped uploads are not counted file by file";
         EXPECT_FALSE(pc.cancels().contains(u"done"_s));
-        if (c.uploadStatus)
+        if (c.uploadStatus) {
             EXPECT_LE(pc.uploads, BackupRunner::UPLOADS_IN_FLIGHT);
+        }
     }
 }
 
