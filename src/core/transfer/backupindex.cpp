@@ -2,6 +2,7 @@
 
 #include "core/atomicfile.h"
 #include "core/errors.h"
+#include "core/fastjson.h"
 #include "core/log.h"
 #include "core/seriallock.h"
 #include "core/transfer/backupstore.h"
@@ -13,6 +14,7 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cctype>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -112,19 +114,44 @@ QString BackupIndex::indexFilePath(const QString& phoneFolder) { return QDir(pho
 
 BackupIndex BackupIndex::parse(const QByteArray& text)
 {
+    // One line per stored file: tens of thousands of lines are read at every start, so
+    // with the fast reader, one line at a time so that a damaged line loses only itself.
     BackupIndex index;
-    for (const QByteArray& line : text.split('\n')) {
-        if (line.trimmed().isEmpty())
+    simdjson::dom::parser reader;
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        qsizetype first = start;
+        qsizetype last = end;
+        while (first < last && std::isspace(static_cast<unsigned char>(text[first])))
+            ++first;
+        while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1])))
+            --last;
+        const QByteArray line = QByteArray::fromRawData(text.constData() + first, last - first);
+        start = end + 1;
+        simdjson::dom::element root;
+        if (line.isEmpty() || jsonNestsDeeperThan(line) ||
+            reader.parse(line.data(), std::size_t(line.size())).get(root) != simdjson::SUCCESS ||
+            root.type() != simdjson::dom::element_type::OBJECT)
             continue;
-        const auto json = parseJson(line);
-        if (!json || !json->is_object())
+        std::optional<QString> path;
+        Json entry = Json::object();
+        for (const auto member : FastJson::objectOf(root)) {
+            if (member.key != "f") {
+                entry[std::string(member.key)] = FastJson::toJson(member.value);
+                continue;
+            }
+            if (member.value.type() == simdjson::dom::element_type::STRING) {
+                const std::string_view f = FastJson::stringOf(member.value);
+                path = QString::fromUtf8(f.data(), qsizetype(f.size()));
+            } else {
+                path.reset(); // the last "f" counts, as in any JSON object
+            }
+        }
+        if (!path)
             continue;
-        const auto f = json->find("f");
-        if (f == json->end() || !f->is_string())
-            continue;
-        Json entry = *json;
-        entry.erase("f");
-        index.put(fromStd(f->get<std::string>()), std::move(entry));
+        index.put(*path, std::move(entry));
         ++index.m_lineCount;
     }
     return index;

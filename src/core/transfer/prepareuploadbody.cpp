@@ -1,10 +1,9 @@
 #include "core/transfer/prepareuploadbody.h"
 
+#include "core/fastjson.h"
 #include "core/isodatetime.h"
 #include "core/jsonsurrogates.h"
 #include "core/transfer/storepaths.h"
-
-#include <simdjson.h>
 
 #include <optional>
 #include <string>
@@ -18,23 +17,11 @@ namespace {
 
 using simdjson::dom::element;
 using simdjson::dom::element_type;
-using simdjson::dom::array;
 using simdjson::dom::object;
-
-// The members or items of a value already known to be an object or an array.
-object objectOf(element value)
-{
-    object members;
-    [[maybe_unused]] const auto error = value.get(members);
-    return members;
-}
-
-array arrayOf(element value)
-{
-    array items;
-    [[maybe_unused]] const auto error = value.get(items);
-    return items;
-}
+using FastJson::arrayOf;
+using FastJson::objectOf;
+using FastJson::stringOf;
+using FastJson::toJson;
 
 // True when no object other than the file list has more than MAX_OBJECT_KEYS members
 // (a key given twice counts twice).
@@ -55,38 +42,6 @@ bool narrowEnough(element value)
         if (!narrowEnough(member.value))
             return false;
     return true;
-}
-
-std::string_view stringOf(element value) { return value.get_string().value_unsafe(); }
-
-// The value as the program's ordered JSON, as the general parser builds it: members in the
-// order first seen, the last value of a key given twice, non-negative integers unsigned.
-Json toJson(element value)
-{
-    switch (value.type()) {
-    case element_type::OBJECT: {
-        Json out = Json::object();
-        for (const auto member : objectOf(value))
-            out[std::string(member.key)] = toJson(member.value);
-        return out;
-    }
-    case element_type::ARRAY: {
-        Json out = Json::array();
-        for (element item : arrayOf(value))
-            out.push_back(toJson(item));
-        return out;
-    }
-    case element_type::STRING: return Json(std::string(stringOf(value)));
-    case element_type::INT64: {
-        const int64_t n = value.get_int64().value_unsafe();
-        return n >= 0 ? Json(uint64_t(n)) : Json(n);
-    }
-    case element_type::UINT64: return Json(value.get_uint64().value_unsafe());
-    case element_type::DOUBLE: return Json(value.get_double().value_unsafe());
-    case element_type::BOOL: return Json(value.get_bool().value_unsafe());
-    case element_type::NULL_VALUE: break;
-    }
-    return Json(nullptr);
 }
 
 // The last member named key (a key given twice keeps its last value), or none.

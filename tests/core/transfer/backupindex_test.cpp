@@ -57,11 +57,16 @@ TEST_F(BackupIndexTest, LaterLinesReplaceEarlierOnesAndBadLinesAreSkipped)
                                         "[1,2]\n"
                                         "{\"p\":\"senza f\"}\n"
                                         "{\"f\":5}\n"
+                                        "{\"f\":\"DCIM/x.jpg\",\"m\":" + QByteArray(80, '[') + QByteArray(80, ']') + "}\n"
+                                        "{\"f\":\"DCIM/\\ud800.jpg\"}\n"
                                         "{\"f\":\"DCIM/b.jpg\",\"s\":1,\"r\":\"dup\",\"k\":\"DCIM/a.jpg\"}\n"
+                                        "{\"f\":\"DCIM/c.jpg\",\"s\":3,\"f\":\"DCIM/d.jpg\"}\r\n"
                                         "{\"f\":\"DCIM/a.jpg\",\"p\":\"/storage/emulated/0/DCIM/a.jpg\",\"s\":20}");
     const auto index = load();
-    EXPECT_EQ(index->size(), 2);
-    EXPECT_EQ(index->lineCount(), 3);
+    EXPECT_EQ(index->size(), 3);
+    EXPECT_EQ(index->lineCount(), 4);
+    EXPECT_FALSE(index->find(u"DCIM/c.jpg"_s)) << "the last of two paths counts";
+    EXPECT_EQ(Core::dumpJson(*index->find(u"DCIM/d.jpg"_s)), QByteArray(R"({"s":3})"));
     EXPECT_EQ((*index->find(u"DCIM/a.jpg"_s))["s"], 20);
     EXPECT_EQ(Core::dumpJson(*index->find(u"DCIM/b.jpg"_s)), QByteArray(R"({"s":1,"r":"dup","k":"DCIM/a.jpg"})"));
     EXPECT_EQ(index->entries().front().first, u"DCIM/a.jpg"_s);
