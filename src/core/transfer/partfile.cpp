@@ -54,8 +54,10 @@ void PartFile::open(const RealFolder& folder, const QString& name, qint64 resume
     const auto existing = fileFacts(m_path);
     if (existing && existing->type == FileFacts::Type::Link)
         throw FileSystemError(u"Il file di lavoro è un collegamento: rifiutato"_s, m_path);
-    // Unlinking first drops a file shared by a hard link instead of writing into it.
-    folder.remove(name);
+    // Unlinking first drops a file shared by a hard link instead of writing into it. A name
+    // that appears meanwhile makes the exclusive create below fail, never write through it.
+    if (existing)
+        folder.remove(name);
     const int fd = folder.openFile(name, RealFolder::Access::CreateNew, &error);
     adopt(fd, QIODevice::WriteOnly, error, u"Impossibile creare il file di lavoro"_s);
 }

@@ -119,6 +119,7 @@ void Receiver::stop()
 QCoro::Task<bool> Receiver::stopAndWait(std::chrono::milliseconds limit)
 {
     stop();
+    m_waitingForHandlers = true;
     const QDeadlineTimer deadline(limit);
     while (m_handlersRunning > 0 && !deadline.hasExpired())
         co_await qCoro(this, &Receiver::handlersEnded, std::chrono::milliseconds(deadline.remainingTime()));
@@ -129,7 +130,8 @@ QCoro::Task<bool> Receiver::stopAndWait(std::chrono::milliseconds limit)
 
 void Receiver::handlerEnded()
 {
-    if (--m_handlersRunning == 0)
+    // Posted only while a stop waits: a posted call per request costs the busy loop a wake-up.
+    if (--m_handlersRunning == 0 && m_waitingForHandlers)
         QMetaObject::invokeMethod(this, &Receiver::handlersEnded, Qt::QueuedConnection);
 }
 

@@ -133,6 +133,7 @@ private:
     std::unique_ptr<UploadSessions> m_uploads;
     std::unique_ptr<RestoreService> m_restore;
     int m_handlersRunning = 0;
+    bool m_waitingForHandlers = false; // a stop waits for the running handlers
 };
 
 } // namespace Core::Transfer
