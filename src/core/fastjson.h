@@ -15,6 +15,8 @@ simdjson::dom::object objectOf(simdjson::dom::element value);
 simdjson::dom::array arrayOf(simdjson::dom::element value);
 // The text of a value already known to be a string.
 std::string_view stringOf(simdjson::dom::element value);
+// UTF-8 text of the document (a string or a key) as a Qt string.
+QString qstringOf(std::string_view text);
 
 // The value as the ordered JSON the general parser builds from the same text: members in
 // the order first seen, the last value of a key given twice, non-negative integers

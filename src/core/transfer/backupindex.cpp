@@ -143,8 +143,7 @@ BackupIndex BackupIndex::parse(const QByteArray& text)
                 continue;
             }
             if (member.value.type() == simdjson::dom::element_type::STRING) {
-                const std::string_view f = FastJson::stringOf(member.value);
-                path = QString::fromUtf8(f.data(), qsizetype(f.size()));
+                path = FastJson::qstringOf(FastJson::stringOf(member.value));
             } else {
                 path.reset(); // the last "f" counts, as in any JSON object
             }

@@ -61,8 +61,7 @@ std::optional<QString> stringMember(element value, std::string_view key)
     const auto member = memberOf(value, key);
     if (!member || member->type() != element_type::STRING)
         return std::nullopt;
-    const std::string_view text = stringOf(*member);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return FastJson::qstringOf(stringOf(*member));
 }
 
 // A whole number as the typed readers take it: a fraction is cut, anything else is 0.
@@ -82,7 +81,7 @@ qint64 integerMember(element value, std::string_view key)
 OfferedFile offeredFile(std::string_view id, element value)
 {
     OfferedFile file;
-    file.id = QString::fromUtf8(id.data(), qsizetype(id.size()));
+    file.id = FastJson::qstringOf(id);
     file.fileName = stringMember(value, "fileName").value_or(QString());
     file.size = integerMember(value, "size");
     if (const auto metadata = memberOf(value, "metadata")) {
