@@ -14,9 +14,13 @@ constexpr char16_t REPLACEMENT_CHARACTER = 0xfffd;
 
 bool isUnsafeCharacter(char16_t c)
 {
-    static const QString forbidden = u"<>:\"/\\|?*"_s;
-    return c < 0x20 || c == DEL || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) ||
-           c == REPLACEMENT_CHARACTER || forbidden.contains(QChar(c));
+    switch (c) {
+    case u'<': case u'>': case u':': case u'"': case u'/': case u'\\': case u'|': case u'?': case u'*':
+        return true;
+    default:
+        return c < 0x20 || c == DEL || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) ||
+               c == REPLACEMENT_CHARACTER;
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "core/isodatetime.h"
 #include "core/transfer/streamdigest.h"
 
+#include <algorithm>
+
 namespace Core::Transfer::IndexDigest {
 namespace {
 
@@ -12,25 +14,23 @@ bool sameFacts(const Json& a, const Json& b)
            jsonOptString(a, "m") == jsonOptString(b, "m");
 }
 
-bool isDigest(const QString& text)
+bool isDigest(const std::string& text)
 {
-    if (text.size() != Verify::HEX_LENGTH)
+    if (text.size() != std::size_t(Verify::HEX_LENGTH))
         return false;
-    for (const QChar c : text) {
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
-            return false;
-    }
-    return true;
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 } // namespace
 
 std::optional<QByteArray> of(const Json& entry)
 {
-    const auto text = jsonOptString(entry, Verify::INDEX_KEY);
-    if (!text || !isDigest(*text))
+    if (!entry.is_object())
         return std::nullopt;
-    return text->toLatin1();
+    const auto it = entry.find(Verify::INDEX_KEY);
+    if (it == entry.end() || !it->is_string() || !isDigest(it->get_ref<const std::string&>()))
+        return std::nullopt;
+    return QByteArray::fromStdString(it->get_ref<const std::string&>());
 }
 
 void keepDigest(const Json* existing, Json& update)

@@ -44,6 +44,26 @@ bool narrowEnough(element value)
     return true;
 }
 
+// Whether arrays and objects nest deeper than maxDepth; `depth` is the value's own level
+// when it is one of them. For a parsed text this is the nesting of its brackets.
+bool nestsDeeperThan(element value, int maxDepth, int depth = 1)
+{
+    if (value.type() == element_type::ARRAY) {
+        if (depth > maxDepth)
+            return true;
+        for (element item : arrayOf(value))
+            if (nestsDeeperThan(item, maxDepth, depth + 1))
+                return true;
+    } else if (value.type() == element_type::OBJECT) {
+        if (depth > maxDepth)
+            return true;
+        for (const auto member : objectOf(value))
+            if (nestsDeeperThan(member.value, maxDepth, depth + 1))
+                return true;
+    }
+    return false;
+}
+
 // The last member named key (a key given twice keeps its last value), or none.
 std::optional<element> memberOf(element value, std::string_view key)
 {
@@ -150,15 +170,17 @@ std::optional<QDateTime> parseWireTime(const std::optional<QString>& text)
 PrepareUploadBody PrepareUploadBody::parse(const QByteArray& body, qsizetype maxFiles)
 {
     PrepareUploadBody parsed;
-    if (jsonNestsDeeperThan(body, MAX_DEPTH)) {
-        parsed.problem = Problem::TooDeep;
-        return parsed;
-    }
     // A batch of hundreds of files is read at the speed of the reader built for it; the
     // general one spent most of a no-change backup's time on the PC here.
     simdjson::dom::parser reader;
     element root;
     auto error = reader.parse(body.constData(), std::size_t(body.size())).get(root);
+    // Too deep is told before anything else. The text is scanned for it only when it did not
+    // parse; a parsed document shows its nesting itself, at a fraction of the cost.
+    if (error ? jsonNestsDeeperThan(body, MAX_DEPTH) : nestsDeeperThan(root, MAX_DEPTH)) {
+        parsed.problem = Problem::TooDeep;
+        return parsed;
+    }
     if (error) {
         // A lone surrogate in one file name fails that file's name rules, not the whole body.
         const QByteArray repaired = replaceLoneSurrogateEscapes(body);

@@ -116,7 +116,7 @@ QString StorePaths::safeRelativePath(const QString& path)
         if (end < 0)
             end = path.size();
         const QStringView segment = QStringView(path).mid(start, end - start);
-        plain = !segment.contains(u'\\') && keepsFolderName(segment);
+        plain = keepsFolderName(segment);  // which refuses "\\" as well
         start = end + 1;
     }
     if (plain)

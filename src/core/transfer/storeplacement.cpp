@@ -16,8 +16,8 @@ namespace {
 // and records (".vellmora..." at the top) or another file's work file.
 bool isStoreName(const QString& relativePath)
 {
-    return relativePath.isEmpty() || relativePath.section(u'/', 0, 0).startsWith(u".vellmora"_s) ||
-           relativePath.endsWith(PART_SUFFIX);
+    // A path that starts with ".vellmora" has a first segment that does.
+    return relativePath.isEmpty() || relativePath.startsWith(u".vellmora"_s) || relativePath.endsWith(PART_SUFFIX);
 }
 
 } // namespace
@@ -37,13 +37,14 @@ std::optional<QString> StorePlacement::place(const QString& fileName, const std:
     const QString folder = StorePaths::folderOf(relative);
     const QString name = folder.isEmpty() ? relative : relative.mid(folder.size() + 1);
     for (int n = 0; n < MAX_NUMBERED_NAMES; ++n) {
-        const QString candidate = folder.isEmpty() ? StorePaths::numberedName(name, n)
-                                                   : folder + u'/' + StorePaths::numberedName(name, n);
-        const auto owner = ownerOf(candidate);
+        const QString candidate = n == 0             ? relative
+                                  : folder.isEmpty() ? StorePaths::numberedName(name, n)
+                                                     : folder + u'/' + StorePaths::numberedName(name, n);
+        const auto owned = isOwnedBy(candidate, *original);
         // The first name whose stored file came from this phone file, or that nobody holds.
         // The plain name stays the file's own when nothing tells who holds it (a file
         // stored without its original path), as before names were told apart.
-        if (owner ? *owner == *original : n == 0 || !isTaken(candidate)) {
+        if (owned ? *owned : n == 0 || !isTaken(candidate)) {
             m_claims.insert(candidate, *original);
             return candidate;
         }
@@ -53,6 +54,12 @@ std::optional<QString> StorePlacement::place(const QString& fileName, const std:
 
 QString StorePlacement::pathIn(const QString& phoneFolder, const QString& relativePath)
 {
+    // The common case needs no QDir, which costs more than the rest of a file's check: a
+    // plain folder and a placed path (never absolute) are just joined.
+    const bool plainFolder = !phoneFolder.isEmpty() && !phoneFolder.endsWith(u'/') && !phoneFolder.contains(u'\\');
+    const bool plainRelative = !relativePath.isEmpty() && !relativePath.startsWith(u'/') && !relativePath.contains(u':');
+    if (plainFolder && plainRelative)
+        return phoneFolder + u'/' + relativePath;
     return QDir(phoneFolder).filePath(relativePath);
 }
 
@@ -74,13 +81,20 @@ qint64 StorePlacement::resumeOffset(const QString& phoneFolder, const QString& r
     return PartRecords::belongsTo(phoneFolder, relativePath, size, modified) ? work->size : 0;
 }
 
-std::optional<QString> StorePlacement::ownerOf(const QString& relativePath) const
+std::optional<bool> StorePlacement::isOwnedBy(const QString& relativePath, const QString& original) const
 {
     const auto claimed = m_claims.constFind(relativePath);
     if (claimed != m_claims.constEnd())
-        return *claimed;
+        return *claimed == original;
     const Json* entry = m_index ? m_index->find(relativePath) : nullptr;
-    return entry ? jsonOptString(*entry, "p") : std::nullopt;
+    if (!entry || !entry->is_object())
+        return std::nullopt;
+    const auto owner = entry->find("p");
+    if (owner == entry->end() || !owner->is_string())
+        return std::nullopt;
+    // Compared as UTF-8, without making a string of every stored owner.
+    const auto& text = owner->get_ref<const std::string&>();
+    return QAnyStringView::equal(QStringView(original), QUtf8StringView(text.data(), qsizetype(text.size())));
 }
 
 bool StorePlacement::isTaken(const QString& relativePath) const

@@ -42,9 +42,9 @@ public:
     static constexpr int MAX_NUMBERED_NAMES = 1000;
 
 private:
-    // The original path the store already gives relativePath: claimed in this batch or
-    // kept in the index.
-    std::optional<QString> ownerOf(const QString& relativePath) const;
+    // Whether the original path the store already gives relativePath (claimed in this
+    // batch or kept in the index) is `original`; nullopt when none is known.
+    std::optional<bool> isOwnedBy(const QString& relativePath, const QString& original) const;
     bool isTaken(const QString& relativePath) const;
 
     QString m_phoneFolder;

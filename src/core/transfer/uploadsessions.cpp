@@ -13,6 +13,7 @@
 #include "core/transfer/prepareuploadbody.h"
 #include "core/transfer/receiver.h"
 #include "core/transfer/storepaths.h"
+#include "core/transfer/streamdigest.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -45,6 +46,35 @@ bool isRemovedDuplicate(const Json& entry, qint64 size, const std::optional<QDat
     if (stored && modified)
         return std::abs(stored->msecsTo(*modified) / 1000) <= SAME_TIME_SECONDS;
     return !stored && !modified;
+}
+
+// True when the index entry is exactly what offering this file would write: its original
+// path, size and time, in that order, and at most its digest after them. Most offers of a
+// no-change backup are such, and need no update built and compared.
+bool entryMatchesOffer(const Json& entry, const QString& original, qint64 size, const std::optional<QDateTime>& modified)
+{
+    if (!entry.is_object())
+        return false;
+    // Read by position: the ordered object's own operator[] takes keys.
+    const auto& members = static_cast<const Json::object_t::Container&>(entry.get_ref<const Json::object_t&>());
+    const std::size_t facts = modified ? 3 : 2;
+    if (members.size() != facts && members.size() != facts + 1)
+        return false;
+    const auto& [pKey, p] = members[0];
+    const auto& [sKey, s] = members[1];
+    if (pKey != "p" || !p.is_string() || sKey != "s" || !s.is_number_integer() || s.get<qint64>() != size)
+        return false;
+    const auto& pText = p.get_ref<const std::string&>();
+    if (!QAnyStringView::equal(QStringView(original), QUtf8StringView(pText.data(), qsizetype(pText.size()))))
+        return false;
+    if (modified) {
+        const auto& [mKey, m] = members[2];
+        if (mKey != "m" || !m.is_string() || m.get_ref<const std::string&>() != toStd(utcIsoText(*modified)))
+            return false;
+    }
+    if (members.size() == facts)
+        return true;
+    return members[facts].first == Verify::INDEX_KEY && IndexDigest::of(entry).has_value();
 }
 
 // Adds a member the object does not have yet. The ordered object looks every key up
@@ -211,7 +241,7 @@ void UploadSessions::offer(const Session& session, Offer& offer, OfferedFile fil
             ++offer.skipped;
             return;
         }
-        if (file.original) {
+        if (file.original && !(entry && entryMatchesOffer(*entry, *file.original, pending.size, pending.modified))) {
             Json update = {{"p", toStd(*file.original)}, {"s", pending.size}};
             if (pending.modified)
                 update["m"] = toStd(utcIsoText(*pending.modified));

@@ -2,6 +2,7 @@
 
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
+#include "core/transfer/prepareuploadbody.h"
 #include "tests/support/rawtlsclient.h"
 #include "tests/support/testidentity.h"
 #include "tests/support/testsupport.h"
@@ -178,12 +179,18 @@ TEST_F(ReceiverTest, BodiesThatAreNotObjectsAnswerInternalErrorAndAreLogged)
 
 TEST_F(ReceiverTest, DeeplyNestedBodiesAreRefusedWith400WithoutPairingOrToken)
 {
-    const QByteArray deep = "{\"x\":" + QByteArray(70'000, '[') + QByteArray(70'000, ']') + "}";
+    const auto nested = [](int levels) { return "{\"x\":" + QByteArray(levels, '[') + QByteArray(levels, ']') + "}"; };
     const QByteArray message = "Richiesta non valida.";
-    for (const QByteArray target : {"/api/localsend/v2/register", "/api/vellmora/v1/pair", "/api/localsend/v2/prepare-upload",
-                                    "/api/vellmora/v1/note"}) {
-        SCOPED_TRACE(target.toStdString());
-        const auto r = post(target, deep);
+    // Far deeper than any parser takes, and (for the file lists' own reader) just past its
+    // limit in a body that parses.
+    const std::pair<QByteArray, int> cases[] = {
+        {"/api/localsend/v2/register", 70'000},      {"/api/vellmora/v1/pair", 70'000},
+        {"/api/localsend/v2/prepare-upload", 70'000}, {"/api/vellmora/v1/note", 70'000},
+        {"/api/localsend/v2/prepare-upload", int(Core::Transfer::PrepareUploadBody::MAX_DEPTH)},
+    };
+    for (const auto& [target, levels] : cases) {
+        SCOPED_TRACE(target.toStdString() + " " + std::to_string(levels));
+        const auto r = post(target, nested(levels));
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, 400);
         EXPECT_EQ(bodyOf(r), (Json{{"message", message}, {"vellmoraMessage", message}}));

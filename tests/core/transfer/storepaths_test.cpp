@@ -1,4 +1,5 @@
 #include "core/transfer/storepaths.h"
+#include "core/transfer/storeplacement.h"
 
 #include "core/errors.h"
 #include "tests/support/testsupport.h"
@@ -86,10 +87,28 @@ TEST(StorePaths, SafeRelativePathStaysInsideItsFolder)
         {u"A/b\u202e.jpg"_s, u"A/b_.jpg"_s},
         {u"A/b\tc"_s, u"A/b_c"_s},
         {u"Città/😀 foto.jpg"_s, u"Città/😀 foto.jpg"_s},
+        {u"a<b>:c\"d|e?f*g/h"_s, u"a_b__c_d_e_f_g/h"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in.toStdString());
         EXPECT_EQ(StorePaths::safeRelativePath(c.in), c.out);
+    }
+}
+
+TEST(StorePlacement, PathInJoinsAsQDirDoes)
+{
+    const struct {
+        QString folder, relative;
+    } cases[] = {
+        {u"/store/Banco"_s, u"DCIM/a.jpg"_s},     {u"/store/Banco/"_s, u"DCIM/a.jpg"_s},
+        {u"/"_s, u"a.jpg"_s},                     {u"/store/Banco"_s, u""_s},
+        {u"/store/Banco"_s, u"/abs/a.jpg"_s},     {u"/store/Banco"_s, u":/res/a.jpg"_s},
+        {u"relative/Banco"_s, u"a/b c.jpg"_s},   {u""_s, u"a.jpg"_s},
+        {u"/store/Ban\\co"_s, u"x\\y.jpg"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.folder + u" + "_s + c.relative).toStdString());
+        EXPECT_EQ(Core::Transfer::StorePlacement::pathIn(c.folder, c.relative), QDir(c.folder).filePath(c.relative));
     }
 }
 
