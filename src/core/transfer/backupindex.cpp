@@ -3,6 +3,7 @@
 #include "core/atomicfile.h"
 #include "core/errors.h"
 #include "core/fastjson.h"
+#include "core/jsontext.h"
 #include "core/log.h"
 #include "core/seriallock.h"
 #include "core/transfer/backupstore.h"
@@ -179,13 +180,22 @@ bool BackupIndex::put(const QString& path, Json entry)
 
 QByteArray BackupIndex::lineOf(const QString& path, const Json& entry)
 {
-    Json line = Json::object();
-    line["f"] = toStd(path);
-    if (entry.is_object())
-        for (const auto& [key, value] : entry.items())
-            if (key != "f")
-                line[key] = value;
-    return dumpJson(line) + '\n';
+    // The path, then the entry's members: the text of one object written whole, without
+    // copying the entry into it first (a verified backup writes a line per file).
+    std::string line = "{\"f\":";
+    JsonText::appendString(line, toStd(path));
+    if (entry.is_object()) {
+        for (const auto& [key, value] : entry.items()) {
+            if (key == "f")
+                continue;
+            line += ',';
+            JsonText::appendString(line, key);
+            line += ':';
+            JsonText::appendValue(line, value);
+        }
+    }
+    line += "}\n";
+    return QByteArray::fromStdString(line);
 }
 
 QCoro::Task<std::shared_ptr<BackupIndex>> BackupIndex::load(QString phoneFolder)

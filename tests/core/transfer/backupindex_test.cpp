@@ -87,18 +87,22 @@ TEST_F(BackupIndexTest, EveryCallerSharesOneIndex)
 TEST_F(BackupIndexTest, AppendsOnlyChangedLinesInKeyOrder)
 {
     merge({{u"a"_s, sized(1)}, {u"b"_s, sized(2)}});
-    merge({{u"a"_s, sized(1)}, {u"b"_s, sized(3)}, {u"c/d.txt"_s, Json{{"s", 4}, {"m", "2025-03-05T17:04:09.000Z"}}}});
+    merge({{u"a"_s, sized(1)},
+           {u"b"_s, sized(3)},
+           {u"c/d.txt"_s, Json{{"s", 4}, {"m", "2025-03-05T17:04:09.000Z"}}},
+           {u"e\"\\\tè.txt"_s, Json{{"p", "q\"\n"}, {"s", 5}, {"x", Json{{"y", Json::array({1, "\u00e8"})}}}}}});
     EXPECT_EQ(fileLines(), (QList<QByteArray>{
                                R"({"f":"a","p":"/storage/emulated/0/x","s":1})",
                                R"({"f":"b","p":"/storage/emulated/0/x","s":2})",
                                R"({"f":"b","p":"/storage/emulated/0/x","s":3})",
                                R"({"f":"c/d.txt","s":4,"m":"2025-03-05T17:04:09.000Z"})",
+                               R"({"f":"e\"\\\tè.txt","p":"q\"\n","s":5,"x":{"y":[1,"è"]}})",
                            }));
-    EXPECT_EQ(load()->lineCount(), 4);
+    EXPECT_EQ(load()->lineCount(), 5);
 
     BackupIndex::clearCacheForTests();  // as after a restart
     const auto reread = load();
-    EXPECT_EQ(reread->size(), 3);
+    EXPECT_EQ(reread->size(), 4);
     EXPECT_EQ((*reread->find(u"b"_s))["s"], 3);
 }
 
