@@ -4,26 +4,40 @@
 #include "core/jsonutil.h"
 #include "phone/backupfolder.h"
 
+#include <charconv>
+#include <iterator>
+
 using namespace Qt::StringLiterals;
 
 namespace Phone {
 namespace {
 
-// Text JSON leaves as it is; anything else (quotes, backslashes, control and non-ASCII
-// characters) is written by the JSON library, so the escaping stays exactly its own.
+// Text JSON leaves as it is is copied straight in while it is checked; anything else
+// (quotes, backslashes, control and non-ASCII characters) is written by the JSON library,
+// so the escaping stays exactly its own.
 void appendString(QByteArray& out, const QString& text)
 {
-    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+    const qsizetype start = out.size();
+    out.resize(start + text.size() + 2);
+    char* to = out.data() + start;
+    *to++ = '"';
+    for (const QChar c : text) {
         const char16_t u = c.unicode();
-        return u >= 0x20 && u < 0x80 && u != u'"' && u != u'\\';
-    });
-    if (plain) {
-        out += '"';
-        out += text.toLatin1();
-        out += '"';
-        return;
+        if (u < 0x20 || u >= 0x80 || u == u'"' || u == u'\\') {
+            out.truncate(start);
+            out += Core::dumpJson(Core::Json(Core::toStd(text)));
+            return;
+        }
+        *to++ = char(u);
     }
-    out += Core::dumpJson(Core::Json(Core::toStd(text)));
+    *to = '"';
+}
+
+void appendNumber(QByteArray& out, qint64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    out.append(digits, end - digits);
 }
 
 } // namespace
@@ -57,14 +71,16 @@ QByteArray BatchBody::write(const QList<ScanItem>& items, qsizetype start, qsize
 
 void BatchBody::appendFile(QByteArray& out, qsizetype index, const ScanItem& item) const
 {
-    const QByteArray id = "\"f" + QByteArray::number(index) + '"';
-    out += id;
-    out += ":{\"id\":";
-    out += id;
-    out += ",\"fileName\":";
+    out += "\"f";
+    appendNumber(out, index);
+    out += "\":{\"id\":\"f";
+    appendNumber(out, index);
+    out += "\",\"fileName\":";
+    const qsizetype nameAt = out.size();
     appendString(out, item.relPath);
+    const qsizetype nameSize = out.size() - nameAt;
     out += ",\"size\":";
-    out += QByteArray::number(item.size);
+    appendNumber(out, item.size);
     out += ",\"fileType\":\"application/octet-stream\",\"metadata\":{\"modified\":";
     appendString(out, Core::utcIsoText(item.modified));
     // Only files of shared storage say where they were; the PC restores them there.
@@ -73,11 +89,11 @@ void BatchBody::appendFile(QByteArray& out, qsizetype index, const ScanItem& ite
     if (rootSize > 0 && original.size() == rootSize + 1 + item.relPath.size() && original.startsWith(m_storageRoot)
         && original[rootSize] == u'/' && original.endsWith(item.relPath)) {
         out += ",\"original\":";
-        QByteArray path;
-        appendString(path, item.relPath);
-        // One string: the shared-storage prefix and the path (both already escaped).
+        // One string: the shared-storage prefix and the path as the file name has it
+        // (both already escaped; the name's opening quote left out).
         out += m_sharedStorage;
-        out += QByteArrayView(path).sliced(1);
+        out.reserve(out.size() + nameSize);  // the name is copied from out itself
+        out.append(out.constData() + nameAt + 1, nameSize - 1);
     }
     out += "}}";
 }
