@@ -40,6 +40,8 @@ struct HttpConnection::Wake {
 
 namespace {
 
+constexpr qsizetype KEPT_ANSWER_BYTES = 64 * 1024;
+
 QEvent::Type readWakeEvent()
 {
     static const auto type = QEvent::Type(QEvent::registerEventType());
@@ -231,6 +233,15 @@ void HttpConnection::writeRaw(const QByteArray& bytes)
 {
     if (isConnected())
         m_socket->write(bytes);
+}
+
+QByteArray& HttpConnection::answerBuffer()
+{
+    // A large answer's array is not kept for the rest of the connection.
+    if (m_answer.capacity() > KEPT_ANSWER_BYTES)
+        m_answer = QByteArray();
+    m_answer.resize(0);
+    return m_answer;
 }
 
 void HttpConnection::flush()

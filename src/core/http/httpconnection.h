@@ -96,6 +96,9 @@ private:
     QCoro::Task<QByteArray> readBodyChunk(BodyRead how);
     bool bodyDone() const { return m_bodyDone; }
     void writeRaw(const QByteArray& bytes);
+    // An empty array to build an answer's head in, kept with its capacity across requests:
+    // the socket drops its share of it once the bytes are encrypted.
+    QByteArray& answerBuffer();
     // Sends queued bytes now instead of on the next event-loop pass.
     void flush();
     QCoro::Task<bool> waitWritable();
@@ -113,6 +116,7 @@ private:
     std::unique_ptr<Parser> m_parser;
     QByteArray m_in;
     QByteArray m_chunk; // the last piece of body handed out, refilled when no longer shared
+    QByteArray m_answer;
     QDeadlineTimer m_headDeadline;
     bool m_headBegun = false; // the first byte of the current request's head has arrived
     QTimer m_timer;
