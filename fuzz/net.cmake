@@ -12,3 +12,11 @@ vellmora_fuzz_target(fuzz_prepareupload
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/net/prepareupload_fuzz.cpp
   LIBS vellmora_core
   SEEDS ${VELLMORA_JSON_SEEDS})
+
+# The request parser alone, against Beast's: no need for the whole core library.
+vellmora_fuzz_target(fuzz_requesthead
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/net/requesthead_fuzz.cpp
+          ${PROJECT_SOURCE_DIR}/src/core/http/requesthead.cpp
+          ${PROJECT_SOURCE_DIR}/src/core/http/requestparser.cpp
+  LIBS Qt6::Core Boost::headers
+  SEEDS ${CMAKE_CURRENT_LIST_DIR}/seeds/requesthead)

@@ -4,6 +4,7 @@
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
 #include "core/http/httpservershared.h"
+#include "core/http/requestparser.h"
 #include "core/http/tcpacks.h"
 #include "core/jsonutil.h"
 #include "core/log.h"
@@ -15,18 +16,18 @@
 #include <QSslSocket>
 
 #include <boost/asio/buffer.hpp>
-#include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/error.hpp>
-#include <boost/beast/http/parser.hpp>
 
 using namespace Qt::StringLiterals;
 namespace beast_http = boost::beast::http;
 
 namespace Core::Http {
 
-// Made once per connection; each request's parser is built in place.
+// Made once per connection; each request's parser is built in place and fills the
+// connection's head, whose arrays are reused from one request to the next.
 struct HttpConnection::Parser {
-    std::optional<beast_http::request_parser<beast_http::buffer_body>> p;
+    RequestHead head;
+    std::optional<RequestParser> p;
 };
 
 // Resumes the connection's coroutine on the next socket event or timer expiry.
@@ -38,6 +39,8 @@ struct HttpConnection::Wake {
 };
 
 namespace {
+
+constexpr qsizetype KEPT_ANSWER_BYTES = 64 * 1024;
 
 QEvent::Type readWakeEvent()
 {
@@ -118,9 +121,58 @@ HttpConnection::Wake HttpConnection::waitEvent(QDeadlineTimer deadline)
 
 QCoro::Task<> HttpConnection::run()
 {
+    // Requests are served here rather than in helper coroutines: each coroutine call is a
+    // heap frame, and a keep-alive connection serves thousands of requests.
     bool open = co_await handshake();
-    for (bool first = true; open; first = false)
-        open = co_await serveOne(first);
+    for (bool first = true; open; first = false) {
+        // A client that sends requests without reading the answers waits here.
+        const bool writable = writeBacklogged() ? co_await waitWritable() : isConnected();
+        if (!writable)
+            break;
+        startHead(first);
+        std::optional<bool> headRead;
+        while (!(headRead = readHead(first)))
+            co_await waitEvent(m_headDeadline);
+        if (!*headRead)
+            break;
+        m_parser->p->eager(true);
+        const RequestHead& head = m_parser->head;
+        m_bodyDone = m_parser->p->is_done();
+        // A body of announced length is counted off the input rather than copied through the
+        // parser: the bytes the socket gave become the handler's pieces as they are.
+        const auto announced = m_parser->p->content_length();
+        m_countedBodyLeft = !m_bodyDone && !m_parser->p->chunked() && announced ? qint64(*announced) : -1;
+        m_bodyBroken = false;
+        m_rate = BodyRateGuard(m_limits.minBodyBytesPerSecond, m_limits.bodyRateWindow);
+        m_expectContinue = !m_bodyDone && head.contains("expect") && head.value("expect").toLower() == "100-continue";
+        HttpRequest request(this, head, m_peer);
+        HttpResponse response(this, head.version(), m_parser->p->keep_alive());
+
+        QString failure;
+        try {
+            co_await m_handler(request, response);
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        if (!failure.isNull())
+            Log::e(u"Richiesta %1 da %2 non riuscita"_s.arg(request.path(), m_peerText), failure);
+        if (!response.finished()) {
+            if (response.headersSent()) {
+                // The announced length can no longer be met; only closing tells the client.
+                m_socket->abort();
+                break;
+            }
+            Log::e(u"Richiesta %1 da %2: nessuna risposta dal gestore"_s.arg(request.path(), m_peerText));
+            response.setClose();
+            response.send(500, "application/json; charset=utf-8",
+                          dumpJson(Json{{"message", toStd(Core::tr(u"Errore interno"_s))}}));
+        }
+        if (m_bodyBroken || !isConnected())
+            break;
+        if (!m_bodyDone && !co_await drainBody())
+            break;
+        open = response.keepAlive();
+    }
     co_await closeGracefully();
     emit finished();
     deleteLater();
@@ -183,6 +235,15 @@ void HttpConnection::writeRaw(const QByteArray& bytes)
         m_socket->write(bytes);
 }
 
+QByteArray& HttpConnection::answerBuffer()
+{
+    // A large answer's array is not kept for the rest of the connection.
+    if (m_answer.capacity() > KEPT_ANSWER_BYTES)
+        m_answer = QByteArray();
+    m_answer.resize(0);
+    return m_answer;
+}
+
 void HttpConnection::flush()
 {
     if (isConnected())
@@ -220,121 +281,62 @@ void HttpConnection::answerError(int status, const QString& message)
     response.send(status, "application/json; charset=utf-8", dumpJson(Json{{"message", toStd(message)}}));
 }
 
-QCoro::Task<bool> HttpConnection::readHead(bool first)
+void HttpConnection::startHead(bool first)
 {
+    m_parser->p.emplace(m_parser->head);
+    m_parser->p->header_limit(std::uint32_t(m_limits.maxHeaderBytes));
+    m_parser->p->body_limit(boost::none);
     // Between requests the client may stay silent for the idle time; once the first byte
     // of a request is there, the whole head must follow within the header time.
-    if (m_in.isEmpty()) {
-        const QDeadlineTimer quiet(first ? m_limits.headerTimeout : m_limits.idleTimeout);
-        std::optional<Fill> filled;
-        while (!(filled = tryFill(quiet)))
-            co_await waitEvent(quiet);
-        const Fill f = *filled;
-        if (f == Fill::TimedOut && first)
+    m_headDeadline = QDeadlineTimer(first ? m_limits.headerTimeout : m_limits.idleTimeout);
+    m_headBegun = !m_in.isEmpty();
+    if (m_headBegun)
+        m_headDeadline = QDeadlineTimer(m_limits.headerTimeout);
+}
+
+std::optional<bool> HttpConnection::readHead(bool first)
+{
+    if (!m_headBegun) {
+        const std::optional<Fill> filled = tryFill(m_headDeadline);
+        if (!filled)
+            return std::nullopt;
+        if (*filled == Fill::TimedOut && first)
             Log::i(u"Connessione da %1 chiusa: nessuna richiesta entro %2 s"_s.arg(m_peerText).arg(seconds(m_limits.headerTimeout)));
-        if (f != Fill::Data)
-            co_return false;
+        if (*filled != Fill::Data)
+            return false;
+        m_headBegun = true;
+        m_headDeadline = QDeadlineTimer(m_limits.headerTimeout);
     }
-    const QDeadlineTimer deadline(m_limits.headerTimeout);
     auto& parser = *m_parser->p;
     while (true) {
         boost::beast::error_code ec;
         const auto used = parser.put(boost::asio::buffer(m_in.constData(), size_t(m_in.size())), ec);
         m_in.remove(0, qsizetype(used));
         if (parser.is_header_done())
-            co_return true;
+            return true;
         if (ec == beast_http::error::header_limit) {
             Log::i(u"Richiesta da %1 rifiutata: intestazioni oltre %2 byte"_s.arg(m_peerText).arg(m_limits.maxHeaderBytes));
             answerError(431, Core::tr(u"Intestazioni della richiesta troppo grandi."_s));
-            co_return false;
+            return false;
         }
         if (ec && ec != beast_http::error::need_more) {
             Log::i(u"Richiesta non valida da %1: %2"_s.arg(m_peerText, QString::fromStdString(ec.message())));
             answerError(400, Core::tr(u"Richiesta non valida."_s));
-            co_return false;
+            return false;
         }
-        std::optional<Fill> filled;
-        while (!(filled = tryFill(deadline)))
-            co_await waitEvent(deadline);
-        const Fill f = *filled;
-        if (f == Fill::TimedOut) {
+        const std::optional<Fill> filled = tryFill(m_headDeadline);
+        if (!filled)
+            return std::nullopt;
+        if (*filled == Fill::TimedOut) {
             Log::i(u"Connessione da %1 chiusa: intestazioni non complete entro %2 s"_s
                        .arg(m_peerText).arg(seconds(m_limits.headerTimeout)));
-            co_return false;
+            return false;
         }
-        if (f == Fill::Closed) {
+        if (*filled == Fill::Closed) {
             Log::i(u"Connessione da %1 chiusa a metà delle intestazioni"_s.arg(m_peerText));
-            co_return false;
+            return false;
         }
     }
-}
-
-QCoro::Task<bool> HttpConnection::serveOne(bool first)
-{
-    // A client that sends requests without reading the answers waits here.
-    const bool writable = writeBacklogged() ? co_await waitWritable() : isConnected();
-    if (!writable)
-        co_return false;
-    m_parser->p.emplace();
-    m_parser->p->header_limit(std::uint32_t(m_limits.maxHeaderBytes));
-    m_parser->p->body_limit(boost::none);
-    const bool headRead = co_await readHead(first);
-    if (!headRead)
-        co_return false;
-    m_parser->p->eager(true);
-
-    const auto& head = m_parser->p->get();
-    QHash<QByteArray, QByteArray> headers;
-    for (const auto& field : head) {
-        const QByteArray name = QByteArray(field.name_string().data(), qsizetype(field.name_string().size())).toLower();
-        const QByteArray value(field.value().data(), qsizetype(field.value().size()));
-        auto it = headers.find(name);
-        if (it == headers.end())
-            headers.insert(name, value);
-        else
-            *it += ", " + value;
-    }
-    m_bodyDone = m_parser->p->is_done();
-    // A body of announced length is counted off the input rather than copied through the
-    // parser: the bytes the socket gave become the handler's pieces as they are.
-    const auto announced = m_parser->p->content_length();
-    m_countedBodyLeft = !m_bodyDone && !m_parser->p->chunked() && announced ? qint64(*announced) : -1;
-    m_bodyBroken = false;
-    m_rate = BodyRateGuard(m_limits.minBodyBytesPerSecond, m_limits.bodyRateWindow);
-    m_expectContinue = headers.value("expect"_ba).toLower() == "100-continue" && !m_bodyDone;
-    HttpRequest request(this, QByteArray(head.method_string().data(), qsizetype(head.method_string().size())),
-                        QByteArray(head.target().data(), qsizetype(head.target().size())), std::move(headers), m_peer);
-    HttpResponse response(this, int(head.version()), m_parser->p->keep_alive());
-
-    // Run here rather than in a helper coroutine: each coroutine is a heap frame per request.
-    QString failure;
-    try {
-        co_await m_handler(request, response);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
-    if (!failure.isNull())
-        Log::e(u"Richiesta %1 da %2 non riuscita"_s.arg(request.path(), m_peerText), failure);
-
-    if (!response.finished()) {
-        if (response.headersSent()) {
-            // The announced length can no longer be met; only closing tells the client.
-            m_socket->abort();
-            co_return false;
-        }
-        Log::e(u"Richiesta %1 da %2: nessuna risposta dal gestore"_s.arg(request.path(), m_peerText));
-        response.setClose();
-        response.send(500, "application/json; charset=utf-8",
-                      dumpJson(Json{{"message", toStd(Core::tr(u"Errore interno"_s))}}));
-    }
-    if (m_bodyBroken || !isConnected())
-        co_return false;
-    if (!m_bodyDone) {
-        const bool drained = co_await drainBody();
-        if (!drained)
-            co_return false;
-    }
-    co_return response.keepAlive();
 }
 
 QCoro::Task<bool> HttpConnection::drainBody()
@@ -364,17 +366,14 @@ std::optional<QByteArray> HttpConnection::parseBodyChunk(QByteArray& out)
 {
     auto& parser = *m_parser->p;
     while (true) {
-        auto& body = parser.get().body();
-        body.data = out.data();
-        body.size = size_t(out.size());
-        body.more = true;
+        parser.setOutput(out.data(), size_t(out.size()));
         boost::beast::error_code ec = beast_http::error::need_more;
         std::size_t used = 0;
         if (!m_in.isEmpty())
             used = parser.put(boost::asio::buffer(m_in.constData(), size_t(m_in.size())), ec);
         m_in.remove(0, qsizetype(used));
-        const qsizetype got = out.size() - qsizetype(body.size);
-        body.data = nullptr;
+        const qsizetype got = out.size() - qsizetype(parser.room());
+        parser.setOutput(nullptr, 0);
         if (parser.is_done()) {
             m_bodyDone = true;
             out.truncate(got);
@@ -420,42 +419,44 @@ void HttpConnection::breakBody(const QString& logLine, const QString& error, boo
     throw HttpBodyError(error);
 }
 
-QCoro::Task<> HttpConnection::waitForBody(BodyRead how)
+HttpConnection::BodyWait HttpConnection::startBodyWait(BodyRead how) const
 {
     using Kind = BodyRead::Kind;
-    const QDeadlineTimer idle(m_limits.idleTimeout);
-    QDeadlineTimer wait = how.kind == Kind::Drain ? how.deadline : earlier(idle, how.deadline);
-    const bool paced = how.kind == Kind::Streamed && m_limits.minBodyBytesPerSecond > 0;
-    if (paced)
-        wait = earlier(wait, QDeadlineTimer(m_rate.untilJudged()));
-    QElapsedTimer waiting;
-    waiting.start();
-    std::optional<Fill> filled;
-    while (!(filled = tryFill(wait)))
-        co_await waitEvent(wait);
-    const Fill f = *filled;
-    if (paced)
-        m_rate.waited(std::chrono::milliseconds(waiting.elapsed()));
+    BodyWait w{QDeadlineTimer(m_limits.idleTimeout), how.deadline, false, {}};
+    if (how.kind != Kind::Drain)
+        w.until = earlier(w.idle, how.deadline);
+    w.paced = how.kind == Kind::Streamed && m_limits.minBodyBytesPerSecond > 0;
+    if (w.paced)
+        w.until = earlier(w.until, QDeadlineTimer(m_rate.untilJudged()));
+    w.waiting.start();
+    return w;
+}
+
+void HttpConnection::endBodyWait(BodyRead how, const BodyWait& w, Fill f)
+{
+    using Kind = BodyRead::Kind;
+    if (w.paced)
+        m_rate.waited(std::chrono::milliseconds(w.waiting.elapsed()));
     if (how.kind == Kind::Drain) {
         // The client closing or going quiet after reading the answer is the expected end.
         if (f != Fill::Data)
             breakBody({}, u"resto del corpo non letto"_s, false);
-        co_return;
+        return;
     }
     if (f == Fill::Closed)
         breakBody(u"Connessione da %1 chiusa a metà del corpo della richiesta"_s.arg(m_peerText),
                   u"connessione chiusa a metà del corpo della richiesta"_s, false);
-    if (paced && m_rate.tooSlow())
+    if (w.paced && m_rate.tooSlow())
         breakBody(u"Connessione da %1 chiusa: corpo della richiesta più lento di %2 byte/s"_s
                       .arg(m_peerText).arg(m_limits.minBodyBytesPerSecond),
                   u"corpo della richiesta troppo lento"_s, true);
     if (f != Fill::TimedOut)
-        co_return;
+        return;
     if (how.kind == Kind::Whole && how.deadline.hasExpired())
         breakBody(u"Connessione da %1 chiusa: corpo della richiesta non completo entro %2 s"_s
                       .arg(m_peerText).arg(seconds(m_limits.wholeBodyTimeout)),
                   u"corpo della richiesta non completo entro %1 s"_s.arg(seconds(m_limits.wholeBodyTimeout)), true);
-    if (idle.hasExpired())
+    if (w.idle.hasExpired())
         breakBody(u"Connessione da %1 chiusa: nessun dato del corpo per %2 s"_s.arg(m_peerText).arg(seconds(m_limits.idleTimeout)),
                   u"nessun dato del corpo della richiesta per %1 s"_s.arg(seconds(m_limits.idleTimeout)), true);
 }
@@ -470,27 +471,26 @@ QCoro::Task<QByteArray> HttpConnection::readBodyChunk(BodyRead how)
         m_expectContinue = false;
         writeRaw("HTTP/1.1 100 Continue\r\n\r\n");
     }
-    if (m_countedBodyLeft >= 0) {
-        while (true) {
-            if (auto piece = takeCountedBody()) {
-                m_rate.received(piece->size());
-                co_return *piece;
-            }
-            co_await waitForBody(how);
-        }
+    const bool counted = m_countedBodyLeft >= 0;
+    if (!counted) {
+        // The previous piece's array is filled again once its reader has let go of it; a new
+        // one for each piece of a large body costs an allocation every time.
+        if (m_chunk.isDetached() && m_chunk.capacity() >= m_limits.bodyChunkBytes)
+            m_chunk.resize(m_limits.bodyChunkBytes);
+        else
+            m_chunk = QByteArray(m_limits.bodyChunkBytes, Qt::Uninitialized);
     }
-    // The previous piece's array is filled again once its reader has let go of it; a new
-    // one for each piece of a large body costs an allocation every time.
-    if (m_chunk.isDetached() && m_chunk.capacity() >= m_limits.bodyChunkBytes)
-        m_chunk.resize(m_limits.bodyChunkBytes);
-    else
-        m_chunk = QByteArray(m_limits.bodyChunkBytes, Qt::Uninitialized);
+    // The wait is inline rather than a helper coroutine: a frame per wait otherwise.
     while (true) {
-        if (auto chunk = parseBodyChunk(m_chunk)) {
-            m_rate.received(chunk->size());
-            co_return *chunk;
+        if (auto piece = counted ? takeCountedBody() : parseBodyChunk(m_chunk)) {
+            m_rate.received(piece->size());
+            co_return *piece;
         }
-        co_await waitForBody(how);
+        const BodyWait w = startBodyWait(how);
+        std::optional<Fill> filled;
+        while (!(filled = tryFill(w.until)))
+            co_await waitEvent(w.until);
+        endBodyWait(how, w, *filled);
     }
 }
 

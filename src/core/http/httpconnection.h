@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
@@ -63,12 +64,24 @@ private:
 
     QCoro::Task<> run();
     QCoro::Task<bool> handshake();
-    QCoro::Task<bool> serveOne(bool first);
-    QCoro::Task<bool> readHead(bool first);
+    // Builds the parser for the next request and sets the time its head may take.
+    void startHead(bool first);
+    // Parses what has arrived of the head: true once complete, false when the connection
+    // is to close (answered or logged), nullopt while more is awaited until m_headDeadline.
+    std::optional<bool> readHead(bool first);
     QCoro::Task<bool> drainBody();
     std::optional<QByteArray> parseBodyChunk(QByteArray& out);
     std::optional<QByteArray> takeCountedBody();
-    QCoro::Task<> waitForBody(BodyRead how);
+    // One wait for more body bytes: the times it is bounded by, fixed when it starts.
+    struct BodyWait {
+        QDeadlineTimer idle;
+        QDeadlineTimer until;
+        bool paced;
+        QElapsedTimer waiting;
+    };
+    BodyWait startBodyWait(BodyRead how) const;
+    // Judges how a wait ended; throws HttpBodyError (closing when due) for a broken body.
+    void endBodyWait(BodyRead how, const BodyWait& w, Fill f);
     [[noreturn]] void breakBody(const QString& logLine, const QString& error, bool abortSocket);
     void logHandshakeFailure(const QString& line);
     QCoro::Task<> closeGracefully();
@@ -83,6 +96,9 @@ private:
     QCoro::Task<QByteArray> readBodyChunk(BodyRead how);
     bool bodyDone() const { return m_bodyDone; }
     void writeRaw(const QByteArray& bytes);
+    // An empty array to build an answer's head in, kept with its capacity across requests:
+    // the socket drops its share of it once the bytes are encrypted.
+    QByteArray& answerBuffer();
     // Sends queued bytes now instead of on the next event-loop pass.
     void flush();
     QCoro::Task<bool> waitWritable();
@@ -100,6 +116,9 @@ private:
     std::unique_ptr<Parser> m_parser;
     QByteArray m_in;
     QByteArray m_chunk; // the last piece of body handed out, refilled when no longer shared
+    QByteArray m_answer;
+    QDeadlineTimer m_headDeadline;
+    bool m_headBegun = false; // the first byte of the current request's head has arrived
     QTimer m_timer;
     QDeadlineTimer m_timerDeadline;
     std::coroutine_handle<> m_waiter;

@@ -38,19 +38,13 @@ private:
 
 } // namespace
 
-HttpRequest::HttpRequest(HttpConnection* connection, QByteArray method, QByteArray target,
-                         QHash<QByteArray, QByteArray> headers, QHostAddress peer)
-    : m_connection(connection), m_method(std::move(method)), m_target(std::move(target)),
-      m_headers(std::move(headers)), m_peer(std::move(peer))
+HttpRequest::HttpRequest(HttpConnection* connection, const RequestHead& head, QHostAddress peer)
+    : m_connection(connection), m_head(head), m_peer(std::move(peer))
 {
-    const qsizetype q = m_target.indexOf('?');
-    const QByteArrayView rawPath = q < 0 ? QByteArrayView(m_target) : QByteArrayView(m_target).first(q);
-    // Most paths have nothing to decode; decoding them anyway cost a copy per request.
-    m_path = rawPath.contains('%') ? QUrl::fromPercentEncoding(rawPath.toByteArray()) : QString::fromUtf8(rawPath);
     // Query strings are often form-encoded (a space as "+", a "+" as %2B), which QUrlQuery
     // does not undo by itself.
-    if (q >= 0)
-        m_query.setQuery(QString::fromUtf8(m_target.mid(q + 1).replace('+', "%20")));
+    if (head.hasQuery())
+        m_query.setQuery(QString::fromUtf8(head.query().toByteArray().replace('+', "%20")));
 }
 
 QString HttpRequest::queryValue(const QString& key) const { return queryOptValue(key).value_or(QString()); }

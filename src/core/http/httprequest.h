@@ -1,9 +1,9 @@
 #pragma once
 #include "core/errors.h"
+#include "core/http/requesthead.h"
 #include "core/jsonutil.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QHostAddress>
 #include <QString>
 #include <QUrlQuery>
@@ -24,23 +24,23 @@ public:
 
 // One parsed request head plus a body that the handler pulls chunk by chunk. The
 // connection reads the socket only while a chunk is asked for, so a handler that writes
-// slowly to disk slows the sender down instead of filling memory.
+// slowly to disk slows the sender down instead of filling memory. The head is the
+// connection's, valid while the request is served.
 class HttpRequest {
 public:
-    HttpRequest(HttpConnection* connection, QByteArray method, QByteArray target,
-                QHash<QByteArray, QByteArray> headers, QHostAddress peer);
+    HttpRequest(HttpConnection* connection, const RequestHead& head, QHostAddress peer);
 
-    const QByteArray& method() const { return m_method; }
-    const QByteArray& target() const { return m_target; }
+    const QByteArray& method() const { return m_head.method(); }
+    const QByteArray& target() const { return m_head.target(); }
     // Percent-decoded path without the query.
-    const QString& path() const { return m_path; }
+    const QString& path() const { return m_head.path(); }
     // The query, with "+" read as a space (form encoding).
     const QUrlQuery& query() const { return m_query; }
     QString queryValue(const QString& key) const;
     std::optional<QString> queryOptValue(const QString& key) const;
     // Header by lower-case name; empty when absent.
-    QByteArray header(const QByteArray& lowerName) const { return m_headers.value(lowerName); }
-    bool hasHeader(const QByteArray& lowerName) const { return m_headers.contains(lowerName); }
+    QByteArray header(const QByteArray& lowerName) const { return m_head.value(lowerName); }
+    bool hasHeader(const QByteArray& lowerName) const { return m_head.contains(lowerName); }
     const QHostAddress& peerAddress() const { return m_peer; }
     // The peer's address as text, "?" when the connection has none.
     QString peerAddressText() const;
@@ -64,11 +64,8 @@ public:
 
 private:
     HttpConnection* m_connection;
-    QByteArray m_method;
-    QByteArray m_target;
-    QString m_path;
+    const RequestHead& m_head;
     QUrlQuery m_query;
-    QHash<QByteArray, QByteArray> m_headers;
     QHostAddress m_peer;
 };
 

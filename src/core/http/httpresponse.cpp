@@ -6,7 +6,7 @@
 #include <QFile>
 
 #include <charconv>
-#include <iterator>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -35,12 +35,22 @@ QByteArrayView reasonPhrase(int status)
     }
 }
 
-void appendNumber(QByteArray& out, qint64 n)
-{
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
-    out.append(digits, end - digits);
-}
+// Writes into room reserved beforehand: a small answer is mostly its head, and the checks
+// of one array append per piece cost more than the copying.
+class HeadWriter {
+public:
+    explicit HeadWriter(char* at) : m_at(at) {}
+    void put(QByteArrayView bytes)
+    {
+        std::memcpy(m_at, bytes.data(), size_t(bytes.size()));
+        m_at += bytes.size();
+    }
+    void putNumber(qint64 n) { m_at = std::to_chars(m_at, m_at + 20, n).ptr; }
+    char* end() const { return m_at; }
+
+private:
+    char* m_at;
+};
 
 } // namespace
 
@@ -53,37 +63,40 @@ void HttpResponse::setHeader(const QByteArray& name, const QByteArray& value) { 
 
 void HttpResponse::appendHead(QByteArray& out, int status, const QByteArray& contentType, qint64 contentLength) const
 {
-    // Built in place: a small answer is mostly its head, and every temporary array here
-    // was a heap allocation per request.
-    out += m_version == 10 ? "HTTP/1.0 "_ba : "HTTP/1.1 "_ba;
-    appendNumber(out, status);
-    out += ' ';
-    out.append(reasonPhrase(status));
-    out += "\r\n"_ba;
+    const qsizetype start = out.size();
+    out.resize(start + headCapacity(contentType));
+    HeadWriter w(out.data() + start);
+    w.put(m_version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ");
+    w.putNumber(status);
+    w.put(" ");
+    w.put(reasonPhrase(status));
+    w.put("\r\n");
     if (!contentType.isEmpty()) {
-        out += "content-type: "_ba;
-        out += contentType;
-        out += "\r\n"_ba;
+        w.put("content-type: ");
+        w.put(contentType);
+        w.put("\r\n");
     }
-    out += "content-length: "_ba;
-    appendNumber(out, contentLength);
-    out += "\r\n"_ba;
+    w.put("content-length: ");
+    w.putNumber(contentLength);
+    w.put("\r\n");
     for (const auto& [name, value] : m_headers) {
-        out += name;
-        out += ": "_ba;
-        out += value;
-        out += "\r\n"_ba;
+        w.put(name);
+        w.put(": ");
+        w.put(value);
+        w.put("\r\n");
     }
     if (!m_keepAlive)
-        out += "connection: close\r\n"_ba;
+        w.put("connection: close\r\n");
     else if (m_version == 10)
-        out += "connection: keep-alive\r\n"_ba;
-    out += "\r\n"_ba;
+        w.put("connection: keep-alive\r\n");
+    w.put("\r\n");
+    out.truncate(w.end() - out.constData());
 }
 
 qsizetype HttpResponse::headCapacity(const QByteArray& contentType) const
 {
-    qsizetype n = 128 + contentType.size();
+    // The fixed parts take at most 134 bytes (longest reason, 20-digit numbers).
+    qsizetype n = 160 + contentType.size();
     for (const auto& [name, value] : m_headers)
         n += name.size() + value.size() + 4;
     return n;
@@ -95,7 +108,7 @@ void HttpResponse::send(int status, const QByteArray& contentType, const QByteAr
         throw VellmoraError(u"risposta già iniziata"_s);
     m_headersSent = true;
     m_remaining = 0;
-    QByteArray out;
+    QByteArray& out = m_connection->answerBuffer();
     out.reserve(headCapacity(contentType) + body.size());
     appendHead(out, status, contentType, body.size());
     out += body;
@@ -109,7 +122,7 @@ void HttpResponse::begin(int status, const QByteArray& contentType, qint64 conte
         throw VellmoraError(u"risposta già iniziata"_s);
     m_headersSent = true;
     m_remaining = contentLength;
-    QByteArray out;
+    QByteArray& out = m_connection->answerBuffer();
     out.reserve(headCapacity(contentType));
     appendHead(out, status, contentType, contentLength);
     m_connection->writeRaw(out);

@@ -54,6 +54,13 @@ QCoro::Task<> serve(Probe* probe, HttpRequest& request, HttpResponse& response)
         response.send(413, "text/plain", "early");
         co_return;
     }
+    if (request.path().startsWith(u"/head"_s)) {
+        // What the handler sees of the head: method, decoded path, fields by lower-case name.
+        response.send(200, "text/plain",
+                      request.method() + '|' + request.path().toUtf8() + '|' + request.header("x-a") + '|' +
+                          (request.hasHeader("x-b") ? "b" : "-") + '|' + request.queryValue(u"q"_s).toUtf8());
+        co_return;
+    }
     if (request.path() == u"/query"_s) {
         response.send(200, "text/plain", request.queryValue(u"v"_s).toUtf8());
         co_return;
@@ -577,6 +584,35 @@ TEST_F(HttpServerTest, QueryValuesReadFormEncoding)
         ASSERT_TRUE(response);
         EXPECT_EQ(response->body, c.value);
     }
+}
+
+TEST_F(HttpServerTest, EachKeepAliveRequestSeesOnlyItsOwnHead)
+{
+    start();
+    struct Case {
+        const char* name;
+        QByteArray head;
+        QByteArray seen;
+    };
+    const Case cases[] = {
+        {"repeated field joined, any case", "GET /head HTTP/1.1\r\nX-A: one\r\nx-a: two\r\nX-B:\r\n\r\n", "GET|/head|one, two|b|"},
+        {"no fields left from before", "POST /head HTTP/1.1\r\nContent-Length: 0\r\n\r\n", "POST|/head||-|"},
+        {"percent-decoded path", "GET /head%2Fcaff%C3%A8 HTTP/1.1\r\nX-a: Three\r\n\r\n", "GET|/head/caff\xC3\xA8|Three|-|"},
+        {"UTF-8 path", "GET /head/caff\xC3\xA8 HTTP/1.1\r\n\r\n", "GET|/head/caff\xC3\xA8||-|"},
+        {"query apart from the path", "GET /head/x?q=a+b HTTP/1.1\r\nX-B: 1\r\n\r\n", "GET|/head/x||b|a b"},
+        {"shorter path after a longer one", "GET /head HTTP/1.1\r\n\r\n", "GET|/head||-|"},
+    };
+    RawTlsClient client;
+    ASSERT_TRUE(client.connectTo(m_port));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        client.send(c.head);
+        const auto response = client.readResponse();
+        ASSERT_TRUE(response);
+        EXPECT_EQ(response->status, 200);
+        EXPECT_EQ(response->body, c.seen);
+    }
+    EXPECT_TRUE(client.isConnected());
 }
 
 TEST_F(HttpServerTest, FailedHandshakesAreLoggedAtABoundedRatePerAddress)
