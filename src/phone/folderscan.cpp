@@ -1,12 +1,14 @@
 #include "phone/folderscan.h"
 
-#include "core/filefacts.h"
+#include "platform/folderlisting.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -27,34 +29,32 @@ public:
 
     void folder(const QString& absolute, const QString& rel)
     {
-        const QFileInfo self(absolute);
-        if (!self.isReadable() || !self.isExecutable()) {
+        Platform::FolderListing listing = Platform::listFolder(absolute);
+        if (!listing.readable) {
             ++m_result.unreadable;
             return;
         }
-        // Names only, then one lstat per entry: QFileInfo's local times cost more than
-        // the stat on a tree of many thousand files.
-        const QStringList names =
-            QDir(absolute).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString& name : names) {
-            const QString path = absolute + u'/' + name;
-            const std::optional<Core::FileFacts> facts = Core::fileFacts(path);
-            if (!facts)
-                continue;  // gone since the listing
-            const QString childRel = rel + u'/' + name;
-            if (facts->type == Core::FileFacts::Type::Folder) {
+        // QDir::Name's order, which the PC and earlier runs saw: names compared as UTF-16
+        // code units, case counting.
+        std::sort(listing.entries.begin(), listing.entries.end(),
+                  [](const Platform::FolderEntry& a, const Platform::FolderEntry& b) { return a.name < b.name; });
+        for (const Platform::FolderEntry& entry : listing.entries) {
+            const QString& name = entry.name;
+            if (entry.type == Platform::FolderEntry::Type::Folder) {
+                const QString childRel = rel + u'/' + name;
                 if (!skippedFolderName(name) && !FolderScan::isExcluded(childRel))
-                    folder(path, childRel);
-            } else if (facts->type == Core::FileFacts::Type::File) {
+                    folder(absolute + u'/' + name, childRel);
+            } else if (entry.type == Platform::FolderEntry::Type::File) {
                 if (name.startsWith(u'.') || name.endsWith(u".part"_s))
                     continue;
+                QString childRel = rel + u'/' + name;
                 if (m_checkSeen) {
                     if (m_seen.contains(childRel))
                         continue;
                     m_seen.insert(childRel);
                 }
-                const QDateTime modified = QDateTime::fromMSecsSinceEpoch(facts->modifiedMs, Qt::UTC);
-                m_result.items.append(ScanItem{path, childRel, facts->size, modified});
+                const QDateTime modified = QDateTime::fromMSecsSinceEpoch(entry.modifiedMs, Qt::UTC);
+                m_result.items.append(ScanItem{absolute + u'/' + name, std::move(childRel), entry.size, modified});
             }
         }
     }

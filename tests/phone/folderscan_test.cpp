@@ -3,6 +3,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -44,6 +46,40 @@ TEST(FolderScan, GivesEachFileOnceAndSkipsWhatIsNeverBackedUp)
     EXPECT_EQ(result.items.first().original, root + u"/DCIM/Camera/a.jpg"_s);
     EXPECT_EQ(result.items.first().size, 1);
     EXPECT_EQ(result.items.first().modified.toMSecsSinceEpoch(), taken.toMSecsSinceEpoch());
+}
+
+// Names are taken as the file system's bytes, so also ones that are not valid UTF-8.
+void createRaw(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    ::close(fd);
+}
+
+TEST(FolderScan, KeepsTheNameOrderOfFolderListingsAndSkipsNamesThatAreNotText)
+{
+    QTemporaryDir storage;
+    const QByteArray dcim = QFile::encodeName(storage.path()) + "/DCIM";
+    ASSERT_EQ(::mkdir(dcim.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((dcim + "/C").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((dcim + "/dir\xfe").constData(), 0755), 0);
+    const QByteArray names[] = {"b.jpg", "B.jpg", "_x.jpg", "a.jpg", "\xc3\xa9t\xc3\xa9.jpg", "\xf0\x9f\x98\x80.jpg",
+                                "\xef\xbd\x81.jpg", "bad\xff.jpg", "bad\xef\xbf\xbd.jpg", "C/in.jpg", "dir\xfe/f.jpg"};
+    for (const QByteArray& name : names)
+        createRaw(dcim + '/' + name);
+    const auto result = FolderScan::scan(storage.path(), {u"DCIM"_s});
+    // UTF-16 code units, case counting, files and folders mixed: U+1F600 (a surrogate
+    // pair) before U+FF41. The invalid names are left out, the valid look-alike is not.
+    EXPECT_EQ(relPaths(result), (QStringList{u"DCIM/B.jpg"_s, u"DCIM/C/in.jpg"_s, u"DCIM/_x.jpg"_s, u"DCIM/a.jpg"_s,
+                                             u"DCIM/b.jpg"_s, u"DCIM/bad\uFFFD.jpg"_s, u"DCIM/\u00E9t\u00E9.jpg"_s,
+                                             u"DCIM/\U0001F600.jpg"_s, u"DCIM/\uFF41.jpg"_s}));
+    EXPECT_EQ(result.unreadable, 0);
+    for (const Phone::ScanItem& item : result.items)
+        EXPECT_TRUE(QFile::exists(item.original)) << item.original.toStdString();
+    // QTemporaryDir cannot remove what it cannot name.
+    ::unlink((dcim + "/bad\xff.jpg").constData());
+    ::unlink((dcim + "/dir\xfe/f.jpg").constData());
+    ::rmdir((dcim + "/dir\xfe").constData());
 }
 
 TEST(FolderScan, CountsAnUnreadableFolder)
