@@ -5,10 +5,12 @@
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
+#include <QPromise>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -24,11 +26,20 @@ bool skippedFolderName(const QString& name)
 
 class Walk {
 public:
-    // checkSeen: the folders overlap, so a file may be reached twice.
-    Walk(QString root, bool checkSeen) : m_root(std::move(root)), m_checkSeen(checkSeen) {}
+    // checkSeen: the folders overlap, so a file may be reached twice. handover: where the
+    // items go every chunkSize of them while the walk runs, and whose cancel stops it;
+    // without one they all stay in the result.
+    Walk(bool checkSeen, QPromise<ScanChunk>* handover, qsizetype chunkSize)
+        : m_checkSeen(checkSeen), m_handover(handover), m_chunkSize(chunkSize)
+    {
+    }
+
+    bool stopped() const { return m_handover && m_handover->isCanceled(); }
 
     void folder(const QString& absolute, const QString& rel)
     {
+        if (stopped())
+            return;
         Platform::FolderListing listing = Platform::listFolder(absolute);
         if (!listing.readable) {
             ++m_result.unreadable;
@@ -55,6 +66,8 @@ public:
                 }
                 const QDateTime modified = QDateTime::fromMSecsSinceEpoch(entry.modifiedMs, Qt::UTC);
                 m_result.items.append(ScanItem{absolute + u'/' + name, std::move(childRel), entry.size, modified});
+                if (m_handover && m_result.items.size() >= m_chunkSize)
+                    m_handover->addResult(ScanChunk{std::exchange(m_result.items, {}), false, m_result.unreadable});
             }
         }
     }
@@ -62,8 +75,9 @@ public:
     ScanResult take() { return std::move(m_result); }
 
 private:
-    QString m_root;
     bool m_checkSeen;
+    QPromise<ScanChunk>* m_handover;
+    qsizetype m_chunkSize;
     QSet<QString> m_seen;
     ScanResult m_result;
 };
@@ -90,6 +104,27 @@ bool overlapping(const QStringList& rels)
     return false;
 }
 
+ScanResult walkChosen(const QString& storageRoot, const QStringList& folders, QPromise<ScanChunk>* handover,
+                      qsizetype chunkSize)
+{
+    QStringList rels;
+    for (const QString& given : folders) {
+        const QString rel = trimmedRel(given);
+        if (!rel.isEmpty() && !rel.split(u'/').contains(u".."_s))
+            rels.append(rel);
+    }
+    Walk walk(overlapping(rels), handover, chunkSize);
+    for (const QString& rel : rels) {
+        const QFileInfo info(QDir(storageRoot).filePath(rel));
+        if (!info.isDir() || info.isSymLink())
+            continue;
+        if (skippedFolderName(rel.section(u'/', -1)) || FolderScan::isExcluded(rel))
+            continue;
+        walk.folder(info.absoluteFilePath(), rel);
+    }
+    return walk.take();
+}
+
 } // namespace
 
 bool FolderScan::isExcluded(const QString& relPath)
@@ -104,22 +139,7 @@ bool FolderScan::isExcluded(const QString& relPath)
 
 ScanResult FolderScan::scan(const QString& storageRoot, const QStringList& folders)
 {
-    QStringList rels;
-    for (const QString& given : folders) {
-        const QString rel = trimmedRel(given);
-        if (!rel.isEmpty() && !rel.split(u'/').contains(u".."_s))
-            rels.append(rel);
-    }
-    Walk walk(storageRoot, overlapping(rels));
-    for (const QString& rel : rels) {
-        const QFileInfo info(QDir(storageRoot).filePath(rel));
-        if (!info.isDir() || info.isSymLink())
-            continue;
-        if (skippedFolderName(rel.section(u'/', -1)) || isExcluded(rel))
-            continue;
-        walk.folder(info.absoluteFilePath(), rel);
-    }
-    return walk.take();
+    return walkChosen(storageRoot, folders, nullptr, 0);
 }
 
 QCoro::Task<ScanResult> FolderScan::scanFolders(QString storageRoot, QStringList folders)
@@ -129,6 +149,15 @@ QCoro::Task<ScanResult> FolderScan::scanFolders(QString storageRoot, QStringList
     QFuture<ScanResult> future = QtConcurrent::run(work);
     ScanResult result = co_await future;
     co_return result;
+}
+
+QFuture<ScanChunk> FolderScan::scanInChunks(QString storageRoot, QStringList folders, qsizetype chunkSize)
+{
+    const auto work = [storageRoot, folders, chunkSize](QPromise<ScanChunk>& handover) {
+        ScanResult rest = walkChosen(storageRoot, folders, &handover, std::max<qsizetype>(chunkSize, 1));
+        handover.addResult(ScanChunk{std::move(rest.items), true, rest.unreadable});
+    };
+    return QtConcurrent::run(work);
 }
 
 } // namespace Phone

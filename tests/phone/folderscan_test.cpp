@@ -82,6 +82,33 @@ TEST(FolderScan, KeepsTheNameOrderOfFolderListingsAndSkipsNamesThatAreNotText)
     ::rmdir((dcim + "/dir\xfe").constData());
 }
 
+TEST(FolderScan, HandsItemsOverInChunksInTheWalksOrder)
+{
+    QTemporaryDir storage;
+    for (int i = 0; i < 7; ++i)
+        writeFile(storage.path() + u"/DCIM/%1/a%2.jpg"_s.arg(i % 3).arg(i), "x");
+    const QStringList folders{u"DCIM"_s, u"DCIM/1"_s};
+    const QStringList whole = relPaths(FolderScan::scan(storage.path(), folders));
+    ASSERT_EQ(whole.size(), 7);
+    for (const qsizetype chunkSize : {qsizetype(1), qsizetype(3), qsizetype(7), qsizetype(1000)}) {
+        SCOPED_TRACE(chunkSize);
+        QFuture<Phone::ScanChunk> future = FolderScan::scanInChunks(storage.path(), folders, chunkSize);
+        future.waitForFinished();
+        const QList<Phone::ScanChunk> chunks = future.results();
+        ASSERT_FALSE(chunks.isEmpty());
+        QStringList handed;
+        for (qsizetype i = 0; i < chunks.size(); ++i) {
+            const bool last = i + 1 == chunks.size();
+            EXPECT_EQ(chunks[i].last, last);
+            if (!last) {
+                EXPECT_EQ(chunks[i].items.size(), chunkSize);
+            }
+            handed << relPaths(Phone::ScanResult{chunks[i].items, 0});
+        }
+        EXPECT_EQ(handed, whole);
+    }
+}
+
 TEST(FolderScan, CountsAnUnreadableFolder)
 {
     if (geteuid() == 0)
