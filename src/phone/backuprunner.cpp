@@ -13,11 +13,14 @@
 #include "phone/pcrequest.h"
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QSet>
 #include <QUrlQuery>
 
+#include <coroutine>
 #include <deque>
 #include <exception>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -71,7 +74,42 @@ QCoro::Task<> sendCancel(Core::Identity::DeviceInfo pc, QString sessionId, bool 
     client.close();
 }
 
+// Resumes the waiting coroutine at a watched future's next results or at its end, on the
+// watcher's thread.
+class NextReport {
+public:
+    explicit NextReport(QFutureWatcherBase& watcher) : m_watcher(watcher) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        const auto wake = [this, waiting] {
+            QObject::disconnect(m_results);
+            QObject::disconnect(m_finished);
+            waiting.resume();
+        };
+        m_results = QObject::connect(&m_watcher, &QFutureWatcherBase::resultsReadyAt, &m_watcher, wake);
+        m_finished = QObject::connect(&m_watcher, &QFutureWatcherBase::finished, &m_watcher, wake);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QFutureWatcherBase& m_watcher;
+    QMetaObject::Connection m_results;
+    QMetaObject::Connection m_finished;
+};
+
 } // namespace
+
+// The items to offer: the folders' as the scan hands them over, then the extra sources'.
+struct BackupRunner::Found {
+    ExtraItems extraItems;
+    QList<ScanItem> items;  // grows while the scan runs; final once complete
+    QFutureWatcher<ScanChunk> watcher;  // brings the scan's news to this thread
+    int taken = 0;  // results of the scan taken
+    qint64 unreadable = 0;  // folders, once the scan has ended
+    bool scanEnded = false;
+    bool complete = false;
+};
 
 struct BackupRunner::Planned {
     ScanItem item;
@@ -121,6 +159,7 @@ void BackupRunner::throwIfCancelled() const
 void BackupRunner::cancel()
 {
     m_cancelled = true;
+    m_scan.cancel();
     if (m_client)
         m_client->close();
     closeUploadLinks();
@@ -132,6 +171,7 @@ void BackupRunner::stopForTime()
 {
     m_stoppedForTime = true;
     m_cancelled = true;
+    m_scan.cancel();
     if (m_client)
         m_client->close();
     closeUploadLinks();
@@ -193,39 +233,18 @@ QCoro::Task<BackupSummary> BackupRunner::steps(QStringList folders, ExtraItems e
 {
     QElapsedTimer started;
     started.start();
-    ScanResult scan = co_await FolderScan::scanFolders(m_storageRoot, folders);
-    throwIfCancelled();
-    QList<ScanItem> items = std::move(scan.items);
-    if (extraItems) {
-        std::optional<QList<ScanItem>> extra = co_await extraItems();
-        if (extra && !extra->isEmpty()) {
-            // A source may name a file the folders already gave (WhatsApp media is also a
-            // default folder); offering it twice would upload it twice.
-            QSet<QString> seen;
-            for (const ScanItem& item : items)
-                seen.insert(item.relPath);
-            for (const ScanItem& item : *extra) {
-                if (!seen.contains(item.relPath)) {
-                    seen.insert(item.relPath);
-                    items.append(item);
-                }
-            }
-        }
-    }
-    throwIfCancelled();
-
-    m_progress.errors = scan.unreadable;
-    m_progress.phase = BackupPhase::Comparing;
-    report();
-    Core::Log::i(u"Trovati %1 file (%2 non leggibili)"_s.arg(items.size()).arg(scan.unreadable));
-    if (items.isEmpty()) {
+    // Chunks of a batch: the PC checks the first batches while the walk goes on.
+    m_scan = FolderScan::scanInChunks(m_storageRoot, folders, BATCH_SIZE);
+    Found found;
+    found.extraItems = std::move(extraItems);
+    found.watcher.setFuture(m_scan);
+    CopyQueue queue;
+    co_await compare(found, queue);
+    if (found.items.isEmpty()) {
         m_progress.phase = BackupPhase::Done;
         report();
         co_return BackupSummary::of(m_progress, true, std::nullopt);
     }
-
-    CopyQueue queue;
-    co_await compare(std::move(items), queue);
     Core::Log::i(u"Da copiare: %1 file (%2 byte); già sul PC: %3"_s.arg(queue.files.size())
                      .arg(m_progress.bytesToCopy)
                      .arg(m_progress.filesSkipped));
@@ -272,34 +291,107 @@ void BackupRunner::takeAnswer(const Json& answer, const QList<ScanItem>& items, 
     }
 }
 
-QCoro::Task<> BackupRunner::compare(QList<ScanItem> items, CopyQueue& queue)
+QCoro::Task<> BackupRunner::takeFound(Found& found)
+{
+    while (!found.scanEnded && found.taken < m_scan.resultCount()) {
+        const ScanChunk chunk = m_scan.resultAt(found.taken++);
+        found.items.append(chunk.items);
+        if (chunk.last) {
+            found.scanEnded = true;
+            found.unreadable = chunk.unreadable;
+        }
+    }
+    if (!found.scanEnded || found.complete)
+        co_return;
+    found.complete = true;
+    if (found.extraItems) {
+        std::optional<QList<ScanItem>> extra = co_await found.extraItems();
+        if (extra && !extra->isEmpty()) {
+            // A source may name a file the folders already gave (WhatsApp media is also a
+            // default folder); offering it twice would upload it twice.
+            QSet<QString> seen;
+            for (const ScanItem& item : std::as_const(found.items))
+                seen.insert(item.relPath);
+            for (const ScanItem& item : *extra) {
+                if (!seen.contains(item.relPath)) {
+                    seen.insert(item.relPath);
+                    found.items.append(item);
+                }
+            }
+        }
+    }
+    throwIfCancelled();
+    // Copy errors may be counted already: the copying starts with the first answer.
+    m_progress.errors += found.unreadable;
+    m_progress.phase = BackupPhase::Comparing;
+    report();
+    Core::Log::i(u"Trovati %1 file (%2 non leggibili)"_s.arg(found.items.size()).arg(found.unreadable));
+}
+
+QCoro::Task<> BackupRunner::awaitFound(Found& found)
+{
+    throwIfCancelled();
+    if (found.taken >= m_scan.resultCount() && !m_scan.isFinished())
+        co_await NextReport(found.watcher);
+    throwIfCancelled();
+    if (m_scan.isFinished() && found.taken >= m_scan.resultCount()) {
+        // Ended without its last chunk: what stopped the walk.
+        m_scan.waitForFinished();
+        throw Core::VellmoraError(u"Ricerca dei file interrotta"_s);
+    }
+}
+
+QCoro::Task<> BackupRunner::stopScan(Found& found)
+{
+    m_scan.cancel();
+    while (!m_scan.isFinished())
+        co_await NextReport(found.watcher);
+}
+
+QCoro::Task<> BackupRunner::compare(Found& found, CopyQueue& queue)
 {
     // Batches asked and not yet answered, in the order of the items; their answers are
     // taken in that order, so the progress counts up batch by batch. The files of each
-    // answer are copied at once, while the PC checks the next batches.
+    // answer are copied at once, while the PC checks the next batches and the scan goes on.
     std::deque<std::pair<qsizetype, QCoro::Task<Json>>> asked;
     const BatchBody body(m_me, m_token, m_storageRoot);
     qsizetype next = 0;
     std::exception_ptr failure;
     try {
-        while ((next < items.size() || !asked.empty()) && !queue.failure) {
-            while (next < items.size() && asked.size() < BATCHES_IN_FLIGHT) {
+        while (!queue.failure) {
+            co_await takeFound(found);
+            const QList<ScanItem>& items = found.items;
+            // Full batches while the scan runs, the short last one once everything is found.
+            while (asked.size() < BATCHES_IN_FLIGHT
+                   && (items.size() - next >= BATCH_SIZE || (found.complete && next < items.size()))) {
+                if (m_progress.phase == BackupPhase::Scanning) {
+                    m_progress.phase = BackupPhase::Comparing;
+                    report();
+                }
                 throwIfCancelled();
                 const qsizetype end = std::min<qsizetype>(next + BATCH_SIZE, items.size());
                 asked.emplace_back(next, postJson(transferUrl(u"prepare-upload"_s), body.write(items, next, end)));
                 next = end;
             }
+            if (asked.empty()) {
+                if (found.complete)
+                    break;
+                co_await awaitFound(found);
+                continue;
+            }
             const qsizetype start = asked.front().first;
             QCoro::Task<Json> reply = std::move(asked.front().second);
             asked.pop_front();
             const Json answer = co_await reply;
-            takeAnswer(answer, items, start, queue.files);
+            takeAnswer(answer, found.items, start, queue.files);
             report();
             startLanes(queue);
         }
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!found.scanEnded)
+        co_await stopScan(found);
     if (failure || !asked.empty()) {
         // The batches still asked end with the client; none outlives this frame.
         m_client->close();

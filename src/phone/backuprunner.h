@@ -1,18 +1,20 @@
 #pragma once
 // The phone side of one backup to one PC: scans the folders and the extra sources, asks
-// the PC in batches which files it still needs and from which byte, streams each batch's
-// files over pinned HTTPS connections, a few at a time, while the PC checks the next
-// batches, and ends the session. One runner per run,
-// on the background entry's event loop; cancel() and stopForTime() come from other
-// callbacks of the same loop.
+// the PC in batches which files it still needs and from which byte (the first batches
+// while the scan still runs), streams each batch's files over pinned HTTPS connections,
+// a few at a time, while the PC checks the next batches, and ends the session. One runner
+// per run, on the background entry's event loop; cancel() and stopForTime() come from
+// other callbacks of the same loop.
 #include "core/identity/deviceinfo.h"
 #include "core/jsonutil.h"
 #include "core/transfer/pinnedclient.h"
 #include "core/transfer/pinnedconnection.h"
 #include "phone/backupprogress.h"
 #include "phone/backupsummary.h"
+#include "phone/folderscan.h"
 #include "phone/pcrequest.h"
 
+#include <QFuture>
 #include <QSet>
 #include <QStringList>
 #include <QUrl>
@@ -68,11 +70,19 @@ public:
 private:
     struct Planned;
     struct CopyQueue;
+    struct Found;
 
     QCoro::Task<BackupSummary> steps(QStringList folders, ExtraItems extraItems);
-    // Asks the PC about the items batch by batch and starts copying each batch's files
-    // as its answer arrives.
-    QCoro::Task<> compare(QList<ScanItem> items, CopyQueue& queue);
+    // Takes what the scan has handed over, without waiting; once it has ended, adds the
+    // extra sources' items and tells how many were found.
+    QCoro::Task<> takeFound(Found& found);
+    // Waits for the scan's next items or its end.
+    QCoro::Task<> awaitFound(Found& found);
+    // Stops the scan and waits for its worker.
+    QCoro::Task<> stopScan(Found& found);
+    // Asks the PC about the items batch by batch as they are found and starts copying each
+    // batch's files as its answer arrives.
+    QCoro::Task<> compare(Found& found, CopyQueue& queue);
     void takeAnswer(const Core::Json& answer, const QList<ScanItem>& items, qsizetype start, QList<Planned>& planned);
     void startLanes(CopyQueue& queue);
     // Copies what is left once every batch was answered.
@@ -106,6 +116,7 @@ private:
     std::unique_ptr<Core::Transfer::PinnedClient> m_client;  // the small requests
     std::vector<std::unique_ptr<Core::Transfer::PinnedConnection>> m_uploadLinks;  // one per upload lane
     QString m_sessionId;
+    QFuture<ScanChunk> m_scan;  // the folder scan; cancel() and stopForTime() stop it
     QSet<QString> m_sessionsNotStopped;  // refused uploads of these sessions were not the PC's stop
     bool m_cancelled = false;
     bool m_stoppedForTime = false;

@@ -1,12 +1,16 @@
 #include "phone/folderscan.h"
 
-#include "core/filefacts.h"
+#include "platform/folderlisting.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
+#include <QPromise>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -22,39 +26,48 @@ bool skippedFolderName(const QString& name)
 
 class Walk {
 public:
-    // checkSeen: the folders overlap, so a file may be reached twice.
-    Walk(QString root, bool checkSeen) : m_root(std::move(root)), m_checkSeen(checkSeen) {}
+    // checkSeen: the folders overlap, so a file may be reached twice. handover: where the
+    // items go every chunkSize of them while the walk runs, and whose cancel stops it;
+    // without one they all stay in the result.
+    Walk(bool checkSeen, QPromise<ScanChunk>* handover, qsizetype chunkSize)
+        : m_checkSeen(checkSeen), m_handover(handover), m_chunkSize(chunkSize)
+    {
+    }
+
+    bool stopped() const { return m_handover && m_handover->isCanceled(); }
 
     void folder(const QString& absolute, const QString& rel)
     {
-        const QFileInfo self(absolute);
-        if (!self.isReadable() || !self.isExecutable()) {
+        if (stopped())
+            return;
+        Platform::FolderListing listing = Platform::listFolder(absolute);
+        if (!listing.readable) {
             ++m_result.unreadable;
             return;
         }
-        // Names only, then one lstat per entry: QFileInfo's local times cost more than
-        // the stat on a tree of many thousand files.
-        const QStringList names =
-            QDir(absolute).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString& name : names) {
-            const QString path = absolute + u'/' + name;
-            const std::optional<Core::FileFacts> facts = Core::fileFacts(path);
-            if (!facts)
-                continue;  // gone since the listing
-            const QString childRel = rel + u'/' + name;
-            if (facts->type == Core::FileFacts::Type::Folder) {
+        // QDir::Name's order, which the PC and earlier runs saw: names compared as UTF-16
+        // code units, case counting.
+        std::sort(listing.entries.begin(), listing.entries.end(),
+                  [](const Platform::FolderEntry& a, const Platform::FolderEntry& b) { return a.name < b.name; });
+        for (const Platform::FolderEntry& entry : listing.entries) {
+            const QString& name = entry.name;
+            if (entry.type == Platform::FolderEntry::Type::Folder) {
+                const QString childRel = rel + u'/' + name;
                 if (!skippedFolderName(name) && !FolderScan::isExcluded(childRel))
-                    folder(path, childRel);
-            } else if (facts->type == Core::FileFacts::Type::File) {
+                    folder(absolute + u'/' + name, childRel);
+            } else if (entry.type == Platform::FolderEntry::Type::File) {
                 if (name.startsWith(u'.') || name.endsWith(u".part"_s))
                     continue;
+                QString childRel = rel + u'/' + name;
                 if (m_checkSeen) {
                     if (m_seen.contains(childRel))
                         continue;
                     m_seen.insert(childRel);
                 }
-                const QDateTime modified = QDateTime::fromMSecsSinceEpoch(facts->modifiedMs, Qt::UTC);
-                m_result.items.append(ScanItem{path, childRel, facts->size, modified});
+                const QDateTime modified = QDateTime::fromMSecsSinceEpoch(entry.modifiedMs, Qt::UTC);
+                m_result.items.append(ScanItem{absolute + u'/' + name, std::move(childRel), entry.size, modified});
+                if (m_handover && m_result.items.size() >= m_chunkSize)
+                    m_handover->addResult(ScanChunk{std::exchange(m_result.items, {}), false, m_result.unreadable});
             }
         }
     }
@@ -62,8 +75,9 @@ public:
     ScanResult take() { return std::move(m_result); }
 
 private:
-    QString m_root;
     bool m_checkSeen;
+    QPromise<ScanChunk>* m_handover;
+    qsizetype m_chunkSize;
     QSet<QString> m_seen;
     ScanResult m_result;
 };
@@ -90,6 +104,27 @@ bool overlapping(const QStringList& rels)
     return false;
 }
 
+ScanResult walkChosen(const QString& storageRoot, const QStringList& folders, QPromise<ScanChunk>* handover,
+                      qsizetype chunkSize)
+{
+    QStringList rels;
+    for (const QString& given : folders) {
+        const QString rel = trimmedRel(given);
+        if (!rel.isEmpty() && !rel.split(u'/').contains(u".."_s))
+            rels.append(rel);
+    }
+    Walk walk(overlapping(rels), handover, chunkSize);
+    for (const QString& rel : rels) {
+        const QFileInfo info(QDir(storageRoot).filePath(rel));
+        if (!info.isDir() || info.isSymLink())
+            continue;
+        if (skippedFolderName(rel.section(u'/', -1)) || FolderScan::isExcluded(rel))
+            continue;
+        walk.folder(info.absoluteFilePath(), rel);
+    }
+    return walk.take();
+}
+
 } // namespace
 
 bool FolderScan::isExcluded(const QString& relPath)
@@ -104,22 +139,7 @@ bool FolderScan::isExcluded(const QString& relPath)
 
 ScanResult FolderScan::scan(const QString& storageRoot, const QStringList& folders)
 {
-    QStringList rels;
-    for (const QString& given : folders) {
-        const QString rel = trimmedRel(given);
-        if (!rel.isEmpty() && !rel.split(u'/').contains(u".."_s))
-            rels.append(rel);
-    }
-    Walk walk(storageRoot, overlapping(rels));
-    for (const QString& rel : rels) {
-        const QFileInfo info(QDir(storageRoot).filePath(rel));
-        if (!info.isDir() || info.isSymLink())
-            continue;
-        if (skippedFolderName(rel.section(u'/', -1)) || isExcluded(rel))
-            continue;
-        walk.folder(info.absoluteFilePath(), rel);
-    }
-    return walk.take();
+    return walkChosen(storageRoot, folders, nullptr, 0);
 }
 
 QCoro::Task<ScanResult> FolderScan::scanFolders(QString storageRoot, QStringList folders)
@@ -129,6 +149,15 @@ QCoro::Task<ScanResult> FolderScan::scanFolders(QString storageRoot, QStringList
     QFuture<ScanResult> future = QtConcurrent::run(work);
     ScanResult result = co_await future;
     co_return result;
+}
+
+QFuture<ScanChunk> FolderScan::scanInChunks(QString storageRoot, QStringList folders, qsizetype chunkSize)
+{
+    const auto work = [storageRoot, folders, chunkSize](QPromise<ScanChunk>& handover) {
+        ScanResult rest = walkChosen(storageRoot, folders, &handover, std::max<qsizetype>(chunkSize, 1));
+        handover.addResult(ScanChunk{std::move(rest.items), true, rest.unreadable});
+    };
+    return QtConcurrent::run(work);
 }
 
 } // namespace Phone

@@ -329,6 +329,47 @@ TEST_F(BackupRunnerTest, CancelAndTimeLimitStopTheUpload)
     }
 }
 
+TEST_F(BackupRunnerTest, OffersWhatTheScanFindsAndEachExtraItemOnce)
+{
+    constexpr int batch = BackupRunner::BATCH_SIZE;
+    for (int i = 0; i < 2 * batch + 10; ++i)
+        put(u"Pictures/%1/p%2.txt"_s.arg(i % 7).arg(i), QByteArray::number(i));
+    // One extra file names a file the folders give too, the other is its own.
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.path() + u"/db.crypt15"_s, "db");
+    const QList<ScanItem> extra{
+        {storage() + u"/Pictures/0/p0.txt"_s, u"Pictures/0/p0.txt"_s, 1, QFileInfo(storage() + u"/Pictures/0/p0.txt"_s).lastModified()},
+        {elsewhere.path() + u"/db.crypt15"_s, u"Backup WhatsApp/db.crypt15"_s, 2, QFileInfo(elsewhere.path() + u"/db.crypt15"_s).lastModified()}};
+    const qint64 mark = TestSupport::logLength();
+    BackupRunner runner = makeRunner();
+    const BackupSummary summary = run(runner, {u"Pictures"_s}, extra);
+    EXPECT_TRUE(summary.ok);
+    EXPECT_EQ(summary.filesCopied, 2 * batch + 11);
+    EXPECT_EQ(summary.errors, 0);
+    EXPECT_TRUE(TestSupport::logContains(u"Trovati %1 file (0 non leggibili)"_s.arg(2 * batch + 11), mark));
+    EXPECT_EQ(readFile(stored(u"Backup WhatsApp/db.crypt15"_s)), "db");
+    EXPECT_EQ(m_pc.cancels(), QStringList{u"done"_s});
+}
+
+TEST_F(BackupRunnerTest, ACancelWhileTheScanRunsEndsTheRun)
+{
+    constexpr int batch = BackupRunner::BATCH_SIZE;
+    for (int i = 0; i < 3 * batch; ++i)
+        put(u"Pictures/%1/p%2.txt"_s.arg(i % 50).arg(i), "x");
+    BackupRunner* self = nullptr;
+    BackupRunner runner = makeRunner([&self](const BackupProgress& p) {
+        // The first batch is about to be asked: the scan may still be walking.
+        if (p.phase == BackupPhase::Comparing && !self->cancelled())
+            self->cancel();
+    });
+    self = &runner;
+    const BackupSummary summary = run(runner, {u"Pictures"_s});
+    EXPECT_FALSE(summary.ok);
+    EXPECT_EQ(summary.message, u"Backup interrotto. La prossima volta riprenderà da dove si è fermato."_s);
+    EXPECT_EQ(summary.filesCopied + summary.filesSkipped, 0);
+    EXPECT_TRUE(m_pc.cancels().isEmpty()) << "no batch was asked, so there is no session to end";
+}
+
 TEST_F(BackupRunnerTest, NothingToSendMakesNoRequest)
 {
     BackupRunner runner = makeRunner();
