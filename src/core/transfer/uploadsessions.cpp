@@ -175,6 +175,9 @@ QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::Ht
             co_return;
         offered.placement.emplace(offered.phoneFolder, offered.index);
     }
+    offered.wanted.reserve(body.files.size());
+    if (session->isBackup)
+        offered.checks.reserve(body.files.size());
     for (OfferedFile& file : body.files)
         offer(*session, offered, std::move(file));
     if (!offered.checks.empty()) {
