@@ -417,9 +417,10 @@ TEST_F(VellmoraPhone, APcStoppedMidBackupKeepsItsPartFilesAndResumes)
     ASSERT_EQ(again.code, 0) << again.out.toStdString();
     EXPECT_EQ(readFile(phoneFolder() + u"/Movies/big.mp4"_s), big);
     EXPECT_EQ(readFile(phoneFolder() + u"/Documents/molti/199.txt"_s), pattern(SMALL_BYTES, char('A' + 199 % 26)));
-    // What the PC held is not sent again. The fixture's other files (a.jpg, p.png, notes.txt)
-    // may still have been on their way, or arrived but unconfirmed, when the PC stopped.
-    constexpr qint64 OTHER_FILES_BYTES = 120000 + 3000 + 7;
+    // What the PC held is not sent again. The fixture's other files of this kind (a.jpg,
+    // p.png, notes.txt, and IMG-1.jpg of the WhatsApp media folder) may still have been on
+    // their way, or arrived but unconfirmed, when the PC stopped.
+    constexpr qint64 OTHER_FILES_BYTES = 120000 + 3000 + 7 + 4000;
     EXPECT_LE(lastPlannedBytes(), big.size() - held + SMALL_FILES * SMALL_BYTES + OTHER_FILES_BYTES);
 }
 
