@@ -41,9 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* in = reinterpret_cast<const char*>(data + 1);
     const std::size_t n = size - 1;
 
+    // No body can be longer than the input; a larger announced length is refused by both
+    // parsers alike, and the reference's string body never reserves it.
     http::request_parser<http::string_body> reference;
     reference.header_limit(HEADER_LIMIT);
-    reference.body_limit(boost::none);
+    reference.body_limit(std::uint64_t(n));
     reference.eager(true);
     boost::beast::error_code referenceError;
     const std::size_t referenceUsed = reference.put(boost::asio::buffer(in, n), referenceError);
@@ -51,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Core::Http::RequestHead head;
     Core::Http::RequestParser parser(head);
     parser.header_limit(HEADER_LIMIT);
-    parser.body_limit(boost::none);
+    parser.body_limit(std::uint64_t(n));
     parser.eager(true);
     std::vector<char> out(piece);
     std::string body;
