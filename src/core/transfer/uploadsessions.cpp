@@ -69,7 +69,10 @@ bool entryMatchesOffer(const Json& entry, const QString& original, qint64 size, 
         return false;
     if (modified) {
         const auto& [mKey, m] = members[2];
-        if (mKey != "m" || !m.is_string() || m.get_ref<const std::string&>() != toStd(utcIsoText(*modified)))
+        if (mKey != "m" || !m.is_string())
+            return false;
+        const auto& mText = m.get_ref<const std::string&>();
+        if (!QAnyStringView::equal(utcIsoText(*modified), QUtf8StringView(mText.data(), qsizetype(mText.size()))))
             return false;
     }
     if (members.size() == facts)
