@@ -25,9 +25,10 @@ void writeFile(const QString& path, const QByteArray& bytes);
 qint64 logLength();
 bool logContains(const QString& text, qint64 from = 0);
 
-// A TCP port that was free a moment ago on every IPv4 interface.
+// A TCP port that was free a moment ago on every IPv4 interface and that no other test
+// process on this machine is given while this one runs.
 quint16 freePort();
-// A UDP port that was free a moment ago (several test processes may run at once).
+// The same for UDP.
 quint16 freeUdpPort();
 
 // The discovery port of the programs this test process starts (instead of 53317, so that

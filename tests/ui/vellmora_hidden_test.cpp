@@ -7,20 +7,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
 
 // The names of the X windows that are mapped (shown) on the display.
 QString mappedWindows(const QString& display)
@@ -81,7 +73,7 @@ TEST(VellmoraDesktop, HiddenStartShowsNoWindowAndASecondStartExitsZero)
     if (!x.start())
         GTEST_SKIP() << "Xvfb or xwininfo is not installed (Debian packages xvfb, x11-utils)";
     QTemporaryDir data;
-    const int port = freePort();
+    const int port = TestSupport::freePort();
     QProcessEnvironment env = TestSupport::programEnvironment();
     env.insert(u"DISPLAY"_s, x.display);
     env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
