@@ -18,6 +18,8 @@ const QString SERVICE = u"Vellmora+"_s;
 // The stored value: this prefix and the entry's key in the service.
 const QString PREFIX = u"secret-service:"_s;
 const QString ENTRY = u"whatsapp-key"_s;
+// An entry never written: reading it only tells whether a service answers.
+const QString PROBE = u"availability-probe"_s;
 
 class KeychainStore final : public SecretStore {
 public:
@@ -61,6 +63,35 @@ public:
         job->setKey(stored.mid(PREFIX.size()));
         QCoro::Task<bool> deleting = finished(job);
         co_await std::move(deleting);
+    }
+
+    // Reads an entry that does not exist: a service answers "not found" (or asks the user to
+    // unlock, which takes time: the service is there); no service gives another error at once.
+    QCoro::Task<bool> available() override
+    {
+        auto* job = new QKeychain::ReadPasswordJob(SERVICE);
+        job->setKey(PROBE);
+        job->setAutoDelete(false);
+        job->setInsecureFallback(false);
+        QPointer<QKeychain::Job> guard(job);
+        job->start();
+        auto finishedSignal = qCoro(job, &QKeychain::Job::finished, m_limit);
+        const auto answer = co_await std::move(finishedSignal);
+        if (!guard)
+            co_return true;
+        guard->deleteLater();
+        if (!answer)
+            co_return true;
+        switch (guard->error()) {
+        case QKeychain::NoError:
+        case QKeychain::EntryNotFound:
+        case QKeychain::AccessDenied:
+        case QKeychain::AccessDeniedByUser:
+            co_return true;
+        default:
+            Core::Log::i(u"Portachiavi del sistema assente: "_s + guard->errorString());
+            co_return false;
+        }
     }
 
 private:
