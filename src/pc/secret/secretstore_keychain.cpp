@@ -71,33 +71,31 @@ public:
     {
         auto* job = new QKeychain::ReadPasswordJob(SERVICE);
         job->setKey(PROBE);
-        job->setAutoDelete(false);
-        job->setInsecureFallback(false);
-        QPointer<QKeychain::Job> guard(job);
-        job->start();
-        auto finishedSignal = qCoro(job, &QKeychain::Job::finished, m_limit);
-        const auto answer = co_await std::move(finishedSignal);
-        if (!guard)
+        QCoro::Task<Answer> running = run(job);
+        const Answer answer = co_await std::move(running);
+        if (!answer.answered)
             co_return true;
-        guard->deleteLater();
-        if (!answer)
-            co_return true;
-        switch (guard->error()) {
+        switch (answer.error) {
         case QKeychain::NoError:
         case QKeychain::EntryNotFound:
         case QKeychain::AccessDenied:
         case QKeychain::AccessDeniedByUser:
             co_return true;
         default:
-            Core::Log::i(u"Portachiavi del sistema assente: "_s + guard->errorString());
+            Core::Log::i(u"Portachiavi del sistema assente: "_s + answer.text);
             co_return false;
         }
     }
 
 private:
-    // Starts the job and waits for it within the limit; the job deletes itself later. False
-    // (logged) on an error or no answer.
-    QCoro::Task<bool> finished(QKeychain::Job* job)
+    struct Answer {
+        bool answered = false;  // false: no answer within the limit, or the job went
+        QKeychain::Error error = QKeychain::NoError;
+        QString text;
+    };
+
+    // Starts the job and waits for it within the limit; the job deletes itself later.
+    QCoro::Task<Answer> run(QKeychain::Job* job)
     {
         job->setAutoDelete(false);
         job->setInsecureFallback(false);  // never a plain-text copy
@@ -107,14 +105,24 @@ private:
         auto finishedSignal = qCoro(job, &QKeychain::Job::finished, m_limit);
         const auto answer = co_await std::move(finishedSignal);
         if (!guard)
-            co_return false;
+            co_return Answer{};
         guard->deleteLater();
-        if (!answer) {
+        if (!answer)
+            co_return Answer{};
+        co_return Answer{true, guard->error(), guard->errorString()};
+    }
+
+    // The job's outcome: false (logged) on an error or no answer.
+    QCoro::Task<bool> finished(QKeychain::Job* job)
+    {
+        QCoro::Task<Answer> running = run(job);
+        const Answer answer = co_await std::move(running);
+        if (!answer.answered) {
             Core::Log::e(QString::fromLatin1(FAILURE_LOG), u"il servizio dei segreti non risponde"_s);
             co_return false;
         }
-        if (guard->error() != QKeychain::NoError) {
-            Core::Log::e(QString::fromLatin1(FAILURE_LOG), guard->errorString());
+        if (answer.error != QKeychain::NoError) {
+            Core::Log::e(QString::fromLatin1(FAILURE_LOG), answer.text);
             co_return false;
         }
         co_return true;

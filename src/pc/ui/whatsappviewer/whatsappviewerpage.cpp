@@ -116,6 +116,7 @@ void WhatsAppViewerPage::build()
     m_listIds.clear();
     m_listArchive = nullptr;
     v->addWidget(buildTopRow());
+    v->addWidget(buildVersionRow());
     m_keyNote = label({}, "muted");
     m_keyNote->setWordWrap(true);
     v->addWidget(m_keyNote);
@@ -145,22 +146,31 @@ QWidget* WhatsAppViewerPage::buildTopRow()
     });
     row->addWidget(back);
     row->addWidget(label(Core::tr(u"Chat di WhatsApp"_s), "heading"));
-    row->addSpacing(8);
-    m_versions = new QComboBox;
-    // As wide as its longest label (the date is what tells the versions apart), within reason.
-    m_versions->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_versions->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_versions->setMaximumWidth(520);
-    connect(m_versions, &QComboBox::activated, this, [this](int index) {
-        Core::runDetached(m_state->open(index), u"Apertura delle chat di WhatsApp"_s);
-    });
-    row->addWidget(m_versions);
     row->addStretch(1);
     m_forget = button(Core::tr(u"Dimentica la chiave"_s), "outlined", u"key"_s);
     connect(m_forget, &QPushButton::clicked, this,
             [this] { Core::runDetached(m_state->forgetKey(), u"Chiave di WhatsApp dimenticata"_s); });
     row->addWidget(m_forget);
     return top;
+}
+
+QWidget* WhatsAppViewerPage::buildVersionRow()
+{
+    // A row of its own: beside the title and the forget button the label lost its date.
+    auto* versions = new QWidget;
+    auto* row = new QHBoxLayout(versions);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_versions = new QComboBox;
+    // As wide as its longest label (the date is what tells the versions apart), within reason.
+    m_versions->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_versions->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_versions->setMaximumWidth(640);
+    connect(m_versions, &QComboBox::activated, this, [this](int index) {
+        Core::runDetached(m_state->open(index), u"Apertura delle chat di WhatsApp"_s);
+    });
+    row->addWidget(m_versions);
+    row->addStretch(1);
+    return versions;
 }
 
 QWidget* WhatsAppViewerPage::buildControls()

@@ -55,6 +55,7 @@ private:
     // (Re)builds the widgets around the state, keeping the search text.
     void build();
     QWidget* buildTopRow();
+    QWidget* buildVersionRow();
     QWidget* buildControls();
     QWidget* buildBody();
     QWidget* buildKinds();
