@@ -13,6 +13,7 @@
 #include "tests/ui/uitestsupport.h"
 #include "tests/ui/whatsappviewer/fakesecretstore.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QLabel>
@@ -641,6 +642,10 @@ TEST_F(WhatsAppViewerShots, OpenAndKeyFormInThreeLanguages)
             clickChat(*form, u"+447700900123"_s);
             ASSERT_TRUE(waitSettled(*form));
             UiTest::shoot(form.get(), u"whatsappviewer-open-"_s + language);
+            auto* versions = UiTest::findVisible<QComboBox>(form.get());
+            versions->showPopup();
+            UiTest::shoot(versions->view()->window(), u"whatsappviewer-versions-"_s + language);
+            versions->hidePopup();
         }
         m_store->present = true;
     }

@@ -15,6 +15,7 @@
 #include "pc/ui/whatsappviewer/wakeyform.h"
 #include "pc/ui/widgets.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -165,6 +166,10 @@ QWidget* WhatsAppViewerPage::buildVersionRow()
     m_versions->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_versions->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_versions->setMaximumWidth(640);
+    // The open list marks the current version in colours of its own: with the window's style
+    // sheet it was drawn white on white, a blank line.
+    m_versions->view()->setStyleSheet(u"QAbstractItemView { selection-background-color: %1; selection-color: %2; }"_s.arg(
+        Theme::secondaryContainer().name(), Theme::onPrimaryContainer().name()));
     connect(m_versions, &QComboBox::activated, this, [this](int index) {
         Core::runDetached(m_state->open(index), u"Apertura delle chat di WhatsApp"_s);
     });
