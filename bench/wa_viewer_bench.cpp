@@ -30,6 +30,7 @@ class MemoryStore : public Pc::Secret::SecretStore {
 public:
     QCoro::Task<std::optional<QString>> protect(QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> unprotect(QString) override { co_return std::nullopt; }
+    QCoro::Task<bool> available() override { co_return true; }
     QCoro::Task<void> forget(QString) override { co_return; }
 };
 
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
     page.keyForm()->field()->setPlainText(key);
     timer.start();
     page.keyForm()->openButton()->click();
-    if (!waitFor([&state] { return state.archive() && !state.status(); }))
+    if (!waitFor([&state] { return state.archive() && !state.status() && !state.readingMessages(); }))
         return 1;
     page.grab();  // the chat list drawn
     const double openSeconds = timer.nsecsElapsed() / 1e9;
@@ -97,8 +98,8 @@ int main(int argc, char** argv)
             biggest = chat.id;
         }
     timer.restart();
-    state.selectChat(biggest);
-    if (!waitFor([&page] { return page.thread() != nullptr; }))
+    state.selectChat(biggest);  // read on a worker
+    if (!waitFor([&page, &state] { return !state.readingMessages() && page.thread() != nullptr; }))
         return 1;
     page.grab();  // the thread drawn
     const double bigSeconds = timer.nsecsElapsed() / 1e9;

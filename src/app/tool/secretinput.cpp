@@ -55,7 +55,9 @@ QString secretText(const QCommandLineParser& parser, const QCommandLineOption& v
         QFile file(parser.value(fileOption));
         if (!file.open(QIODevice::ReadOnly))
             throw ToolError(Core::tr(u"Non riesco a leggere il file {a} ({b})."_s, file.fileName(), file.errorString()));
-        return QString::fromUtf8(file.readLine(4096)).trimmed();
+        // The whole (short) file: a key is often saved in groups over several lines, and the
+        // key's reader skips the line breaks as the key form does.
+        return QString::fromUtf8(file.read(4096)).trimmed();
     }
     if (qEnvironmentVariableIsSet(environmentVariable))
         return qEnvironmentVariable(environmentVariable);

@@ -12,7 +12,7 @@ namespace App::Tool {
 // A line typed on the terminal with echo off; nothing when standard input is not a terminal.
 std::optional<QString> readSecretFromTerminal(const QString& prompt);
 
-// The text of a secret: the option's value, else the first line of the file option's file, else
+// The text of a secret: the option's value, else the text of the file option's file, else
 // the environment variable, else typed on the terminal. Throws ToolError(missingMessage) when
 // none is given.
 QString secretText(const QCommandLineParser& parser, const QCommandLineOption& valueOption,

@@ -22,8 +22,8 @@ struct StopExport {};
 
 struct ChatWork {
     QvchatChat chat;
-    QList<QvchatMessage> messages;
-    QList<QvchatMedia> media;
+    std::function<QList<QvchatMessage>(qint64 chatId)> messagesOf;
+    MediaFor mediaFor;
     QString password;
     std::optional<QString> phone;
     QString outFile;
@@ -35,7 +35,12 @@ void exportChat(QPromise<ChatExportOutcome>& promise, const ChatWork& w)
     try {
         if (promise.isCanceled())
             throw StopExport{};
-        writeQvchat(w.chat, w.messages, w.media,
+        // Read here, on the worker: a long chat's messages take seconds to read.
+        const QList<QvchatMessage> messages = w.messagesOf ? w.messagesOf(w.chat.id) : QList<QvchatMessage>{};
+        const QList<QvchatMedia> media = takeMedia(messages, w.mediaFor);
+        if (promise.isCanceled())
+            throw StopExport{};
+        writeQvchat(w.chat, messages, media,
                     [&promise](double fraction) {
                         if (promise.isCanceled())
                             throw StopExport{};
@@ -47,7 +52,7 @@ void exportChat(QPromise<ChatExportOutcome>& promise, const ChatWork& w)
             throw StopExport{};
         }
         try {
-            writeQvchatReportNow(w.outFile, w.chat.name, int(w.media.size()), int(w.messages.size()), w.phone);
+            writeQvchatReportNow(w.outFile, w.chat.name, int(media.size()), int(messages.size()), w.phone);
         } catch (...) {
             QFile::remove(w.outFile);  // a chat file without its report cannot be checked
             throw;
@@ -104,8 +109,8 @@ void ChatExportJob::startChat()
     const QvchatChat& chat = m_inputs.chats.at(m_next);
     ChatWork work;
     work.chat = chat;
-    work.messages = m_inputs.messagesOf ? m_inputs.messagesOf(chat.id) : QList<QvchatMessage>{};
-    work.media = takeMedia(work.messages, m_inputs.mediaFor);
+    work.messagesOf = m_inputs.messagesOf;
+    work.mediaFor = m_inputs.mediaFor;
     work.password = m_inputs.password;
     work.phone = m_inputs.phone;
     const QString base = safeChatFileName(chat.name) + u' ' + exportStamp(m_inputs.startedAt);

@@ -18,7 +18,8 @@ namespace Pc::Qvchat {
 
 struct ChatExportInputs {
     QList<QvchatChat> chats;  // in the order to export
-    // Called on the interface thread when a chat's turn comes.
+    // Called on the chat's worker when its turn comes (the interface thread stays free); the
+    // caller keeps what they read alive and unchanged until the job ends.
     std::function<QList<QvchatMessage>(qint64 chatId)> messagesOf;
     MediaFor mediaFor;
     QString password;

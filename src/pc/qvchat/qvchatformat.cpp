@@ -74,6 +74,12 @@ QvchatMessage messageFromJson(const Core::Json& m)
 
 QString damagedMessage() { return Core::tr(u"Il file è incompleto o danneggiato."_s); }
 
+QString tooManyMediaMessage(int limit)
+{
+    return Core::tr(u"La chat ha più di {a} file multimediali: sono troppi per un solo file .qvchat."_s,
+                    QString::number(limit));
+}
+
 QvchatKeys deriveKeys(const QByteArray& password, const QByteArray& salt, int iterations)
 {
     const QByteArray key = pbkdf2Sha256(password, salt, iterations, 2 * KEY_HALF);

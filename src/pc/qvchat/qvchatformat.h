@@ -22,6 +22,11 @@ inline constexpr int QVCHAT_SALT_SIZE = 16;
 inline constexpr int QVCHAT_NONCE_SIZE = 16;
 inline constexpr int QVCHAT_MAC_SIZE = 32;
 inline constexpr qint64 QVCHAT_CHUNK = 65'536;
+// The most media files one protected chat carries. Opening extracts each into a file of
+// its own, so a file made of a huge number of (even empty) entries would keep the viewer
+// busy for minutes and fill the disk with files; the writer refuses such a chat up front
+// rather than produce a file that no reader opens.
+inline constexpr int QVCHAT_MAX_MEDIA = 20'000;
 inline constexpr char QVCHAT_CHAT_ENTRY[] = "chat.json";
 
 struct QvchatKeys {
@@ -58,5 +63,7 @@ QvchatContent contentFromChatJson(const QByteArray& bytes, const QHash<QString, 
 
 // The reader's failure texts, shared with the tools that report them.
 QString damagedMessage();
+// Why a chat with more than QVCHAT_MAX_MEDIA media files is neither written nor opened.
+QString tooManyMediaMessage(int limit = QVCHAT_MAX_MEDIA);
 
 } // namespace Pc::Qvchat

@@ -164,7 +164,8 @@ QString strictUtf8(const QByteArray& bytes)
 
 } // namespace
 
-QvchatContent readQvchat(const QString& path, const QString& password, const QString& outDir, const KeyDerivation& derive)
+QvchatContent readQvchat(const QString& path, const QString& password, const QString& outDir, const KeyDerivation& derive,
+                         int maxMedia)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -205,6 +206,7 @@ QvchatContent readQvchat(const QString& path, const QString& password, const QSt
 
     std::optional<QByteArray> chat;
     QHash<QString, QString> extracted;
+    int mediaEntries = 0;
     char field[8];
     while (in.remaining() >= 1) {
         in.readPlain(field, 4);
@@ -222,6 +224,9 @@ QvchatContent readQvchat(const QString& path, const QString& password, const QSt
         }
         if (!isMediaEntryName(name))
             damaged();
+        // Entries are counted, not names: a name repeated many times costs as many writes.
+        if (++mediaEntries > maxMedia)
+            throw QvchatException(tooManyMediaMessage(maxMedia));
         const QString target = QDir(outDir).filePath(name);
         if (!QDir().mkpath(QFileInfo(target).absolutePath()))
             throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, target), target);

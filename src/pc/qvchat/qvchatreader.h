@@ -13,9 +13,11 @@ namespace Pc::Qvchat {
 // must not keep the program deriving a key for hours.
 inline constexpr qint64 QVCHAT_MAX_ITERATIONS = 10'000'000;
 
-// Blocking reader, for workers and command-line tools. derive is replaceable for fuzzing.
+// Blocking reader, for workers and command-line tools. derive is replaceable for fuzzing;
+// maxMedia lower than the format's own limit only in tests.
 QvchatContent readQvchat(const QString& file, const QString& password, const QString& outDir,
-                         const KeyDerivation& derive = deriveKeys);
+                         const KeyDerivation& derive = deriveKeys,
+                         int maxMedia = QVCHAT_MAX_MEDIA);
 
 // outDir is created when missing, readable by the current user only. A media entry that
 // cannot be written whole fails the open with FileSystemError and leaves no file behind.

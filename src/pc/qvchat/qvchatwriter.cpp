@@ -120,6 +120,8 @@ void writeQvchat(const QvchatChat& chat, const QList<QvchatMessage>& messages, c
                  const Progress& progress, const QString& password, const std::optional<QString>& phone,
                  const QString& outFile, const QvchatSecrets& secrets)
 {
+    if (media.size() > QVCHAT_MAX_MEDIA)
+        throw QvchatException(tooManyMediaMessage());
     const QvchatKeys keys = deriveKeys(password.toUtf8(), secrets.salt, secrets.iterations);
     const QString part = outFile + u".part"_s;
     QFile file(part);

@@ -1,5 +1,6 @@
 #include "pc/screens/whatsappviewerstate.h"
 
+#include "core/async.h"
 #include "core/log.h"
 #include "core/onworker.h"
 #include "core/translations.h"
@@ -7,6 +8,7 @@
 #include "pc/settings/pcsettings.h"
 #include "pc/whatsapp/crypt15.h"
 #include "pc/whatsapp/decryptedcopies.h"
+#include "pc/whatsapp/runkeys.h"
 #include "pc/whatsapp/waformatexception.h"
 
 #include <QDir>
@@ -32,6 +34,7 @@ WhatsAppViewerState::~WhatsAppViewerState() = default;
 QCoro::Task<> WhatsAppViewerState::start()
 {
     QPointer<WhatsAppViewerState> self(this);
+    Core::runDetached(probeKeyStore(), u"Portachiavi del sistema non verificato"_s);
     QList<WaVersion> found;
     try {
         // Tasks are made before they are awaited: GCC mishandles temporaries in co_await.
@@ -47,9 +50,28 @@ QCoro::Task<> WhatsAppViewerState::start()
     m_loading = false;
     emit changed();
     if (!m_versions.isEmpty()) {
-        QCoro::Task<> opening = open(0);
+        // The version viewed last in this run, else the newest.
+        int index = 0;
+        if (const auto last = WhatsApp::lastViewedVersion()) {
+            for (int i = 0; i < m_versions.size(); ++i)
+                if (m_versions.at(i).dir == *last)
+                    index = i;
+        }
+        QCoro::Task<> opening = open(index);
         co_await std::move(opening);
     }
+}
+
+QCoro::Task<> WhatsAppViewerState::probeKeyStore()
+{
+    QPointer<WhatsAppViewerState> self(this);
+    auto secrets = m_in.secrets;
+    QCoro::Task<bool> probing = secrets->available();
+    const bool available = co_await std::move(probing);
+    if (!self || available == !m_keyStoreMissing)
+        co_return;
+    m_keyStoreMissing = !available;
+    emit changed();
 }
 
 std::optional<WaVersion> WhatsAppViewerState::openVersion() const
@@ -61,15 +83,17 @@ std::optional<WaVersion> WhatsAppViewerState::openVersion() const
 
 void WhatsAppViewerState::closeArchive()
 {
-    if (m_archive)
-        m_archive->close();
+    // The database closes with its last holder: a worker may still be reading a chat from it.
     m_archive.reset();
 }
 
 void WhatsAppViewerState::close()
 {
     ++m_openSerial;  // an opening still running is dropped when it resumes
-    closeArchive();
+    // The version stays open for the next visit of this run.
+    if (const auto version = openVersion())
+        WhatsApp::parkArchive({version->dir, m_archive, m_archive ? m_chats : QList<WhatsApp::WaChat>{}});
+    m_archive.reset();
 }
 
 QCoro::Task<> WhatsAppViewerState::open(int versionIndex, std::optional<QString> typedKey)
@@ -87,23 +111,42 @@ QCoro::Task<> WhatsAppViewerState::open(int versionIndex, std::optional<QString>
     m_chats.clear();
     m_selected.reset();
     m_messages.clear();
+    ++m_chatSerial;  // a chat of the archive before is no longer read
+    m_readingMessages = false;
     m_matching.reset();
     m_status = Core::tr(u"Apro il backup…"_s);
     m_progress.reset();
     emit chatChanged();
     emit changed();
 
-    std::optional<QString> keyText = typedKey;
-    if (!keyText) {
-        const auto* settings = m_in.settings();
-        if (settings && settings->waKeyProtected) {
-            QCoro::Task<std::optional<QString>> unprotecting = m_in.secrets->unprotect(*settings->waKeyProtected);
-            keyText = co_await std::move(unprotecting);
-            if (!current())
-                co_return;
+    if (!typedKey) {
+        if (auto parked = WhatsApp::takeParkedArchive(version.dir)) {
+            // Opened in this run with a key that worked; its copy and list are still there.
+            m_archive = std::move(parked->archive);
+            m_chats = std::move(parked->chats);
+            m_status.reset();
+            if (!m_chats.isEmpty())
+                selectChat(m_chats.first().id);
+            emit changed();
+            co_return;
         }
     }
-    const auto rootKey = WhatsApp::parseUserKey(keyText.value_or(QString()));
+
+    // The typed key, else the key that opened this phone's backups in this run, else the
+    // remembered one.
+    std::optional<QByteArray> rootKey;
+    if (typedKey) {
+        rootKey = WhatsApp::parseUserKey(*typedKey);
+    } else if (const auto kept = WhatsApp::runKeyFor(version.phone)) {
+        rootKey = kept;
+    } else if (const auto* settings = m_in.settings(); settings && settings->waKeyProtected) {
+        auto secrets = m_in.secrets;
+        QCoro::Task<std::optional<QString>> unprotecting = secrets->unprotect(*settings->waKeyProtected);
+        const auto keyText = co_await std::move(unprotecting);
+        if (!current())
+            co_return;
+        rootKey = WhatsApp::parseUserKey(keyText.value_or(QString()));
+    }
     if (!rootKey) {
         m_needsKey = true;
         m_status.reset();
@@ -112,25 +155,29 @@ QCoro::Task<> WhatsAppViewerState::open(int versionIndex, std::optional<QString>
     }
 
     try {
-        // A typed key reuses nothing: the copy of this run may come from another key, and a
-        // typed key is remembered only once it has decrypted the database itself.
-        std::optional<QString> folder = typedKey ? std::nullopt : WhatsApp::decryptedFolderFor(version.dir);
-        if (!folder || !QFileInfo::exists(QDir(*folder).filePath(MESSAGE_DB))) {
+        // One copy per version: a key that opened it before (or, not typed, a key of this run)
+        // reuses it; another typed key must decrypt the database itself before it counts.
+        const QByteArray digest = WhatsApp::keyDigest(*rootKey);
+        std::optional<QString> folder;
+        if (const auto copy = WhatsApp::decryptedCopyFor(version.dir);
+            copy && QFileInfo::exists(QDir(copy->folder).filePath(MESSAGE_DB)) && (!typedKey || copy->keyDigest == digest))
+            folder = copy->folder;
+        if (!folder) {
             QCoro::Task<QString> decrypting = decrypt(version, *rootKey, serial);
             folder = co_await std::move(decrypting);
         }
         if (!current())
             co_return;
         if (typedKey) {
-            QCoro::Task<> remembering = rememberKey(*typedKey);
-            co_await std::move(remembering);
-            if (!current())
-                co_return;
+            WhatsApp::keepRunKey(version.phone, *rootKey);
+            // The chats do not wait on the keyring, which may be asking the user something.
+            Core::runDetached(rememberKey(*typedKey), u"Chiave di WhatsApp non ricordata"_s);
         }
         m_status = Core::tr(u"Leggo le chat…"_s);
         m_progress.reset();
         emit changed();
-        readArchive(version, *folder);
+        QCoro::Task<> reading = readArchive(version, *folder, serial);
+        co_await std::move(reading);
     } catch (const std::exception& e) {
         if (!current())
             co_return;
@@ -143,14 +190,20 @@ QCoro::Task<QString> WhatsAppViewerState::decrypt(WaVersion version, QByteArray 
     QPointer<WhatsAppViewerState> self(this);
     const QString folder = WhatsApp::newDecryptFolder();
     ++m_decryptions;
-    QCoro::Task<void> messages = WhatsApp::decryptCrypt15File(
-        version.msgstore(), QDir(folder).filePath(MESSAGE_DB), rootKey, [self, serial](double fraction) {
-            if (!self || self->m_openSerial != serial)
-                return;
-            self->m_progress = fraction;
-            emit self->changed();
-        });
-    co_await std::move(messages);
+    try {
+        QCoro::Task<void> messages = WhatsApp::decryptCrypt15File(
+            version.msgstore(), QDir(folder).filePath(MESSAGE_DB), rootKey, [self, serial](double fraction) {
+                if (!self || self->m_openSerial != serial)
+                    return;
+                self->m_progress = fraction;
+                emit self->changed();
+            });
+        co_await std::move(messages);
+    } catch (...) {
+        // A wrong key or a damaged file leaves no folder behind.
+        QDir(folder).removeRecursively();
+        throw;
+    }
     if (QFileInfo::exists(version.waDb())) {
         try {
             QCoro::Task<void> contacts = WhatsApp::decryptCrypt15File(version.waDb(), QDir(folder).filePath(CONTACTS_DB), rootKey);
@@ -161,22 +214,44 @@ QCoro::Task<QString> WhatsAppViewerState::decrypt(WaVersion version, QByteArray 
             QFile::remove(QDir(folder).filePath(CONTACTS_DB));
         }
     }
-    WhatsApp::rememberDecryptedFolder(version.dir, folder);
+    WhatsApp::rememberDecryptedFolder(version.dir, folder, WhatsApp::keyDigest(rootKey));
     co_return folder;
 }
 
 QCoro::Task<> WhatsAppViewerState::rememberKey(QString typed)
 {
     QPointer<WhatsAppViewerState> self(this);
+    const int epoch = m_keyEpoch;
+    auto secrets = m_in.secrets;  // the store outlives a screen closed meanwhile
     typed.removeIf([](QChar c) { return c.isSpace(); });
-    QCoro::Task<std::optional<QString>> protecting = m_in.secrets->protect(typed);
+    if (m_keyStoreMissing) {
+        m_keyNote = KeyNote::InMemory;
+        emit changed();
+        co_return;
+    }
+    m_keyNote = KeyNote::Saving;
+    emit changed();
+    QCoro::Task<std::optional<QString>> protecting = secrets->protect(typed);
     const auto stored = co_await std::move(protecting);
-    if (!self || !stored)
+    if (!self)
+        co_return;  // the settings went with the screen; the key stays for this run
+    if (m_keyEpoch != epoch) {
+        // "Dimentica la chiave" while the keyring answered: it keeps nothing either.
+        if (stored) {
+            QCoro::Task<void> dropping = secrets->forget(*stored);
+            co_await std::move(dropping);
+        }
         co_return;
+    }
     auto* settings = m_in.settings();
-    if (!settings)
+    if (!stored || !settings) {
+        m_keyNote = KeyNote::NotSaved;
+        emit changed();
         co_return;
+    }
     settings->waKeyProtected = *stored;
+    m_keyNote = KeyNote::Saved;
+    emit changed();
     try {
         QCoro::Task<> saving = m_in.saveSettings();
         co_await std::move(saving);
@@ -185,15 +260,32 @@ QCoro::Task<> WhatsAppViewerState::rememberKey(QString typed)
     }
 }
 
-void WhatsAppViewerState::readArchive(const WaVersion& version, const QString& folder)
+QCoro::Task<> WhatsAppViewerState::readArchive(WaVersion version, QString folder, int serial)
 {
+    QPointer<WhatsAppViewerState> self(this);
     const QDir dir(folder);
     std::optional<QString> contacts;
     if (QFileInfo::exists(dir.filePath(CONTACTS_DB)))
         contacts = dir.filePath(CONTACTS_DB);
-    m_archive = std::make_unique<WhatsApp::WaArchive>(WhatsApp::WaArchive::open(
-        dir.filePath(MESSAGE_DB), phoneNamesFor(m_in.backupRoot, version.phone), contacts, true));
-    m_chats = m_archive->chats();
+    // The chat list of a large database takes seconds: read on a worker, the window stays live.
+    struct Opened {
+        std::shared_ptr<WhatsApp::WaArchive> archive;
+        QList<WhatsApp::WaChat> chats;
+    };
+    QCoro::Task<Opened> reading = Core::onLongJobWorker(
+        [db = dir.filePath(MESSAGE_DB), root = m_in.backupRoot, phone = version.phone, contacts] {
+            auto archive = std::make_shared<WhatsApp::WaArchive>(
+                WhatsApp::WaArchive::open(db, phoneNamesFor(root, phone), contacts, true));
+            QList<WhatsApp::WaChat> chats = archive->chats();
+            return Opened{std::move(archive), std::move(chats)};
+        });
+    Opened opened = co_await std::move(reading);
+    if (!self || self->m_openSerial != serial) {
+        opened.archive->close();
+        co_return;
+    }
+    m_archive = std::move(opened.archive);
+    m_chats = std::move(opened.chats);
     Core::Log::i(u"Chat WhatsApp aperte: "_s + QString::number(m_chats.size()) + u" chat ("_s + version.app + u", "_s
                  + version.stamp + u')');
     m_status.reset();
@@ -236,8 +328,11 @@ QCoro::Task<> WhatsAppViewerState::submitKey(QString text)
 QCoro::Task<> WhatsAppViewerState::forgetKey()
 {
     QPointer<WhatsAppViewerState> self(this);
+    ++m_keyEpoch;  // a key still on its way to the keyring is dropped
+    m_keyNote.reset();
     closeArchive();
     WhatsApp::cleanupDecryptedWhatsApp();
+    WhatsApp::forgetRunKeys();
     auto* settings = m_in.settings();
     if (settings && settings->waKeyProtected) {
         const QString stored = *settings->waKeyProtected;
@@ -250,7 +345,8 @@ QCoro::Task<> WhatsAppViewerState::forgetKey()
         }
         if (!self)
             co_return;
-        QCoro::Task<void> forgetting = m_in.secrets->forget(stored);
+        auto secrets = m_in.secrets;
+        QCoro::Task<void> forgetting = secrets->forget(stored);
         co_await std::move(forgetting);
         if (!self)
             co_return;
@@ -264,7 +360,28 @@ void WhatsAppViewerState::selectChat(qint64 chatId)
     if (!m_archive)
         return;
     m_selected = chatId;
-    m_messages = chatMessages(*m_archive, chatId, m_range);
+    Core::runDetached(readMessages(chatId, ++m_chatSerial), u"Lettura dei messaggi non riuscita"_s);
+}
+
+QCoro::Task<> WhatsAppViewerState::readMessages(qint64 chatId, int serial)
+{
+    QPointer<WhatsAppViewerState> self(this);
+    m_readingMessages = true;
+    emit changed();
+    // A long chat takes a second or more: read on a worker. The archive is shared, so that
+    // it outlives a screen closed meanwhile.
+    QList<WhatsApp::WaMessage> messages;
+    try {
+        QCoro::Task<QList<WhatsApp::WaMessage>> reading = Core::onLongJobWorker(
+            [archive = m_archive, chatId, range = m_range] { return chatMessages(*archive, chatId, range); });
+        messages = co_await std::move(reading);
+    } catch (const std::exception& e) {
+        Core::Log::e(u"Lettura dei messaggi non riuscita"_s, e);
+    }
+    if (!self || self->m_chatSerial != serial)
+        co_return;
+    m_readingMessages = false;
+    m_messages = std::move(messages);
     emit chatChanged();
     emit changed();
 }
@@ -317,6 +434,28 @@ bool WhatsAppViewerState::keyRemembered() const
 {
     const auto* settings = m_in.settings ? m_in.settings() : nullptr;
     return settings && settings->waKeyProtected;
+}
+
+bool WhatsAppViewerState::canForgetKey() const
+{
+    return keyRemembered() || WhatsApp::hasRunKeys() || WhatsApp::hasDecryptedCopies();
+}
+
+std::optional<QString> WhatsAppViewerState::keyNote() const
+{
+    if (!m_keyNote)
+        return std::nullopt;
+    switch (*m_keyNote) {
+    case KeyNote::Saving:
+        return Core::tr(u"Salvo la chiave su questo PC…"_s);
+    case KeyNote::Saved:
+        return Core::tr(u"Chiave ricordata su questo PC: la prossima volta le chat si aprono senza chiederla."_s);
+    case KeyNote::NotSaved:
+        return Core::tr(u"La chiave non è stata ricordata su questo PC: vale finché Vellmora+ resta aperto."_s);
+    case KeyNote::InMemory:
+        return Core::tr(u"Chiave tenuta solo in memoria finché Vellmora+ resta aperto: su questo PC non c'è un portachiavi del sistema."_s);
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> WhatsAppViewerState::mediaFor(const WhatsApp::WaMessage& message) const

@@ -68,9 +68,18 @@ public:
     const std::optional<qint64>& selected() const { return m_selected; }
     std::optional<WhatsApp::WaChat> selectedChat() const;
     const QList<WhatsApp::WaMessage>& messages() const { return m_messages; }
+    // The selected chat's messages are being read (on a worker).
+    bool readingMessages() const { return m_readingMessages; }
     ChatKind kind() const { return m_kind; }
     const std::optional<Messages::DateRange>& range() const { return m_range; }
     bool keyRemembered() const;
+    // "Dimentica la chiave" has something to do: a remembered key, a key kept for this run
+    // or decrypted copies.
+    bool canForgetKey() const;
+    // The system has no keyring to remember the key in: it is kept for this run only.
+    bool keyStoreMissing() const { return m_keyStoreMissing; }
+    // What became of the typed key, in one line; none before a key was typed.
+    std::optional<QString> keyNote() const;
     std::optional<QString> mediaFor(const WhatsApp::WaMessage& message) const;
     // Databases decrypted by this screen (reopening a version decrypted before does not count).
     int decryptions() const { return m_decryptions; }
@@ -85,7 +94,9 @@ private:
     // Decrypts the version into a new private folder; the folder, or throws.
     QCoro::Task<QString> decrypt(WaVersion version, QByteArray rootKey, int serial);
     QCoro::Task<> rememberKey(QString typed);
-    void readArchive(const WaVersion& version, const QString& folder);
+    QCoro::Task<> probeKeyStore();
+    QCoro::Task<> readMessages(qint64 chatId, int serial);
+    QCoro::Task<> readArchive(WaVersion version, QString folder, int serial);
     void failOpening(const std::exception& e);
     void applyFilters();
 
@@ -98,7 +109,7 @@ private:
     std::optional<QString> m_status;
     std::optional<double> m_progress;
     std::optional<QString> m_error;
-    std::unique_ptr<WhatsApp::WaArchive> m_archive;
+    std::shared_ptr<WhatsApp::WaArchive> m_archive;
     QList<WhatsApp::WaChat> m_chats;
     std::optional<qint64> m_selected;
     QList<WhatsApp::WaMessage> m_messages;
@@ -107,6 +118,12 @@ private:
     ChatKind m_kind = ChatKind::All;
     std::optional<Messages::DateRange> m_range;
     int m_decryptions = 0;
+    int m_chatSerial = 0;
+    bool m_readingMessages = false;
+    enum class KeyNote { Saving, Saved, NotSaved, InMemory };
+    std::optional<KeyNote> m_keyNote;
+    bool m_keyStoreMissing = false;
+    int m_keyEpoch = 0;  // counts "Dimentica la chiave"
 };
 
 } // namespace Pc::Screens

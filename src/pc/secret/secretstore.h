@@ -20,6 +20,9 @@ public:
     virtual QCoro::Task<std::optional<QString>> protect(QString secret) = 0;
     // The secret back from what protect() gave, or nothing.
     virtual QCoro::Task<std::optional<QString>> unprotect(QString stored) = 0;
+    // Whether the system has somewhere to keep secrets at all (a desktop without a secret
+    // service has not); a store that is slow to answer counts as there.
+    virtual QCoro::Task<bool> available() = 0;
     // Drops the protected copy where the store keeps one of its own (the secret service).
     virtual QCoro::Task<void> forget(QString stored) = 0;
 

@@ -18,6 +18,8 @@ const QString SERVICE = u"Vellmora+"_s;
 // The stored value: this prefix and the entry's key in the service.
 const QString PREFIX = u"secret-service:"_s;
 const QString ENTRY = u"whatsapp-key"_s;
+// An entry never written: reading it only tells whether a service answers.
+const QString PROBE = u"availability-probe"_s;
 
 class KeychainStore final : public SecretStore {
 public:
@@ -63,10 +65,37 @@ public:
         co_await std::move(deleting);
     }
 
+    // Reads an entry that does not exist: a service answers "not found" (or asks the user to
+    // unlock, which takes time: the service is there); no service gives another error at once.
+    QCoro::Task<bool> available() override
+    {
+        auto* job = new QKeychain::ReadPasswordJob(SERVICE);
+        job->setKey(PROBE);
+        QCoro::Task<Answer> running = run(job);
+        const Answer answer = co_await std::move(running);
+        if (!answer.answered)
+            co_return true;
+        switch (answer.error) {
+        case QKeychain::NoError:
+        case QKeychain::EntryNotFound:
+        case QKeychain::AccessDenied:
+        case QKeychain::AccessDeniedByUser:
+            co_return true;
+        default:
+            Core::Log::i(u"Portachiavi del sistema assente: "_s + answer.text);
+            co_return false;
+        }
+    }
+
 private:
-    // Starts the job and waits for it within the limit; the job deletes itself later. False
-    // (logged) on an error or no answer.
-    QCoro::Task<bool> finished(QKeychain::Job* job)
+    struct Answer {
+        bool answered = false;  // false: no answer within the limit, or the job went
+        QKeychain::Error error = QKeychain::NoError;
+        QString text;
+    };
+
+    // Starts the job and waits for it within the limit; the job deletes itself later.
+    QCoro::Task<Answer> run(QKeychain::Job* job)
     {
         job->setAutoDelete(false);
         job->setInsecureFallback(false);  // never a plain-text copy
@@ -76,14 +105,24 @@ private:
         auto finishedSignal = qCoro(job, &QKeychain::Job::finished, m_limit);
         const auto answer = co_await std::move(finishedSignal);
         if (!guard)
-            co_return false;
+            co_return Answer{};
         guard->deleteLater();
-        if (!answer) {
+        if (!answer)
+            co_return Answer{};
+        co_return Answer{true, guard->error(), guard->errorString()};
+    }
+
+    // The job's outcome: false (logged) on an error or no answer.
+    QCoro::Task<bool> finished(QKeychain::Job* job)
+    {
+        QCoro::Task<Answer> running = run(job);
+        const Answer answer = co_await std::move(running);
+        if (!answer.answered) {
             Core::Log::e(QString::fromLatin1(FAILURE_LOG), u"il servizio dei segreti non risponde"_s);
             co_return false;
         }
-        if (guard->error() != QKeychain::NoError) {
-            Core::Log::e(QString::fromLatin1(FAILURE_LOG), guard->errorString());
+        if (answer.error != QKeychain::NoError) {
+            Core::Log::e(QString::fromLatin1(FAILURE_LOG), answer.text);
             co_return false;
         }
         co_return true;

@@ -56,6 +56,9 @@ public:
         co_return QString::fromUtf8(*plain);
     }
 
+    // The data protection API is part of every Windows.
+    QCoro::Task<bool> available() override { co_return true; }
+
     QCoro::Task<void> forget(QString) override { co_return; }
 };
 

@@ -274,6 +274,9 @@ QString WaArchive::nameFor(const std::optional<QString>& address, const std::opt
         if (const auto it = m_names.constFind(_key(digits)); it != m_names.constEnd())
             return *it;
     }
+    if (a.endsWith(u"@lid"_s))
+        // An anonymous id (a group member who hides the number) is no phone number.
+        return Core::tr(u"ID anonimo {a}"_s, local);
     return a.endsWith(u'@' + USER_SERVER) ? u'+' + local : local;
 }
 

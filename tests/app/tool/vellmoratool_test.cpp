@@ -63,6 +63,12 @@ TEST_F(VellmoraTool, DecryptsWithTheKeyGivenInEachWay)
 {
     const QString keyFile = path(u"key.txt"_s);
     TestSupport::writeFile(keyFile, WaFixtures::rootKeyText().toUtf8() + "\n");
+    // The 64 digits saved in groups over several lines, as a key is often kept.
+    const QString groupedKeyFile = path(u"key-lines.txt"_s);
+    QByteArray grouped = WaFixtures::rootKey().toHex();
+    for (qsizetype at = 48; at > 0; at -= 16)
+        grouped.insert(at, at == 32 ? "\r\n" : "\n");
+    TestSupport::writeFile(groupedKeyFile, grouped + "\n\n");
     struct Case {
         const char* name;
         QStringList keyArgs;
@@ -71,6 +77,7 @@ TEST_F(VellmoraTool, DecryptsWithTheKeyGivenInEachWay)
     const Case cases[] = {
         {"--key", {u"--key"_s, WaFixtures::rootKeyText()}, {}},
         {"--key-file", {u"--key-file"_s, keyFile}, {}},
+        {"--key-file over several lines", {u"--key-file"_s, groupedKeyFile}, {}},
         {"environment", {}, {{u"VELLMORA_WA_KEY"_s, QString::fromLatin1(WaFixtures::rootKey().toHex())}}},
     };
     const QByteArray plain = QByteArray(300000, 'q') + QByteArray("fine");

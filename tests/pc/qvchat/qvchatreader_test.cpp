@@ -177,6 +177,33 @@ TEST_F(QvchatReaderTest, MalformedEntriesBehindAValidMacAreDamaged)
     EXPECT_FALSE(QFileInfo::exists(path(u"evil"_s)));
 }
 
+// A file made of more media entries than a chat may carry (even empty ones) is refused with
+// its own message as soon as the count is passed, not after writing a file per entry. The
+// limit is lowered here so that the test does not write thousands of files.
+TEST_F(QvchatReaderTest, TooManyMediaEntriesAreRefusedWithoutExtractingThemAll)
+{
+    constexpr int LIMIT = 40;
+    QByteArray stream = entry("chat.json", CHAT_JSON);
+    for (int i = 0; i < LIMIT; ++i)
+        stream += entry(QStringLiteral("m/%1").arg(i, 5, 10, QChar(u'0')).toLatin1(), {});
+    const auto open = [&](const QByteArray& bytes) -> QString {
+        writeFile(path(u"f.qvchat"_s), bytes);
+        QDir(path(u"out"_s)).removeRecursively();
+        try {
+            readQvchat(path(u"f.qvchat"_s), PASSWORD, path(u"out"_s), deriveKeys, LIMIT);
+            return {};
+        } catch (const QvchatException& e) {
+            return e.message();
+        }
+    };
+    EXPECT_EQ(open(sealed(stream, PASSWORD)), QString()) << "exactly the limit opens";
+    // One more is one too many, even a name already there (it would be written once more).
+    stream += entry("m/00000", {}) + entry("m/99999", {});
+    EXPECT_EQ(open(sealed(stream, PASSWORD)), u"La chat ha più di 40 file multimediali: sono troppi per un solo file .qvchat."_s);
+    EXPECT_EQ(QDir(path(u"out/m"_s)).entryList(QDir::Files).size(), LIMIT);
+    EXPECT_EQ(tooManyMediaMessage(), u"La chat ha più di 20000 file multimediali: sono troppi per un solo file .qvchat."_s);
+}
+
 TEST_F(QvchatReaderTest, ReadsLenientFieldsAndLaterChatJsonWins)
 {
     const QByteArray stream = entry("chat.json", "{}") + entry("m/00000.jpg", "jpeg") + entry("chat.json", CHAT_JSON);

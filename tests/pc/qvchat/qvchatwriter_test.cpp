@@ -199,6 +199,26 @@ TEST_F(QvchatWriterTest, FailureLeavesTheEarlierFileAndNoPart)
                                  path(u"no/such/dir/x.qvchat"_s), QvchatTestData::fastSecrets()));
 }
 
+// A chat with more media files than a reader opens is refused before anything is written,
+// with a message that says why; the earlier export of the same name stays.
+TEST_F(QvchatWriterTest, TooManyMediaIsRefusedBeforeWriting)
+{
+    const QString out = path(u"big.qvchat"_s);
+    writeFile(out, "old export");
+    QList<QvchatMedia> media;
+    for (int i = 0; i <= QVCHAT_MAX_MEDIA; ++i)
+        media.append({i, path(u"p.jpg"_s), mediaEntryName(i, u"p.jpg"_s)});
+    try {
+        writeQvchat(QvchatTestData::chat(), QvchatTestData::messages(1), media, {}, PASSWORD, std::nullopt, out,
+                    QvchatTestData::fastSecrets());
+        ADD_FAILURE() << "written";
+    } catch (const QvchatException& e) {
+        EXPECT_EQ(e.message(), tooManyMediaMessage());
+    }
+    EXPECT_EQ(readFile(out), "old export");
+    EXPECT_FALSE(QFileInfo::exists(out + u".part"_s));
+}
+
 TEST_F(QvchatWriterTest, AsyncExportUsesFreshSecretsAndReportsProgressOnTheCallersThread)
 {
     auto msgs = QvchatTestData::messages(2);

@@ -11,14 +11,12 @@ namespace {
 constexpr auto LIMIT = std::chrono::seconds(60);
 
 // Runs a store call to its end within LIMIT; none when it did not end.
-std::optional<std::optional<QString>> await(QCoro::Task<std::optional<QString>> task)
+template <typename T>
+std::optional<T> await(QCoro::Task<T> task)
 {
-    std::optional<std::optional<QString>> result;
+    std::optional<T> result;
     struct Runner {
-        static QCoro::Task<> run(QCoro::Task<std::optional<QString>> t, std::optional<std::optional<QString>>* out)
-        {
-            *out = co_await std::move(t);
-        }
+        static QCoro::Task<> run(QCoro::Task<T> t, std::optional<T>* out) { *out = co_await std::move(t); }
     };
     auto running = Runner::run(std::move(task), &result);
     TestSupport::waitUntil([&result] { return result.has_value(); }, LIMIT);
@@ -58,6 +56,10 @@ TEST(SecretStore, WithoutSecretServiceNothingIsRememberedAndTheLogSaysWhy)
     ASSERT_TRUE(stored) << "the store did not answer";
     EXPECT_FALSE(*stored);
     EXPECT_TRUE(TestSupport::logContains(QString::fromLatin1(SecretStore::FAILURE_LOG), mark));
+    // The viewer says so on its key form before any key is typed.
+    const auto available = await(store->available());
+    ASSERT_TRUE(available) << "the store did not answer";
+    EXPECT_FALSE(*available);
 }
 
 // A value protected on Windows (Base64) or garbage is not a keyring entry: nothing, no secret

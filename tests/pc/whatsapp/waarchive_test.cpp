@@ -215,6 +215,7 @@ TEST_F(WaArchiveTest, NameForPrefersSubjectThenContactsThenPhoneBook)
         {u"120363000000000001@g.us"_s, u"  "_s, u"Nome contatto del gruppo"_s},
         {u"393331234567@s.whatsapp.net"_s, {}, u"Anna Rossi "_s}, // wa.db wins over the phone book
         {u"98765432109876@lid"_s, {}, u"Bruno"_s},               // through jid_map
+        {u"11122233344455@lid"_s, {}, u"ID anonimo 11122233344455"_s}, // no number known
         {u"41333123456@s.whatsapp.net"_s, {}, u"+41333123456"_s},
         {u"9331234567@s.whatsapp.net"_s, {}, u"Anna dalla rubrica"_s}, // last 9 digits
         {u"12345@s.whatsapp.net"_s, {}, u"+12345"_s},
@@ -247,7 +248,7 @@ TEST_F(WaArchiveTest, OptionalPartsFailSoftly)
     const QList<WaChat> chats = archive.chats();
     ASSERT_EQ(chats.size(), 8);
     EXPECT_EQ(chats[0].jid, u"98765432109876@lid"_s);
-    EXPECT_EQ(chats[0].name, u"98765432109876"_s);
+    EXPECT_EQ(chats[0].name, u"ID anonimo 98765432109876"_s);
 }
 
 TEST_F(WaArchiveTest, RefusesDatabasesItCannotRead)

@@ -169,6 +169,9 @@ INSERT INTO chat (_id, jid_row_id, subject) VALUES
             sql += u"INSERT INTO message_media VALUES (%1, %2, %3, 1000, 'x/y');\n"_s.arg(m.id).arg(m.chat).arg(
                 q(QString::fromUtf8(m.media)));
     }
+    // Line breaks through char(): the sqlite3 program would drop a CR at a line's end.
+    sql += u"UPDATE message SET text_data = 'hello' || char(10) || 'seconda riga' || char(13, 10) || 'terza riga' || "
+           "char(13) || 'quarta' || char(9) || 'con  due spazi' WHERE _id = 140;\n"_s;
     if (!runSql(path, sql))
         throw std::runtime_error("cannot make msgstore.db");
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace WaFixtures {
 
@@ -20,8 +21,13 @@ bool runSql(const QString& dbPath, const QString& sql);
 
 // msgstore.db: groups with subjects, people known through wa.db, the phone book or neither,
 // an anonymous (lid) row merged through jid_map, the status broadcast, timestamps of 0,
-// media paths and every kind of message.
+// media paths, every kind of message and a text written over several lines (MULTILINE_CHAT).
 void makeMsgstore(const QString& path);
+// The chat whose only message is written over four lines (LF, CR LF, CR), with a tab and
+// a run of spaces, and those lines as the thread must lay them out.
+inline constexpr qint64 MULTILINE_CHAT = 13;
+inline const QStringList MULTILINE_LINES{QStringLiteral("hello"), QStringLiteral("seconda riga"),
+                                         QStringLiteral("terza riga"), QStringLiteral("quarta\tcon  due spazi")};
 // wa.db with wa_contacts.
 void makeWaDb(const QString& path);
 // rubrica.json of the phone's address book export.

@@ -56,6 +56,7 @@ protected:
 TEST_F(ChatThreadMedia, LabelsSuffixesAndWhatOpens)
 {
     const QString video = file(u"VID-1.mp4"_s);
+    const QString document = file(u"contratto.pdf"_s);
     const QString missingVoice = dir.filePath(u"PTT-1.opus"_s);
     struct Case {
         const char* name;
@@ -69,6 +70,8 @@ TEST_F(ChatThreadMedia, LabelsSuffixesAndWhatOpens)
         {"no media path", u"it"_s, {u""_s, false, {}, 2}, u"🎤 Messaggio vocale"_s, false},
         {"video on the PC", u"it"_s, {u""_s, false, {}, 3, video}, u"🎬 Video  (apri)"_s, true},
         {"video on the PC, English keeps the Italian suffix", u"en"_s, {u""_s, false, {}, 3, video}, u"🎬 Video  (apri)"_s, true},
+        {"document on the PC: its folder opens, and the line says so", u"it"_s, {u""_s, false, {}, 9, document},
+         u"📄 Documento  (apri la cartella)"_s, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -162,6 +162,70 @@ TEST(ChatThread, PhoneTextsAreShownLiterally)
     EXPECT_EQ(t->list()->bubble(0).lines(), (QStringList{u"mio"_s, u"05/03/2024 09:08"_s}));
 }
 
+// Line breaks of every kind start a new line; tabs and runs of spaces take their room; the
+// search marks and the copy work on the text as stored.
+TEST(ChatThread, TextsKeepTheirLineBreaksTabsAndSpaces)
+{
+    const struct {
+        QString text;
+        QStringList lines;
+    } cases[] = {
+        {u"uno\ndue"_s, {u"uno"_s, u"due"_s}},
+        {u"uno\r\ndue\r\n\r\ntre"_s, {u"uno"_s, u"due"_s, u""_s, u"tre"_s}},
+        {u"uno\rdue"_s, {u"uno"_s, u"due"_s}},
+        {u"fine\n"_s, {u"fine"_s, u""_s}},
+        {u"a\tb     c"_s, {u"a\tb     c"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        auto t = shown(messages({{c.text}}), false);
+        const Pc::Ui::Bubble& b = t->list()->bubble(0);
+        EXPECT_EQ(b.textLines(), c.lines);
+        EXPECT_EQ(b.copyText(), c.text);
+    }
+    // A long phrase with a run of spaces or a tab is wider than with a single space.
+    const QString phrase = u"una frase abbastanza lunga da superare la data"_s;
+    auto t = shown(messages({{phrase + u" fine"_s}, {phrase + u"          fine"_s}, {phrase + u"\t\tfine"_s}}), false);
+    const int single = t->list()->bubble(2).size().width();
+    EXPECT_GT(t->list()->bubble(1).size().width(), single);
+    EXPECT_GT(t->list()->bubble(0).size().width(), single);
+    // The search finds the word after the tab and the run of spaces.
+    t->searchField()->setText(u"FINE"_s);
+    UiTest::settle();
+    EXPECT_EQ(t->results().size(), 3);
+}
+
+// A match near the top of a message taller than the window is brought into view, not the
+// message's middle.
+TEST(ChatThread, SearchBringsTheMatchOfATallMessageIntoView)
+{
+    QStringList lines;
+    for (int i = 0; i < 120; ++i)
+        lines.append(i == 2 ? u"qui trovami"_s : u"riga %1"_s.arg(i));
+    auto t = shown(messages({{u"prima"_s}, {lines.join(u'\n')}}), false, {640, 320});
+    ASSERT_GT(t->list()->bubble(0).size().height(), 2 * t->list()->viewport()->height());
+    t->searchField()->setText(u"trovami"_s);
+    UiTest::settle();
+    ASSERT_EQ(t->results(), QList<int>{0});
+    const QRect rect = t->list()->bubbleRect(0);
+    ASSERT_TRUE(rect.isValid());
+    const int matchY = rect.top() + t->list()->bubble(0).firstMatchY();
+    EXPECT_GE(matchY, 0);
+    EXPECT_LT(matchY, t->list()->viewport()->height());
+}
+
+// Each day's first message has the day's date above it; messages without a date have none.
+TEST(ChatThread, DaySeparatorsAboveEachDaysFirstMessage)
+{
+    auto list = messages({{u"uno"_s}, {u"due"_s}, {u"tre"_s, true}, {u"senza data"_s}});
+    list[2].date = QDateTime(QDate(2024, 3, 6), QTime(8, 0));
+    list[3].date = QDateTime();
+    auto t = shown(list, false);
+    EXPECT_EQ(t->list()->paintedDays(), (QStringList{u"06/03/2024"_s, u"05/03/2024"_s}));
+    // The separator takes room of its own: the bubbles below it do not overlap it.
+    EXPECT_GT(t->list()->bubbleRect(1).top() - t->list()->bubbleRect(2).bottom(), 20);
+}
+
 TEST(ChatThread, SenderLineOnlyInGroups)
 {
     const auto list = messages({{u"ciao"_s, false, u"Giulia"_s}});

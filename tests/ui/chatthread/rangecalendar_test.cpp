@@ -144,3 +144,26 @@ TEST(RangeCalendar, WeeksStartOnMondayWithTranslatedInitials)
     EXPECT_EQ(sunday->y(), first->y());
     EXPECT_GT(sunday->x(), first->x());
 }
+
+// Without a range the calendar opens on the chat's own dates when the caller gives them;
+// a range still wins, and with neither it is the current month.
+TEST(RangeCalendar, OpensOnTheChatsDatesWithoutARange)
+{
+    const QDate chatDay(2021, 7, 15);
+    const struct {
+        const char* name;
+        std::optional<DateRange> range;
+        std::optional<QDate> near;
+        QDate shown;
+    } cases[] = {
+        {"chat's date", std::nullopt, chatDay, chatDay},
+        {"range wins", MARCH, chatDay, QDate(2024, 3, 1)},
+        {"nothing given", std::nullopt, std::nullopt, QDate::currentDate()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RangeCalendar dialog(c.range, nullptr, c.near);
+        EXPECT_EQ(dialog.year(), c.shown.year());
+        EXPECT_EQ(dialog.month(), c.shown.month());
+    }
+}

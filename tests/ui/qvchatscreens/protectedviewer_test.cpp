@@ -7,7 +7,10 @@
 #include "pc/ui/chatthread/chatthread.h"
 #include "pc/ui/pchome.h"
 #include "pc/ui/qvchatscreens/protectedviewerpage.h"
+#include "pc/ui/chatthread/bubble.h"
+#include "pc/ui/chatthread/chatlistview.h"
 #include "tests/pc/screens/screenfixture.h"
+#include "tests/pc/whatsapp/wafixtures.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/qvchatscreens/qvchatscreenfixture.h"
 #include "tests/ui/uitestsupport.h"
@@ -35,12 +38,14 @@ struct Exports {
     QString group = data.folder(u"export"_s) + u"/Famiglia.qvchat"_s;
     QString people = data.folder(u"export"_s) + u"/Persona.qvchat"_s;
     QString markup = data.folder(u"export"_s) + u"/Markup.qvchat"_s;
+    QString lines = data.folder(u"export"_s) + u"/Righe.qvchat"_s;
     QString notAReport = data.folder(u"export"_s) + u"/note.txt"_s;
 
     Exports()
     {
         exportWithTool(data, GROUP_CHAT, group);
         exportWithTool(data, PEOPLE_CHAT, people);
+        exportWithTool(data, WaFixtures::MULTILINE_CHAT, lines);
         Pc::Qvchat::QvchatChat chat{1, u"1@s.whatsapp.net"_s, u"<b>Studio</b>"_s, std::nullopt, 2, true};
         const QDateTime when = QDateTime::currentDateTime().addDays(-10);
         const QList<Pc::Qvchat::QvchatMessage> messages{
@@ -249,6 +254,20 @@ TEST_F(ProtectedViewerTest, PhoneSuppliedTextsStayPlainText)
         EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
     }
     EXPECT_GE(markupLabels, 2);  // the title and the summary at least
+}
+
+// The evidence reads as written: a message over several lines keeps them on screen.
+TEST_F(ProtectedViewerTest, AMultiLineMessageKeepsItsLines)
+{
+    choose(files.lines, Pc::Qvchat::reportFileFor(files.lines));
+    verify();
+    openWith(PASSWORD);
+    ASSERT_NE(page->thread(), nullptr) << shownText("error").toStdString();
+    ASSERT_EQ(page->thread()->messageCount(), 1);
+    UiTest::settle();
+    EXPECT_EQ(page->thread()->list()->bubble(0).textLines(), WaFixtures::MULTILINE_LINES);
+    EXPECT_EQ(page->session().content()->messages.at(0).text,
+              u"hello\nseconda riga\r\nterza riga\rquarta\tcon  due spazi"_s);
 }
 
 TEST(ProtectedViewerInHome, OpensWithoutAPhoneInPlaceOfTheHomeContentAndGoesBack)

@@ -3,14 +3,20 @@
 #include "pc/ui/chatthread/chatthread.h"
 #include "pc/ui/whatsappviewer/whatsappviewerpage.h"
 #include "pc/ui/whatsappviewer/wakeyform.h"
+#include "pc/ui/chatthread/bubble.h"
+#include "pc/ui/chatthread/chatlistview.h"
 #include "pc/whatsapp/decryptedcopies.h"
+#include "pc/whatsapp/runkeys.h"
 #include "tests/pc/whatsapp/wafixtures.h"
 #include "tests/support/filemodes.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/uitestsupport.h"
 #include "tests/ui/whatsappviewer/fakesecretstore.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDirIterator>
+#include <QLabel>
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
@@ -43,6 +49,7 @@ protected:
         // Decrypted copies and their clean-up stay inside this test's folder.
         qputenv("TMPDIR", QFile::encodeName(m_temp));
         Pc::WhatsApp::cleanupDecryptedWhatsApp();
+        Pc::WhatsApp::forgetRunKeys();
         const QString db = m_dir.filePath(u"msgstore.db"_s);
         const QString contacts = m_dir.filePath(u"wa.db"_s);
         WaFixtures::makeMsgstore(db);
@@ -107,7 +114,7 @@ protected:
     static bool settled(WhatsAppViewerPage& page)
     {
         const auto& s = page.state();
-        return !s.loading() && !s.status();
+        return !s.loading() && !s.status() && !s.readingMessages();
     }
     static bool waitSettled(WhatsAppViewerPage& page)
     {
@@ -121,6 +128,34 @@ protected:
         for (int row = 0; row < model->rowCount(); ++row)
             names.append(model->index(row, 0).data().toString());
         return names;
+    }
+
+    static void clickChat(WhatsAppViewerPage& page, const QString& name)
+    {
+        const int row = static_cast<int>(listedChats(page).indexOf(name));
+        ASSERT_GE(row, 0) << name.toStdString();
+        const QRect rect = page.chatList()->visualRect(page.chatList()->model()->index(row, 0));
+        QTest::mouseClick(page.chatList()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    static QString keyNote(WhatsAppViewerPage& page)
+    {
+        return UiTest::reallyVisible(page.keyNote()) ? page.keyNote()->text() : QString();
+    }
+
+    // No file under the test's folder holds the key in the clear.
+    bool keyOnDisk() const
+    {
+        const QByteArray hex = WaFixtures::rootKey().toHex();
+        QString typed = WaFixtures::rootKeyText();
+        typed.removeIf([](QChar c) { return c.isSpace(); });
+        QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QByteArray bytes = TestSupport::readFile(it.next());
+            if (bytes.contains(hex) || bytes.contains(typed.toUtf8()))
+                return true;
+        }
+        return false;
     }
 
     static void typeKey(WhatsAppViewerPage& page, const QString& text)
@@ -238,17 +273,132 @@ TEST_F(WhatsAppViewerTest, KeyTypedWithSpacesIsStoredWithoutThem)
     EXPECT_FALSE(TestSupport::othersCanAccess(QDir(m_temp).filePath(folders.first())));
 }
 
-// Without a secret service the chats open all the same; the key is simply not remembered.
-TEST_F(WhatsAppViewerTest, WithoutSecretServiceTheKeyIsNotRemembered)
+// Without a secret service the form says the key will not outlive the program; once typed
+// it opens every version and every visit of this run, is never saved, and can be forgotten.
+TEST_F(WhatsAppViewerTest, WithoutSecretServiceTheKeyLastsForTheRun)
 {
     addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
-    m_store->available = false;
+    addVersion(u"Pixel 7"_s, u"2025-03-06 09.00"_s, m_msgstore);
+    m_store->present = false;
+    auto page = makePage({u"Pixel 7"_s});
+    ASSERT_TRUE(waitSettled(*page));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().keyStoreMissing(); }, UiTest::DEADLINE));
+    UiTest::settle();
+    const QString formText = UiTest::visibleTexts(page->keyForm()).join(u'\n');
+    EXPECT_TRUE(formText.contains(u"non verrà ricordata dopo la chiusura"_s)) << formText.toStdString();
+    EXPECT_FALSE(formText.contains(u"Viene ricordata su questo PC"_s));
+
+    typeKey(*page, WaFixtures::rootKeyText());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*page); }, UiTest::DEADLINE));
+    EXPECT_FALSE(listedChats(*page).isEmpty());
+    EXPECT_EQ(keyNote(*page),
+              u"Chiave tenuta solo in memoria finché Vellmora+ resta aperto: su questo PC non c'è un portachiavi del sistema."_s);
+    EXPECT_TRUE(UiTest::findByText(page.get(), u"Dimentica la chiave"_s));
+
+    // The other version and a new visit open with the key of this run.
+    emit UiTest::findVisible<QComboBox>(page.get())->activated(1);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().openIndex() == 1 && openAndSettled(*page); },
+                                       UiTest::DEADLINE));
+    page.reset();
+    auto again = makePage({u"Pixel 7"_s});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*again) || again->state().needsKey(); }, UiTest::DEADLINE));
+    EXPECT_FALSE(again->state().needsKey());
+    EXPECT_FALSE(m_settings.waKeyProtected);
+    EXPECT_EQ(m_saves, 0);
+    EXPECT_FALSE(keyOnDisk());
+
+    // Forgetting drops the key of the run and the copies: the form asks again.
+    UiTest::findByText(again.get(), u"Dimentica la chiave"_s)->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return again->state().needsKey() && settled(*again); }, UiTest::DEADLINE));
+    EXPECT_TRUE(decryptFolders().isEmpty());
+    EXPECT_FALSE(UiTest::findByText(again.get(), u"Dimentica la chiave"_s));
+}
+
+// A keyring that asks the user something (unlock, create) does not hold the chats back: they
+// show at once, the key is remembered when the keyring answers, and a line tells the outcome.
+TEST_F(WhatsAppViewerTest, SlowSecretServiceShowsTheChatsBeforeItAnswers)
+{
+    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
+    QTimer answer;
+    answer.setSingleShot(true);
+    m_store->gate = &answer;
     auto page = makePage({u"Pixel 7"_s});
     ASSERT_TRUE(waitSettled(*page));
     typeKey(*page, WaFixtures::rootKeyText());
     ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*page); }, UiTest::DEADLINE));
+    EXPECT_TRUE(listedChats(*page).contains(u"Anna Rossi "_s));
+    EXPECT_EQ(m_store->protects, 1);
     EXPECT_FALSE(m_settings.waKeyProtected);
-    EXPECT_EQ(m_saves, 0);
+    EXPECT_EQ(keyNote(*page), u"Salvo la chiave su questo PC…"_s);
+
+    answer.start(0);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return m_saves == 1; }, UiTest::DEADLINE));
+    ASSERT_TRUE(m_settings.waKeyProtected);
+    EXPECT_TRUE(m_store->entries.contains(*m_settings.waKeyProtected));
+    EXPECT_EQ(keyNote(*page), u"Chiave ricordata su questo PC: la prossima volta le chat si aprono senza chiederla."_s);
+    EXPECT_TRUE(page->state().archive());
+}
+
+// The same key typed again (with other blanks) reuses the version's copy; a wrong key in
+// between leaves no folder behind.
+TEST_F(WhatsAppViewerTest, ThreeTypedKeysMakeOneCopy)
+{
+    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
+    auto page = makePage({u"Pixel 7"_s});
+    ASSERT_TRUE(waitSettled(*page));
+    QString compact = WaFixtures::rootKeyText();
+    compact.removeIf([](QChar c) { return c.isSpace(); });
+    const QString keys[] = {WaFixtures::rootKeyText(), QString(64, u'b'), compact};
+    for (const QString& key : keys) {
+        SCOPED_TRACE(key.toStdString());
+        typeKey(*page, key);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return settled(*page) && (page->state().archive() || page->state().error()); },
+                                           UiTest::DEADLINE));
+        EXPECT_EQ(decryptFolders().size(), 1);
+    }
+    EXPECT_TRUE(page->state().archive());
+    EXPECT_EQ(page->state().decryptions(), 2);  // the first key and the wrong one
+}
+
+// A message written over several lines keeps them in the thread, with its tab and spaces.
+TEST_F(WhatsAppViewerTest, MultiLineMessageKeepsItsLines)
+{
+    auto page = openWithRememberedKey();
+    ASSERT_TRUE(page);
+    clickChat(*page, u"+447700900123"_s);
+    ASSERT_TRUE(waitSettled(*page));
+    ASSERT_TRUE(page->thread());
+    ASSERT_EQ(page->thread()->messageCount(), 1);
+    UiTest::settle();
+    const Pc::Ui::Bubble& bubble = page->thread()->list()->bubble(0);
+    EXPECT_EQ(bubble.textLines(), WaFixtures::MULTILINE_LINES);
+    // Copying gives the text as stored, its own line breaks included.
+    EXPECT_EQ(bubble.copyText(), page->state().messages().first().text);
+    EXPECT_TRUE(bubble.copyText().contains(u"\r\n"_s));
+}
+
+// Reading the chat list leaves the window live: an event posted when the reading starts is
+// handled before the list arrives.
+TEST_F(WhatsAppViewerTest, ChatListIsReadOffTheInterfaceThread)
+{
+    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
+    rememberKey();
+    std::optional<bool> liveWhileReading;
+    std::unique_ptr<WhatsAppViewerPage> page;
+    WhatsAppViewerInputs inputs{m_root, {u"Pixel 7"_s}, [this] { return &m_settings; },
+                                []() -> QCoro::Task<> { co_return; }, m_store};
+    page = std::make_unique<WhatsAppViewerPage>(std::move(inputs), [] {});
+    QObject::connect(&page->state(), &Pc::Screens::WhatsAppViewerState::changed, page.get(), [&] {
+        if (liveWhileReading || page->state().status() != u"Leggo le chat…"_s)
+            return;
+        liveWhileReading = false;
+        QTimer::singleShot(0, page.get(), [&] { liveWhileReading = !page->state().archive(); });
+    });
+    page->show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*page); }, UiTest::DEADLINE));
+    UiTest::settle();
+    ASSERT_TRUE(liveWhileReading);
+    EXPECT_TRUE(*liveWhileReading);
     EXPECT_FALSE(listedChats(*page).isEmpty());
 }
 
@@ -275,6 +425,31 @@ TEST_F(WhatsAppViewerTest, ReopeningDoesNotDecryptAgain)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*again); }, UiTest::DEADLINE));
     EXPECT_EQ(again->state().decryptions(), 0);
     EXPECT_EQ(decryptFolders().size(), 2);
+    EXPECT_FALSE(listedChats(*again).isEmpty());
+}
+
+// The version viewed last stays open for the next visit of the run: the same archive, no
+// new reading, not the newest version again.
+TEST_F(WhatsAppViewerTest, NextVisitShowsTheVersionViewedLastStillOpen)
+{
+    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
+    addVersion(u"Pixel 7"_s, u"2025-03-06 09.00"_s, m_msgstore);
+    rememberKey();
+    auto page = makePage({u"Pixel 7"_s});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*page); }, UiTest::DEADLINE));
+    emit UiTest::findVisible<QComboBox>(page.get())->activated(1);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().openIndex() == 1 && openAndSettled(*page); },
+                                       UiTest::DEADLINE));
+    const auto* archive = page->state().archive();
+    page.reset();
+
+    const qint64 mark = TestSupport::logLength();
+    auto again = makePage({u"Pixel 7"_s});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*again); }, UiTest::DEADLINE));
+    EXPECT_EQ(again->state().openIndex(), 1);
+    EXPECT_EQ(again->state().archive(), archive);
+    EXPECT_EQ(UiTest::findVisible<QComboBox>(again.get())->currentIndex(), 1);
+    EXPECT_FALSE(TestSupport::logContains(u"Chat WhatsApp aperte: "_s, mark)) << "the list was read again";
     EXPECT_FALSE(listedChats(*again).isEmpty());
 }
 
@@ -318,6 +493,7 @@ TEST_F(WhatsAppViewerTest, DateRangeKeepsTheSelectedChatAndIncludesItsEndDay)
     ASSERT_GE(annaRow, 0);
     const QRect rect = page->chatList()->visualRect(page->chatList()->model()->index(annaRow, 0));
     QTest::mouseClick(page->chatList()->viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_TRUE(waitSettled(*page));
     const auto anna = page->state().selected();
     ASSERT_TRUE(anna);
     ASSERT_EQ(page->state().messages().size(), 4);
@@ -325,6 +501,7 @@ TEST_F(WhatsAppViewerTest, DateRangeKeepsTheSelectedChatAndIncludesItsEndDay)
 
     const QDate day5(2025, 3, 5);
     page->state().setRange(Pc::Messages::DateRange{day5, day5});
+    ASSERT_TRUE(waitSettled(*page));
     EXPECT_EQ(page->state().selected(), anna);
     QStringList texts;
     for (const auto& m : page->state().messages())
@@ -337,6 +514,7 @@ TEST_F(WhatsAppViewerTest, DateRangeKeepsTheSelectedChatAndIncludesItsEndDay)
     UiTest::findVisibleWhere<QAbstractButton>(page.get(), [](const QAbstractButton* b) {
         return b->toolTip() == u"Tutte le date"_s;
     })->click();
+    ASSERT_TRUE(waitSettled(*page));
     EXPECT_EQ(page->state().messages().size(), 4);
     EXPECT_TRUE(UiTest::findByText(page.get(), u"Tutte le date"_s));
 }
@@ -394,6 +572,7 @@ TEST_F(WhatsAppViewerTest, RefreshKeepsTheOpenArchiveAndSearch)
     ASSERT_TRUE(page);
     page->searchField()->setText(u"anna"_s);
     QTest::keyClick(page->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(waitSettled(*page));
     const auto selected = page->state().selected();
     auto* archive = page->state().archive();
     auto* thread = page->thread();
@@ -434,9 +613,43 @@ TEST_F(WhatsAppViewerShots, OpenGroupChatWithNameSearch)
     ASSERT_TRUE(page);
     page->searchField()->setText(u"fam"_s);
     QTest::keyClick(page->searchField(), Qt::Key_Return);
+    ASSERT_TRUE(waitSettled(*page));
     ASSERT_EQ(listedChats(*page), QStringList{u"Famiglia"_s});
     ASSERT_TRUE(page->state().selectedChat() && page->state().selectedChat()->group);
     UiTest::shoot(page.get(), u"whatsappviewer-open"_s);
+}
+
+// The open viewer of two phones (the longest version labels), a chat written over several
+// lines, and the key form of a PC without a keyring, in Italian, German and Spanish.
+TEST_F(WhatsAppViewerShots, OpenAndKeyFormInThreeLanguages)
+{
+    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
+    addVersion(u"Moto"_s, u"2025-03-04 08.15"_s, m_msgstore, u"WhatsApp Business"_s);
+    for (const QString& language : {u"it"_s, u"de"_s, u"es"_s}) {
+        SCOPED_TRACE(language.toStdString());
+        Core::setLanguage(language);
+        Pc::WhatsApp::cleanupDecryptedWhatsApp();
+        Pc::WhatsApp::forgetRunKeys();
+        m_settings.waKeyProtected.reset();
+        m_store->present = false;
+        {
+            auto form = makePage({u"Pixel 7"_s, u"Moto"_s});
+            ASSERT_TRUE(waitSettled(*form));
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return form->state().keyStoreMissing(); }, UiTest::DEADLINE));
+            UiTest::shoot(form.get(), u"whatsappviewer-keyform-nokeyring-"_s + language);
+            typeKey(*form, WaFixtures::rootKeyText());
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*form); }, UiTest::DEADLINE));
+            clickChat(*form, u"+447700900123"_s);
+            ASSERT_TRUE(waitSettled(*form));
+            UiTest::shoot(form.get(), u"whatsappviewer-open-"_s + language);
+            auto* versions = UiTest::findVisible<QComboBox>(form.get());
+            versions->showPopup();
+            UiTest::shoot(versions->view()->window(), u"whatsappviewer-versions-"_s + language);
+            versions->hidePopup();
+        }
+        m_store->present = true;
+    }
+    Core::setLanguage(u"it"_s);
 }
 
 TEST_F(WhatsAppViewerShots, ErrorState)

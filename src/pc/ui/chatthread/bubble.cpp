@@ -6,6 +6,7 @@
 #include "pc/ui/theme.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -54,6 +55,26 @@ QList<QTextLayout::FormatRange> highlights(const QString& text, const QString& q
     return ranges;
 }
 
+// A QTextLayout ends a line only at U+2028, so the text as drawn maps each line break
+// written in the message (LF, CR LF, lone CR) to it; CR LF becomes a zero-width space and
+// the separator, so that every position stays the same as in the stored text (the search
+// marks, copying and the tests rely on it).
+QString drawnText(const QString& text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out[i] == u'\r' && i + 1 < out.size() && out[i + 1] == u'\n') {
+            out[i] = QChar(0x200B);
+            out[++i] = QChar::LineSeparator;
+        } else if (out[i] == u'\n' || out[i] == u'\r') {
+            out[i] = QChar::LineSeparator;
+        }
+    }
+    return out;
+}
+
+bool isBreak(QChar c) { return c == u'\n' || c == u'\r'; }
+
 } // namespace
 
 BubbleMedia BubbleMedia::of(const std::optional<QString>& file)
@@ -81,9 +102,12 @@ QString fileToOpen(const QString& file)
 Bubble::Block& Bubble::addText(const QString& text, const QFont& font, const QColor& colour, const QString& query,
                                int width)
 {
-    auto layout = std::make_unique<QTextLayout>(text, font);
+    auto layout = std::make_unique<QTextLayout>(drawnText(text), font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Tabs move to the next stop of four average characters, as a text editor shows them;
+    // runs of spaces are drawn as they are (a text layout never collapses them).
+    option.setTabStopDistance(4 * QFontMetricsF(font).averageCharWidth());
     layout->setTextOption(option);
     layout->setFormats(highlights(text, query, m_current));
     layout->setCacheEnabled(true);
@@ -95,7 +119,7 @@ Bubble::Block& Bubble::addText(const QString& text, const QFont& font, const QCo
         y += line.height();
     }
     layout->endLayout();
-    m_blocks.push_back({std::move(layout), colour, {}});
+    m_blocks.push_back({text, std::move(layout), colour, {}});
     return m_blocks.back();
 }
 
@@ -122,6 +146,8 @@ Bubble::Bubble(const WhatsApp::WaMessage& message, BubbleMedia media, const Bubb
         QFont bold = base;
         bold.setWeight(QFont::DemiBold);
         place(addText(*message.sender, bold, Theme::primary(), options.query, inner));
+        if (!ChatSearch::matchSpans(*message.sender, options.query).isEmpty())
+            m_firstMatchY = PAD_Y;
     }
 
     const QString label = message.kindLabel();
@@ -139,7 +165,10 @@ Bubble::Bubble(const WhatsApp::WaMessage& message, BubbleMedia media, const Bubb
     } else if (!label.isEmpty()) {
         QString line = label;
         if (m_media.file && !m_media.picture && m_media.exists) {
-            line += u"  (apri)"_s;  // the same in every language
+            // A document opens only its folder (a click never runs a file from the phone):
+            // the line says so rather than promise the document itself.
+            line += fileToOpen(*m_media.file) == *m_media.file ? u"  (apri)"_s  // the same in every language
+                                                                : Core::tr(u"  (apri la cartella)"_s);
             m_openable = true;
         } else if (m_media.file && !m_media.exists) {
             line += Core::tr(u"  · non ancora copiata sul PC"_s);
@@ -156,7 +185,11 @@ Bubble::Bubble(const WhatsApp::WaMessage& message, BubbleMedia media, const Bubb
 
     if (!message.text.isEmpty()) {
         m_textLine = int(m_blocks.size());
-        place(addText(message.text, base, Theme::onSurface(), options.query, inner));
+        Block& text = addText(message.text, base, Theme::onSurface(), options.query, inner);
+        place(text);
+        const QList<ChatSearch::Span> spans = ChatSearch::matchSpans(message.text, options.query);
+        if (!spans.isEmpty() && m_firstMatchY < 0)
+            m_firstMatchY = text.at.y() + int(text.layout->lineForTextPosition(spans.first().start).y());
     }
 
     Block& date = addText(fmtChatDate(message.date), smallFont(), Theme::onSurfaceVariant(), {}, inner);
@@ -174,16 +207,32 @@ QStringList Bubble::lines() const
 {
     QStringList out;
     for (const Block& b : m_blocks)
-        out.append(b.layout->text());
+        out.append(b.text);
+    return out;
+}
+
+QStringList Bubble::textLines() const
+{
+    QStringList out;
+    if (m_textLine < 0)
+        return out;
+    const Block& b = m_blocks[size_t(m_textLine)];
+    for (int i = 0; i < b.layout->lineCount(); ++i) {
+        const QTextLine line = b.layout->lineAt(i);
+        QString piece = b.text.mid(line.textStart(), line.textLength());
+        while (!piece.isEmpty() && isBreak(piece.back()))
+            piece.chop(1);
+        out.append(piece);
+    }
     return out;
 }
 
 QString Bubble::copyText() const
 {
     if (m_textLine >= 0)
-        return m_blocks[size_t(m_textLine)].layout->text();
+        return m_blocks[size_t(m_textLine)].text;
     if (m_mediaLine >= 0)
-        return m_blocks[size_t(m_mediaLine)].layout->text();
+        return m_blocks[size_t(m_mediaLine)].text;
     return {};
 }
 

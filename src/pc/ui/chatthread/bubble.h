@@ -57,8 +57,14 @@ public:
     QRect openRect() const { return m_openRect; }
     QString openPath() const { return m_openable ? *m_media.file : QString(); }
     bool showsThumbnail() const { return m_media.thumb == BubbleMedia::Thumb::Ready; }
-    // The lines as laid out, top to bottom (sender, media line, text, date), for copying and checks.
+    // The texts of the blocks, top to bottom (sender, media line, text, date), as stored.
     QStringList lines() const;
+    // The message text's lines as laid out on screen, top to bottom, each as stored without
+    // its line break: a text written over several lines keeps them, wrapping adds more.
+    QStringList textLines() const;
+    // Where the first search match lies, from the bubble's top (the top of its line); -1 when
+    // nothing is marked. A thread brings it into view in a message taller than the window.
+    int firstMatchY() const { return m_firstMatchY; }
     // The text a copy of this message gives: its text, else its media line.
     QString copyText() const;
 
@@ -66,6 +72,7 @@ public:
 
 private:
     struct Block {
+        QString text;  // as stored; the layout holds the text as drawn (same length)
         std::unique_ptr<QTextLayout> layout;
         QColor colour;
         QPoint at;  // relative to the bubble
@@ -81,6 +88,7 @@ private:
     std::vector<Block> m_blocks;
     int m_mediaLine = -1;  // index in m_blocks
     int m_textLine = -1;
+    int m_firstMatchY = -1;
     QSize m_size;
 };
 

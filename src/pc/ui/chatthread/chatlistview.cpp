@@ -2,6 +2,7 @@
 
 #include "core/translations.h"
 #include "pc/ui/chatthread/bubble.h"
+#include "pc/ui/chatthread/daterangedialog.h"
 #include "pc/ui/chatthread/thumbnailcache.h"
 #include "pc/ui/theme.h"
 #include "platform/openfolder.h"
@@ -29,8 +30,22 @@ constexpr int OPPOSITE_ROOM = 48;
 // Laid-out bubbles kept; a screen holds a few dozen.
 constexpr int CACHED_BUBBLES = 400;
 constexpr int KEY_STEP = 48;
+// The day's date above the first message of each day.
+constexpr int DAY_HEIGHT = 24;
 
 } // namespace
+
+QDate ChatListView::dayOf(int row) const
+{
+    const QDateTime& date = m_messages[row].date;
+    return date.isValid() && date.toMSecsSinceEpoch() > 0 ? date.date() : QDate();
+}
+
+int ChatListView::dayHeight(int row) const
+{
+    const QDate day = dayOf(row);
+    return day.isValid() && (row == 0 || dayOf(row - 1) != day) ? DAY_HEIGHT : 0;
+}
 
 ChatListView::ChatListView(bool group, MediaLookup mediaFor, QWidget* parent)
     : QAbstractScrollArea(parent)
@@ -112,7 +127,7 @@ const Bubble& ChatListView::bubbleAtRow(int row)
     options.query = m_query;
     options.current = row == m_currentRow;
     auto* bubble = new Bubble(message, std::move(media), options);
-    m_heights[size_t(row)] = bubble->size().height() + ROW_GAP;
+    m_heights[size_t(row)] = bubble->size().height() + ROW_GAP + dayHeight(row);
     m_bubbles.insert(row, bubble);
     return *bubble;
 }
@@ -120,7 +135,7 @@ const Bubble& ChatListView::bubbleAtRow(int row)
 int ChatListView::rowHeight(int row)
 {
     const int known = m_heights[size_t(row)];
-    return known >= 0 ? known : bubbleAtRow(row).size().height() + ROW_GAP;
+    return known >= 0 ? known : bubbleAtRow(row).size().height() + ROW_GAP + dayHeight(row);
 }
 
 void ChatListView::normalize()
@@ -193,7 +208,14 @@ void ChatListView::scrollToPosition(int position)
             return;
     }
     m_anchor = row;
-    m_shift = -(viewport()->height() - rowHeight(row)) / 2;
+    const int height = rowHeight(row);
+    const int view = viewport()->height();
+    m_shift = -(view - height) / 2;
+    // A message taller than the window: its first match, not its middle, comes into view.
+    if (height > view) {
+        if (const int matchY = bubbleAtRow(row).firstMatchY(); matchY >= 0)
+            m_shift = qBound(0, height - matchY - 2 * view / 3, height - view);  // the match a third down
+    }
     normalize();
     syncScrollBar();
     viewport()->update();
@@ -239,18 +261,42 @@ void ChatListView::paintEvent(QPaintEvent*)
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), Theme::surfaceContainer());
     m_painted.clear();
+    m_paintedDays.clear();
     if (m_layoutWidth != bubbleWidth())
         invalidateLayouts();
     const int width = viewport()->width();
     int bottom = viewport()->height() + m_shift;
     for (int row = m_anchor; row >= 0 && bottom > 0; --row) {
         const Bubble& b = bubbleAtRow(row);
-        const int top = bottom - (b.size().height() + ROW_GAP);
-        const QPoint at(b.fromMe() ? width - SIDE - b.size().width() : SIDE, top + ROW_GAP / 2);
+        const int day = dayHeight(row);
+        const int top = bottom - (b.size().height() + ROW_GAP + day);
+        if (day > 0)
+            paintDay(p, QRect(0, top, width, day), dayOf(row));
+        const QPoint at(b.fromMe() ? width - SIDE - b.size().width() : SIDE, top + day + ROW_GAP / 2);
         b.paint(&p, at, row == m_selectedRow);
         m_painted.push_back({row, QRect(at, b.size())});
         bottom = top;
     }
+}
+
+void ChatListView::paintDay(QPainter& p, const QRect& band, const QDate& day)
+{
+    const QString text = fmtChatDay(day);
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    const QFontMetrics metrics(small);
+    const QSize pill(metrics.horizontalAdvance(text) + 20, metrics.height() + 6);
+    const QRect box(QPoint(band.center().x() - pill.width() / 2, band.center().y() - pill.height() / 2 + ROW_GAP / 4), pill);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Theme::surface());
+    p.drawRoundedRect(box, pill.height() / 2.0, pill.height() / 2.0);
+    p.setFont(small);
+    p.setPen(Theme::onSurfaceVariant());
+    p.drawText(box, Qt::AlignCenter, text);
+    p.restore();
+    m_paintedDays.append(text);
 }
 
 void ChatListView::resizeEvent(QResizeEvent* event)

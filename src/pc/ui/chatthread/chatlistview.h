@@ -7,8 +7,12 @@
 
 #include <QAbstractScrollArea>
 #include <QCache>
+#include <QDate>
+#include <QStringList>
 
 #include <vector>
+
+class QPainter;
 
 namespace Pc::Ui {
 
@@ -40,6 +44,9 @@ public:
     // The bubble of a message, laid out for the current width (built when needed).
     const Bubble& bubble(int position);
     QList<int> selectedPositions() const;
+    // The day separators painted in the last paint (a chat's day above its first message),
+    // bottom first.
+    QStringList paintedDays() const { return m_paintedDays; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,6 +64,9 @@ private:
         QRect rect;  // the bubble in viewport coordinates
     };
     const Bubble& bubbleAtRow(int row);
+    QDate dayOf(int row) const;  // invalid for a message without a date
+    int dayHeight(int row) const;
+    void paintDay(QPainter& p, const QRect& band, const QDate& day);
     int rowHeight(int row);
     int rowCount() const { return int(m_messages.size()); }
     int bubbleWidth() const;
@@ -83,6 +93,7 @@ private:
     QCache<int, Bubble> m_bubbles;
     int m_layoutWidth = 0;
     std::vector<Painted> m_painted;
+    QStringList m_paintedDays;
     bool m_syncingScrollBar = false;
     bool m_fits = true;  // every message is on screen: no scroll bar
 };

@@ -14,9 +14,10 @@ QString twoDigits(int n)
 
 } // namespace
 
-std::optional<DateRange> pickDateRange(QWidget* parent, const std::optional<DateRange>& current)
+std::optional<DateRange> pickDateRange(QWidget* parent, const std::optional<DateRange>& current,
+                                       const std::optional<QDate>& near)
 {
-    RangeCalendar dialog(current, parent);
+    RangeCalendar dialog(current, parent, near);
     dialog.exec();
     return dialog.answer();
 }

@@ -86,7 +86,7 @@ QToolButton* arrow(bool back)
 
 } // namespace
 
-RangeCalendar::RangeCalendar(const std::optional<DateRange>& current, QWidget* parent)
+RangeCalendar::RangeCalendar(const std::optional<DateRange>& current, QWidget* parent, const std::optional<QDate>& near)
     : QDialog(parent)
     , m_yearLabel(label({}, "cardTitle"))
     , m_monthLabel(label({}, "cardTitle"))
@@ -97,7 +97,7 @@ RangeCalendar::RangeCalendar(const std::optional<DateRange>& current, QWidget* p
     , m_ok(button(u"OK"_s, "filled"))  // the same in every language
 {
     const bool given = current && !isAllDates(*current);
-    const QDate shown = given ? current->end : QDate::currentDate();
+    const QDate shown = given ? current->end : near && near->isValid() ? *near : QDate::currentDate();
     m_year = shown.year();
     m_month = shown.month();
     if (given) {

@@ -17,7 +17,10 @@ namespace Pc::Ui {
 class RangeCalendar : public QDialog {
     Q_OBJECT
 public:
-    RangeCalendar(const std::optional<DateRange>& current, QWidget* parent = nullptr);
+    // Opens on the month of the range's end; without a range on `near` (the chat's own dates),
+    // else on the current month.
+    RangeCalendar(const std::optional<DateRange>& current, QWidget* parent = nullptr,
+                  const std::optional<QDate>& near = std::nullopt);
 
     // Valid once the dialog closed: nothing when cancelled, allDates, or the range.
     std::optional<DateRange> answer() const { return m_answer; }

@@ -329,6 +329,7 @@ void ExportDialog::startExport()
     for (const auto& chat : m_chats)
         if (m_selected.contains(chat.id))
             in.chats.append(Qvchat::qvchatChatOf(chat));
+    // Both run on the export's worker while this modal dialog keeps the viewer as it is.
     WhatsApp::WaArchive* archive = m_inputs.archive;
     in.messagesOf = [archive](qint64 id) {
         return archive ? Qvchat::qvchatMessagesOf(archive->messages(id)) : QList<Qvchat::QvchatMessage>{};

@@ -194,7 +194,7 @@ QWidget* ProtectedViewerPage::buildChooser()
     m_mismatchText = label({});
     m_mismatchPrints = selectableSmall();
     m_mismatchPrints->setObjectName(u"mismatchPrints"_s);
-    m_mismatchPrints->setWordWrap(false);  // each fingerprint on a line of its own
+    m_mismatchPrints->setWordWrap(false);  // each fingerprint whole on a line of its own
     mismatch->addWidget(m_mismatchText);
     mismatch->addWidget(m_mismatchPrints);
     v->addWidget(m_mismatchCard);
@@ -321,8 +321,9 @@ void ProtectedViewerPage::redraw()
     const bool verified = s.verifiedFingerprint().has_value();
     m_mismatchCard->setVisible(mismatch);
     if (mismatch)
-        m_mismatchPrints->setText(Core::tr(u"Impronta nel report: {a}"_s, s.mismatch()->first) + u'\n'
-                                  + Core::tr(u"Impronta del file: {a}"_s, s.mismatch()->second));
+        // Under its label: with the label before it the first line was wider than the card.
+        m_mismatchPrints->setText(Core::tr(u"Impronta nel report: {a}"_s, u'\n' + s.mismatch()->first).trimmed() + u'\n'
+                                  + Core::tr(u"Impronta del file: {a}"_s, u'\n' + s.mismatch()->second).trimmed());
     m_verify->setVisible(!mismatch && !verified && !s.busy());
     m_verify->setEnabled(s.canVerify());
     m_busyBar->setVisible(!mismatch && !verified && s.busy());

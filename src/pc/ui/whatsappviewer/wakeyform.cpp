@@ -32,12 +32,16 @@ WaKeyForm::WaKeyForm(QWidget* parent) : QFrame(parent)
     heading->addWidget(help);
     v->addLayout(heading);
 #ifdef Q_OS_WIN
-    auto* text = label(Core::tr(u"È la chiave che WhatsApp ti ha mostrato quando hai attivato il backup crittografato end-to-end. Puoi scriverla con o senza spazi. Viene ricordata su questo PC, protetta da Windows."_s));
+    m_remembered = label(Core::tr(u"È la chiave che WhatsApp ti ha mostrato quando hai attivato il backup crittografato end-to-end. Puoi scriverla con o senza spazi. Viene ricordata su questo PC, protetta da Windows."_s));
 #else
-    auto* text = label(Core::tr(u"È la chiave che WhatsApp ti ha mostrato quando hai attivato il backup crittografato end-to-end. Puoi scriverla con o senza spazi. Viene ricordata su questo PC, nel portachiavi protetto del sistema."_s));
+    m_remembered = label(Core::tr(u"È la chiave che WhatsApp ti ha mostrato quando hai attivato il backup crittografato end-to-end. Puoi scriverla con o senza spazi. Viene ricordata su questo PC, nel portachiavi protetto del sistema."_s));
 #endif
-    text->setWordWrap(true);
-    v->addWidget(text);
+    m_remembered->setWordWrap(true);
+    v->addWidget(m_remembered);
+    m_notRemembered = label(Core::tr(u"È la chiave che WhatsApp ti ha mostrato quando hai attivato il backup crittografato end-to-end. Puoi scriverla con o senza spazi. Su questo PC non c'è un portachiavi del sistema (servizio dei segreti): la chiave resta in memoria finché Vellmora+ è aperto e non verrà ricordata dopo la chiusura."_s));
+    m_notRemembered->setWordWrap(true);
+    m_notRemembered->hide();
+    v->addWidget(m_notRemembered);
     m_error = label({});
     m_error->setWordWrap(true);
     m_error->setStyleSheet(u"color: %1;"_s.arg(Theme::error().name()));
@@ -63,6 +67,12 @@ WaKeyForm::WaKeyForm(QWidget* parent) : QFrame(parent)
     connect(m_open, &QPushButton::clicked, this, [this] { emit submitted(m_field->toPlainText()); });
     row->addWidget(m_open);
     v->addLayout(row);
+}
+
+void WaKeyForm::setKeyStoreMissing(bool missing)
+{
+    m_remembered->setVisible(!missing);
+    m_notRemembered->setVisible(missing);
 }
 
 void WaKeyForm::setError(const std::optional<QString>& error)

@@ -18,6 +18,8 @@ public:
     explicit WaKeyForm(QWidget* parent = nullptr);
 
     void setError(const std::optional<QString>& error);
+    // The system has no keyring: the form says the key lasts only while the program runs.
+    void setKeyStoreMissing(bool missing);
     // As wide as allowed: the explanation wraps over a few lines, not many.
     QSize sizeHint() const override { return {MAX_WIDTH, QFrame::sizeHint().height()}; }
     QPlainTextEdit* field() const { return m_field; }
@@ -27,6 +29,8 @@ signals:
     void submitted(const QString& text);
 
 private:
+    QLabel* m_remembered;
+    QLabel* m_notRemembered;
     QLabel* m_error;
     QPlainTextEdit* m_field;
     QPushButton* m_open;

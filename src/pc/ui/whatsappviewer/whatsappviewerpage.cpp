@@ -15,6 +15,7 @@
 #include "pc/ui/whatsappviewer/wakeyform.h"
 #include "pc/ui/widgets.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -116,6 +117,10 @@ void WhatsAppViewerPage::build()
     m_listIds.clear();
     m_listArchive = nullptr;
     v->addWidget(buildTopRow());
+    v->addWidget(buildVersionRow());
+    m_keyNote = label({}, "muted");
+    m_keyNote->setWordWrap(true);
+    v->addWidget(m_keyNote);
     v->addWidget(buildControls());
     v->addWidget(buildBody(), 1);
     if (m_content) {
@@ -142,23 +147,35 @@ QWidget* WhatsAppViewerPage::buildTopRow()
     });
     row->addWidget(back);
     row->addWidget(label(Core::tr(u"Chat di WhatsApp"_s), "heading"));
-    row->addSpacing(8);
-    m_versions = new QComboBox;
-    // Long labels are cut in the field; the open list shows them whole.
-    m_versions->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_versions->setMinimumContentsLength(16);
-    m_versions->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_versions->setMaximumWidth(460);
-    connect(m_versions, &QComboBox::activated, this, [this](int index) {
-        Core::runDetached(m_state->open(index), u"Apertura delle chat di WhatsApp"_s);
-    });
-    row->addWidget(m_versions, 1);
-    row->addStretch(0);
+    row->addStretch(1);
     m_forget = button(Core::tr(u"Dimentica la chiave"_s), "outlined", u"key"_s);
     connect(m_forget, &QPushButton::clicked, this,
             [this] { Core::runDetached(m_state->forgetKey(), u"Chiave di WhatsApp dimenticata"_s); });
     row->addWidget(m_forget);
     return top;
+}
+
+QWidget* WhatsAppViewerPage::buildVersionRow()
+{
+    // A row of its own: beside the title and the forget button the label lost its date.
+    auto* versions = new QWidget;
+    auto* row = new QHBoxLayout(versions);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_versions = new QComboBox;
+    // As wide as its longest label (the date is what tells the versions apart), within reason.
+    m_versions->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_versions->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_versions->setMaximumWidth(640);
+    // The open list marks the current version in colours of its own: with the window's style
+    // sheet it was drawn white on white, a blank line.
+    m_versions->view()->setStyleSheet(u"QAbstractItemView { selection-background-color: %1; selection-color: %2; }"_s.arg(
+        Theme::secondaryContainer().name(), Theme::onPrimaryContainer().name()));
+    connect(m_versions, &QComboBox::activated, this, [this](int index) {
+        Core::runDetached(m_state->open(index), u"Apertura delle chat di WhatsApp"_s);
+    });
+    row->addWidget(m_versions);
+    row->addStretch(1);
+    return versions;
 }
 
 QWidget* WhatsAppViewerPage::buildControls()
@@ -169,7 +186,8 @@ QWidget* WhatsAppViewerPage::buildControls()
     row->setSpacing(8);
     m_search = new QLineEdit;
     m_search->setPlaceholderText(Core::tr(u"Cerca una chat per nome o numero"_s));
-    m_search->setFixedWidth(280);
+    // 280 wide, or what the hint needs beside the search icon and the clear button.
+    m_search->setFixedWidth(qMax(280, m_search->fontMetrics().horizontalAdvance(m_search->placeholderText()) + 80));
     m_search->setClearButtonEnabled(true);
     m_search->addAction(Icons::icon(u"search"_s, Theme::onSurfaceVariant(), 20), QLineEdit::LeadingPosition);
     m_queryTimer = new QTimer(m_controls);
@@ -203,7 +221,7 @@ QWidget* WhatsAppViewerPage::buildKinds()
     auto* row = new QHBoxLayout(kinds);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    kinds->setStyleSheet(u"QPushButton { padding: 4px 10px; border: 1px solid %1; border-radius: 14px; "
+    kinds->setStyleSheet(u"QPushButton { padding: 4px 7px; border: 1px solid %1; border-radius: 14px; "
                          "background: transparent; color: %2; font-weight: 600; }"
                          "QPushButton:checked { background: %3; border-color: %3; color: %4; }"_s.arg(
                              Theme::outlineVariant().name(), Theme::primary().name(),
@@ -217,7 +235,7 @@ QWidget* WhatsAppViewerPage::buildKinds()
     for (const auto& [text, icon] : choices) {
         auto* b = new QPushButton(text);
         if (!icon.isEmpty())
-            b->setIcon(Icons::icon(icon, Theme::primary(), 18));
+            b->setIcon(Icons::icon(icon, Theme::primary(), 16));
         b->setCheckable(true);
         b->setChecked(id == 0);
         b->setCursor(Qt::PointingHandCursor);
@@ -305,6 +323,8 @@ QWidget* WhatsAppViewerPage::buildBody()
     m_list->setMouseTracking(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFrameShape(QFrame::NoFrame);
+    // The rows fit the column (names are cut with an ellipsis): never a sideways scroll bar.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             m_state->selectChat(m_model->chats().at(index.row()).id);
@@ -331,7 +351,11 @@ QWidget* WhatsAppViewerPage::buildBody()
 void WhatsAppViewerPage::redraw()
 {
     const auto& s = *m_state;
-    m_forget->setVisible(s.keyRemembered());
+    m_forget->setVisible(s.canForgetKey());
+    const auto note = s.keyNote();
+    m_keyNote->setText(note.value_or(QString()));
+    m_keyNote->setVisible(note.has_value());
+    m_keyForm->setKeyStoreMissing(s.keyStoreMissing());
     redrawControls();
     if (s.loading()) {
         m_body->setCurrentWidget(m_loading);
@@ -418,7 +442,13 @@ void WhatsAppViewerPage::showThread()
 
 void WhatsAppViewerPage::pickRange()
 {
-    const auto answer = pickDateRange(this, m_state->range());
+    // Without a range the calendar opens on the selected chat's last message, else the newest chat's.
+    std::optional<QDate> near;
+    if (const auto chat = m_state->selectedChat(); chat && chat->last)
+        near = chat->last->date();
+    else if (!m_state->chats().isEmpty() && m_state->chats().first().last)
+        near = m_state->chats().first().last->date();
+    const auto answer = pickDateRange(this, m_state->range(), near);
     if (!answer)
         return;
     m_state->setRange(isAllDates(*answer) ? std::nullopt : answer);

@@ -48,11 +48,14 @@ public:
     QListView* chatList() const { return m_list; }
     ChatThread* thread() const { return m_thread; }
     WaKeyForm* keyForm() const { return m_keyForm; }
+    // The line that tells what became of a typed key.
+    QLabel* keyNote() const { return m_keyNote; }
 
 private:
     // (Re)builds the widgets around the state, keeping the search text.
     void build();
     QWidget* buildTopRow();
+    QWidget* buildVersionRow();
     QWidget* buildControls();
     QWidget* buildBody();
     QWidget* buildKinds();
@@ -68,6 +71,7 @@ private:
     std::function<void()> m_back;
     QWidget* m_content = nullptr;
     QPushButton* m_forget = nullptr;
+    QLabel* m_keyNote = nullptr;
     QWidget* m_controls = nullptr;
     QComboBox* m_versions = nullptr;
     QLineEdit* m_search = nullptr;
