@@ -6,6 +6,7 @@
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
 #include "core/log.h"
+#include "core/onworker.h"
 #include "core/translations.h"
 #include "core/transfer/backupstore.h"
 #include "core/transfer/partfile.h"
@@ -27,6 +28,8 @@ using namespace Qt::StringLiterals;
 namespace Core::Transfer {
 namespace {
 
+constexpr qint64 RESUMABLE_FROM_START = 4 * 1024 * 1024;
+
 qint64 offsetQuery(const Http::HttpRequest& request)
 {
     bool ok = false;
@@ -42,10 +45,19 @@ Platform::RealFolder openTargetFolder(const QString& phoneFolder, const QString&
 
 void storeWorkFile(const Platform::RealFolder& folder, const QString& workName, const QString& targetName)
 {
-    // A rename replaces whatever the target was (a link to another day included) without
-    // writing into it.
-    if (const int error = folder.rename(workName, targetName))
-        throw FileSystemError(u"Impossibile rinominare il file ricevuto"_s, folder.path() + u'/' + targetName, error);
+    if (const int error = storeDurably(folder, workName, targetName))
+        throw FileSystemError(u"Impossibile rinominare il file ricevuto: "_s + qt_error_string(error),
+                              folder.path() + u'/' + targetName, error);
+}
+
+// A failure as the log shows it: the reason, and for the file system the path.
+QString describe(const std::exception& e)
+{
+    if (const auto* fs = dynamic_cast<const FileSystemError*>(&e))
+        return fs->message().contains(fs->path()) ? fs->message() : fs->message() + u" ("_s + fs->path() + u')';
+    if (const auto* own = dynamic_cast<const VellmoraError*>(&e))
+        return own->message();
+    return QString::fromLocal8Bit(e.what());
 }
 
 } // namespace
@@ -132,9 +144,16 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
         if (StorePaths::isLink(target))
             throw FileSystemError(u"La destinazione è un collegamento: rifiutata"_s, target);
         const qint64 resumeAt = requestedOffset > 0 && requestedOffset == pending.offset ? requestedOffset : 0;
-        // A new work file belongs to this file alone; a kept one keeps its record.
-        if (isBackup && resumeAt == 0)
-            PartRecords::forget(pending.phoneFolder, pending.relative);
+        // A new work file belongs to this file alone; a kept one keeps its record. A large
+        // one is recorded from its start, so that it resumes after any stop of the PC (a
+        // crash, a power cut), not only after a clean failure; a small one is cheaper to
+        // send again than to record.
+        if (isBackup && resumeAt == 0) {
+            if (pending.size >= RESUMABLE_FROM_START)
+                PartRecords::remember(pending.phoneFolder, pending.relative, pending.size, pending.modified);
+            else
+                PartRecords::forget(pending.phoneFolder, pending.relative);
+        }
         PartFile part(*folder, workName, resumeAt);
         workKept = isBackup;
         std::optional<StreamDigest> digest;
@@ -175,18 +194,20 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
             throw VellmoraError(u"ricevuti %1 byte su %2"_s.arg(part.length()).arg(pending.size));
         if (pending.modified)
             part.setModified(*pending.modified);
+        // On the disk before anybody is told it arrived; the sync waits for the disk, so
+        // it runs on a worker while the loop serves other uploads.
+        co_await Core::onWorker([&part] { part.sync(); });
         part.close();
         workKept = false;
         if (digest) {
             arrivedDigest = digest->hex();
         } else {
-            storeWorkFile(*folder, workName, targetName);
+            co_await Core::onWorker([folder, workName, targetName] { storeWorkFile(*folder, workName, targetName); });
             if (isBackup && resumeAt > 0)
                 PartRecords::forget(pending.phoneFolder, pending.relative);
         }
     } catch (const std::exception& e) {
-        const auto* own = dynamic_cast<const VellmoraError*>(&e);
-        failure = own ? own->message() : QString::fromLocal8Bit(e.what());
+        failure = describe(e);
         diskFull = StorePaths::isDiskFull(e);
     }
 
