@@ -1,6 +1,7 @@
 #include "core/transfer/backupindex.h"
 
 #include "core/atomicfile.h"
+#include "core/diskfull.h"
 #include "core/errors.h"
 #include "core/fastjson.h"
 #include "core/jsontext.h"
@@ -103,8 +104,12 @@ std::optional<QString> writeIndex(const QString& phoneFolder, const QByteArray& 
             return u"impossibile aprire l'indice: "_s + qt_error_string(error) + where;
         if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
             return file.errorString() + where;
-        if (file.write(text) != text.size() || !file.flush())
-            return file.errorString() + where;
+        clearLastOsError();
+        if (file.write(text) != text.size() || !file.flush()) {
+            const int code = lastOsError();
+            return (isDiskFullCode(code) ? u"disco pieno: "_s : QString()) +
+                   (code ? qt_error_string(code) : file.errorString()) + where;
+        }
         if (durable) {
             if (const int synced = Platform::syncFile(file.handle()))
                 return u"impossibile scrivere l'indice sul disco: "_s + qt_error_string(synced) + where;

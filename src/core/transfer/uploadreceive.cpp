@@ -196,13 +196,15 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
             part.setModified(*pending.modified);
         // On the disk before anybody is told it arrived; the sync waits for the disk, so
         // it runs on a worker while the loop serves other uploads.
-        co_await Core::onWorker([&part] { part.sync(); });
+        const auto syncPart = [&part] { part.sync(); }; // named: GCC 12 and lambdas inside co_await
+        co_await Core::onWorker(syncPart);
         part.close();
         workKept = false;
         if (digest) {
             arrivedDigest = digest->hex();
         } else {
-            co_await Core::onWorker([folder, workName, targetName] { storeWorkFile(*folder, workName, targetName); });
+            const auto store = [folder, workName, targetName] { storeWorkFile(*folder, workName, targetName); };
+            co_await Core::onWorker(store);
             if (isBackup && resumeAt > 0)
                 PartRecords::forget(pending.phoneFolder, pending.relative);
         }

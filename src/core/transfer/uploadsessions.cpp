@@ -10,6 +10,7 @@
 #include "core/translations.h"
 #include "core/transfer/backupstore.h"
 #include "core/transfer/indexdigest.h"
+#include "core/transfer/partrecords.h"
 #include "core/transfer/prepareuploadbody.h"
 #include "core/transfer/receiver.h"
 #include "core/transfer/storepaths.h"
@@ -180,6 +181,8 @@ QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::Ht
             co_return;
         }
         offered.phoneFolder = co_await phoneFolderFor(session->folderAlias);
+        if (!continuesActivity(info.fingerprint))
+            m_offered.remove(info.fingerprint);
         offered.index = co_await BackupIndex::load(offered.phoneFolder);
         if (!alive)
             co_return;
@@ -190,6 +193,12 @@ QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::Ht
         offered.checks.reserve(body.files.size());
     for (OfferedFile& file : body.files)
         offer(*session, offered, std::move(file));
+    if (session->isBackup) {
+        Offered& seen = m_offered[info.fingerprint];
+        seen.phoneFolder = offered.phoneFolder;
+        for (const auto& [fileId, pending] : offered.wanted)
+            seen.paths.insert(pending.relative);
+    }
     if (!offered.checks.empty()) {
         co_await checkStore(offered);
         if (!alive)
@@ -422,6 +431,13 @@ void UploadSessions::dropIdleSessions()
     }
 }
 
+bool UploadSessions::continuesActivity(const QString& fingerprint) const
+{
+    const auto activity = m_activities.value(fingerprint);
+    return activity && activity->updated.secsTo(m_clock()) / 60 < ACTIVITY_IDLE_LIMIT.count() &&
+           activity->state == BackupState::Running;
+}
+
 void UploadSessions::bookActivity(const Session& session, qint64 skipped)
 {
     const QDateTime now = m_clock();
@@ -476,8 +492,13 @@ QCoro::Task<> UploadSessions::cancel(Http::HttpRequest& request, Http::HttpRespo
         const QString& fingerprint = session->info.fingerprint;
         removeBackupSessionsOf(fingerprint);
         m_runOwners.remove(fingerprint);
+        const bool done = request.queryValue(u"vellmora"_s) == u"done"_s;
+        const Offered offered = m_offered.take(fingerprint);
+        // Every file of the phone was offered in this backup: a recorded work file of a
+        // file it did not offer belongs to a file that is gone, and would stay for good.
+        if (done && !offered.phoneFolder.isEmpty())
+            PartRecords::dropAllBut(offered.phoneFolder, offered.paths);
         if (const auto activity = m_activities.value(fingerprint)) {
-            const bool done = request.queryValue(u"vellmora"_s) == u"done"_s;
             activity->state = done ? BackupState::Done : BackupState::Interrupted;
             activity->speed = 0;
             activity->updated = m_clock();

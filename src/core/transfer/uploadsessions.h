@@ -95,6 +95,8 @@ private:
     // matches, else drops it and leaves the file open for a new upload from 0.
     QCoro::Task<> confirm(Http::HttpResponse& response, std::shared_ptr<Session> session,
                           QString fileId, QByteArray clientDigest);
+    // True when a backup session of the phone now joins its running activity.
+    bool continuesActivity(const QString& fingerprint) const;
     void bookActivity(const Session& session, qint64 skipped);
     void notify(const BackupActivity& activity) const;
     // A stored file's notice: at most one per PROGRESS_INTERVAL, so that thousands of small
@@ -122,6 +124,13 @@ private:
     QSet<QString> m_reservedNames; // targets written by uploads or store checks in flight
     QHash<QString, std::chrono::steady_clock::time_point> m_lastUse; // per phone fingerprint
     QHash<QString, QString> m_runOwners; // phone fingerprint -> the run id whose backup is under way
+    // Per phone fingerprint, the stored paths offered in its backup under way, so that its
+    // complete end can drop the work files of files the phone no longer has.
+    struct Offered {
+        QString phoneFolder;
+        QSet<QString> paths;
+    };
+    QHash<QString, Offered> m_offered;
     std::chrono::milliseconds m_idleLimit = SESSION_IDLE_LIMIT;
     QTimer m_idleSweep;
     QTimer m_noticePause;       // runs for PROGRESS_INTERVAL after each stored file's notice

@@ -81,12 +81,17 @@ QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
                 co_return;
             if (!recorded)
                 throw FileSystemError(u"Indice del backup non aggiornato"_s, BackupIndex::indexFilePath(pending.phoneFolder));
-            const int error = co_await Core::onWorker([folder, workName, targetName] { return storeDurably(*folder, workName, targetName); });
+            // Named locals: GCC 12 mishandles lambdas and braced lists inside co_await.
+            const auto store = [folder, workName, targetName] { return storeDurably(*folder, workName, targetName); };
+            const int error = co_await Core::onWorker(store);
             if (!alive)
                 co_return;
             if (error) {
-                if (previous)
-                    co_await BackupIndex::merge(pending.phoneFolder, {{pending.relative, *previous}});
+                if (previous) {
+                    BackupIndex::Updates back;
+                    back.emplace_back(pending.relative, *previous);
+                    co_await BackupIndex::merge(pending.phoneFolder, std::move(back));
+                }
                 throw FileSystemError(u"Impossibile rinominare il file ricevuto: "_s + qt_error_string(error), pending.file, error);
             }
         }
