@@ -17,6 +17,7 @@
 #include "core/transfer/uploadsessions_p.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -122,7 +123,11 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
     OpenUpload open{&request};
     if (isBackup)
         m_openUploads[fingerprint].insert(&open);
-    const auto unregister = qScopeGuard([this, &open, fingerprint, target, ownsTarget] {
+    // The syncs wait on workers: the receiver may be gone when they come back.
+    const QPointer<Receiver> alive(&m_receiver);
+    const auto unregister = qScopeGuard([this, alive, &open, fingerprint, target, ownsTarget] {
+        if (!alive)
+            return;
         if (ownsTarget)
             m_reservedNames.remove(target);
         auto it = m_openUploads.find(fingerprint);
@@ -156,8 +161,10 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
         }
         PartFile part(*folder, workName, resumeAt);
         workKept = isBackup;
+        // Every backup file is digested as it arrives: its index entry carries the digest,
+        // and only a file with one counts as stored at the next offer.
         std::optional<StreamDigest> digest;
-        if (verified) {
+        if (isBackup) {
             digest.emplace();
             part.replay(resumeAt, [&digest](QByteArrayView bytes) { digest->add(bytes); });
         }
@@ -198,15 +205,22 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
         // it runs on a worker while the loop serves other uploads.
         const auto syncPart = [&part] { part.sync(); }; // named: GCC 12 and lambdas inside co_await
         co_await Core::onWorker(syncPart);
+        if (!alive)
+            co_return;
         part.close();
         workKept = false;
-        if (digest) {
+        if (verified) {
             arrivedDigest = digest->hex();
+        } else if (isBackup) {
+            co_await storeWithDigest(*session, pending, digest->hex());
+            if (!alive)
+                co_return;
+            PartRecords::forget(pending.phoneFolder, pending.relative);
         } else {
             const auto store = [folder, workName, targetName] { storeWorkFile(*folder, workName, targetName); };
             co_await Core::onWorker(store);
-            if (isBackup && resumeAt > 0)
-                PartRecords::forget(pending.phoneFolder, pending.relative);
+            if (!alive)
+                co_return;
         }
     } catch (const std::exception& e) {
         failure = describe(e);

@@ -180,6 +180,18 @@ QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::Ht
             Receiver::json(response, 409, Json{{"message", toStd(busy)}, {"vellmoraMessage", toStd(busy)}, {"vellmoraBusy", true}});
             co_return;
         }
+    }
+    // A batch being looked at counts as the phone's run under way until it is answered.
+    const QString preparing = session->isBackup ? info.fingerprint : QString();
+    if (!preparing.isEmpty())
+        ++m_preparing[preparing];
+    const auto prepared = qScopeGuard([this, alive, preparing] {
+        if (!alive || preparing.isEmpty())
+            return;
+        if (--m_preparing[preparing] <= 0)
+            m_preparing.remove(preparing);
+    });
+    if (session->isBackup) {
         offered.phoneFolder = co_await phoneFolderFor(session->folderAlias);
         if (!continuesActivity(info.fingerprint))
             m_offered.remove(info.fingerprint);
@@ -371,9 +383,16 @@ bool UploadSessions::refusesRun(const QString& fingerprint, const QString& run)
         return false; // a client that does not name its runs is never refused
     const QString owner = m_runOwners.value(fingerprint);
     if (!owner.isEmpty() && owner != run) {
+        // The other run is under way while it uploads, or while it has files still to send
+        // and was heard from lately; one that sent everything, or went silent, is over.
         const auto lastUse = m_lastUse.constFind(fingerprint);
         const bool recent = lastUse != m_lastUse.constEnd() && std::chrono::steady_clock::now() - *lastUse < RUN_SILENCE_LIMIT;
-        if (recent || m_openUploads.contains(fingerprint))
+        const bool pending = m_preparing.value(fingerprint) > 0 ||
+                             std::any_of(m_sessions.cbegin(), m_sessions.cend(), [&fingerprint](const auto& session) {
+                                 return session->isBackup && session->info.fingerprint == fingerprint &&
+                                        !session->files.isEmpty();
+                             });
+        if (m_openUploads.contains(fingerprint) || (pending && recent))
             return true;
         // The other run is gone (the phone crashed or lost the network): its sessions go
         // with it, so that none of its late requests touches the new run's files.

@@ -85,6 +85,7 @@ private:
     QCoro::Task<QString> phoneFolderFor(QString alias);
     void offer(const Session& session, Offer& offer, OfferedFile file);
     QCoro::Task<> checkStore(Offer& offer);
+    QCoro::Task<> storeWithDigest(Session& session, PendingFile pending, QByteArray digest);
     // True when another run of this phone's backup is under way; else `run` becomes the
     // phone's run.
     bool refusesRun(const QString& fingerprint, const QString& run);
@@ -124,6 +125,7 @@ private:
     QSet<QString> m_reservedNames; // targets written by uploads or store checks in flight
     QHash<QString, std::chrono::steady_clock::time_point> m_lastUse; // per phone fingerprint
     QHash<QString, QString> m_runOwners; // phone fingerprint -> the run id whose backup is under way
+    QHash<QString, int> m_preparing;     // phone fingerprint -> backup prepare-uploads in progress
     // Per phone fingerprint, the stored paths offered in its backup under way, so that its
     // complete end can drop the work files of files the phone no longer has.
     struct Offered {

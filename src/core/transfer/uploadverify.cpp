@@ -40,6 +40,41 @@ void UploadSessions::refuseUnfitting(const Offer& offer, const QString& alias) c
     throw UserError(507, tr(u"Il disco dei backup sul PC è pieno. Libera spazio o scegli un altro disco nelle Impostazioni di Vellmora+ sul PC."_s));
 }
 
+// Stores a complete, synced work file with its digest. The digest is on the disk before
+// the file takes its name: a PC that stops in between leaves the complete work file beside
+// the old state, which no offer trusts, never a stored file without its digest. Throws
+// FileSystemError; the index is put back when the rename fails.
+QCoro::Task<> UploadSessions::storeWithDigest(Session& session, PendingFile pending, QByteArray digest)
+{
+    const QPointer<Receiver> alive(&m_receiver);
+    const auto folder = storeFolderOf(session, pending, false);
+    const QString targetName = QFileInfo(pending.file).fileName();
+    const QString workName = StorePaths::workFileName(targetName);
+    const auto index = co_await BackupIndex::load(pending.phoneFolder);
+    if (!alive)
+        co_return;
+    const Json* current = index->find(pending.relative);
+    const std::optional<Json> previous = current ? std::optional<Json>(*current) : std::nullopt;
+    BackupIndex::Updates updates;
+    updates.emplace_back(pending.relative, IndexDigest::withDigest(current, pending.size, pending.modified, digest));
+    const bool recorded = co_await BackupIndex::mergeDurably(pending.phoneFolder, std::move(updates));
+    if (!alive)
+        co_return;
+    if (!recorded)
+        throw FileSystemError(u"Indice del backup non aggiornato"_s, BackupIndex::indexFilePath(pending.phoneFolder));
+    // Named locals: GCC 12 mishandles lambdas and braced lists inside co_await.
+    const auto store = [folder, workName, targetName] { return storeDurably(*folder, workName, targetName); };
+    const int error = co_await Core::onWorker(store);
+    if (!alive || !error)
+        co_return;
+    if (previous) {
+        BackupIndex::Updates back;
+        back.emplace_back(pending.relative, *previous);
+        co_await BackupIndex::merge(pending.phoneFolder, std::move(back));
+    }
+    throw FileSystemError(u"Impossibile rinominare il file ricevuto: "_s + qt_error_string(error), pending.file, error);
+}
+
 QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
                                       std::shared_ptr<Session> session, QString fileId, QByteArray clientDigest)
 {
@@ -65,35 +100,9 @@ QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
         } else if (m_reservedNames.contains(pending.file)) {
             throw FileSystemError(u"Il file è già in ricezione"_s, pending.file);
         } else {
-            // The digest is on the disk before the file takes its name: a PC that stops in
-            // between leaves the complete work file beside the old state, which no offer
-            // trusts, never a stored file without its digest.
-            const auto index = co_await BackupIndex::load(pending.phoneFolder);
+            co_await storeWithDigest(*session, pending, pending.arrivedDigest);
             if (!alive)
                 co_return;
-            const Json* current = index->find(pending.relative);
-            const std::optional<Json> previous = current ? std::optional<Json>(*current) : std::nullopt;
-            BackupIndex::Updates updates;
-            updates.emplace_back(pending.relative,
-                                 IndexDigest::withDigest(current, pending.size, pending.modified, pending.arrivedDigest));
-            const bool recorded = co_await BackupIndex::mergeDurably(pending.phoneFolder, std::move(updates));
-            if (!alive)
-                co_return;
-            if (!recorded)
-                throw FileSystemError(u"Indice del backup non aggiornato"_s, BackupIndex::indexFilePath(pending.phoneFolder));
-            // Named locals: GCC 12 mishandles lambdas and braced lists inside co_await.
-            const auto store = [folder, workName, targetName] { return storeDurably(*folder, workName, targetName); };
-            const int error = co_await Core::onWorker(store);
-            if (!alive)
-                co_return;
-            if (error) {
-                if (previous) {
-                    BackupIndex::Updates back;
-                    back.emplace_back(pending.relative, *previous);
-                    co_await BackupIndex::merge(pending.phoneFolder, std::move(back));
-                }
-                throw FileSystemError(u"Impossibile rinominare il file ricevuto: "_s + qt_error_string(error), pending.file, error);
-            }
         }
     } catch (const FileSystemError& e) {
         failure = e.message() + u" ("_s + e.path() + u')';

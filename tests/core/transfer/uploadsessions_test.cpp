@@ -1,6 +1,7 @@
 #include "core/transfer/uploadsessions.h"
 
 #include "core/http/httplimits.h"
+#include "core/transfer/backupindex.h"
 #include "core/transfer/partrecords.h"
 #include "core/transfer/prepareuploadbody.h"
 #include "core/transfer/storepaths.h"
@@ -10,6 +11,7 @@
 #include "tests/support/rawtlsclient.h"
 #include "tests/support/testsupport.h"
 
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -158,10 +160,9 @@ protected:
     // as a verified upload leaves it: only such a file counts as stored.
     void vouch(const QString& relative, qint64 size, const QString& modified = MODIFIED)
     {
-        QFile index(phoneFolder() + u"/.vellmora-indice.jsonl"_s);
-        ASSERT_TRUE(QDir().mkpath(phoneFolder()) && index.open(QIODevice::Append));
-        index.write(Core::dumpJson(Json{{"f", Core::toStd(relative)}, {"s", size}, {"m", Core::toStd(modified)},
-                                        {"xxh3", "0123456789abcdef0123456789abcdef"}}) + '\n');
+        Core::Transfer::BackupIndex::Updates updates;
+        updates.emplace_back(relative, Json{{"s", size}, {"m", Core::toStd(modified)}, {"xxh3", "0123456789abcdef0123456789abcdef"}});
+        QCoro::waitFor(Core::Transfer::BackupIndex::merge(phoneFolder(), std::move(updates)));
     }
     // Prepares and uploads every offered file of one batch; the upload statuses by file id.
     QHash<QString, int> sendBatch(const QByteArray& body, const QHash<QString, QByteArray>& contents)
@@ -786,6 +787,7 @@ TEST_F(UploadSessionsTest, TheLoopAnswersWhileAPrepareUploadChecksAndCopies)
         ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.resize(c.whatsAppSize));
         file.close();
         StorePaths::setModified(older, MODIFIED_TIME);
+        vouch(u"Backup WhatsApp/WhatsApp/2025-03-04 21.07/"_s + name, c.whatsAppSize);
         const QByteArray whatsApp = R"("w":{"fileName":"Backup WhatsApp/WhatsApp/2025-03-05 21.07/)" + name.toUtf8() +
                                     R"(","size":)" + QByteArray::number(c.whatsAppSize) +
                                     R"(,"metadata":{"modified":"2025-03-04T20:07:00.000Z"}})";
