@@ -230,8 +230,13 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
     if (!failure.isEmpty()) {
         Log::e(u"Ricezione di "_s + pending.fileName + u" interrotta"_s, failure);
         session->keptFolder.reset();
-        if (!request.bodyComplete())
+        if (!request.bodyComplete()) {
             response.setClose();
+            // The phone went away mid-file (a crash, a stop, the network): its run is no
+            // longer under way, and a new run of the phone may start at once.
+            if (isBackup)
+                m_runOwners.remove(fingerprint);
+        }
         if (activity)
             activity->bytesReceived -= counted;
         if (workKept)
