@@ -106,7 +106,7 @@ protected:
         }
     }
 
-    QString pcData() const { return m_dir.path() + u"/pc"_s; }
+    virtual QString pcData() const { return m_dir.path() + u"/pc"_s; }
     QString support() const { return m_dir.path() + u"/phone"_s; }
     QString storage() const { return m_dir.path() + u"/storage"_s; }
     // Where the PC keeps its backups; a fixture may put it on a file system of its own.

@@ -2,7 +2,7 @@
 // the middle of a file resumes it, a power cut right after "Backup completato" loses no
 // file (on a loop-mounted ext4 image shut down as by a power cut: root only), a file
 // rewritten with other bytes of the same size and nearly the same time is sent again, and
-// two runs of one phone at once do not share the PC.
+// two runs of one phone at once do not share the PC; a pairing survives a power cut too.
 #include "tests/app/phonebackupfixture.h"
 
 #include <QProcess>
@@ -192,6 +192,29 @@ TEST_F(PowerCut, NoFileThePhoneWasToldIsStoredIsLostOrZeroFilled)
     EXPECT_TRUE(again.out.contains(u"Backup completato: 0 file copiati"_s)) << again.out.toStdString();
     for (int i = 0; i < FILES; ++i)
         sameAsSource(u"Documents/%1.txt"_s.arg(i));
+}
+
+// The PC's own files (identity, settings with the pairing) on the disk that loses power:
+// a pairing the phone was told about survives.
+class PowerCutOfTheDataDisk : public PowerCut {
+protected:
+    QString pcData() const override { return m_mount + u"/pc"_s; }
+};
+
+TEST_F(PowerCutOfTheDataDisk, APairingSurvivesAPowerCutRightAfterIt)
+{
+    pair();
+    cutPower();
+    m_pc.kill();
+    m_pc.waitForFinished(10000);
+    unmount();
+    ASSERT_FALSE(m_mounted);
+    ASSERT_TRUE(mount());
+
+    startPc();
+    const PhoneRun backup = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    EXPECT_EQ(backup.code, 0) << backup.out.toStdString();
+    EXPECT_EQ(readFile(phoneFolder() + u"/Pictures/p.png"_s), pattern(3000, 'p'));
 }
 
 } // namespace
