@@ -2,7 +2,9 @@
 # vellmora-phone backing up a tree of 20,000 files of mixed sizes (about 1 GiB) to
 # vellmora --headless on loopback, beside rsync -a of the same tree to a fresh folder:
 # first copy and no-change run of each, with the ratios. Every copied file is verified (the
-# phone's digest while it reads, the PC's while it writes): the rates are with verification on.
+# phone's digest while it reads, the PC's while it writes): the rates are with verification on,
+# and with every file durable on the PC's disk before the phone hears it is stored (synced
+# work file, folder and index line); rsync -a syncs nothing.
 # Usage: bench/phone_backup_bench.sh [build dir]   (FILES, SCALE_MIB override the tree)
 set -euo pipefail
 BUILD=${1:-build}

@@ -7,6 +7,9 @@
 #      keep-alive PUTs to nginx; then the same offer again with everything present (prepare only).
 #  Both again with verification on (the phone's header, the PC's digest while it writes, the
 #  confirmation that stores the file): the rates and their ratio to the unverified ones.
+#  Every stored file is durable before it is answered (the work file synced before its
+#  rename, the folder after it, the verified file's index line synced before the rename):
+#  the rates include those syncs. The store is under /tmp: run on the disk to be measured.
 # Usage: bench/upload_bench.sh [build dir]   (SIZE_MIB, FILES, FILE_KB override the sizes)
 set -euo pipefail
 BUILD=${1:-build}

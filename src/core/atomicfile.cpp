@@ -2,10 +2,13 @@
 
 #include "core/errors.h"
 #include "core/fspath.h"
+#include "platform/durablesync.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -13,7 +16,30 @@ using namespace Qt::StringLiterals;
 
 namespace Core {
 
-bool commitWhole(QSaveFile& file) { return file.flush() && file.commit(); }
+int syncFolderOf(const QString& path) { return Platform::syncFolder(QFileInfo(path).absolutePath()); }
+
+bool commitWhole(QSaveFile& file)
+{
+    // QSaveFile syncs the content before its rename, but not the folder after it.
+    return file.flush() && file.commit() && syncFolderOf(file.fileName()) == 0;
+}
+
+int renameDurably(const QString& from, const QString& to)
+{
+    {
+        QFile source(from);
+        if (!source.open(QIODevice::ReadOnly))
+            return source.error() == QFileDevice::OpenError ? ENOENT : EIO;
+        // A sync through any descriptor writes the file's pending pages.
+        if (const int error = Platform::syncFile(source.handle()))
+            return error;
+    }
+    std::error_code ec;
+    std::filesystem::rename(toFsPath(from), toFsPath(to), ec); // replaces an existing target atomically
+    if (ec)
+        return ec.value();
+    return syncFolderOf(to);
+}
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes, FileAccess access)
 {
@@ -38,6 +64,10 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, FileAcces
         throw FileSystemError(u"Impossibile sostituire il file: %1"_s.arg(QString::fromStdString(ec.message())), path,
                               ec.value());
     }
+    // Without this a power cut may bring back the old file, or no file, after the rename.
+    if (const int error = syncFolderOf(path))
+        throw FileSystemError(u"Impossibile sostituire il file: %1"_s.arg(QString::fromStdString(std::system_category().message(error))),
+                              path, error);
 }
 
 } // namespace Core

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/transfer/peerurl.h"
+#include "core/transfer/randomsecret.h"
 #include "core/transfer/streamdigest.h"
 #include "core/transfer/sendexception.h"
 #include "core/translations.h"
@@ -48,6 +49,13 @@ std::optional<QString> userMessage(const QByteArray& text)
     if (!j || !j->is_object())
         return std::nullopt;
     return Core::jsonOptString(*j, "vellmoraMessage");
+}
+
+// The PC's refusal of a second backup of this phone while one runs (not a stop).
+bool isBusyAnswer(const QByteArray& text)
+{
+    const auto j = Core::parseJson(text);
+    return j && j->is_object() && Core::jsonBool(*j, "vellmoraBusy");
 }
 
 // The end-of-session notice, sent on its own short-lived client.
@@ -133,7 +141,8 @@ struct BackupRunner::CopyQueue {
 BackupRunner::BackupRunner(DeviceInfo me, ProgressHandler progressHandler, DeviceInfo pc, QString token,
                            QString storageRoot, PcLimits limits)
     : m_me(std::move(me)), m_progressHandler(std::move(progressHandler)), m_pc(std::move(pc)),
-      m_token(std::move(token)), m_storageRoot(std::move(storageRoot)), m_limits(limits)
+      m_token(std::move(token)), m_runId(Core::Transfer::randomSecret(8)), m_storageRoot(std::move(storageRoot)),
+      m_limits(limits)
 {
 }
 
@@ -354,7 +363,7 @@ QCoro::Task<> BackupRunner::compare(Found& found, CopyQueue& queue)
     // taken in that order, so the progress counts up batch by batch. The files of each
     // answer are copied at once, while the PC checks the next batches and the scan goes on.
     std::deque<std::pair<qsizetype, QCoro::Task<Json>>> asked;
-    const BatchBody body(m_me, m_token, m_storageRoot);
+    const BatchBody body(m_me, m_token, m_storageRoot, m_runId);
     qsizetype next = 0;
     std::exception_ptr failure;
     try {
@@ -614,7 +623,8 @@ QCoro::Task<Json> BackupRunner::postJson(QUrl url, QByteArray bytes)
     }
     Core::Log::e(u"Risposta %1 da %2: %3"_s.arg(answer.status)
                      .arg(url.toString(QUrl::RemoveQuery), QString::fromUtf8(answer.body)));
-    if (answer.status == 409)
+    // A 409 that says another backup of this phone is running is no stop of the user's.
+    if (answer.status == 409 && !isBusyAnswer(answer.body))
         m_pcStopped = true;
     const auto own = userMessage(answer.body);
     if (own)

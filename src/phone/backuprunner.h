@@ -110,6 +110,7 @@ private:
     ProgressHandler m_progressHandler;
     DeviceInfo m_pc;
     QString m_token;
+    QString m_runId; // tells the PC this run's batches from another run's
     QString m_storageRoot;
     PcLimits m_limits;
     BackupProgress m_progress;

@@ -1,6 +1,7 @@
 #include "phone/backupstatusfile.h"
 
 #include "core/isodatetime.h"
+#include "platform/processidentity.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,10 +27,18 @@ void BackupStatusFile::write(bool running, bool automatic, int percent, const st
         {"percent", std::clamp(percent, 0, 100)},
         {"updated", Core::toStd(Core::IsoDateTime(m_clock()).toString())},
     };
+    Json stamped = status;
+    if (running) {
+        // Who runs it: another process that finds the file tells a live run from the
+        // leftover of a crashed one.
+        const qint64 pid = Platform::currentProcessId();
+        stamped["pid"] = pid;
+        stamped["started"] = Platform::processStartMark(pid).value_or(0);
+    }
     // Overwritten in place: the screens read it often and tolerate a torn read.
     QFile file(m_statusPath);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(Core::dumpJson(status));
+        file.write(Core::dumpJson(stamped));
 }
 
 std::optional<Json> BackupStatusFile::readRunning() const
@@ -46,6 +55,14 @@ std::optional<Json> BackupStatusFile::readRunning() const
     const qint64 age = updated->dateTime().secsTo(m_clock());
     if (age >= FRESH_SECONDS)
         return std::nullopt;
+    // A run that wrote who it is counts only while that very process lives: the id alone
+    // may belong to a new process by now.
+    if (status->contains("pid")) {
+        const qint64 pid = Core::jsonInt(*status, "pid", 0);
+        const auto started = Platform::processStartMark(pid);
+        if (!started || *started != Core::jsonInt(*status, "started", -1))
+            return std::nullopt;
+    }
     return status;
 }
 

@@ -21,7 +21,8 @@ public:
     // Overwrites the status; failures are ignored (the screens only lose a refresh).
     void write(bool running, bool automatic = false, int percent = 0,
                const std::optional<QString>& text = std::nullopt) const;
-    // The status object when a backup is running and wrote it less than 2 minutes ago.
+    // The status object when a backup is running and wrote it less than 2 minutes ago, and
+    // the process that wrote it (its id and start time, when recorded) still runs.
     std::optional<Core::Json> readRunning() const;
     // Deletes "backup_stop"; true when it existed.
     bool takeStopRequest() const;

@@ -42,12 +42,15 @@ void appendNumber(QByteArray& out, qint64 value)
 
 } // namespace
 
-BatchBody::BatchBody(const Core::Identity::DeviceInfo& me, const QString& token, QString storageRoot)
+BatchBody::BatchBody(const Core::Identity::DeviceInfo& me, const QString& token, QString storageRoot, const QString& run)
     : m_storageRoot(std::move(storageRoot))
 {
+    Core::Json extension{{"mode", "backup"}, {"token", Core::toStd(token)}};
+    if (!run.isEmpty())
+        extension["run"] = Core::toStd(run);
     m_head = Core::dumpJson(Core::Json{
         {"info", me.toJson()},
-        {"vellmora", {{"mode", "backup"}, {"token", Core::toStd(token)}}},
+        {"vellmora", std::move(extension)},
     });
     m_head.chop(1);  // the closing brace; the files follow
     m_head += ",\"files\":{";

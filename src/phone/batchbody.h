@@ -15,7 +15,9 @@ namespace Phone {
 class BatchBody {
 public:
     // storageRoot: files below it say where they were (metadata "original"); may be empty.
-    BatchBody(const Core::Identity::DeviceInfo& me, const QString& token, QString storageRoot);
+    // run: the id of this backup run ("run" in the extension object), by which the PC
+    // tells the batches of one run from those of another run at the same time; may be empty.
+    BatchBody(const Core::Identity::DeviceInfo& me, const QString& token, QString storageRoot, const QString& run = {});
 
     // The body for items[start, end); file ids are "f0", "f1", ... from start.
     QByteArray write(const QList<ScanItem>& items, qsizetype start, qsizetype end) const;

@@ -46,6 +46,9 @@ public:
     int rename(const QString& from, const QString& to) const;
     // 0 or the OS error code (a missing name included).
     int remove(const QString& name) const;
+    // Makes the names created, renamed or removed in this folder survive a power cut;
+    // 0 or the OS error code.
+    int sync() const;
 
     // The number of names an open file has (hard links); -1 when unknown.
     static int linkCount(int fd);

@@ -1,5 +1,7 @@
 #include "platform/realfolder.h"
 
+#include "platform/durablesync.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -131,6 +133,11 @@ int RealFolder::remove(const QString& name) const
     if (!isPlainSegment(name))
         return EINVAL;
     return ::unlinkat(m_handles->fd, QFile::encodeName(name).constData(), 0) == 0 ? 0 : errno;
+}
+
+int RealFolder::sync() const
+{
+    return isOpen() ? syncFolderFd(m_handles->fd) : m_error;
 }
 
 int RealFolder::linkCount(int fd)

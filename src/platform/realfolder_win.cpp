@@ -160,6 +160,9 @@ int RealFolder::remove(const QString& name) const
     return ::DeleteFileW(nativeOf(m_path + QLatin1Char('/') + name).c_str()) ? 0 : static_cast<int>(::GetLastError());
 }
 
+// NTFS journals its names: a completed rename survives a power cut on its own.
+int RealFolder::sync() const { return isOpen() ? 0 : m_error; }
+
 int RealFolder::linkCount(int fd)
 {
     BY_HANDLE_FILE_INFORMATION info{};

@@ -3,6 +3,7 @@
 #include "app/tool/toolcommand.h"
 #include "app/tool/secretinput.h"
 #include "app/tool/toolio.h"
+#include "core/atomicfile.h"
 #include "core/translations.h"
 #include "pc/whatsapp/crypt15.h"
 
@@ -48,13 +49,11 @@ QCoro::Task<int> waDecrypt(QStringList args)
         throw;
     }
     bar.finish();
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(partial.toStdU16String()),
-                            std::filesystem::path(output.toStdU16String()), error);
-    if (error) {
+    // Synced before and after the rename: a database that appears survives a power cut whole.
+    if (const int error = Core::renameDurably(partial, output)) {
         QFile::remove(partial);
         throw ToolError(Core::tr(u"Non riesco a scrivere il file {a} ({b})."_s, output,
-                                 QString::fromLocal8Bit(error.message())));
+                                 QString::fromLocal8Bit(std::system_category().message(error))));
     }
     co_return 0;
 }

@@ -1,6 +1,7 @@
 #include "core/transfer/backupindex.h"
 
 #include "core/atomicfile.h"
+#include "core/diskfull.h"
 #include "core/errors.h"
 #include "core/fastjson.h"
 #include "core/jsontext.h"
@@ -8,11 +9,11 @@
 #include "core/seriallock.h"
 #include "core/transfer/backupstore.h"
 #include "core/transfer/storepaths.h"
+#include "platform/durablesync.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
-#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cctype>
@@ -83,8 +84,11 @@ bool endsMidLine(const RealFolder& folder)
 
 // Writes the lines; returns the error text on failure. The file's end is looked at before an
 // append only when this process did not write it last (lineFeedKnown).
-std::optional<QString> writeIndex(const QString& phoneFolder, const QByteArray& lines, bool rewrite, bool lineFeedKnown)
+// With durable, an append is synced (a rewrite always is, by its atomic replace).
+std::optional<QString> writeIndex(const QString& phoneFolder, const QByteArray& lines, bool rewrite, bool lineFeedKnown,
+                                  bool durable)
 {
+    const QString where = u" ("_s + BackupIndex::indexFilePath(phoneFolder) + u')';
     try {
         const RealFolder folder = StorePaths::openStoreFolder(phoneFolder, {}, true);
         if (rewrite) {
@@ -94,18 +98,32 @@ std::optional<QString> writeIndex(const QString& phoneFolder, const QByteArray& 
         }
         const QByteArray text = !lineFeedKnown && endsMidLine(folder) ? '\n' + lines : lines;
         QFile file;
-        const int fd = openIndexFile(folder, RealFolder::Access::AppendOrCreate);
+        int error = 0;
+        const int fd = folder.openFile(INDEX_FILE_NAME, RealFolder::Access::AppendOrCreate, &error);
         if (fd < 0)
-            return u"impossibile aprire l'indice (collegamento o file non accessibile)"_s;
+            return u"impossibile aprire l'indice: "_s + qt_error_string(error) + where;
         if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
-            return file.errorString();
-        if (file.write(text) != text.size() || !file.flush())
-            return file.errorString();
+            return file.errorString() + where;
+        clearLastOsError();
+        if (file.write(text) != text.size() || !file.flush()) {
+            const int code = lastOsError();
+            return (isDiskFullCode(code) ? u"disco pieno: "_s : QString()) +
+                   (code ? qt_error_string(code) : file.errorString()) + where;
+        }
+        if (durable) {
+            if (const int synced = Platform::syncFile(file.handle()))
+                return u"impossibile scrivere l'indice sul disco: "_s + qt_error_string(synced) + where;
+            // A new index file is a new name in the phone folder.
+            if (const int synced = folder.sync())
+                return u"impossibile scrivere l'indice sul disco: "_s + qt_error_string(synced) + where;
+        }
         return std::nullopt;
+    } catch (const FileSystemError& e) {
+        return e.message() + (e.osError() ? u": "_s + qt_error_string(e.osError()) : QString()) + u" ("_s + e.path() + u')';
     } catch (const VellmoraError& e) {
-        return e.message();
+        return e.message() + where;
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return QString::fromUtf8(e.what()) + where;
     }
 }
 
@@ -222,20 +240,32 @@ QCoro::Task<std::shared_ptr<BackupIndex>> BackupIndex::loadLocked(QString key)
 
 QCoro::Task<void> BackupIndex::merge(QString phoneFolder, Updates updates)
 {
+    co_await mergeInto(std::move(phoneFolder), std::move(updates), false);
+}
+
+QCoro::Task<bool> BackupIndex::mergeDurably(QString phoneFolder, Updates updates)
+{
+    co_return co_await mergeInto(std::move(phoneFolder), std::move(updates), true);
+}
+
+QCoro::Task<bool> BackupIndex::mergeInto(QString phoneFolder, Updates updates, bool durable)
+{
     const QString key = keyOf(phoneFolder);
     auto guard = co_await lockFor(key).acquire();
     const auto index = co_await loadLocked(key);
 
     QList<QString> changed;
-    QSet<QString> seen;
+    QHash<QString, std::optional<Json>> previous; // what a failed write puts back
     for (auto& [path, entry] : updates) {
-        if (index->put(path, std::move(entry)) && !seen.contains(path)) {
-            seen.insert(path);
+        const Json* before = index->find(path);
+        std::optional<Json> old = before ? std::optional<Json>(*before) : std::nullopt;
+        if (index->put(path, std::move(entry)) && !previous.contains(path)) {
+            previous.insert(path, std::move(old));
             changed << path;
         }
     }
     if (changed.isEmpty())
-        co_return;
+        co_return true;
 
     // Rewrite when the file carries more than twice its entries plus a slack of stale
     // lines; otherwise a backup only appends the few changed lines.
@@ -250,22 +280,43 @@ QCoro::Task<void> BackupIndex::merge(QString phoneFolder, Updates updates)
     }
     const bool lineFeedKnown = index->m_endsWithLineFeed;
     std::optional<QString> error;
-    if (rewrite) {
-        auto writing = QtConcurrent::run([key, lines, lineFeedKnown] { return writeIndex(key, lines, true, lineFeedKnown); });
+    if (rewrite || durable) {
+        // A sync waits for the disk: never on the event loop.
+        auto writing = QtConcurrent::run(
+            [key, lines, rewrite, lineFeedKnown, durable] { return writeIndex(key, lines, rewrite, lineFeedKnown, durable); });
         error = co_await writing;
     } else {
-        // An append of a few lines costs less than handing it to a worker and back (a
-        // verified backup appends one line per file), as the received bytes themselves are
-        // written on this thread.
-        error = writeIndex(key, lines, false, lineFeedKnown);
+        // An append of a few lines costs less than handing it to a worker and back, as the
+        // received bytes themselves are written on this thread.
+        error = writeIndex(key, lines, false, lineFeedKnown, false);
     }
     // A failed write may have left part of a line: the next append looks at the end again.
     index->m_endsWithLineFeed = !error;
     if (error) {
         Log::e(u"Indice del backup non aggiornato"_s, *error);
-        co_return;
+        // The memory follows the file: what was not written is not known either, so that a
+        // store check or the next offer never trusts a line the disk does not hold.
+        for (const QString& path : std::as_const(changed))
+            index->restore(path, previous.value(path));
+        co_return false;
     }
     index->m_lineCount = rewrite ? index->size() : index->m_lineCount + changed.size();
+    co_return true;
+}
+
+void BackupIndex::restore(const QString& path, const std::optional<Json>& previous)
+{
+    const auto it = m_positions.constFind(path);
+    if (it == m_positions.constEnd())
+        return;
+    if (previous) {
+        m_entries[*it].second = *previous;
+        return;
+    }
+    m_entries.erase(m_entries.begin() + std::ptrdiff_t(*it));
+    m_positions.clear();
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        m_positions.insert(m_entries[i].first, i);
 }
 
 void BackupIndex::clearCacheForTests()

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,8 +28,12 @@ public:
     // The shared index of the folder; the first call reads the file (on a worker).
     static QCoro::Task<std::shared_ptr<BackupIndex>> load(QString phoneFolder);
     // Puts the updates into the shared index and records the changed ones in the file.
-    // File-system failures are logged, never thrown; the memory keeps the changes.
+    // File-system failures are logged, never thrown; the memory then drops the changes
+    // again, so that it never holds what the file does not.
     static QCoro::Task<void> merge(QString phoneFolder, Updates updates);
+    // The same, and the lines are on the disk (synced) before it answers true; false when
+    // they could not be written (logged).
+    static QCoro::Task<bool> mergeDurably(QString phoneFolder, Updates updates);
 
     static QString indexFilePath(const QString& phoneFolder);
     // Reads index text; unreadable lines are skipped.
@@ -54,6 +59,8 @@ private:
     bool put(const QString& path, Json entry);
     static QByteArray lineOf(const QString& path, const Json& entry);
     static QCoro::Task<std::shared_ptr<BackupIndex>> loadLocked(QString key);
+    static QCoro::Task<bool> mergeInto(QString phoneFolder, Updates updates, bool durable);
+    void restore(const QString& path, const std::optional<Json>& previous);
 
     std::vector<Entry> m_entries;
     QHash<QString, std::size_t> m_positions;

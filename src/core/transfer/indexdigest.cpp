@@ -33,6 +33,14 @@ std::optional<QByteArray> of(const Json& entry)
     return QByteArray::fromStdString(it->get_ref<const std::string&>());
 }
 
+bool vouchesFor(const Json* entry, qint64 size, const std::optional<QDateTime>& modified)
+{
+    if (!entry || !of(*entry) || !entry->contains("s") || jsonInt(*entry, "s", -1) != size)
+        return false;
+    const auto stored = jsonOptString(*entry, "m");
+    return modified ? stored == utcIsoText(*modified) : !stored;
+}
+
 void keepDigest(const Json* existing, Json& update)
 {
     if (!existing || !update.is_object())

@@ -12,6 +12,9 @@ namespace Core::Transfer::IndexDigest {
 
 // The digest of an entry; nullopt when it has none.
 std::optional<QByteArray> of(const Json& entry);
+// True when the entry holds a digest taken of exactly this size and time: the stored
+// file was verified as this version.
+bool vouchesFor(const Json* entry, qint64 size, const std::optional<QDateTime>& modified);
 // Carries the digest of `existing` into `update` when both name the same size and time.
 void keepDigest(const Json* existing, Json& update);
 // `existing` (or a new entry of size and time) with the digest as its last key.

@@ -3,6 +3,7 @@
 #include "core/diskfull.h"
 #include "core/errors.h"
 #include "core/filefacts.h"
+#include "platform/durablesync.h"
 
 #include <QFileInfo>
 
@@ -65,7 +66,7 @@ void PartFile::open(const RealFolder& folder, const QString& name, qint64 resume
 void PartFile::adopt(int fd, QIODevice::OpenMode mode, int error, const QString& message)
 {
     if (fd < 0)
-        throw FileSystemError(message, m_path, error);
+        throw FileSystemError(message + u": "_s + qt_error_string(error), m_path, error);
     if (!m_file.open(fd, mode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
         fail(message);
 }
@@ -107,9 +108,22 @@ void PartFile::setModified(const QDateTime& modified)
     m_file.setFileTime(modified, QFileDevice::FileModificationTime);
 }
 
+void PartFile::sync()
+{
+    if (const int error = Platform::syncFile(m_file.handle()))
+        throw FileSystemError(u"Scrittura del file di lavoro sul disco non riuscita: "_s + qt_error_string(error), m_path, error);
+}
+
 void PartFile::close()
 {
     m_file.close();
+}
+
+int storeDurably(const RealFolder& folder, const QString& workName, const QString& targetName)
+{
+    if (const int error = folder.rename(workName, targetName))
+        return error;
+    return folder.sync();
 }
 
 void PartFile::fail(const QString& message) const

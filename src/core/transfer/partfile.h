@@ -28,6 +28,9 @@ public:
     // digest covers the whole file), and goes back to the end.
     void replay(qint64 length, const std::function<void(QByteArrayView)>& sink);
     const QString& path() const { return m_path; }
+    // Puts the bytes written so far on the disk (any thread, while no other call runs).
+    // Throws FileSystemError carrying the OS error code.
+    void sync();
     // The modification time of the file, set through the open handle.
     void setModified(const QDateTime& modified);
     void close();
@@ -41,5 +44,10 @@ private:
     QFile m_file;
     qint64 m_length = 0;
 };
+
+// Gives a complete, synced work file its final name in the folder (replacing whatever the
+// target was, a link included, without writing into it) and syncs the folder, so that the
+// name survives a power cut. 0 or the OS error code. Any thread.
+int storeDurably(const Platform::RealFolder& folder, const QString& workName, const QString& targetName);
 
 } // namespace Core::Transfer

@@ -90,4 +90,37 @@ void PartRecords::forget(const QString& phoneFolder, const QString& relativePath
         writeRecords(phoneFolder, records);
 }
 
+void PartRecords::dropAllBut(const QString& phoneFolder, const QSet<QString>& offered)
+{
+    if (!fileFacts(phoneFolder + u'/' + PART_RECORDS_FILE_NAME))
+        return;
+    Json records = readRecords(phoneFolder);
+    // Only in folders the backup covered: a backup of some kinds only (data, not WhatsApp)
+    // says nothing of the files of other folders.
+    QSet<QString> folders;
+    for (const QString& path : offered)
+        folders.insert(StorePaths::folderOf(path));
+    QStringList gone;
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        const QString relative = fromStd(it.key());
+        if (!offered.contains(relative) && folders.contains(StorePaths::folderOf(relative)))
+            gone << relative;
+    }
+    if (gone.isEmpty())
+        return;
+    for (const QString& relative : std::as_const(gone)) {
+        try {
+            const RealFolder folder = StorePaths::openStoreFolder(phoneFolder, StorePaths::folderOf(relative), false);
+            const QString name = StorePaths::workFileName(relative.section(u'/', -1));
+            if (const int error = folder.remove(name); error && fileFacts(folder.path() + u'/' + name))
+                Log::e(u"File parziale non rimosso"_s, qt_error_string(error) + u" ("_s + folder.path() + u'/' + name + u')');
+        } catch (const VellmoraError& e) {
+            Log::e(u"File parziale non rimosso"_s, e.message());
+        }
+        records.erase(toStd(relative));
+    }
+    Log::i(u"Rimossi %1 file parziali di file non più presenti sul telefono"_s.arg(gone.size()));
+    writeRecords(phoneFolder, records);
+}
+
 } // namespace Core::Transfer

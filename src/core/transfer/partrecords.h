@@ -2,9 +2,11 @@
 // What the PC knows of the kept ".part" work files of a phone folder: for each one, the
 // announced size and modification time of the file it belongs to, so that a work file
 // is continued only for that same file and never glued to the start of another one.
-// Kept in PART_RECORDS_FILE_NAME in the phone folder; written only when an upload keeps
-// its work file and when a recorded one is dropped. Event-loop thread.
+// Kept in PART_RECORDS_FILE_NAME in the phone folder; written when a large work file is
+// started (so that it resumes after a crash too), when an upload keeps its work file and
+// when a recorded one is dropped. Event-loop thread.
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -22,6 +24,10 @@ public:
                          const std::optional<QDateTime>& modified);
     // When the work file is started again or stored; writes only when there was a record.
     static void forget(const QString& phoneFolder, const QString& relativePath);
+    // After a complete backup: the recorded work files of files the phone no longer offered
+    // (their source is gone) in a folder it offered files of are removed with their
+    // records. Failures are logged.
+    static void dropAllBut(const QString& phoneFolder, const QSet<QString>& offered);
 };
 
 } // namespace Core::Transfer

@@ -8,10 +8,13 @@ namespace {
 
 StoredState checkOne(const StoredCheck& check, RealFolderMemo& folders)
 {
-    if (StorePlacement::holds(check.phoneFolder, check.relative, check.size, check.modified, folders) ||
-        (check.mayWrite && StorePaths::linkFromOtherVersion(check.target, check.size, check.modified)))
-        return StoredState{true, 0};
-    return StoredState{false, StorePlacement::resumeOffset(check.phoneFolder, check.relative, check.size, check.modified, folders)};
+    if (check.verified && StorePlacement::holds(check.phoneFolder, check.relative, check.size, check.modified, folders))
+        return StoredState{true, 0, std::nullopt};
+    StoredState state{false, StorePlacement::resumeOffset(check.phoneFolder, check.relative, check.size, check.modified, folders),
+                      std::nullopt};
+    if (check.mayWrite)
+        state.otherVersion = StorePaths::otherVersionOf(check.target, check.size, check.modified);
+    return state;
 }
 
 } // namespace

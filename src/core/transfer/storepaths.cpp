@@ -1,5 +1,6 @@
 #include "core/transfer/storepaths.h"
 
+#include "core/atomicfile.h"
 #include "core/diskfull.h"
 #include "core/errors.h"
 #include "core/filefacts.h"
@@ -90,8 +91,8 @@ bool linkOrCopyReplacing(const QString& from, const QString& target, const std::
         if (modified)
             StorePaths::setModified(work, *modified);
     }
-    std::filesystem::rename(toFsPath(work), toFsPath(target), ec);
-    if (ec) {
+    // Durably: the phone is told the file is stored as soon as this answers true.
+    if (renameDurably(work, target) != 0) {
         std::filesystem::remove(toFsPath(work), ec);
         return false;
     }
@@ -275,37 +276,63 @@ void StorePaths::setHardLinkHookForTests(std::function<bool()> hook) { hardLinkH
 
 bool StorePaths::linkFromOtherVersion(const QString& target, qint64 size, const std::optional<QDateTime>& modified)
 {
+    const auto source = otherVersionOf(target, size, modified);
+    return source && linkOtherVersion(*source, target, modified);
+}
+
+namespace {
+
+// The parts of a target inside "Backup WhatsApp": the phone folder, "Backup WhatsApp/<label>",
+// the stamp and the rest; none when the target lies elsewhere.
+struct VersionedPath {
+    QString phoneFolder;
+    QString label;
+    QString stamp;
+    QString rest;
+};
+
+std::optional<VersionedPath> versionedPathOf(const QString& target)
+{
     const QStringList segments = QDir::fromNativeSeparators(target).split(u'/');
     const qsizetype at = segments.indexOf(WHATSAPP_FOLDER);
     if (at < 1 || segments.size() - at - 1 < 3)
-        return false;
+        return std::nullopt;
+    return VersionedPath{segments.mid(0, at).join(u'/'), segments.mid(at, 2).join(u'/'), segments.at(at + 2),
+                         segments.mid(at + 3).join(u'/')};
+}
+
+} // namespace
+
+std::optional<QString> StorePaths::otherVersionOf(const QString& target, qint64 size, const std::optional<QDateTime>& modified)
+{
+    const auto parts = versionedPathOf(target);
     // Every folder read or written below the phone folder is a real one: a link planted
     // there never makes the store read or link files from elsewhere.
-    const QString phoneFolder = segments.mid(0, at).join(u'/');
-    const QString label = segments.mid(at, 2).join(u'/');
-    const QString stamp = segments.at(at + 2);
-    const QString rest = segments.mid(at + 3).join(u'/');
-    if (!isRealStoreFolder(phoneFolder, label))
-        return false;
-    const QString labelFolder = phoneFolder + u'/' + label;
+    if (!parts || !isRealStoreFolder(parts->phoneFolder, parts->label))
+        return std::nullopt;
+    const QString labelFolder = parts->phoneFolder + u'/' + parts->label;
     std::error_code ec;
-    std::optional<QString> source;
     for (std::filesystem::directory_iterator it(toFsPath(labelFolder), ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_directory(ec) || it->is_symlink(ec))
             continue;
         const QString day = QString::fromStdU16String(it->path().filename().u16string());
-        if (day == stamp)
+        if (day == parts->stamp)
             continue;
-        const QString candidate = labelFolder + u'/' + day + u'/' + rest;
-        if (isRealStoreFolder(phoneFolder, folderOf(label + u'/' + day + u'/' + rest)) &&
-            sameFile(candidate, size, modified)) {
-            source = candidate;
-            break;
-        }
+        const QString candidate = labelFolder + u'/' + day + u'/' + parts->rest;
+        if (isRealStoreFolder(parts->phoneFolder, folderOf(parts->label + u'/' + day + u'/' + parts->rest)) &&
+            sameFile(candidate, size, modified))
+            return candidate;
     }
-    if (!source || !opensStoreFolder(phoneFolder, folderOf(label + u'/' + stamp + u'/' + rest), true))
+    return std::nullopt;
+}
+
+bool StorePaths::linkOtherVersion(const QString& source, const QString& target, const std::optional<QDateTime>& modified)
+{
+    const auto parts = versionedPathOf(target);
+    if (!parts ||
+        !opensStoreFolder(parts->phoneFolder, folderOf(parts->label + u'/' + parts->stamp + u'/' + parts->rest), true))
         return false;
-    return linkOrCopyReplacing(*source, target, modified);
+    return linkOrCopyReplacing(source, target, modified);
 }
 
 } // namespace Core::Transfer

@@ -44,6 +44,11 @@ public:
     // of the same label holds the same file, puts it at the target as a hard link (a copy
     // when the file system cannot link) and answers true.
     static bool linkFromOtherVersion(const QString& target, qint64 size, const std::optional<QDateTime>& modified);
+    // Its two halves: the same file of another stamp folder (its full path), looked for
+    // without writing anything; and the link (or copy) of that file at the target, with
+    // the target's folder made when missing.
+    static std::optional<QString> otherVersionOf(const QString& target, qint64 size, const std::optional<QDateTime>& modified);
+    static bool linkOtherVersion(const QString& source, const QString& target, const std::optional<QDateTime>& modified);
 
     // The folder at relativeFolder ("/"-separated) in a phone folder, opened so that the
     // phone folder and every segment below it is a real folder, never a link or junction

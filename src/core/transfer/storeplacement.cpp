@@ -66,8 +66,12 @@ QString StorePlacement::pathIn(const QString& phoneFolder, const QString& relati
 bool StorePlacement::holds(const QString& phoneFolder, const QString& relativePath, qint64 size,
                            const std::optional<QDateTime>& modified, RealFolderMemo& folders)
 {
-    return folders.isReal(phoneFolder, StorePaths::folderOf(relativePath)) &&
-           StorePaths::sameFile(pathIn(phoneFolder, relativePath), size, modified);
+    if (!folders.isReal(phoneFolder, StorePaths::folderOf(relativePath)))
+        return false;
+    const QString path = pathIn(phoneFolder, relativePath);
+    // A complete work file beside it: the PC stopped between recording the new version's
+    // digest and renaming it into place, so the file there may be the old version.
+    return StorePaths::sameFile(path, size, modified) && !fileFacts(StorePaths::workFileFor(path));
 }
 
 qint64 StorePlacement::resumeOffset(const QString& phoneFolder, const QString& relativePath, qint64 size,

@@ -30,7 +30,8 @@ public:
     QString pathOf(const QString& relativePath) const { return pathIn(m_phoneFolder, relativePath); }
     static QString pathIn(const QString& phoneFolder, const QString& relativePath);
     // True when the store holds this file at relativePath: a regular file of that size
-    // and time, reached through real folders only (as folders tells).
+    // and time, reached through real folders only (as folders tells), with no work file
+    // of its own beside it.
     // Both read only the disk, so that they may run on a worker.
     static bool holds(const QString& phoneFolder, const QString& relativePath, qint64 size,
                       const std::optional<QDateTime>& modified, RealFolderMemo& folders);

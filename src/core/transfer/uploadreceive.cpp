@@ -6,6 +6,7 @@
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
 #include "core/log.h"
+#include "core/onworker.h"
 #include "core/translations.h"
 #include "core/transfer/backupstore.h"
 #include "core/transfer/partfile.h"
@@ -16,6 +17,7 @@
 #include "core/transfer/uploadsessions_p.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -26,6 +28,8 @@ using namespace Qt::StringLiterals;
 
 namespace Core::Transfer {
 namespace {
+
+constexpr qint64 RESUMABLE_FROM_START = 4 * 1024 * 1024;
 
 qint64 offsetQuery(const Http::HttpRequest& request)
 {
@@ -42,10 +46,19 @@ Platform::RealFolder openTargetFolder(const QString& phoneFolder, const QString&
 
 void storeWorkFile(const Platform::RealFolder& folder, const QString& workName, const QString& targetName)
 {
-    // A rename replaces whatever the target was (a link to another day included) without
-    // writing into it.
-    if (const int error = folder.rename(workName, targetName))
-        throw FileSystemError(u"Impossibile rinominare il file ricevuto"_s, folder.path() + u'/' + targetName, error);
+    if (const int error = storeDurably(folder, workName, targetName))
+        throw FileSystemError(u"Impossibile rinominare il file ricevuto: "_s + qt_error_string(error),
+                              folder.path() + u'/' + targetName, error);
+}
+
+// A failure as the log shows it: the reason, and for the file system the path.
+QString describe(const std::exception& e)
+{
+    if (const auto* fs = dynamic_cast<const FileSystemError*>(&e))
+        return fs->message().contains(fs->path()) ? fs->message() : fs->message() + u" ("_s + fs->path() + u')';
+    if (const auto* own = dynamic_cast<const VellmoraError*>(&e))
+        return own->message();
+    return QString::fromLocal8Bit(e.what());
 }
 
 } // namespace
@@ -110,7 +123,11 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
     OpenUpload open{&request};
     if (isBackup)
         m_openUploads[fingerprint].insert(&open);
-    const auto unregister = qScopeGuard([this, &open, fingerprint, target, ownsTarget] {
+    // The syncs wait on workers: the receiver may be gone when they come back.
+    const QPointer<Receiver> alive(&m_receiver);
+    const auto unregister = qScopeGuard([this, alive, &open, fingerprint, target, ownsTarget] {
+        if (!alive)
+            return;
         if (ownsTarget)
             m_reservedNames.remove(target);
         auto it = m_openUploads.find(fingerprint);
@@ -132,13 +149,22 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
         if (StorePaths::isLink(target))
             throw FileSystemError(u"La destinazione è un collegamento: rifiutata"_s, target);
         const qint64 resumeAt = requestedOffset > 0 && requestedOffset == pending.offset ? requestedOffset : 0;
-        // A new work file belongs to this file alone; a kept one keeps its record.
-        if (isBackup && resumeAt == 0)
-            PartRecords::forget(pending.phoneFolder, pending.relative);
+        // A new work file belongs to this file alone; a kept one keeps its record. A large
+        // one is recorded from its start, so that it resumes after any stop of the PC (a
+        // crash, a power cut), not only after a clean failure; a small one is cheaper to
+        // send again than to record.
+        if (isBackup && resumeAt == 0) {
+            if (pending.size >= RESUMABLE_FROM_START)
+                PartRecords::remember(pending.phoneFolder, pending.relative, pending.size, pending.modified);
+            else
+                PartRecords::forget(pending.phoneFolder, pending.relative);
+        }
         PartFile part(*folder, workName, resumeAt);
         workKept = isBackup;
+        // Every backup file is digested as it arrives: its index entry carries the digest,
+        // and only a file with one counts as stored at the next offer.
         std::optional<StreamDigest> digest;
-        if (verified) {
+        if (isBackup) {
             digest.emplace();
             part.replay(resumeAt, [&digest](QByteArrayView bytes) { digest->add(bytes); });
         }
@@ -175,26 +201,42 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
             throw VellmoraError(u"ricevuti %1 byte su %2"_s.arg(part.length()).arg(pending.size));
         if (pending.modified)
             part.setModified(*pending.modified);
+        // On the disk before anybody is told it arrived; the sync waits for the disk, so
+        // it runs on a worker while the loop serves other uploads.
+        const auto syncPart = [&part] { part.sync(); }; // named: GCC 12 and lambdas inside co_await
+        co_await Core::onWorker(syncPart);
+        if (!alive)
+            co_return;
         part.close();
         workKept = false;
-        if (digest) {
+        if (verified) {
             arrivedDigest = digest->hex();
+        } else if (isBackup) {
+            co_await storeWithDigest(*session, pending, digest->hex());
+            if (!alive)
+                co_return;
+            PartRecords::forget(pending.phoneFolder, pending.relative);
         } else {
-            storeWorkFile(*folder, workName, targetName);
-            if (isBackup && resumeAt > 0)
-                PartRecords::forget(pending.phoneFolder, pending.relative);
+            const auto store = [folder, workName, targetName] { storeWorkFile(*folder, workName, targetName); };
+            co_await Core::onWorker(store);
+            if (!alive)
+                co_return;
         }
     } catch (const std::exception& e) {
-        const auto* own = dynamic_cast<const VellmoraError*>(&e);
-        failure = own ? own->message() : QString::fromLocal8Bit(e.what());
+        failure = describe(e);
         diskFull = StorePaths::isDiskFull(e);
     }
 
     if (!failure.isEmpty()) {
         Log::e(u"Ricezione di "_s + pending.fileName + u" interrotta"_s, failure);
         session->keptFolder.reset();
-        if (!request.bodyComplete())
+        if (!request.bodyComplete()) {
             response.setClose();
+            // The phone went away mid-file (a crash, a stop, the network): its run is no
+            // longer under way, and a new run of the phone may start at once.
+            if (isBackup)
+                m_runOwners.remove(fingerprint);
+        }
         if (activity)
             activity->bytesReceived -= counted;
         if (workKept)

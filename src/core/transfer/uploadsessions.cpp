@@ -10,6 +10,7 @@
 #include "core/translations.h"
 #include "core/transfer/backupstore.h"
 #include "core/transfer/indexdigest.h"
+#include "core/transfer/partrecords.h"
 #include "core/transfer/prepareuploadbody.h"
 #include "core/transfer/receiver.h"
 #include "core/transfer/storepaths.h"
@@ -172,7 +173,28 @@ QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::Ht
     if (session->isBackup) {
         if (stoppedByPc(info.fingerprint))
             throw UserError(409, refused);
+        // Two runs of one phone at once would write the same work files: the second waits.
+        if (refusesRun(info.fingerprint, jsonString(body.extension, "run"))) {
+            Log::i(u"Backup da "_s + info.alias + u" rifiutato: un altro backup dello stesso telefono è in corso"_s);
+            const QString busy = tr(u"Un altro backup di questo telefono è già in corso sul PC. Riprova quando è finito."_s);
+            Receiver::json(response, 409, Json{{"message", toStd(busy)}, {"vellmoraMessage", toStd(busy)}, {"vellmoraBusy", true}});
+            co_return;
+        }
+    }
+    // A batch being looked at counts as the phone's run under way until it is answered.
+    const QString preparing = session->isBackup ? info.fingerprint : QString();
+    if (!preparing.isEmpty())
+        ++m_preparing[preparing];
+    const auto prepared = qScopeGuard([this, alive, preparing] {
+        if (!alive || preparing.isEmpty())
+            return;
+        if (--m_preparing[preparing] <= 0)
+            m_preparing.remove(preparing);
+    });
+    if (session->isBackup) {
         offered.phoneFolder = co_await phoneFolderFor(session->folderAlias);
+        if (!continuesActivity(info.fingerprint))
+            m_offered.remove(info.fingerprint);
         offered.index = co_await BackupIndex::load(offered.phoneFolder);
         if (!alive)
             co_return;
@@ -183,6 +205,12 @@ QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::Ht
         offered.checks.reserve(body.files.size());
     for (OfferedFile& file : body.files)
         offer(*session, offered, std::move(file));
+    if (session->isBackup) {
+        Offered& seen = m_offered[info.fingerprint];
+        seen.phoneFolder = offered.phoneFolder;
+        for (const auto& [fileId, pending] : offered.wanted)
+            seen.paths.insert(pending.relative);
+    }
     if (!offered.checks.empty()) {
         co_await checkStore(offered);
         if (!alive)
@@ -254,7 +282,8 @@ void UploadSessions::offer(const Session& session, Offer& offer, OfferedFile fil
             IndexDigest::keepDigest(entry, update);
             offer.updates.emplace_back(relative, std::move(update));
         }
-        offer.checks.push_back(StoredCheck{offer.phoneFolder, relative, pending.file, pending.size, pending.modified, true});
+        offer.checks.push_back(StoredCheck{offer.phoneFolder, relative, pending.file, pending.size, pending.modified, true,
+                                           IndexDigest::vouchesFor(entry, pending.size, pending.modified)});
     }
     offer.wanted.emplace_back(std::move(file.id), std::move(pending));
 }
@@ -280,7 +309,10 @@ QCoro::Task<> UploadSessions::checkStore(Offer& offer)
         }
     });
     auto checking = QtConcurrent::run(&m_storeWork, [checks = offer.checks] { return checkStored(checks); });
-    const std::vector<StoredState> states = co_await checking;
+    std::vector<StoredState> states = co_await checking;
+    if (!alive)
+        co_return;
+    co_await linkOtherVersions(offer, states);
     if (!alive)
         co_return;
     std::vector<std::pair<QString, PendingFile>> wanted;
@@ -294,6 +326,81 @@ QCoro::Task<> UploadSessions::checkStore(Offer& offer)
         wanted.push_back(std::move(offer.wanted[i]));
     }
     offer.wanted = std::move(wanted);
+}
+
+// WhatsApp files found unchanged in another backup day become links to that day's file,
+// but only to a file the index holds a digest for; the new day's entry gets that digest,
+// so the link is as verified as its source.
+QCoro::Task<> UploadSessions::linkOtherVersions(Offer& offer, std::vector<StoredState>& states)
+{
+    struct Link {
+        std::size_t at;
+        QString source;
+        QByteArray digest;
+    };
+    std::vector<Link> links;
+    const QString prefix = QDir::fromNativeSeparators(offer.phoneFolder) + u'/';
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        if (!states[i].otherVersion || !states[i].otherVersion->startsWith(prefix))
+            continue;
+        const StoredCheck& check = offer.checks[i];
+        const Json* source = offer.index->find(states[i].otherVersion->mid(prefix.size()));
+        if (IndexDigest::vouchesFor(source, check.size, check.modified))
+            links.push_back(Link{i, *states[i].otherVersion, *IndexDigest::of(*source)});
+    }
+    if (links.empty())
+        co_return;
+    const QPointer<Receiver> alive(&m_receiver);
+    std::vector<std::pair<QString, StoredCheck>> jobs;
+    for (const Link& link : links)
+        jobs.emplace_back(link.source, offer.checks[link.at]);
+    auto linking = QtConcurrent::run(&m_storeWork, [jobs] {
+        std::vector<bool> done;
+        for (const auto& [source, check] : jobs)
+            done.push_back(StorePaths::linkOtherVersion(source, check.target, check.modified));
+        return done;
+    });
+    const std::vector<bool> done = co_await linking;
+    if (!alive)
+        co_return;
+    for (std::size_t k = 0; k < links.size(); ++k) {
+        if (!done[k])
+            continue;
+        const StoredCheck& check = offer.checks[links[k].at];
+        states[links[k].at].present = true;
+        // Built on this offer's own update of the entry when there is one (its original path).
+        const auto own = std::find_if(offer.updates.rbegin(), offer.updates.rend(),
+                                      [&check](const BackupIndex::Entry& e) { return e.first == check.relative; });
+        const Json* base = own != offer.updates.rend() ? &own->second : offer.index->find(check.relative);
+        Json entry = IndexDigest::withDigest(base, check.size, check.modified, links[k].digest);
+        offer.updates.emplace_back(check.relative, std::move(entry));
+    }
+}
+
+bool UploadSessions::refusesRun(const QString& fingerprint, const QString& run)
+{
+    if (run.isEmpty())
+        return false; // a client that does not name its runs is never refused
+    const QString owner = m_runOwners.value(fingerprint);
+    if (!owner.isEmpty() && owner != run) {
+        // The other run is under way while it uploads, or while it has files still to send
+        // and was heard from lately; one that sent everything, or went silent, is over.
+        const auto lastUse = m_lastUse.constFind(fingerprint);
+        const bool recent = lastUse != m_lastUse.constEnd() && std::chrono::steady_clock::now() - *lastUse < RUN_SILENCE_LIMIT;
+        const bool pending = m_preparing.value(fingerprint) > 0 ||
+                             std::any_of(m_sessions.cbegin(), m_sessions.cend(), [&fingerprint](const auto& session) {
+                                 return session->isBackup && session->info.fingerprint == fingerprint &&
+                                        !session->files.isEmpty();
+                             });
+        if (m_openUploads.contains(fingerprint) || (pending && recent))
+            return true;
+        // The other run is gone (the phone crashed or lost the network): its sessions go
+        // with it, so that none of its late requests touches the new run's files.
+        removeBackupSessionsOf(fingerprint);
+    }
+    m_runOwners.insert(fingerprint, run);
+    touch(fingerprint); // a run that prepares at the same moment sees this one at once
+    return false;
 }
 
 void UploadSessions::addSession(std::shared_ptr<Session> session)
@@ -341,6 +448,13 @@ void UploadSessions::dropIdleSessions()
         m_sessions.squeeze();
         m_lastUse.clear();
     }
+}
+
+bool UploadSessions::continuesActivity(const QString& fingerprint) const
+{
+    const auto activity = m_activities.value(fingerprint);
+    return activity && activity->updated.secsTo(m_clock()) / 60 < ACTIVITY_IDLE_LIMIT.count() &&
+           activity->state == BackupState::Running;
 }
 
 void UploadSessions::bookActivity(const Session& session, qint64 skipped)
@@ -396,8 +510,14 @@ QCoro::Task<> UploadSessions::cancel(Http::HttpRequest& request, Http::HttpRespo
     if (session && session->isBackup) {
         const QString& fingerprint = session->info.fingerprint;
         removeBackupSessionsOf(fingerprint);
+        m_runOwners.remove(fingerprint);
+        const bool done = request.queryValue(u"vellmora"_s) == u"done"_s;
+        const Offered offered = m_offered.take(fingerprint);
+        // Every file of the phone was offered in this backup: a recorded work file of a
+        // file it did not offer belongs to a file that is gone, and would stay for good.
+        if (done && !offered.phoneFolder.isEmpty())
+            PartRecords::dropAllBut(offered.phoneFolder, offered.paths);
         if (const auto activity = m_activities.value(fingerprint)) {
-            const bool done = request.queryValue(u"vellmora"_s) == u"done"_s;
             activity->state = done ? BackupState::Done : BackupState::Interrupted;
             activity->speed = 0;
             activity->updated = m_clock();

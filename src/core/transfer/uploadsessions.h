@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Core::Http {
 class HttpRequest;
@@ -34,6 +35,7 @@ namespace Core::Transfer {
 
 class Receiver;
 struct OfferedFile;
+struct StoredState;
 
 class UploadSessions {
 public:
@@ -69,6 +71,9 @@ public:
     static constexpr std::chrono::seconds STOP_REFUSAL{90};
     static constexpr std::chrono::minutes SESSION_IDLE_LIMIT{10};
     static constexpr std::chrono::minutes ACTIVITY_IDLE_LIMIT{2};
+    // A backup run of a phone (its "run" id) that sent nothing for this long while no upload
+    // of it is in flight is taken to be gone: another run of the phone may then start.
+    static constexpr std::chrono::seconds RUN_SILENCE_LIMIT{15};
     static constexpr std::chrono::milliseconds PROGRESS_INTERVAL{300};
 
 private:
@@ -80,12 +85,19 @@ private:
     QCoro::Task<QString> phoneFolderFor(QString alias);
     void offer(const Session& session, Offer& offer, OfferedFile file);
     QCoro::Task<> checkStore(Offer& offer);
+    QCoro::Task<> storeWithDigest(Session& session, PendingFile pending, QByteArray digest);
+    // True when another run of this phone's backup is under way; else `run` becomes the
+    // phone's run.
+    bool refusesRun(const QString& fingerprint, const QString& run);
+    QCoro::Task<> linkOtherVersions(Offer& offer, std::vector<StoredState>& states);
     // 507 before any byte moves when the wanted files do not fit on the backup disk.
     void refuseUnfitting(const Offer& offer, const QString& alias) const;
     // The client's confirmation of a verified upload: stores the work file when its digest
     // matches, else drops it and leaves the file open for a new upload from 0.
     QCoro::Task<> confirm(Http::HttpResponse& response, std::shared_ptr<Session> session,
                           QString fileId, QByteArray clientDigest);
+    // True when a backup session of the phone now joins its running activity.
+    bool continuesActivity(const QString& fingerprint) const;
     void bookActivity(const Session& session, qint64 skipped);
     void notify(const BackupActivity& activity) const;
     // A stored file's notice: at most one per PROGRESS_INTERVAL, so that thousands of small
@@ -112,6 +124,15 @@ private:
     QHash<QString, QSet<OpenUpload*>> m_openUploads;
     QSet<QString> m_reservedNames; // targets written by uploads or store checks in flight
     QHash<QString, std::chrono::steady_clock::time_point> m_lastUse; // per phone fingerprint
+    QHash<QString, QString> m_runOwners; // phone fingerprint -> the run id whose backup is under way
+    QHash<QString, int> m_preparing;     // phone fingerprint -> backup prepare-uploads in progress
+    // Per phone fingerprint, the stored paths offered in its backup under way, so that its
+    // complete end can drop the work files of files the phone no longer has.
+    struct Offered {
+        QString phoneFolder;
+        QSet<QString> paths;
+    };
+    QHash<QString, Offered> m_offered;
     std::chrono::milliseconds m_idleLimit = SESSION_IDLE_LIMIT;
     QTimer m_idleSweep;
     QTimer m_noticePause;       // runs for PROGRESS_INTERVAL after each stored file's notice

@@ -8,8 +8,10 @@
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
 #include "core/log.h"
+#include "core/onworker.h"
 #include "core/translations.h"
 #include "core/transfer/indexdigest.h"
+#include "core/transfer/partfile.h"
 #include "core/transfer/partrecords.h"
 #include "core/transfer/receiver.h"
 #include "core/transfer/storepaths.h"
@@ -38,6 +40,41 @@ void UploadSessions::refuseUnfitting(const Offer& offer, const QString& alias) c
     throw UserError(507, tr(u"Il disco dei backup sul PC è pieno. Libera spazio o scegli un altro disco nelle Impostazioni di Vellmora+ sul PC."_s));
 }
 
+// Stores a complete, synced work file with its digest. The digest is on the disk before
+// the file takes its name: a PC that stops in between leaves the complete work file beside
+// the old state, which no offer trusts, never a stored file without its digest. Throws
+// FileSystemError; the index is put back when the rename fails.
+QCoro::Task<> UploadSessions::storeWithDigest(Session& session, PendingFile pending, QByteArray digest)
+{
+    const QPointer<Receiver> alive(&m_receiver);
+    const auto folder = storeFolderOf(session, pending, false);
+    const QString targetName = QFileInfo(pending.file).fileName();
+    const QString workName = StorePaths::workFileName(targetName);
+    const auto index = co_await BackupIndex::load(pending.phoneFolder);
+    if (!alive)
+        co_return;
+    const Json* current = index->find(pending.relative);
+    const std::optional<Json> previous = current ? std::optional<Json>(*current) : std::nullopt;
+    BackupIndex::Updates updates;
+    updates.emplace_back(pending.relative, IndexDigest::withDigest(current, pending.size, pending.modified, digest));
+    const bool recorded = co_await BackupIndex::mergeDurably(pending.phoneFolder, std::move(updates));
+    if (!alive)
+        co_return;
+    if (!recorded)
+        throw FileSystemError(u"Indice del backup non aggiornato"_s, BackupIndex::indexFilePath(pending.phoneFolder));
+    // Named locals: GCC 12 mishandles lambdas and braced lists inside co_await.
+    const auto store = [folder, workName, targetName] { return storeDurably(*folder, workName, targetName); };
+    const int error = co_await Core::onWorker(store);
+    if (!alive || !error)
+        co_return;
+    if (previous) {
+        BackupIndex::Updates back;
+        back.emplace_back(pending.relative, *previous);
+        co_await BackupIndex::merge(pending.phoneFolder, std::move(back));
+    }
+    throw FileSystemError(u"Impossibile rinominare il file ricevuto: "_s + qt_error_string(error), pending.file, error);
+}
+
 QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
                                       std::shared_ptr<Session> session, QString fileId, QByteArray clientDigest)
 {
@@ -54,6 +91,7 @@ QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
     const QString targetName = QFileInfo(pending.file).fileName();
     const QString workName = StorePaths::workFileName(targetName);
     const bool same = clientDigest.toLower() == pending.arrivedDigest;
+    const QPointer<Receiver> alive(&m_receiver);
     QString failure;
     try {
         const auto folder = storeFolderOf(*session, pending, false);
@@ -61,9 +99,13 @@ QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
             folder->remove(workName);
         } else if (m_reservedNames.contains(pending.file)) {
             throw FileSystemError(u"Il file è già in ricezione"_s, pending.file);
-        } else if (const int error = folder->rename(workName, targetName)) {
-            throw FileSystemError(u"Impossibile rinominare il file ricevuto"_s, pending.file, error);
+        } else {
+            co_await storeWithDigest(*session, pending, pending.arrivedDigest);
+            if (!alive)
+                co_return;
         }
+    } catch (const FileSystemError& e) {
+        failure = e.message() + u" ("_s + e.path() + u')';
     } catch (const VellmoraError& e) {
         failure = e.message();
     }
@@ -85,6 +127,7 @@ QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
         co_return;
     }
 
+    // Answered only now: file, name and digest are on the disk.
     finishFile(*session, fileId);
     if (activity) {
         activity->filesSaved += 1;
@@ -93,18 +136,6 @@ QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
         activity->currentFile = pending.fileName;
         noticeFileStored(*activity);
     }
-    // The digest joins the file's index entry; a failed write is logged by the index.
-    const QPointer<Receiver> alive(&m_receiver);
-    const auto index = co_await BackupIndex::load(pending.phoneFolder);
-    if (!alive)
-        co_return;
-    BackupIndex::Updates updates;
-    updates.emplace_back(pending.relative,
-                         IndexDigest::withDigest(index->find(pending.relative), pending.size, pending.modified,
-                                                 pending.arrivedDigest));
-    co_await BackupIndex::merge(pending.phoneFolder, std::move(updates));
-    if (!alive)
-        co_return;
     response.setHeader(Verify::ANSWER_HEADER, pending.arrivedDigest);
     Receiver::json(response, 200, Json::object());
 }

@@ -1,5 +1,6 @@
 #include "pc/qvchat/qvchatwriter.h"
 
+#include "core/atomicfile.h"
 #include "core/errors.h"
 #include "core/translations.h"
 #include "pc/qvchat/qvchatcrypto.h"
@@ -89,12 +90,10 @@ void writeMedia(EntryWriter& out, const QvchatMedia& m, qint64 size, qint64& don
 
 void replaceWith(const QString& part, const QString& outFile)
 {
-    // rename() replaces an existing file in one step, so an earlier export of the same
-    // name stays whole until the new one takes its place.
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(part.toStdU16String()), std::filesystem::path(outFile.toStdU16String()), ec);
-    if (ec)
-        throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, outFile), outFile, ec.value());
+    // The rename replaces an existing file in one step, so an earlier export of the same
+    // name stays whole until the new one takes its place, also across a power cut.
+    if (const int error = Core::renameDurably(part, outFile))
+        throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, outFile), outFile, error);
 }
 
 } // namespace

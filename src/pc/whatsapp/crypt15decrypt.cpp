@@ -4,9 +4,13 @@
 #include "pc/whatsapp/crypt15internal.h"
 
 #include "core/compress/zlibinflater.h"
+#include "core/diskfull.h"
+#include "core/errors.h"
 #include "core/translations.h"
 
 #include <QFileDevice>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -23,10 +27,16 @@ QString nameOf(const QIODevice& device)
 }
 
 // Qt leaves the error text empty or generic for some failures: then the step's own words serve.
+// The OS code goes with it, so that a full disk can be told apart; Qt reports ENOSPC as a
+// resource error, also when errno is no longer at hand.
 [[noreturn]] void failIo(const QIODevice& device, const QString& step)
 {
     const QString reason = device.errorString();
-    throw Core::FileSystemError(reason.isEmpty() || reason == u"Unknown error"_s ? step : reason, nameOf(device));
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    int code = Core::lastOsError();
+    if (file && file->error() == QFileDevice::ResourceError && !Core::isDiskFullCode(code))
+        code = ENOSPC;
+    throw Core::FileSystemError(reason.isEmpty() || reason == u"Unknown error"_s ? step : reason, nameOf(device), code);
 }
 
 void readExactly(QIODevice& input, char* data, qint64 size)
@@ -65,6 +75,7 @@ void _ByteSink::restart()
 
 void _ByteSink::add(const char* data, std::size_t size)
 {
+    Core::clearLastOsError();
     if (m_device->write(data, static_cast<qint64>(size)) != static_cast<qint64>(size))
         failIo(*m_device, u"write error"_s);
 }

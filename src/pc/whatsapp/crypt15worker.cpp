@@ -4,9 +4,13 @@
 #include "pc/whatsapp/crypt15.h"
 #include "pc/whatsapp/crypt15internal.h"
 
+#include "core/diskfull.h"
+#include "core/errors.h"
 #include "core/privatefiles.h"
 #include "core/translations.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QObject>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
@@ -76,6 +80,11 @@ QString _decryptEntry(const std::shared_ptr<_Channel>& channel, const QString& i
         return e.message();
     } catch (const _Abandoned&) {
         return {};
+    } catch (const Core::FileSystemError& e) {
+        if (Core::isDiskFullCode(e.osError()))
+            return Core::tr(u"Il disco di {a} è pieno: libera spazio su quel disco e riprova."_s,
+                            QDir::toNativeSeparators(QFileInfo(e.path()).absolutePath()));
+        return Core::tr(u"Non riesco ad aprire questo backup ({a})."_s, e.message());
     } catch (const Core::VellmoraError& e) {
         return Core::tr(u"Non riesco ad aprire questo backup ({a})."_s, e.message());
     } catch (const std::exception& e) {

@@ -178,12 +178,24 @@ TEST_F(BackupIndexTest, OverlappingMergesOfOneFolderKeepTheFileInStep)
         EXPECT_EQ((*reread->find(u"f%1"_s.arg(i)))["s"], 700 + i);
 }
 
-TEST_F(BackupIndexTest, AFailedWriteIsLoggedAndTheMemoryKeepsTheChange)
+// A failing disk: what could not be written is not kept in memory either, so that no later
+// offer or store check trusts a line the file does not hold.
+TEST_F(BackupIndexTest, AFailedWriteIsLoggedAndTheMemoryFollowsTheFile)
 {
+    TestSupport::writeFile(indexFile(), "{\"f\":\"old\",\"s\":1}\n");
+    ASSERT_EQ(load()->size(), 1);
+    QFile::remove(indexFile());
     QDir().mkpath(indexFile());  // a folder where the file should be: appends fail
-    merge({{u"a"_s, sized(1)}});
+    EXPECT_FALSE(QCoro::waitFor(BackupIndex::mergeDurably(phone(), {{u"a"_s, sized(1)}, {u"old"_s, sized(2)}})));
     EXPECT_EQ(load()->size(), 1);
-    EXPECT_EQ(load()->lineCount(), 0);
+    EXPECT_EQ(load()->find(u"a"_s), nullptr);
+    EXPECT_EQ(Core::jsonInt(*load()->find(u"old"_s), "s"), 1);
+    EXPECT_EQ(load()->lineCount(), 1);
+
+    // The disk is back: the same update is written, and durably.
+    QDir().rmdir(indexFile());
+    EXPECT_TRUE(QCoro::waitFor(BackupIndex::mergeDurably(phone(), {{u"a"_s, sized(1)}})));
+    EXPECT_EQ(fileLines(), QList<QByteArray>{R"({"f":"a","p":"/storage/emulated/0/x","s":1})"});
 }
 
 TEST_F(BackupIndexTest, AnAppendAfterACutShortLineStartsOnALineOfItsOwn)

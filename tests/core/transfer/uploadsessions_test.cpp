@@ -1,6 +1,7 @@
 #include "core/transfer/uploadsessions.h"
 
 #include "core/http/httplimits.h"
+#include "core/transfer/backupindex.h"
 #include "core/transfer/partrecords.h"
 #include "core/transfer/prepareuploadbody.h"
 #include "core/transfer/storepaths.h"
@@ -10,6 +11,7 @@
 #include "tests/support/rawtlsclient.h"
 #include "tests/support/testsupport.h"
 
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -154,6 +156,14 @@ protected:
                 out.insert(text(f, "stored"), text(f, "original"));
         return out;
     }
+    // The index line of a stored file verified as this version (size, time and a digest),
+    // as a verified upload leaves it: only such a file counts as stored.
+    void vouch(const QString& relative, qint64 size, const QString& modified = MODIFIED)
+    {
+        Core::Transfer::BackupIndex::Updates updates;
+        updates.emplace_back(relative, Json{{"s", size}, {"m", Core::toStd(modified)}, {"xxh3", "0123456789abcdef0123456789abcdef"}});
+        QCoro::waitFor(Core::Transfer::BackupIndex::merge(phoneFolder(), std::move(updates)));
+    }
     // Prepares and uploads every offered file of one batch; the upload statuses by file id.
     QHash<QString, int> sendBatch(const QByteArray& body, const QHash<QString, QByteArray>& contents)
     {
@@ -176,8 +186,11 @@ TEST_F(UploadSessionsTest, StoredFilesAreSkippedAndPartFilesResumed)
 {
     writeFile(phoneFolder() + u"/DCIM/a.jpg"_s, bytes(10));
     writeFile(phoneFolder() + u"/DCIM/b.jpg"_s, bytes(20));
+    // The disk's time may be rounded (FAT keeps even seconds); the index holds the phone's.
     StorePaths::setModified(phoneFolder() + u"/DCIM/a.jpg"_s, MODIFIED_TIME.addSecs(2));
     StorePaths::setModified(phoneFolder() + u"/DCIM/b.jpg"_s, MODIFIED_TIME.addSecs(-2));
+    vouch(u"DCIM/a.jpg"_s, 10);
+    vouch(u"DCIM/b.jpg"_s, 20);
     writeFile(phoneFolder() + u"/DCIM/c.jpg.part"_s, bytes(1000));
     writeFile(phoneFolder() + u"/DCIM/d.jpg.part"_s, bytes(5000));
     Core::Transfer::PartRecords::remember(phoneFolder(), u"DCIM/c.jpg"_s, 5000, MODIFIED_TIME);
@@ -208,6 +221,40 @@ TEST_F(UploadSessionsTest, StoredFilesAreSkippedAndPartFilesResumed)
     EXPECT_EQ(m_receiver->uploads().sessionCount(), 0) << "a session ends with its last file";
     EXPECT_EQ(activity()->filesSaved, 2);
     EXPECT_EQ(activity()->bytesSaved, 10000);
+}
+
+// Size and time are no proof on their own: a power cut can leave a file of the right size
+// and time full of zeros, and a rewrite within the time tolerance keeps both.
+TEST_F(UploadSessionsTest, OnlyAFileTheIndexVouchesForCountsAsStored)
+{
+    const struct {
+        const char* name;
+        bool vouched;
+        QString vouchedTime;  // the phone's time the digest was taken for
+        bool workFileBeside;  // the PC stopped between the digest and the rename
+        bool present;
+    } cases[] = {
+        {"vouched.jpg", true, MODIFIED, false, true},
+        {"no-digest.jpg", false, MODIFIED, false, false},
+        {"time-shifted.jpg", true, u"2025-03-04T20:07:01.000Z"_s, false, false},
+        {"renamed-not.jpg", true, MODIFIED, true, false},
+    };
+    Json files = Json::object();
+    for (const auto& c : cases) {
+        const QString rel = u"DCIM/"_s + QString::fromLatin1(c.name);
+        writeFile(phoneFolder() + u'/' + rel, bytes(10));
+        StorePaths::setModified(phoneFolder() + u'/' + rel, MODIFIED_TIME);
+        if (c.vouched)
+            vouch(rel, 10, c.vouchedTime);
+        if (c.workFileBeside)
+            writeFile(phoneFolder() + u'/' + rel + u".part"_s, bytes(10, 'n'));
+        files[c.name] = file(rel, 10, MODIFIED);
+    }
+    const Json answer = json(prepare(files));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(!answer["files"].contains(c.name), c.present) << answer.dump();
+    }
 }
 
 TEST_F(UploadSessionsTest, OriginalPathsGoToTheIndexAndRemovedDuplicatesAreNotRequested)
@@ -333,11 +380,16 @@ TEST_F(UploadSessionsTest, IdenticalWhatsAppFileOfAnotherDayIsLinkedNotRequested
     const QString older = phoneFolder() + u"/Backup WhatsApp/WhatsApp/2025-03-04 21.07/Databases/msgstore.db.crypt15"_s;
     writeFile(older, bytes(64));
     StorePaths::setModified(older, MODIFIED_TIME);
+    vouch(u"Backup WhatsApp/WhatsApp/2025-03-04 21.07/Databases/msgstore.db.crypt15"_s, 64, u"2025-03-04T20:07:01.000Z"_s);
     const auto r = prepare({{"db", file(u"Backup WhatsApp/WhatsApp/2025-03-05 21.07/Databases/msgstore.db.crypt15"_s, 64,
                                         u"2025-03-04T20:07:01Z"_s)}});
     EXPECT_EQ(json(r)["files"].size(), 0u) << r.body.toStdString();
     const QString newer = phoneFolder() + u"/Backup WhatsApp/WhatsApp/2025-03-05 21.07/Databases/msgstore.db.crypt15"_s;
     EXPECT_EQ(inodeOf(newer), inodeOf(older));
+    // The link is as verified as its source: the new day's entry carries its digest.
+    EXPECT_TRUE(readFile(phoneFolder() + u"/.vellmora-indice.jsonl"_s)
+                    .contains(R"({"f":"Backup WhatsApp/WhatsApp/2025-03-05 21.07/Databases/msgstore.db.crypt15","s":64,)"
+                              R"("m":"2025-03-04T20:07:01.000Z","xxh3":"0123456789abcdef0123456789abcdef"})"));
 
     // A changed file of the new day replaces the link instead of writing into the old day.
     writeFile(older + u".x"_s, {});
@@ -735,6 +787,7 @@ TEST_F(UploadSessionsTest, TheLoopAnswersWhileAPrepareUploadChecksAndCopies)
         ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.resize(c.whatsAppSize));
         file.close();
         StorePaths::setModified(older, MODIFIED_TIME);
+        vouch(u"Backup WhatsApp/WhatsApp/2025-03-04 21.07/"_s + name, c.whatsAppSize);
         const QByteArray whatsApp = R"("w":{"fileName":"Backup WhatsApp/WhatsApp/2025-03-05 21.07/)" + name.toUtf8() +
                                     R"(","size":)" + QByteArray::number(c.whatsAppSize) +
                                     R"(,"metadata":{"modified":"2025-03-04T20:07:00.000Z"}})";

@@ -157,7 +157,10 @@ TEST_F(UploadVerifyTest, AClientThatDoesNotAskIsServedAsBefore)
     EXPECT_EQ(r.status, 200);
     EXPECT_FALSE(r.headers.contains("x-vellmora-xxh3"));
     EXPECT_EQ(readFile(phoneFolder() + u"/DCIM/d.jpg"_s), body);
-    EXPECT_EQ(indexDigest(u"DCIM/d.jpg"_s), std::nullopt);
+    // The PC's own digest of what it stored goes with the entry: the file counts as stored
+    // at the next offer, as a verified one does.
+    EXPECT_EQ(indexDigest(u"DCIM/d.jpg"_s), xxh3(body));
+    EXPECT_TRUE(json(prepare({{"f", file(u"DCIM/d.jpg"_s, body.size(), MODIFIED, u"/storage/emulated/0/DCIM/d.jpg"_s)}}))["files"].empty());
     // A confirmation without a verified arrival is refused.
     const Prepared q = prepareOne(u"DCIM/e.jpg"_s, 10);
     EXPECT_EQ(confirm(q, xxh3("0123456789")).status, 400);

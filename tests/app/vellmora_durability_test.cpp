@@ -1,0 +1,220 @@
+// What a phone is told is stored stays stored, through the real programs: a PC killed in
+// the middle of a file resumes it, a power cut right after "Backup completato" loses no
+// file (on a loop-mounted ext4 image shut down as by a power cut: root only), a file
+// rewritten with other bytes of the same size and nearly the same time is sent again, and
+// two runs of one phone at once do not share the PC; a pairing survives a power cut too.
+#include "tests/app/phonebackupfixture.h"
+
+#include <QProcess>
+#include <QThread>
+
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using namespace PhoneBackupFixture;
+
+namespace {
+
+// The PC's other files of the "data" kind in the fixture (a.jpg, p.png, notes.txt and the
+// WhatsApp media image), which may still be on their way when the PC goes.
+constexpr qint64 OTHER_FILES_BYTES = 120000 + 3000 + 7 + 4000;
+
+TEST_F(VellmoraPhone, APcKilledMidFileResumesItFromItsPartFile)
+{
+    pair();
+    const QByteArray big = bigFile();
+    QProcess backup;
+    startPhone(backup, support(), {u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_TRUE(partHolds(8 * 1024 * 1024));
+    m_pc.kill(); // no clean failure path runs: only what the PC kept from the start counts
+    m_pc.waitForFinished(10000);
+    ASSERT_TRUE(ended(backup));
+    const qint64 held = QFileInfo(bigPart()).size();
+    ASSERT_GT(held, 8 * 1024 * 1024);
+
+    startPc();
+    const PhoneRun again = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_EQ(again.code, 0) << again.out.toStdString();
+    EXPECT_EQ(readFile(phoneFolder() + u"/Movies/big.mp4"_s), big);
+    EXPECT_FALSE(QFileInfo::exists(bigPart()));
+    EXPECT_LE(lastPlannedBytes(), big.size() - held + OTHER_FILES_BYTES) << phoneLog().toStdString();
+}
+
+TEST_F(VellmoraPhone, AFileRewrittenWithTheSameSizeAndNearlyTheSameTimeIsSentAgain)
+{
+    pair();
+    const PhoneRun first = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_EQ(first.code, 0) << first.out.toStdString();
+    const QString picture = storage() + u"/Pictures/p.png"_s;
+    const QDateTime before = QFileInfo(picture).lastModified();
+    ASSERT_EQ(readFile(phoneFolder() + u"/Pictures/p.png"_s), pattern(3000, 'p'));
+
+    // Other bytes, the same size, a second later: what an editor saving twice leaves.
+    writeFile(picture, pattern(3000, 'P'));
+    touch(picture, before.addSecs(1));
+    const PhoneRun second = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_EQ(second.code, 0) << second.out.toStdString();
+    EXPECT_TRUE(second.out.contains(u"Backup completato: 1 file copiati"_s)) << second.out.toStdString();
+    EXPECT_EQ(readFile(phoneFolder() + u"/Pictures/p.png"_s), pattern(3000, 'P'));
+
+    // Unchanged now: not sent a third time.
+    const PhoneRun third = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_EQ(third.code, 0) << third.out.toStdString();
+    EXPECT_TRUE(third.out.contains(u"Backup completato: 0 file copiati"_s)) << third.out.toStdString();
+}
+
+TEST_F(VellmoraPhone, ASecondRunOfTheSamePhoneWaitsForTheFirstOnThePc)
+{
+    pair();
+    const QByteArray big = bigFile();
+    // The same phone (certificate, key and pairing) started twice from two support folders,
+    // as two copies of the phone's program would be.
+    const QString twin = m_dir.path() + u"/phone-twin"_s;
+    std::filesystem::copy(support().toStdString(), twin.toStdString(), std::filesystem::copy_options::recursive);
+    QFile::remove(twin + u"/backup_status.json"_s);
+
+    QProcess first;
+    startPhone(first, support(), {u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_TRUE(partHolds(1024 * 1024));
+    const PhoneRun second = runPhone(twin, {u"backup"_s, u"--kind"_s, u"data"_s});
+    EXPECT_NE(second.code, 0);
+    EXPECT_TRUE(second.out.contains(u"Un altro backup di questo telefono è già in corso sul PC."_s))
+        << second.out.toStdString();
+
+    ASSERT_TRUE(ended(first, 120s));
+    EXPECT_EQ(first.exitCode(), 0) << QString::fromUtf8(first.readAllStandardOutput()).toStdString();
+    EXPECT_EQ(readFile(phoneFolder() + u"/Movies/big.mp4"_s), big);
+    m_pcOutput += QString::fromUtf8(m_pc.readAll());
+    EXPECT_FALSE(m_pcOutput.contains(u"Il file è già in ricezione"_s)) << m_pcOutput.toStdString();
+}
+
+// ext4's shutdown ioctl: the file system stops at once and what its journal has not
+// committed is lost, as in a power cut.
+constexpr unsigned long EXT4_IOC_SHUTDOWN = 0x8004587DUL; // _IOR('X', 125, __u32)
+constexpr unsigned int EXT4_GOING_FLAGS_NOLOGFLUSH = 2;
+
+bool runs(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+class PowerCut : public VellmoraPhone {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to mount a file system image";
+        m_image = m_dir.path() + u"/disk.img"_s;
+        m_mount = m_dir.path() + u"/disk"_s;
+        QDir().mkpath(m_mount);
+        {
+            QFile image(m_image);
+            ASSERT_TRUE(image.open(QIODevice::WriteOnly) && image.resize(128LL * 1024 * 1024));
+        }
+        if (!runs(u"mkfs.ext4"_s, {u"-q"_s, u"-F"_s, m_image}) || !mount())
+            GTEST_SKIP() << "no ext4 or no loop devices here";
+        VellmoraPhone::SetUp();
+    }
+    void TearDown() override
+    {
+        VellmoraPhone::TearDown();
+        unmount();
+    }
+    QString backupRoot() const override { return m_mount + u"/backup"_s; }
+
+    bool mount()
+    {
+        m_mounted = runs(u"mount"_s, {u"-o"_s, u"loop"_s, m_image, m_mount});
+        return m_mounted;
+    }
+    void unmount()
+    {
+        // The disk may still be busy for a moment after the PC's end.
+        for (int attempt = 0; m_mounted && attempt < 50; ++attempt) {
+            if (runs(u"umount"_s, {m_mount}))
+                m_mounted = false;
+            else
+                QThread::msleep(100);
+        }
+    }
+    // The power goes: nothing more reaches the disk, what was not synced is gone.
+    void cutPower()
+    {
+        const int fd = ::open(m_mount.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(fd, 0);
+        unsigned int flags = EXT4_GOING_FLAGS_NOLOGFLUSH;
+        const int rc = ::ioctl(fd, EXT4_IOC_SHUTDOWN, &flags);
+        ::close(fd);
+        ASSERT_EQ(rc, 0);
+    }
+
+    QString m_image;
+    QString m_mount;
+    bool m_mounted = false;
+};
+
+TEST_F(PowerCut, NoFileThePhoneWasToldIsStoredIsLostOrZeroFilled)
+{
+    pair();
+    constexpr int FILES = 40;
+    for (int i = 0; i < FILES; ++i)
+        writeFile(storage() + u"/Documents/%1.txt"_s.arg(i), pattern(20000 + i, char('A' + i % 26)));
+    const PhoneRun backup = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_EQ(backup.code, 0) << backup.out.toStdString();
+    ASSERT_TRUE(backup.out.contains(u"Backup completato"_s)) << backup.out.toStdString();
+
+    cutPower();
+    m_pc.kill();
+    m_pc.waitForFinished(10000);
+    unmount();
+    ASSERT_FALSE(m_mounted);
+    ASSERT_TRUE(mount());
+
+    const auto sameAsSource = [&](const QString& rel) {
+        SCOPED_TRACE(rel.toStdString());
+        EXPECT_EQ(readFile(phoneFolder() + u'/' + rel), readFile(storage() + u'/' + rel));
+    };
+    for (int i = 0; i < FILES; ++i)
+        sameAsSource(u"Documents/%1.txt"_s.arg(i));
+    for (const QString& rel : {u"DCIM/Camera/a.jpg"_s, u"Pictures/p.png"_s, u"Custom/notes.txt"_s})
+        sameAsSource(rel);
+
+    // The next backup trusts only what is really there, and leaves everything whole.
+    startPc();
+    const PhoneRun again = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_EQ(again.code, 0) << again.out.toStdString();
+    EXPECT_TRUE(again.out.contains(u"Backup completato: 0 file copiati"_s)) << again.out.toStdString();
+    for (int i = 0; i < FILES; ++i)
+        sameAsSource(u"Documents/%1.txt"_s.arg(i));
+}
+
+// The PC's own files (identity, settings with the pairing) on the disk that loses power:
+// a pairing the phone was told about survives.
+class PowerCutOfTheDataDisk : public PowerCut {
+protected:
+    QString pcData() const override { return m_mount + u"/pc"_s; }
+};
+
+TEST_F(PowerCutOfTheDataDisk, APairingSurvivesAPowerCutRightAfterIt)
+{
+    pair();
+    cutPower();
+    m_pc.kill();
+    m_pc.waitForFinished(10000);
+    unmount();
+    ASSERT_FALSE(m_mounted);
+    ASSERT_TRUE(mount());
+
+    startPc();
+    const PhoneRun backup = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    EXPECT_EQ(backup.code, 0) << backup.out.toStdString();
+    EXPECT_EQ(readFile(phoneFolder() + u"/Pictures/p.png"_s), pattern(3000, 'p'));
+}
+
+} // namespace
