@@ -12,6 +12,7 @@
 #include "core/transfer/partrecords.h"
 #include "core/transfer/receiver.h"
 #include "core/transfer/storepaths.h"
+#include "core/transfer/storerefusal.h"
 #include "core/transfer/streamdigest.h"
 #include "core/transfer/uploadsessions_p.h"
 
@@ -121,6 +122,7 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
     QString failure;
     QByteArray arrivedDigest;
     bool diskFull = false;
+    std::optional<QString> unwritable; // the path that could not be written
     bool workKept = false; // a backup's work file that stays for a later resume
     try {
         // A client that retries while its first upload of the file is still in flight must
@@ -188,6 +190,8 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
         const auto* own = dynamic_cast<const VellmoraError*>(&e);
         failure = own ? own->message() : QString::fromLocal8Bit(e.what());
         diskFull = StorePaths::isDiskFull(e);
+        if (StoreRefusal::isNotWritable(e))
+            unwritable = static_cast<const FileSystemError&>(e).path();
     }
 
     if (!failure.isEmpty()) {
@@ -206,8 +210,10 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
                 activity->updated = m_clock();
                 notify(*activity);
             }
-            throw UserError(507, tr(u"Il disco dei backup sul PC è pieno. Libera spazio o scegli un altro disco nelle Impostazioni di Vellmora+ sul PC."_s));
+            StoreRefusal::refuse(callbacks, StoreRefusal::Reason::DiskFull, pending.phoneFolder, failure);
         }
+        if (isBackup && unwritable)
+            StoreRefusal::refuse(callbacks, StoreRefusal::Reason::NotWritable, *unwritable, failure);
         if (!isBackup) {
             if (callbacks.onStatus)
                 callbacks.onStatus(tr(u"La ricezione di \"{a}\" si è interrotta. Riprova l'invio."_s, pending.fileName));
