@@ -20,8 +20,7 @@
 #include <functional>
 
 #include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <sys/prctl.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -60,20 +59,9 @@ QStringList filesBelow(const QString& root)
     return found;
 }
 
-// Takes from this process the right to write where file modes forbid it (root has it), as
-// the child of a test before its program starts: async-signal-safe calls only.
-void dropFileModeOverride()
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    if (::syscall(SYS_capget, &header, data) != 0)
-        return;
-    constexpr unsigned int OVERRIDE = 1U << CAP_DAC_OVERRIDE;  // in the first word of the sets
-    data[0].effective &= ~OVERRIDE;
-    data[0].permitted &= ~OVERRIDE;
-    data[0].inheritable &= ~OVERRIDE;
-    ::syscall(SYS_capset, &header, data);
-}
+// Takes from this process and the program it starts the right to write where file modes
+// forbid it (root has it): the child of a test, before its program starts.
+void dropFileModeOverride() { ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0); }
 
 struct PhoneRun {
     int code = -1;
