@@ -155,7 +155,15 @@ TEST_F(PcHomeTest, AMissingBackupDiskIsShownWhereTheBackupsWouldBe)
     settings->backupFolder = onDisk;
     settings->backupVolume = u"fsid:0:1"_s;
     f.controller->forgetFolders();
-    EXPECT_THROW(QCoro::waitFor(f.controller->backupDestination()), Core::VolumeMissingError);
+    auto refused = [&]() -> QCoro::Task<bool> {
+        try {
+            co_await f.controller->backupDestination();
+        } catch (const Core::VolumeMissingError&) {
+            co_return true;
+        }
+        co_return false;
+    };
+    EXPECT_TRUE(QCoro::waitFor(refused()));
     const QString reason = u"La cartella dei backup è su un disco non collegato: "_s + onDisk
                            + u". Collega il disco e riprova."_s;
     auto home = show(1120);
