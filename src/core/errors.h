@@ -41,6 +41,13 @@ private:
     int m_osError;
 };
 
+// The folder lies on a disk that is not attached now: its path leads to another volume
+// (the system disk, where the disk should be mounted), so nothing may be written there.
+class VolumeMissingError : public FileSystemError {
+public:
+    using FileSystemError::FileSystemError;
+};
+
 // A socket could not be bound or opened (for instance the port is taken).
 class SocketError : public VellmoraError {
 public:

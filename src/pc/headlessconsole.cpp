@@ -38,15 +38,19 @@ HeadlessConsole::HeadlessConsole(HomeController& controller, Writer write, QObje
     : QObject(parent), m_controller(controller), m_write(std::move(write))
 {
     connect(&controller, &HomeController::started, this, [this] {
-        if (const auto& error = m_controller.errorMessage())
-            m_write(*error + u'\n');
+        showError();
+        showFolderProblem();
         showPairLink();
     });
     connect(&controller, &HomeController::changed, this, [this](HomeChanges what) {
         if (what & (HomeChange::Pairing | HomeChange::Error | HomeChange::PairedPhones))
             showPairLink();
+        if ((what & HomeChange::Error) && m_controller.isStarted())
+            showError();
         if (what & (HomeChange::Activity | HomeChange::BackupState | HomeChange::Clock))
             showProgress();
+        if ((what & HomeChange::Folders) && m_controller.isStarted())
+            showFolderProblem();
     });
     connect(&controller, &HomeController::backupsOverdue, this, [this](const QList<OverdueBackup>& phones) {
         for (const OverdueBackup& phone : phones)
@@ -69,6 +73,22 @@ void HeadlessConsole::showPairLink()
     // The link carries the one-time pairing code: the terminal shows it, the log does not.
     m_write(u"\n"_s + Core::tr(u"Per abbinare un telefono, inquadra questo QR code con Vellmora+ sul telefono:"_s)
             + u"\n\n"_s + drawTerminalQr(uri) + u"\n"_s + Core::tr(u"Link di abbinamento: {a}"_s, uri) + u"\n\n"_s);
+}
+
+void HeadlessConsole::showError()
+{
+    const std::optional<QString>& error = m_controller.errorMessage();
+    if (error && error != m_shownError)
+        m_write(*error + u'\n');
+    m_shownError = error;
+}
+
+void HeadlessConsole::showFolderProblem()
+{
+    const std::optional<QString> problem = m_controller.backupFolderProblem();
+    if (problem != m_shownFolderProblem && problem)
+        m_write(*problem + u'\n');
+    m_shownFolderProblem = problem;
 }
 
 void HeadlessConsole::showProgress()

@@ -29,10 +29,16 @@ public:
 private:
     void showPairLink();
     void showProgress();
+    // The home screen's error (a refused backup, a failed start) and the backup folder's
+    // problem, each once per change.
+    void showError();
+    void showFolderProblem();
 
     HomeController& m_controller;
     Writer m_write;
     QString m_shownLink;
+    std::optional<QString> m_shownError;
+    std::optional<QString> m_shownFolderProblem;
     std::optional<Core::Transfer::BackupState> m_lastState;
     QDateTime m_lastLine;
 };

@@ -12,12 +12,15 @@
 #include "core/transfer/pairing.h"
 #include "core/transfer/receiver.h"
 #include "core/transfer/sender.h"
+#include "core/transfer/storerefusal.h"
 #include "core/translations.h"
 #include "pc/phonesettingssync.h"
 #include "pc/retention/whatsappretention.h"
 #include "pc/settings/pcsettings.h"
+#include "platform/volumeid.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHostInfo>
 
 #include <algorithm>
@@ -35,16 +38,23 @@ HomeController::HomeController(HomeOptions options, QObject* parent)
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
         if (m_activity)
             emit changed(HomeChange::Clock);
+        forgetStalePhones();
     });
     m_refreshTimer.start();
     m_overdueTimer.setInterval(OVERDUE_CHECK_INTERVAL);
     connect(&m_overdueTimer, &QTimer::timeout, this, &HomeController::checkOverdue);
+    m_announceTimer.setInterval(ONLINE_FRESH / 2);
+    connect(&m_announceTimer, &QTimer::timeout, this, [this] {
+        if (m_discovery && m_settings && !m_settings->pairedPhones.isEmpty())
+            m_discovery->announce();
+    });
 }
 
 HomeController::~HomeController()
 {
     m_refreshTimer.stop();
     m_overdueTimer.stop();
+    m_announceTimer.stop();
     if (m_discovery)
         m_discovery->stop();
     if (m_receiver)
@@ -54,6 +64,7 @@ HomeController::~HomeController()
 QCoro::Task<bool> HomeController::stop()
 {
     m_refreshTimer.stop();
+    m_announceTimer.stop();
     if (m_options.removeLeftoverChatCopies)
         m_options.removeLeftoverChatCopies();
     if (m_discovery)
@@ -154,6 +165,7 @@ QCoro::Task<> HomeController::startServices()
         throw;
     }
     m_discovery->announce();
+    m_announceTimer.start();
     Core::Log::i(u"PC pronto"_s);
 }
 
@@ -218,14 +230,52 @@ QCoro::Task<QString> HomeController::backupDestination()
 {
     if (!m_settings)
         throw Core::VellmoraError(u"Impostazioni non ancora lette"_s);
+    QPointer<HomeController> self(this);
     const QString wanted = m_settings->backupFolder.value_or(Settings::PcSettings::defaultBackupFolder());
-    const QString folder = co_await Settings::PcSettings::ensureFolder(wanted);
+    // A chosen folder must be on the disk it was chosen on: otherwise that disk is not
+    // mounted, and its path leads onto the system disk.
+    const std::optional<QString> volume = m_settings->backupFolder ? m_settings->backupVolume : std::nullopt;
+    // A folder of an older settings file that exists already is where the user's disk is:
+    // its volume is remembered (one that is created now might be where the disk is not).
+    const bool existed = QFileInfo(wanted).isDir();
+    QString folder;
+    try {
+        folder = co_await Settings::PcSettings::ensureFolder(wanted, volume);
+    } catch (const Core::VolumeMissingError&) {
+        if (self && m_missingVolumeFolder != wanted) {
+            Core::Log::e(u"Disco dei backup non collegato"_s, wanted);
+            m_missingVolumeFolder = wanted;
+            m_backupDir.reset();
+            emit changed(HomeChange::Folders);
+        }
+        throw;
+    }
+    if (!self)
+        co_return folder;
+    HomeChanges what;
+    if (m_missingVolumeFolder) {
+        m_missingVolumeFolder.reset();
+        what |= HomeChange::Folders;
+    }
+    if (m_settings->backupFolder && !m_settings->backupVolume && existed) {
+        if ((m_settings->backupVolume = Platform::volumeIdOf(folder)))
+            Core::runDetached(saveSettingsQuietly(u"disco dei backup"_s), u"Salvataggio delle impostazioni"_s);
+    }
     // The receiver resolves the folder for every upload: only a new value is news.
     if (m_backupDir != folder) {
         m_backupDir = folder;
-        emit changed(HomeChange::Folders);
+        what |= HomeChange::Folders;
     }
+    if (what)
+        emit changed(what);
     co_return folder;
+}
+
+std::optional<QString> HomeController::backupFolderProblem() const
+{
+    if (!m_missingVolumeFolder)
+        return std::nullopt;
+    return Core::Transfer::StoreRefusal::text(Core::Transfer::StoreRefusal::Reason::VolumeMissing, *m_missingVolumeFolder);
 }
 
 QCoro::Task<QString> HomeController::destination()

@@ -16,6 +16,8 @@
 #include "pc/sharednote.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -81,6 +83,9 @@ public:
     static constexpr std::chrono::seconds REFRESH_INTERVAL{5};
     static constexpr qint64 RUNNING_FRESH_SECONDS = 30;
     static constexpr std::chrono::hours OVERDUE_CHECK_INTERVAL{1};
+    // A phone heard within this time counts as connected; the PC announces itself twice in
+    // this time, so that a phone whose app is open answers and stays connected.
+    static constexpr std::chrono::minutes ONLINE_FRESH{5};
 
     explicit HomeController(HomeOptions options = {}, QObject* parent = nullptr);
     ~HomeController() override;
@@ -104,8 +109,14 @@ public:
     QString pairingCode() const;
     std::optional<Core::Transfer::PairLink> pairLink() const;
     const std::optional<QString>& backupDir() const { return m_backupDir; }
+    // Why the chosen backup folder cannot be used now (its disk is not connected), in the
+    // user's language; none while it resolves.
+    std::optional<QString> backupFolderProblem() const;
     const std::optional<QString>& receiveDir() const { return m_receiveDir; }
     const QList<DeviceInfo>& onlinePhones() const { return m_onlinePhones; }  // in the order first seen
+    // True when the paired phone was heard within ONLINE_FRESH: seen by discovery, a request
+    // with its token, a notice of its running backup, an answer to a command.
+    bool phoneReachable(const QString& fingerprint) const;
     const std::optional<DeviceInfo>& sendTarget() const { return m_sendTarget; }
     void setSendTarget(const DeviceInfo& phone);
     const std::optional<BackupActivity>& activity() const { return m_activity; }
@@ -189,6 +200,9 @@ private:
     // Records a phone as seen (the latest address wins); `select` makes it the send target.
     // The caller reports the change.
     void rememberOnline(const DeviceInfo& phone, bool select);
+    void noteHeard(const QString& fingerprint);
+    // Phones not heard for ONLINE_FRESH are told as no longer connected (the refresh timer).
+    void forgetStalePhones();
     void setPending(const QString& fingerprint, Core::Schedule::BackupKind kind);
     bool takePending(const QString& fingerprint, Core::Schedule::BackupKind* kind = nullptr);
     void recordLastBackup(const BackupActivity& activity);
@@ -203,8 +217,11 @@ private:
     QPointer<Core::Transfer::Discovery> m_discovery;
     std::unique_ptr<Core::Transfer::Sender> m_sender;
     std::optional<QString> m_backupDir;
+    std::optional<QString> m_missingVolumeFolder;  // the backup folder whose disk is missing
     std::optional<QString> m_receiveDir;
     QList<DeviceInfo> m_onlinePhones;
+    QHash<QString, QDateTime> m_lastHeard;  // by phone fingerprint
+    QSet<QString> m_shownReachable;         // the phones last told as connected
     std::optional<DeviceInfo> m_sendTarget;
     std::optional<BackupActivity> m_activity;
     std::optional<BackupState> m_shownState;
@@ -216,6 +233,7 @@ private:
     QuickSendState m_quickSend;
     QTimer m_refreshTimer;
     QTimer m_overdueTimer;
+    QTimer m_announceTimer;
     OverdueReminder m_overdueReminder;
     bool m_started = false;
 };

@@ -55,6 +55,12 @@ QCoro::Task<> HomeController::requestBackup(BackupKind kind)
     const QList<PairedDevice> phones = m_settings->pairedPhones;  // the list may change meanwhile
     int started = 0;
     for (const PairedDevice& paired : phones) {
+        // The user asks for a backup: an earlier stop of this phone no longer holds, or the
+        // receiver would refuse the very backup being asked for.
+        if (m_receiver && m_receiver->stoppedByPc(paired.fingerprint)) {
+            m_receiver->liftStopFor(paired.fingerprint);
+            Core::Log::i(u"Backup di "_s + paired.alias + u" di nuovo ammesso: richiesto dal PC"_s);
+        }
         bool accepted = false;
         if (const DeviceInfo* online = onlinePhone(paired.fingerprint)) {
             const DeviceInfo target = *online;
@@ -63,6 +69,8 @@ QCoro::Task<> HomeController::requestBackup(BackupKind kind)
                 const int status = co_await sendPhoneCommand(target, command, COMMAND_CONNECT_TIMEOUT,
                                                              m_options.commandInactivityLimit);
                 accepted = status == 200;
+                if (accepted)
+                    noteHeard(paired.fingerprint);
             } catch (const std::exception& e) {
                 Core::Log::i(u"Il telefono "_s + paired.alias + u" non risponde subito: "_s + errorText(e));
             }
@@ -101,8 +109,10 @@ QCoro::Task<> HomeController::requestRestore()
         try {
             const int status = co_await sendPhoneCommand(target, command, COMMAND_CONNECT_TIMEOUT,
                                                          m_options.commandInactivityLimit);
-            if (status == 200)
+            if (status == 200) {
                 ++answered;
+                noteHeard(paired.fingerprint);
+            }
         } catch (const std::exception& e) {
             Core::Log::i(u"Il telefono "_s + paired.alias + u" non risponde: "_s + errorText(e));
         }

@@ -28,7 +28,12 @@ constexpr int PAIRED_MESSAGE_MS = 4000;
 void HomeController::createReceiver(const Core::Identity::Identity& identity)
 {
     Core::Transfer::ReceiverCallbacks cb;
-    cb.authorize = [this](const DeviceInfo& peer, const Token& token) { return authorize(peer, token); };
+    cb.authorize = [this](const DeviceInfo& peer, const Token& token) {
+        const bool paired = authorize(peer, token);
+        if (paired)
+            noteHeard(peer.fingerprint);
+        return paired;
+    };
     cb.destination = [this]() { return destination(); };
     cb.backupDestination = [this]() { return backupDestination(); };
     cb.onActivity = [this](const BackupActivity& activity) { onActivity(activity); };
@@ -103,6 +108,7 @@ QCoro::Task<std::optional<Json>> HomeController::onPair(Json body, QString peerA
 void HomeController::onPaired(const DeviceInfo& phone)
 {
     rememberOnline(phone, true);
+    noteHeard(phone.fingerprint);
     emit changed(HomeChange::PairedPhones | HomeChange::OnlinePhones);
     emit shortMessage(Core::tr(u"Telefono \"{a}\" abbinato!"_s, phone.alias), PAIRED_MESSAGE_MS);
     emit showWindowRequested();
@@ -118,6 +124,7 @@ std::optional<Json> HomeController::configFor(const QString& fingerprint, const 
 {
     if (!pairedPhone(fingerprint, token))
         return std::nullopt;
+    noteHeard(fingerprint);
     HomeChanges what;
     Core::Schedule::BackupKind kind{};
     const bool hadRequest = takePending(fingerprint, &kind);
@@ -155,6 +162,9 @@ void HomeController::onActivity(const BackupActivity& activity)
         what |= HomeChange::BackupState;
     m_activity = activity;
     m_shownState = activity.state;
+    // Progress and the phone's own end come from the phone; a stop from the PC does not.
+    if (activity.state != BackupState::Interrupted && !activity.fingerprint.isEmpty())
+        noteHeard(activity.fingerprint);
     if ((endedDone || stopped) && m_settings) {
         m_settings->lastBackup = Json{{"from", Core::toStd(activity.alias)},
                                       {"when", Core::toStd(Core::IsoDateTime::now().toString())},
@@ -189,7 +199,32 @@ void HomeController::onDevice(const DeviceInfo& device)
     if (!onlinePhone(device.fingerprint))
         Core::Log::i(u"Trovato telefono "_s + device.alias + u" ("_s + *device.address + u')');
     rememberOnline(device, false);
+    noteHeard(device.fingerprint);
     emit changed(HomeChange::OnlinePhones);
+}
+
+bool HomeController::phoneReachable(const QString& fingerprint) const
+{
+    const auto heard = m_lastHeard.constFind(fingerprint);
+    return heard != m_lastHeard.constEnd()
+           && heard->secsTo(now()) < std::chrono::duration_cast<std::chrono::seconds>(ONLINE_FRESH).count();
+}
+
+void HomeController::noteHeard(const QString& fingerprint)
+{
+    m_lastHeard.insert(fingerprint, now());
+    if (!m_shownReachable.contains(fingerprint)) {
+        m_shownReachable.insert(fingerprint);
+        emit changed(HomeChange::OnlinePhones);
+    }
+}
+
+void HomeController::forgetStalePhones()
+{
+    const qsizetype before = m_shownReachable.size();
+    m_shownReachable.removeIf([this](const QString& fingerprint) { return !phoneReachable(fingerprint); });
+    if (m_shownReachable.size() != before)
+        emit changed(HomeChange::OnlinePhones);
 }
 
 void HomeController::rememberOnline(const DeviceInfo& phone, bool select)
@@ -208,6 +243,11 @@ void HomeController::onPhonesChanged()
 {
     if (m_settings) {
         m_onlinePhones.removeIf([this](const DeviceInfo& p) { return !tokenFor(p); });
+        m_lastHeard.removeIf([this](const auto& heard) {
+            DeviceInfo phone;
+            phone.fingerprint = heard.key();
+            return !tokenFor(phone);
+        });
         if (m_sendTarget && !tokenFor(*m_sendTarget)) {
             m_sendTarget.reset();
             if (!m_onlinePhones.isEmpty())

@@ -19,6 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+
+#include <linux/capability.h>
+#include <sys/prctl.h>
 
 namespace PhoneBackupFixture {
 
@@ -56,6 +60,10 @@ inline QStringList filesBelow(const QString& root)
     found.sort();
     return found;
 }
+
+// Takes from this process and the program it starts the right to write where file modes
+// forbid it (root has it): the child of a test, before its program starts.
+inline void dropFileModeOverride() { ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0); }
 
 struct PhoneRun {
     int code = -1;
@@ -137,7 +145,8 @@ protected:
                   R"("apks":["base.apk","split.apk"],"icon":"icon.png"}])");
     }
 
-    void startPc()
+    // `inChild` runs in the PC's process before the program starts.
+    void startPc(std::function<void()> inChild = {})
     {
         m_pcOutput.clear();
         QProcessEnvironment env = TestSupport::programEnvironment();
@@ -145,6 +154,7 @@ protected:
         env.remove(u"VELLMORA_PORT"_s);
         m_pc.setProcessEnvironment(env);
         m_pc.setProcessChannelMode(QProcess::MergedChannels);
+        m_pc.setChildProcessModifier(inChild ? std::move(inChild) : std::function<void()>([] {}));
         m_pc.start(TestSupport::binDir() + u"/vellmora"_s, {u"--headless"_s, u"--port"_s, QString::number(m_port)});
         static const QRegularExpression linkText(u"vellmoraplus://\\S+"_s);
         ASSERT_TRUE(waitUntil([&] {
@@ -163,6 +173,8 @@ protected:
         return runPhone(support(), args, timeout);
     }
     QString phoneLog() const { return QString::fromUtf8(readFile(support() + u"/logs/vellmora.log"_s)); }
+    QString pcLog() const { return QString::fromUtf8(readFile(pcData() + u"/logs/vellmora.log"_s)); }
+    Core::Json pcSettings() const { return Core::parseJson(readFile(pcData() + u"/settings.json"_s)).value_or(Core::Json()); }
     Core::Json phoneSettings() const { return Core::parseJson(readFile(support() + u"/settings.json"_s)).value_or(Core::Json()); }
     // The bytes the phone planned to send in its last backup, from its log.
     qint64 lastPlannedBytes() const
@@ -204,6 +216,20 @@ protected:
         (*settings)["customFolders"] = Core::Json::array({"Custom"});
         (*settings)["enabledApps"] = Core::Json::array({"com.example.app"});
         writeFile(path, Core::dumpJson(*settings));
+    }
+
+    void stopPc()
+    {
+        m_pc.kill();
+        m_pc.waitForFinished(10000);
+    }
+    void writePcSettings(const Core::Json& settings) const { writeFile(pcData() + u"/settings.json"_s, Core::dumpJson(settings)); }
+    bool pcPrinted(const QString& text)
+    {
+        return waitUntil([&] {
+            m_pcOutput += QString::fromUtf8(m_pc.readAll());
+            return m_pcOutput.contains(text);
+        }, 30s);
     }
 
     QTemporaryDir m_dir;

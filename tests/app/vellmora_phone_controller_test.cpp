@@ -1,9 +1,17 @@
 // vellmora-phone with the PC's home controller in this process (its real receiver on
-// loopback), for what the PC's screens do: ask for a WhatsApp backup, stop a backup.
+// loopback), for what the PC's screens do and show: ask for a WhatsApp backup, stop a
+// backup and start it again, the backup card, the last backup and the connection light.
 #include "core/appdatadir.h"
 #include "core/jsonutil.h"
+#include "core/transfer/receiver.h"
+#include "core/translations.h"
 #include "pc/homecontroller.h"
+#include "pc/screens/backupcardview.h"
+#include "pc/screens/hometexts.h"
+#include "pc/settings/pcsettings.h"
 #include "tests/support/testsupport.h"
+
+#include <QSignalSpy>
 
 #include <QDateTime>
 #include <QDir>
@@ -24,6 +32,7 @@ class VellmoraPhoneWithController : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        Core::setLanguage(u"it"_s);
         qputenv("VELLMORA_DATA_DIR", m_data.path().toUtf8());
         Core::resetAppDataDirForTests();
         writeFile(m_data.filePath(u"settings.json"_s),
@@ -31,12 +40,7 @@ protected:
         writeFile(support() + u"/language.txt"_s, "it");
         writeFile(storage() + u"/DCIM/a.jpg"_s, "foto");
         writeFile(storage() + u"/Android/media/com.whatsapp/WhatsApp/Databases/msgstore.db.crypt15"_s, "db");
-        Pc::HomeOptions options;
-        options.port = TestSupport::freePort();
-        options.discoveryOnLoopbackForTests = true;
-        options.discoveryPort = TestSupport::programDiscoveryPort();
-        m_controller = std::make_unique<Pc::HomeController>(options);
-        QCoro::waitFor(m_controller->start());
+        startController();
         ASSERT_TRUE(m_controller->pairLink());
         auto link = *m_controller->pairLink();
         link.ips = {u"127.0.0.1"_s};
@@ -49,6 +53,19 @@ protected:
         ASSERT_EQ(pairing.exitCode(), 0) << pairing.readAllStandardOutput().toStdString();
     }
     void TearDown() override { m_controller.reset(); }
+
+    // The PC's program starting (again) on its data folder.
+    void startController()
+    {
+        m_controller.reset();
+        Pc::HomeOptions options;
+        options.port = TestSupport::freePort();
+        options.discoveryOnLoopbackForTests = true;
+        options.discoveryPort = TestSupport::programDiscoveryPort();
+        options.clock = [this] { return QDateTime::currentDateTime().addSecs(m_clockShift); };
+        m_controller = std::make_unique<Pc::HomeController>(options);
+        QCoro::waitFor(m_controller->start());
+    }
 
     QString support() const { return m_phone.path() + u"/support"_s; }
     QString storage() const { return m_phone.path() + u"/storage"_s; }
@@ -72,10 +89,84 @@ protected:
         return process.exitCode();
     }
 
+    // A file big enough to be under way when the test acts.
+    void writeBigFile()
+    {
+        QByteArray big(256LL * 1024 * 1024, 'x');
+        writeFile(storage() + u"/Movies/big.mp4"_s, big);
+    }
+    bool bigFileUnderWay() const
+    {
+        return waitUntil([&] { return QFileInfo(phoneFolder() + u"/Movies/big.mp4.part"_s).size() > 1024 * 1024; }, 60s);
+    }
+    Pc::Screens::BackupCardView card() const
+    {
+        return Pc::Screens::BackupCardView::of(*m_controller, QDateTime::currentDateTime());
+    }
+    QString phoneFingerprint() const { return m_controller->settings()->pairedPhones.first().fingerprint; }
+
     QTemporaryDir m_data;
     QTemporaryDir m_phone;
+    qint64 m_clockShift = 0;
     std::unique_ptr<Pc::HomeController> m_controller;
 };
+
+TEST_F(VellmoraPhoneWithController, ACompletedBackupShowsCompletedAndStartsTheRetention)
+{
+    QSignalSpy pruned(m_controller.get(), &Pc::HomeController::whatsAppPruned);
+    QProcess run;
+    start(run, {u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_EQ(finish(run), 0) << run.readAllStandardOutput().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return m_controller->activity() && m_controller->activity()->state == Pc::HomeController::BackupState::Done; }, 30s));
+    const auto view = card();
+    EXPECT_EQ(view.title, Core::tr(u"Backup da {a} completato (ore {b})"_s, u"Telefono"_s,
+                                   m_controller->activity()->updated.toString(u"HH:mm"_s)));
+    EXPECT_TRUE(view.lines.contains(u"1 file salvati (4 byte)."_s)) << view.lines.join(u'|').toStdString();
+    EXPECT_TRUE(Pc::Screens::lastBackupLine(m_controller->settings()).startsWith(u"Ultimo backup effettuato il "_s));
+    EXPECT_TRUE(m_controller->settings()->lastDoneByPhone.contains(phoneFingerprint()));
+    EXPECT_TRUE(waitUntil([&] { return !pruned.isEmpty(); }, 30s)) << "the retention follows a completed backup";
+}
+
+// "Avvia ora" after "Interrompi": the stop no longer holds for the phone the user asks, and
+// the interrupted run is never named as the last backup made.
+TEST_F(VellmoraPhoneWithController, StartingAfterAStopBacksUp)
+{
+    writeBigFile();
+    QProcess stopped;
+    start(stopped, {u"run"_s});
+    ASSERT_TRUE(bigFileUnderWay());
+    QCoro::waitFor(m_controller->stopBackup());
+    EXPECT_EQ(finish(stopped), 4);
+    ASSERT_TRUE(waitUntil([&] { return !m_controller->backupRunning(); }, 30s));
+    EXPECT_TRUE(card().title.startsWith(u"Backup da Telefono interrotto"_s)) << card().title.toStdString();
+    EXPECT_EQ(Pc::Screens::lastBackupLine(m_controller->settings()), u"Ultimo backup: non ancora fatto"_s);
+
+    QCoro::waitFor(m_controller->requestBackup(Core::Schedule::BackupKind::Data));
+    EXPECT_FALSE(m_controller->receiver()->stoppedByPc(phoneFingerprint()));
+    QProcess again;
+    start(again, {u"run"_s});
+    EXPECT_EQ(finish(again), 0) << again.readAllStandardOutput().toStdString();
+    EXPECT_EQ(QFileInfo(phoneFolder() + u"/Movies/big.mp4"_s).size(), 256LL * 1024 * 1024);
+    ASSERT_TRUE(waitUntil([&] { return m_controller->activity()->state == Pc::HomeController::BackupState::Done; }, 30s));
+    EXPECT_TRUE(Pc::Screens::lastBackupLine(m_controller->settings()).startsWith(u"Ultimo backup effettuato il "_s));
+}
+
+// The light follows whether the phone talks to the PC, not only discovery.
+TEST_F(VellmoraPhoneWithController, APhoneThatTalksToThePcIsConnectedUntilItFallsSilent)
+{
+    const qint64 fresh = std::chrono::duration_cast<std::chrono::seconds>(Pc::HomeController::ONLINE_FRESH).count();
+    EXPECT_TRUE(Pc::Screens::connectionLight(*m_controller).green) << "the phone has just paired";
+    m_clockShift = fresh;
+    EXPECT_FALSE(Pc::Screens::connectionLight(*m_controller).green) << "not heard since the pairing";
+    QProcess run;
+    start(run, {u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_EQ(finish(run), 0) << run.readAllStandardOutput().toStdString();
+    const auto light = Pc::Screens::connectionLight(*m_controller);
+    EXPECT_TRUE(light.green);
+    EXPECT_EQ(light.text, u"Connesso a Telefono"_s);
+    m_clockShift += fresh;
+    EXPECT_FALSE(Pc::Screens::connectionLight(*m_controller).green) << "not heard for a while";
+}
 
 TEST_F(VellmoraPhoneWithController, APcRequestRunsAWhatsAppOnlyBackup)
 {
@@ -112,6 +203,34 @@ TEST_F(VellmoraPhoneWithController, TheStopOnThePcEndsThePhonesRun)
     EXPECT_TRUE(log.contains(u"[auto] Esito: Backup interrotto dal PC."_s)) << log.toStdString();
     EXPECT_FALSE(phoneSettings()["skippedSlot"].is_null());
     EXPECT_FALSE(QFileInfo::exists(phoneFolder() + u"/Movies/big.mp4"_s));
+}
+
+// The chosen folder's disk is not connected: the home screen and the pages that show the
+// backups say so, and never ask to pair the phone that is paired.
+TEST_F(VellmoraPhoneWithController, AFolderWhoseDiskIsNotConnectedIsToldOnTheScreens)
+{
+    m_controller.reset();
+    const QString onDisk = m_data.filePath(u"disk/Backup"_s);
+    auto settings = Core::parseJson(readFile(m_data.filePath(u"settings.json"_s)));
+    ASSERT_TRUE(settings);
+    (*settings)["backupFolder"] = Core::toStd(onDisk);
+    (*settings)["backupVolume"] = "fsid:0:1";
+    writeFile(m_data.filePath(u"settings.json"_s), Core::dumpJson(*settings));
+    startController();
+    const QString reason = u"La cartella dei backup è su un disco non collegato: "_s + onDisk
+                           + u". Collega il disco e riprova."_s;
+    EXPECT_EQ(m_controller->backupFolderProblem(), reason);
+    EXPECT_FALSE(m_controller->backupDir());
+    const QString pairFirst = Core::tr(u"Abbina prima il telefono (sezione Home)."_s);
+    EXPECT_EQ(Pc::Screens::backupsUnavailableText(*m_controller, pairFirst), reason);
+
+    // The disk is back where the folder was chosen: the folder is used again.
+    ASSERT_TRUE(QDir().mkpath(onDisk));
+    m_controller->settings()->backupVolume.reset();
+    m_controller->forgetFolders();
+    EXPECT_EQ(QCoro::waitFor(m_controller->backupDestination()), onDisk);
+    EXPECT_FALSE(m_controller->backupFolderProblem());
+    EXPECT_TRUE(m_controller->settings()->backupVolume) << "the volume of a folder in use is remembered";
 }
 
 } // namespace

@@ -104,6 +104,83 @@ TEST_F(VellmoraPhone, PairsBacksUpAndSendsOnlyWhatChanged)
     EXPECT_TRUE(fourth.out.contains(u"Backup completato: 1 file copiati"_s)) << fourth.out.toStdString();
 }
 
+// The PC's record of finished backups: the log line, the terminal's line, the settings'
+// last backup and the phone's own date; a second run is an activity of its own, also when
+// it copies nothing.
+TEST_F(VellmoraPhone, AFinishedBackupIsRecordedAsFinishedAndTheNextIsANewOne)
+{
+    pair();
+    const PhoneRun first = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_EQ(first.code, 0) << first.out.toStdString();
+    // The data kind of the fixture: a.jpg, p.png, notes.txt and the WhatsApp media picture.
+    constexpr qint64 DATA_FILES = 4;
+    constexpr qint64 DATA_BYTES = 120000 + 3000 + 7 + 4000;
+    const QString firstDone = u"Backup da Telefono completato: 4 file salvati, 0 già presenti"_s;
+    ASSERT_TRUE(waitUntil([&] { return pcLog().contains(firstDone); }, 30s)) << pcLog().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        m_pcOutput += QString::fromUtf8(m_pc.readAll());
+        return m_pcOutput.contains(u"Backup da Telefono completato: 4 file salvati"_s);
+    }, 30s)) << m_pcOutput.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return pcSettings().value("lastBackup", Core::Json()).is_object(); }, 30s));
+    Core::Json settings = pcSettings();
+    const Core::Json last = settings["lastBackup"];
+    EXPECT_EQ(last.value("from", ""), "Telefono");
+    EXPECT_EQ(last.value("ok", false), true);
+    EXPECT_EQ(last.value("files", -1), DATA_FILES);
+    EXPECT_EQ(last.value("bytes", -1), DATA_BYTES);
+    EXPECT_EQ(last.value("skipped", -1), 0);
+    const std::string phoneFingerprint = settings["pairedPhones"][0]["fingerprint"].get<std::string>();
+    EXPECT_TRUE(settings["lastDoneByPhone"].contains(phoneFingerprint)) << settings.dump();
+
+    const PhoneRun second = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_EQ(second.code, 0) << second.out.toStdString();
+    const QString secondDone = u"Backup da Telefono completato: 0 file salvati, 4 già presenti"_s;
+    ASSERT_TRUE(waitUntil([&] { return pcLog().contains(secondDone); }, 30s)) << pcLog().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return pcSettings()["lastBackup"].value("files", -1) == 0; }, 30s));
+    settings = pcSettings();
+    EXPECT_EQ(settings["lastBackup"].value("ok", false), true);
+    EXPECT_EQ(settings["lastBackup"].value("skipped", -1), DATA_FILES);
+}
+
+// A PC that may not write into the backup folder says so, with the folder, to the phone,
+// in its log and on its screen; nothing is written.
+TEST_F(VellmoraPhone, AReadOnlyBackupFolderIsRefusedWithItsReason)
+{
+    stopPc();
+    ASSERT_TRUE(QDir().mkpath(backupRoot()));
+    ASSERT_TRUE(QFile::setPermissions(backupRoot(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    // Run as root, the PC would write anyway: it runs without the right to ignore file modes.
+    startPc([] { dropFileModeOverride(); });
+    pair();
+    const PhoneRun refused = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    QFile::setPermissions(backupRoot(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString reason = u"La cartella dei backup non è scrivibile: "_s + backupRoot();
+    EXPECT_TRUE(refused.out.contains(reason)) << refused.out.toStdString();
+    EXPECT_TRUE(pcLog().contains(u"Backup rifiutato: cartella dei backup non scrivibile: "_s + backupRoot()))
+        << pcLog().toStdString();
+    EXPECT_TRUE(pcPrinted(reason)) << m_pcOutput.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(phoneFolder()));
+}
+
+// The chosen folder's disk is not mounted: its path now leads onto another volume. The PC
+// says so from its start and refuses the phone's files instead of filling that volume.
+TEST_F(VellmoraPhone, AFolderWhoseDiskIsNotConnectedIsRefused)
+{
+    stopPc();
+    const QString onDisk = m_dir.path() + u"/disk/Backup"_s;
+    writePcSettings(Core::Json{{"backupFolder", Core::toStd(onDisk)}, {"backupVolume", "fsid:0:1"}, {"autostart", false}});
+    startPc();
+    const QString reason = u"La cartella dei backup è su un disco non collegato: "_s + onDisk;
+    EXPECT_TRUE(pcPrinted(reason)) << m_pcOutput.toStdString();
+    EXPECT_TRUE(pcLog().contains(u"Disco dei backup non collegato: "_s + onDisk)) << pcLog().toStdString();
+    pair();
+    const PhoneRun refused = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    EXPECT_TRUE(refused.out.contains(reason)) << refused.out.toStdString();
+    EXPECT_TRUE(pcLog().contains(u"Backup rifiutato: disco dei backup non collegato: "_s + onDisk)) << pcLog().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(onDisk)) << "nothing is created where the disk should be";
+    EXPECT_EQ(pcSettings().value("backupVolume", ""), "fsid:0:1") << "the disk's id is kept for its return";
+}
+
 TEST_F(VellmoraPhone, ResumesAFileFromThePcsOffsetAfterAKill)
 {
     pair();

@@ -1,5 +1,6 @@
 #include "pc/ui/pchome.h"
 
+#include "core/errors.h"
 #include "core/translations.h"
 #include "pc/ui/connectionlightwidget.h"
 #include "pc/ui/pcsettingspage.h"
@@ -142,6 +143,46 @@ TEST_F(PcHomeTest, SettingsSectionsFollowTheSideMenuAndRender)
                 return true;
         return false;
     })) << "the space line is measured";
+}
+
+// The chosen folder's disk is not connected: the home page and the folder settings say so,
+// and the Telefono section does not ask to pair the paired phone.
+TEST_F(PcHomeTest, AMissingBackupDiskIsShownWhereTheBackupsWouldBe)
+{
+    prepare(Situation::Paired);
+    auto* settings = f.controller->settings();
+    const QString onDisk = f.backupDir + u"/disco/Backup"_s;
+    settings->backupFolder = onDisk;
+    settings->backupVolume = u"fsid:0:1"_s;
+    f.controller->forgetFolders();
+    auto refused = [&]() -> QCoro::Task<bool> {
+        try {
+            co_await f.controller->backupDestination();
+        } catch (const Core::VolumeMissingError&) {
+            co_return true;
+        }
+        co_return false;
+    };
+    EXPECT_TRUE(QCoro::waitFor(refused()));
+    const QString reason = u"La cartella dei backup è su un disco non collegato: "_s + onDisk
+                           + u". Collega il disco e riprova."_s;
+    auto home = show(1120);
+    const auto* note = UiTest::findByText<QLabel>(home.get(), reason);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_FALSE(UiTest::shoot(home.get(), u"home-disco-non-collegato"_s).isNull());
+
+    QCoro::waitFor(home->navigation().goTo(Section::Phone));
+    UiTest::settle();
+    EXPECT_EQ(UiTest::findByText<QLabel>(home.get(), u"Abbina prima il telefono (sezione Home)."_s), nullptr);
+    EXPECT_NE(UiTest::findByText<QLabel>(home.get(), reason), nullptr);
+    EXPECT_FALSE(UiTest::shoot(home.get(), u"telefono-disco-non-collegato"_s).isNull());
+
+    home->navigation().jumpToSettings(SettingsSection::Folders);
+    QCoro::waitFor(home->navigation().goTo(Section::Settings));
+    UiTest::settle();
+    EXPECT_NE(UiTest::findByText<QLabel>(home.get(), reason), nullptr);
+    EXPECT_FALSE(UiTest::shoot(home.get(), u"impostazioni-disco-non-collegato"_s).isNull());
 }
 
 TEST_F(PcHomeTest, ALanguageSwitchRelabelsEveryVisibleText)

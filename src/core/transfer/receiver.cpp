@@ -86,6 +86,8 @@ void Receiver::stopBackupFrom(const QString& fingerprint) { m_uploads->stopBacku
 
 bool Receiver::stoppedByPc(const QString& fingerprint) const { return m_uploads->stoppedByPc(fingerprint); }
 
+void Receiver::liftStopFor(const QString& fingerprint) { m_uploads->liftStopFor(fingerprint); }
+
 void Receiver::setRouteHandler(Route route, RouteHandler handler)
 {
     m_handlers[static_cast<std::size_t>(route)] = std::move(handler);

@@ -88,6 +88,8 @@ public:
     // The user's stop of a phone's backup; refuses its backup sessions for 90 seconds.
     void stopBackupFrom(const QString& fingerprint);
     bool stoppedByPc(const QString& fingerprint) const;
+    // The user's start from the PC: the phone's backups are accepted again at once.
+    void liftStopFor(const QString& fingerprint);
     UploadSessions& uploads() { return *m_uploads; }
     const UploadSessions& uploads() const { return *m_uploads; }
 

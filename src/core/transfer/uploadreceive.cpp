@@ -13,6 +13,7 @@
 #include "core/transfer/partrecords.h"
 #include "core/transfer/receiver.h"
 #include "core/transfer/storepaths.h"
+#include "core/transfer/storerefusal.h"
 #include "core/transfer/streamdigest.h"
 #include "core/transfer/uploadsessions_p.h"
 
@@ -138,6 +139,7 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
     QString failure;
     QByteArray arrivedDigest;
     bool diskFull = false;
+    std::optional<QString> unwritable; // the path that could not be written
     bool workKept = false; // a backup's work file that stays for a later resume
     try {
         // A client that retries while its first upload of the file is still in flight must
@@ -225,6 +227,8 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
     } catch (const std::exception& e) {
         failure = describe(e);
         diskFull = StorePaths::isDiskFull(e);
+        if (StoreRefusal::isNotWritable(e))
+            unwritable = static_cast<const FileSystemError&>(e).path();
     }
 
     if (!failure.isEmpty()) {
@@ -248,8 +252,10 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
                 activity->updated = m_clock();
                 notify(*activity);
             }
-            throw UserError(507, tr(u"Il disco dei backup sul PC è pieno. Libera spazio o scegli un altro disco nelle Impostazioni di Vellmora+ sul PC."_s));
+            StoreRefusal::refuse(callbacks, StoreRefusal::Reason::DiskFull, pending.phoneFolder, failure);
         }
+        if (isBackup && unwritable)
+            StoreRefusal::refuse(callbacks, StoreRefusal::Reason::NotWritable, *unwritable, failure);
         if (!isBackup) {
             if (callbacks.onStatus)
                 callbacks.onStatus(tr(u"La ricezione di \"{a}\" si è interrotta. Riprova l'invio."_s, pending.fileName));

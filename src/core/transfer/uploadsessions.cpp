@@ -14,6 +14,7 @@
 #include "core/transfer/prepareuploadbody.h"
 #include "core/transfer/receiver.h"
 #include "core/transfer/storepaths.h"
+#include "core/transfer/storerefusal.h"
 #include "core/transfer/streamdigest.h"
 
 #include <QCoro/QCoroFuture>
@@ -131,16 +132,24 @@ QCoro::Task<QString> UploadSessions::phoneFolderFor(QString alias)
 {
     std::optional<QString> root;
     QString problem;
+    std::optional<QString> missingVolume;
     try {
         root = co_await m_receiver.callbacks().backupDestination();
+    } catch (const VolumeMissingError& e) {
+        missingVolume = e.path();
+        problem = e.message();
     } catch (const FileSystemError& e) {
         problem = e.message();
     }
+    if (missingVolume)
+        StoreRefusal::refuse(m_receiver.callbacks(), StoreRefusal::Reason::VolumeMissing, *missingVolume, problem);
     if (!root) {
         Log::e(u"Cartella dei backup non disponibile"_s, problem);
         throw UserError(503, tr(u"La cartella dei backup sul PC non è disponibile. Se usi un disco esterno, collegalo e riprova."_s));
     }
-    co_return QDir(*root).filePath(StorePaths::safeName(alias));
+    const QString phoneFolder = QDir(*root).filePath(StorePaths::safeName(alias));
+    StoreRefusal::refuseUnwritable(m_receiver.callbacks(), phoneFolder);
+    co_return phoneFolder;
 }
 
 QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::HttpResponse& response)
@@ -414,6 +423,10 @@ void UploadSessions::addSession(std::shared_ptr<Session> session)
 void UploadSessions::finishFile(Session& session, const QString& fileId)
 {
     session.files.remove(fileId);
+    // A backup session waits for the phone's cancel, which names it to end the activity as
+    // done or interrupted; the idle sweep drops one whose cancel never comes.
+    if (session.isBackup)
+        return;
     const auto it = m_sessions.constFind(session.id);
     if (session.files.isEmpty() && it != m_sessions.constEnd() && it->get() == &session)
         m_sessions.remove(session.id);

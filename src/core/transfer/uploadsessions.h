@@ -54,6 +54,7 @@ public:
     // sessions for STOP_REFUSAL.
     void stopBackupFrom(const QString& fingerprint);
     bool stoppedByPc(const QString& fingerprint) const;
+    void liftStopFor(const QString& fingerprint) { m_stopTimes.remove(fingerprint); }
 
     // The phone's backup activity, if any.
     const BackupActivity* activityOf(const QString& fingerprint) const;
@@ -107,7 +108,8 @@ private:
     void deliverDueNotices();
     void removeBackupSessionsOf(const QString& fingerprint);
     void addSession(std::shared_ptr<Session> session);
-    // A file of the session is stored: it leaves the session, and an empty session goes.
+    // A file of the session is stored: it leaves the session, and an empty quick-send
+    // session goes (a backup session stays until its cancel).
     void finishFile(Session& session, const QString& fileId);
     // The store folder of a backup file (created when missing and create is true): the
     // session's kept one when the file goes where the last one went. Throws FileSystemError.

@@ -15,6 +15,7 @@
 #include "core/transfer/partrecords.h"
 #include "core/transfer/receiver.h"
 #include "core/transfer/storepaths.h"
+#include "core/transfer/storerefusal.h"
 #include "core/transfer/streamdigest.h"
 #include "core/transfer/uploadsessions_p.h"
 
@@ -35,9 +36,11 @@ void UploadSessions::refuseUnfitting(const Offer& offer, const QString& alias) c
     const auto space = m_spaceProbe ? m_spaceProbe(offer.phoneFolder) : std::nullopt;
     if (StoreSpace::fits(needed, space))
         return;
-    Log::e(u"Backup da "_s + alias + u" rifiutato: spazio insufficiente sul disco dei backup"_s,
-           u"servono %1 byte, liberi %2, riserva %3"_s.arg(needed).arg(space->free).arg(StoreSpace::reserveFor(space->total)));
-    throw UserError(507, tr(u"Il disco dei backup sul PC è pieno. Libera spazio o scegli un altro disco nelle Impostazioni di Vellmora+ sul PC."_s));
+    StoreRefusal::refuse(m_receiver.callbacks(), StoreRefusal::Reason::DiskFull, offer.phoneFolder,
+                         u"backup da %1: servono %2 byte, liberi %3, riserva %4"_s.arg(alias)
+                             .arg(needed)
+                             .arg(space->free)
+                             .arg(StoreSpace::reserveFor(space->total)));
 }
 
 // Stores a complete, synced work file with its digest. The digest is on the disk before

@@ -30,6 +30,22 @@ std::optional<QDateTime> lastBackupTime(const Settings::PcSettings* settings)
     return parsed->dateTime();
 }
 
+// The latest completed backup of any phone: the last backup when it ended well, else the
+// newest of the phones' completed dates (an interrupted run never counts).
+std::optional<QDateTime> lastCompletedTime(const Settings::PcSettings* settings)
+{
+    if (!settings)
+        return std::nullopt;
+    std::optional<QDateTime> latest;
+    if (settings->lastBackup && settings->lastBackup->is_object() && Core::jsonBool(*settings->lastBackup, "ok"))
+        latest = lastBackupTime(settings);
+    for (const Core::IsoDateTime& when : settings->lastDoneByPhone) {
+        if (when.isValid() && (!latest || when.dateTime() > *latest))
+            latest = when.dateTime();
+    }
+    return latest;
+}
+
 } // namespace
 
 QString dateLine(const QDateTime& t)
@@ -44,9 +60,7 @@ ConnectionLight connectionLight(const HomeController& controller)
         return {false, tr(u"Nessun telefono abbinato"_s)};
     QStringList online;
     for (const auto& phone : settings->pairedPhones) {
-        const bool seen = std::any_of(controller.onlinePhones().begin(), controller.onlinePhones().end(),
-                                      [&](const auto& d) { return d.fingerprint == phone.fingerprint; });
-        if (seen)
+        if (controller.phoneReachable(phone.fingerprint))
             online.append(phone.alias);
     }
     if (!online.isEmpty())
@@ -64,7 +78,7 @@ std::optional<QString> pendingNote(const HomeController& controller)
 
 QString lastBackupLine(const Settings::PcSettings* settings)
 {
-    if (const auto when = lastBackupTime(settings))
+    if (const auto when = lastCompletedTime(settings))
         return tr(u"Ultimo backup effettuato il {a}"_s, dateLine(*when));
     return tr(u"Ultimo backup: non ancora fatto"_s);
 }
@@ -92,6 +106,15 @@ QString lastBackupSummary(const Settings::PcSettings* settings, const QDate& tod
             + tr(u"{a} file salvati ({b}), {c} già presenti."_s, Core::jsonInt(last, "files"),
                  Core::formatBytes(double(Core::jsonInt(last, "bytes"))), Core::jsonInt(last, "skipped"));
     return line;
+}
+
+QString backupsUnavailableText(const HomeController& controller, const QString& pairFirst)
+{
+    if (controller.pairedPhoneNames().isEmpty())
+        return pairFirst;
+    if (const auto problem = controller.backupFolderProblem())
+        return *problem;
+    return tr(u"La cartella dei backup non è disponibile: controllala nelle Impostazioni."_s);
 }
 
 QString keepSummary(const Settings::PcSettings& settings)

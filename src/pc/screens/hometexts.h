@@ -34,6 +34,9 @@ QString lastBackupLine(const Settings::PcSettings* settings);
 QString nextBackupLine(const Settings::PcSettings* settings, const QDateTime& now);
 // The body line of the backup card without an activity.
 QString lastBackupSummary(const Settings::PcSettings* settings, const QDate& today);
+// What a page that shows the phones' backups says when it cannot: `pairFirst` while no
+// phone is paired, else why the backup folder cannot be used.
+QString backupsUnavailableText(const HomeController& controller, const QString& pairFirst);
 // The second line of "Per quanto tempo li conservo".
 QString keepSummary(const Settings::PcSettings& settings);
 

@@ -8,6 +8,7 @@
 #include "core/translations.h"
 #include "pc/homecontroller.h"
 #include "pc/settings/pcsettings.h"
+#include "platform/volumeid.h"
 
 #include <QDir>
 #include <QFile>
@@ -188,6 +189,7 @@ QCoro::Task<std::optional<QString>> SettingsModel::chooseFolder(FolderKind kind,
         co_return std::nullopt;
     if (kind == FolderKind::Backup) {
         settings->backupFolder = path;
+        settings->backupVolume = Platform::volumeIdOf(path);
         Core::Log::i(u"Nuova cartella dei backup: "_s + path);
     } else {
         settings->receiveFolder = path;
@@ -202,9 +204,10 @@ QCoro::Task<> SettingsModel::resetFolder(FolderKind kind)
     auto* settings = m_controller.settings();
     if (!settings)
         co_return;
-    if (kind == FolderKind::Backup)
+    if (kind == FolderKind::Backup) {
         settings->backupFolder.reset();
-    else
+        settings->backupVolume.reset();
+    } else
         settings->receiveFolder.reset();
     co_await save();
 }

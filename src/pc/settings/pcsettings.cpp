@@ -10,6 +10,7 @@
 #include "core/settingsfile.h"
 #include "core/transfer/backupstore.h"
 #include "platform/removablevolume.h"
+#include "platform/volumeid.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -101,6 +102,7 @@ void readInto(PcSettings& s, const Json& j)
             if (const auto when = value.is_string() ? Core::IsoDateTime::parse(Core::fromStd(value.get<std::string>()))
                                                     : std::nullopt)
                 s.lastDoneByPhone.insert(Core::fromStd(fingerprint), *when);
+    s.backupVolume = optText(j, "backupVolume");
 }
 
 const QString UNREADABLE = u"Impostazioni del PC illeggibili, uso quelle predefinite"_s;
@@ -161,6 +163,8 @@ Json PcSettings::toJson() const
     j["lastDoneByPhone"] = Json::object();
     for (auto it = lastDoneByPhone.cbegin(); it != lastDoneByPhone.cend(); ++it)
         j["lastDoneByPhone"][Core::toStd(it.key())] = Core::toStd(it.value().toString());
+    if (backupVolume)
+        j["backupVolume"] = Core::toStd(*backupVolume);
     return j;
 }
 
@@ -220,11 +224,16 @@ QCoro::Task<QString> PcSettings::defaultReceiveFolder()
     co_return QDir(base).filePath(APP_FOLDER);
 }
 
-QCoro::Task<QString> PcSettings::ensureFolder(QString path)
+QCoro::Task<QString> PcSettings::ensureFolder(QString path, std::optional<QString> volume)
 {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (Platform::isVolumeMissing(absolute))
-        throw Core::FileSystemError(u"Disco non collegato"_s, path);
+        throw Core::VolumeMissingError(u"Disco non collegato"_s, path);
+    if (volume) {
+        const auto found = Platform::volumeIdOf(absolute);
+        if (found && *found != *volume)
+            throw Core::VolumeMissingError(u"Disco non collegato"_s, path);
+    }
     std::error_code ec;
     std::filesystem::create_directories(Core::toFsPath(absolute), ec);
     if (ec || !QFileInfo(absolute).isDir())

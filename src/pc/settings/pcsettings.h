@@ -29,6 +29,9 @@ public:
     QMap<QString, Core::Schedule::ScheduleConfig> scheduleByPhone;  // by phone fingerprint
     QMap<QString, Core::Records::FolderChoice> phoneFolders;       // by phone fingerprint
     QMap<QString, Core::IsoDateTime> lastDoneByPhone;              // last completed backup, by phone fingerprint
+    // The file-system id (platform/volumeid.h) of the chosen backup folder's disk; none for
+    // the default folder or a file of an older version (remembered at the next use).
+    std::optional<QString> backupVolume;
 
     // Never fails: an unreadable file gives what could be read before the fault, defaults for
     // the rest, a log line and a kept copy of its bytes (keptcopy.h). Saved owner-only.
@@ -47,9 +50,10 @@ public:
     static QString safeFolderName(const QString& name);
     static QString defaultBackupFolder();
     static QCoro::Task<QString> defaultReceiveFolder();
-    // The absolute folder, created with its parents; FileSystemError "Disco non collegato"
-    // when it lies on an external disk that is not attached (nothing is created then).
-    static QCoro::Task<QString> ensureFolder(QString path);
+    // The absolute folder, created with its parents; VolumeMissingError "Disco non collegato"
+    // when it lies on an external disk that is not attached, or on another volume than
+    // `volume` when one is given (nothing is created then).
+    static QCoro::Task<QString> ensureFolder(QString path, std::optional<QString> volume = std::nullopt);
 
     static constexpr const char* FILE_NAME = "settings.json";
 

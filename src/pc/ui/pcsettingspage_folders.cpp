@@ -45,6 +45,12 @@ void PcSettingsPage::buildFolders(QVBoxLayout* v)
                                     if (model)
                                         Core::runDetached(model->resetFolder(FolderKind::Backup), u"Cartella"_s);
                                 }));
+    if (const auto problem = m_context.controller.backupFolderProblem()) {
+        auto* note = label(*problem, "primaryNote");
+        note->setTextFormat(Qt::PlainText);
+        note->setWordWrap(true);
+        v->addWidget(note);
+    }
     if (Platform::isRemovable(backup))
         v->addWidget(label(Core::tr(u"Se è un disco esterno, tienilo collegato all'ora del backup. Se non lo è, il telefono te lo dirà e riproverà appena possibile."_s), "primaryNote"));
     v->addWidget(label(Core::tr(u"Se cambi cartella, i backup già fatti restano dove sono: puoi spostarli tu nella nuova cartella, così il prossimo backup non li ricopia."_s), "small"));

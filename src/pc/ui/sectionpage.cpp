@@ -57,7 +57,8 @@ QString SectionPage::structure() const
     const HomeController& controller = m_context.controller;
     return QString::number(int(m_context.navigation.section())) + u'|' + QString::number(controller.settings() != nullptr)
            + u'|' + QString::number(pairingShown(controller)) + u'|' + controller.backupDir().value_or(QString()) + u'|'
-           + m_context.controller.pairedPhoneNames().join(u'\n');
+           + m_context.controller.pairedPhoneNames().join(u'\n') + u'|'
+           + controller.backupFolderProblem().value_or(QString());
 }
 
 void SectionPage::refresh(HomeChanges what)
@@ -199,6 +200,7 @@ void SectionPage::buildHome(QVBoxLayout* v)
         return;
     }
     v->addWidget(backupCard(true));
+    v->addWidget(folderProblemNote());
     v->addWidget(overdueCard());
     auto* navigation = &m_context.navigation;
     ActionCard::Spec send{u"send"_s, Theme::primary(), Core::tr(u"Invio rapido"_s),
@@ -228,6 +230,25 @@ void SectionPage::buildHome(QVBoxLayout* v)
     });
     v->addWidget(when);
     v->addWidget(light);
+}
+
+// Why the backup folder cannot be used now (its disk is not connected); hidden otherwise.
+QWidget* SectionPage::folderProblemNote()
+{
+    HomeController* controller = &m_context.controller;
+    QVBoxLayout* lines = nullptr;
+    auto* warning = card(&lines, "error");
+    warning->setObjectName(u"folderProblemCard"_s);
+    auto* text = label(QString());
+    text->setTextFormat(Qt::PlainText);  // the folder's path may hold any character
+    text->setWordWrap(true);
+    lines->addWidget(text);
+    m_live.add(HomeChange::Folders | HomeChange::Settings, [warning, text, controller] {
+        const auto problem = controller->backupFolderProblem();
+        text->setText(problem.value_or(QString()));
+        warning->setVisible(problem.has_value());
+    });
+    return warning;
 }
 
 // A warning per paired phone whose automatic backups stopped; hidden while there is none.
@@ -304,7 +325,7 @@ void SectionPage::buildWhatsApp(QVBoxLayout* v)
         m_live.add(HomeChange::BackupState | HomeChange::WhatsAppStore, [versions] { versions->reload(); });
         v->addWidget(versions);
     } else {
-        v->addWidget(label(Core::tr(u"Abbina prima il telefono (Home)."_s), "muted"));
+        v->addWidget(label(Screens::backupsUnavailableText(*controller, Core::tr(u"Abbina prima il telefono (Home)."_s)), "muted"));
     }
     if (controller->settings()) {
         ActionCard::Spec keepSpec{u"timer"_s, Theme::primary(), Core::tr(u"Per quanto tempo li conservo"_s), QString(),
@@ -322,7 +343,10 @@ void SectionPage::buildWhatsApp(QVBoxLayout* v)
 void SectionPage::buildPairFirst(QVBoxLayout* v)
 {
     v->addSpacing(120);
-    auto* text = label(Core::tr(u"Abbina prima il telefono (sezione Home)."_s), "heading");
+    auto* text = label(Screens::backupsUnavailableText(m_context.controller,
+                                                       Core::tr(u"Abbina prima il telefono (sezione Home)."_s)),
+                       "heading");
+    text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
     v->addWidget(text);
 }

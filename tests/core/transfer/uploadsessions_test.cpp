@@ -218,9 +218,12 @@ TEST_F(UploadSessionsTest, StoredFilesAreSkippedAndPartFilesResumed)
     EXPECT_EQ(QFileInfo(phoneFolder() + u"/DCIM/c.jpg"_s).lastModified().toUTC(), MODIFIED_TIME);
     EXPECT_EQ(m_receiver->uploads().sessionCount(), 1);
     EXPECT_EQ(upload(session, u"4"_s, text(answer["files"], "4"), content).status, 200);
-    EXPECT_EQ(m_receiver->uploads().sessionCount(), 0) << "a session ends with its last file";
+    EXPECT_EQ(m_receiver->uploads().sessionCount(), 1) << "a backup session waits for the phone's cancel";
     EXPECT_EQ(activity()->filesSaved, 2);
     EXPECT_EQ(activity()->bytesSaved, 10000);
+    EXPECT_EQ(cancel(session, true).status, 200);
+    EXPECT_EQ(m_receiver->uploads().sessionCount(), 0);
+    EXPECT_EQ(activity()->state, BackupState::Done) << "the cancel after the last file ends the backup as done";
 }
 
 // Size and time are no proof on their own: a power cut can leave a file of the right size

@@ -1,5 +1,6 @@
 #include "pc/screens/hometexts.h"
 
+#include "core/isodatetime.h"
 #include "core/schedule/backupkind.h"
 #include "tests/pc/screens/screenfixture.h"
 
@@ -82,7 +83,10 @@ TEST_F(HomeTextsTest, LastAndNextBackupLines)
 
     settings->lastBackup = Core::Json{{"from", "Pixel 8"}, {"when", "2025-03-05T09:30:00.000"}, {"ok", false},
                                       {"files", 3}, {"bytes", 2048}, {"skipped", 0}};
-    EXPECT_EQ(lastBackupLine(settings), u"Ultimo backup effettuato il 05/03/2025 ore 09:30"_s);
+    EXPECT_EQ(lastBackupLine(settings), u"Ultimo backup: non ancora fatto"_s) << "an interrupted run is no backup made";
+    settings->lastDoneByPhone.insert(u"AA"_s, Core::IsoDateTime(QDateTime(QDate(2025, 3, 4), QTime(8, 15))));
+    EXPECT_EQ(lastBackupLine(settings), u"Ultimo backup effettuato il 04/03/2025 ore 08:15"_s)
+        << "the last completed one, not the interrupted one after it";
     EXPECT_EQ(lastBackupSummary(settings, now.date()),
               u"Ultimo backup interrotto da Pixel 8: oggi alle 09:30 · 3 file salvati (2,0 KB), 0 già presenti."_s);
     settings->lastBackup.reset();
