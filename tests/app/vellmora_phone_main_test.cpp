@@ -542,7 +542,7 @@ TEST_F(VellmoraPhone, BacksUpTheDesktopsUserFoldersAndTheAddedOnes)
     writeFile(home + u"/.config/user-dirs.dirs"_s,
               "XDG_PICTURES_DIR=\"$HOME/Immagini\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documenti\"\n"
               "XDG_DOWNLOAD_DIR=\"$HOME/Scaricati\"\nXDG_DESKTOP_DIR=\"$HOME/Scrivania\"\n"
-              "XDG_PUBLICSHARE_DIR=\"$HOME\"\n");
+              "XDG_MUSIC_DIR=\"$HOME\"\n");  // the home itself: no folder of its own
     const QStringList wanted{u"Immagini/vacanze/mare.jpg"_s, u"Documenti/lettera.odt"_s, u"Scaricati/modulo.pdf"_s,
                              u"Scrivania/promemoria.txt"_s, u"Progetti/idea.txt"_s};
     for (const QString& rel : wanted)
