@@ -74,8 +74,12 @@ public:
         m_console = std::make_unique<Pc::HeadlessConsole>(
             *m_controller, [](const QString& text) { Core::writeToConsole(text.toUtf8()); });
         co_await m_controller->start();
-        if (m_controller && m_controller->errorMessage())
+        if (m_controller && m_controller->errorMessage()) {
+            // The log may not be on the terminal: the user reads why the start failed.
+            if (!Core::Log::mirroredToConsole())
+                Core::writeToConsole(m_controller->errorMessage()->toUtf8() + '\n');
             QCoreApplication::exit(EXIT_START_FAILED);
+        }
     }
 
     // The controller is destroyed with this object, after the event loop has ended: never
@@ -120,6 +124,8 @@ int runHeadless(int argc, char** argv)
     Platform::attachParentConsole();
     Core::Http::preferLeanEventLoop();
     QCoreApplication app(argc, argv);
+    // On a terminal the user reads the console's own lines; the log file keeps every line.
+    Core::Log::mirrorUnlessTerminal(app.arguments().contains(u"--verbose"_s));
     const auto port = startUp(app);
     if (!port)
         return EXIT_BAD_ARGUMENTS;

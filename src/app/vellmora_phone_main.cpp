@@ -1,6 +1,7 @@
 // vellmora-phone: the phone's backup engine on a computer (and a way to back up a Linux
 // computer to the PC). Results and the progress line go to standard output, the log to
-// standard error and to logs/vellmora.log in the support folder.
+// logs/vellmora.log in the support folder and to standard error (on a terminal only with
+// --verbose).
 #include "app/common/helptext.h"
 #include "app/phone/phonehelp.h"
 #include "app/phone/phoneprogram.h"
@@ -40,6 +41,9 @@ int main(int argc, char** argv)
     if (const auto answered = PhoneApp::answerWithoutEngine(line))
         return *answered;
     qputenv("VELLMORA_DATA_DIR", line.supportDir.toUtf8());  // the log and language file live there
+    // On a terminal the user reads the program's own messages in the chosen language; the
+    // log file (and a journal or pipe) keeps every line.
+    Core::Log::mirrorUnlessTerminal(line.verbose);
     Core::Log::init();
     Core::loadLanguage();
     PhoneApp::PhoneProgram program(std::move(line));

@@ -31,7 +31,7 @@ std::optional<QString> flagMistake(const QStringList& args)
 {
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a == u"--headless"_s || a == u"--hidden"_s || !a.startsWith(u"--"_s))
+        if (a == u"--headless"_s || a == u"--hidden"_s || a == u"--verbose"_s || !a.startsWith(u"--"_s))
             continue;
         QString port;
         if (a == u"--port"_s) {
@@ -56,13 +56,14 @@ std::optional<QString> flagMistake(const QStringList& args)
 QString vellmoraHelp()
 {
     return Core::tr(u"Vellmora+ salva i telefoni Android su questo PC attraverso il Wi-Fi di casa, senza cloud."_s)
-           + u"\n\n"_s + Core::tr(u"Uso:"_s) + u"\n  vellmora [--hidden] [--port N]\n  vellmora --headless [--port N]\n\n"_s
+           + u"\n\n"_s + Core::tr(u"Uso:"_s) + u"\n  vellmora [--hidden] [--port N]\n  vellmora --headless [--port N] [--verbose]\n\n"_s
            + Core::tr(u"Opzioni:"_s) + u'\n'
            + helpRows({
                {u"--hidden"_s, Core::tr(u"parte nell'area di notifica, senza finestra (lo usa l'avvio all'accesso)"_s)},
                {u"--headless"_s,
                 Core::tr(u"solo i servizi del PC, senza finestra, per un server; si ferma con Ctrl+C o SIGTERM"_s)},
                {u"--port N"_s, Core::tr(u"la porta HTTPS al posto di 53317 (anche la variabile VELLMORA_PORT)"_s)},
+               {u"--verbose"_s, Core::tr(u"mostra anche le righe del registro sul terminale (il file di registro le ha sempre)"_s)},
                {u"--version"_s, Core::tr(u"mostra la versione ed esce"_s)},
                {u"--help"_s, Core::tr(u"mostra questo aiuto ed esce"_s)},
            });

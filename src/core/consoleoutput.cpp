@@ -11,6 +11,8 @@
 #include <mutex>
 #include <poll.h>
 #include <unistd.h>
+#else
+#include <io.h>
 #endif
 
 namespace Core {
@@ -71,9 +73,13 @@ void writeToConsole(const QByteArray& bytes)
     }
 }
 
+bool consoleIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
 #else
 
 void ensureStandardStreams() {}
+
+bool consoleIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
 void writeToConsole(const QByteArray& bytes)
 {

@@ -14,4 +14,7 @@ void ensureStandardStreams();
 // Writes to standard output what fits without waiting; a closed reader is not fatal.
 void writeToConsole(const QByteArray& bytes);
 
+// True when standard output is a terminal that a person reads.
+bool consoleIsTerminal();
+
 } // namespace Core

@@ -24,6 +24,7 @@ struct LogState {
     std::unique_ptr<QFile> sink;
     qint64 sizeAtOpen = 0;  // before this process wrote to it: what the rotation measures
     QString prefix;
+    bool mirrored = true;
 };
 
 LogState& state()
@@ -50,7 +51,8 @@ void write(const QString& level, const QString& message)
     LogState& s = state();
     std::lock_guard lock(s.mutex);
     const QByteArray line = Log::formatLine(level, s.prefix + message).toUtf8() + '\n';
-    writeToConsole(line);
+    if (s.mirrored)
+        writeToConsole(line);
     // Each line reaches the file as it is written: a crash, a kill or a power cut must
     // not take the log with it (the problem report sends its tail).
     if (s.sink) {
@@ -169,5 +171,21 @@ void Log::setLinePrefix(const QString& prefix)
     std::lock_guard lock(s.mutex);
     s.prefix = prefix;
 }
+
+void Log::setMirrored(bool mirrored)
+{
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.mirrored = mirrored;
+}
+
+bool Log::mirroredToConsole()
+{
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.mirrored;
+}
+
+void Log::mirrorUnlessTerminal(bool verbose) { setMirrored(verbose || !consoleIsTerminal()); }
 
 } // namespace Core

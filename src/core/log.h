@@ -21,6 +21,13 @@ public:
     static QString filePath();
     // Text put before every line (the phone's background entry uses "[auto] ").
     static void setLinePrefix(const QString& prefix);
+    // Whether lines are mirrored to standard output (they always reach the file). A
+    // program on a terminal shows the user its own messages and the log only when asked.
+    static void setMirrored(bool mirrored);
+    // Mirrored unless standard output is a terminal and the user did not ask for the log
+    // (--verbose): a journal or a pipe keeps every line.
+    static void mirrorUnlessTerminal(bool verbose);
+    static bool mirroredToConsole();
 
     // Exposed for tests: the line format without writing it.
     static QString formatLine(const QString& level, const QString& message);

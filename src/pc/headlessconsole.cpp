@@ -12,27 +12,39 @@ using Core::Transfer::BackupState;
 
 namespace Pc {
 
-QString backupProgressLine(const BackupActivity& a)
+namespace {
+
+// The line in the log's Italian (forUser false) or in the user's language.
+QString progressLine(const BackupActivity& a, bool forUser)
 {
-    const QString files = QString::number(a.filesSaved) + u" file salvati ("_s + Core::formatBytes(double(a.bytesSaved))
-                          + u"), "_s + QString::number(a.skipped) + u" già presenti"_s;
+    const auto text = [forUser](const QString& italian, const QStringList& values) {
+        return Core::trFill(forUser ? Core::trLookup(italian) : italian, values);
+    };
+    const QStringList counts{a.alias, QString::number(a.filesSaved), Core::formatBytes(double(a.bytesSaved)),
+                             QString::number(a.skipped)};
     if (a.state == BackupState::Done)
-        return u"Backup da "_s + a.alias + u" completato: "_s + files;
+        return text(TR_NOOP(u"Backup da {a} completato: {b} file salvati ({c}), {d} già presenti"_s), counts);
     if (a.state == BackupState::Interrupted)
-        return u"Backup da "_s + a.alias + u" interrotto: "_s + files;
-    QString line = u"Backup da "_s + a.alias + u": "_s + QString::number(a.filesSaved) + u'/'
-                   + QString::number(a.totalFiles) + u" file, "_s + Core::formatBytes(double(a.bytesReceived)) + u" di "_s
-                   + Core::formatBytes(double(a.totalBytes));
+        return text(TR_NOOP(u"Backup da {a} interrotto: {b} file salvati ({c}), {d} già presenti"_s), counts);
+    QString line = text(TR_NOOP(u"Backup da {a}: {b}/{c} file, {d} di {e}"_s),
+                        {a.alias, QString::number(a.filesSaved), QString::number(a.totalFiles),
+                         Core::formatBytes(double(a.bytesReceived)), Core::formatBytes(double(a.totalBytes))});
     if (const auto fraction = a.fraction())
         line += u" ("_s + QString::number(qRound(*fraction * 100)) + u"%)"_s;
     if (a.speed > 0)
         line += u", "_s + Core::formatBytes(a.speed) + u"/s"_s;
     if (const auto eta = a.eta())
-        line += u", mancano "_s + Core::formatDuration(*eta);
+        line += text(TR_NOOP(u", mancano {a}"_s), {Core::formatDuration(*eta)});
     if (a.currentFile)
         line += u" · "_s + *a.currentFile;
     return line;
 }
+
+} // namespace
+
+QString backupProgressLine(const BackupActivity& a) { return progressLine(a, false); }
+
+QString backupProgressText(const BackupActivity& a) { return progressLine(a, true); }
 
 HeadlessConsole::HeadlessConsole(HomeController& controller, Writer write, QObject* parent)
     : QObject(parent), m_controller(controller), m_write(std::move(write))
@@ -105,6 +117,9 @@ void HeadlessConsole::showProgress()
     m_lastState = activity->state;
     m_lastLine = now;
     Core::Log::i(backupProgressLine(*activity));
+    // A terminal that does not show the log gets the line in the user's language.
+    if (!Core::Log::mirroredToConsole())
+        m_write(backupProgressText(*activity) + u'\n');
 }
 
 } // namespace Pc

@@ -14,8 +14,10 @@ namespace Pc {
 
 class HomeController;
 
-// One line about a backup: counts, sizes, speed and the time left.
+// One line about a backup: counts, sizes, speed and the time left; for the log (Italian)
+// and for the user (in the chosen language).
 QString backupProgressLine(const Core::Transfer::BackupActivity& activity);
+QString backupProgressText(const Core::Transfer::BackupActivity& activity);
 
 class HeadlessConsole : public QObject {
     Q_OBJECT
@@ -23,7 +25,8 @@ public:
     using Writer = std::function<void(const QString& text)>;
     static constexpr qint64 PROGRESS_EVERY_SECONDS = 5;
 
-    // Text for the terminal goes to `write`; progress lines go to the log as well.
+    // Text for the terminal goes to `write`; progress lines go to the log, and to `write`
+    // too when the log is not shown there.
     HeadlessConsole(HomeController& controller, Writer write, QObject* parent = nullptr);
 
 private:

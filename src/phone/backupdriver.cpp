@@ -111,13 +111,16 @@ QCoro::Task<QString> BackupDriver::runScheduledBackup()
     }
     const DeviceInfo self = co_await me();
     bool anyContinue = false;
+    m_outcomes.clear();
     const QList<PairedDevice> pcs = settings.pairedPcs;
     for (const PairedDevice& pc : pcs) {
         const std::optional<DeviceInfo> pcInfo = co_await findPairedPc(pc, self);
         settings = PhoneSettings::load(m_supportDir);
         if (!pcInfo) {
-            if (isDue(settings, pc.fingerprint, start))
+            if (isDue(settings, pc.fingerprint, start)) {
                 Core::Log::i(u"Backup da fare ma "_s + pc.alias + u" non è raggiungibile: riprovo più tardi"_s);
+                m_outcomes.append(PcOutcome{pc.alias, std::nullopt, {}});
+            }
             continue;
         }
         QCoro::Task<std::optional<PcConfig>> exchange = exchangeConfig(*pcInfo, pc, self, start);
@@ -150,11 +153,13 @@ QCoro::Task<QString> BackupDriver::runNow(BackupKind kind)
     const DeviceInfo self = co_await me();
     bool anyContinue = false;
     bool reached = false;
+    m_outcomes.clear();
     const QList<PairedDevice> pcs = settings.pairedPcs;
     for (const PairedDevice& pc : pcs) {
         const std::optional<DeviceInfo> pcInfo = co_await findPairedPc(pc, self);
         if (!pcInfo) {
             Core::Log::e(pc.alias + u" non è raggiungibile"_s);
+            m_outcomes.append(PcOutcome{pc.alias, std::nullopt, {}});
             continue;
         }
         reached = true;
@@ -243,7 +248,10 @@ QCoro::Task<std::optional<PcConfig>> BackupDriver::exchangeConfig(DeviceInfo pcI
                                                                   QDateTime now)
 {
     PhoneSettings settings = PhoneSettings::load(m_supportDir);
-    const auto report = PcConfigExchange::settingsReport(settings, pcInfo.fingerprint, m_host.host().sharedStorage());
+    QStringList standard;
+    for (const BackupFolder& folder : m_host.host().standardFolders())
+        standard << folder.rel;
+    const auto report = PcConfigExchange::settingsReport(settings, pcInfo.fingerprint, standard);
     const std::optional<PcConfig> config =
         co_await PcConfigExchange::fetchConfig(pcInfo, me.fingerprint, pc.token, report, m_options.pcLimits);
     settings = PhoneSettings::load(m_supportDir);
@@ -267,7 +275,7 @@ QCoro::Task<std::optional<PcConfig>> BackupDriver::exchangeConfig(DeviceInfo pcI
 QStringList BackupDriver::enabledFolders(const PhoneSettings& settings) const
 {
     QStringList folders;
-    for (const BackupFolder& folder : existingDefaultFolders(m_host.host().sharedStorage())) {
+    for (const BackupFolder& folder : m_host.host().standardFolders()) {
         if (!settings.disabledFolders.contains(folder.rel))
             folders << folder.rel;
     }
@@ -391,6 +399,7 @@ QCoro::Task<QString> BackupDriver::backupTo(DeviceInfo pcInfo, PairedDevice pc, 
     limit.stop();
     m_runner = nullptr;
     m_lastSummary = summary;
+    m_outcomes.append(PcOutcome{pcInfo.alias, summary, runner.firstError()});
     status.write(false);
 
     settings = PhoneSettings::load(m_supportDir);

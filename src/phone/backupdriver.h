@@ -26,6 +26,14 @@ namespace Phone {
 class BackupRunner;
 class PhoneSettings;
 
+// What one run did for one paired PC: its backup's summary, or that it was not found.
+struct PcOutcome {
+    QString alias;
+    std::optional<BackupSummary> summary;  // none: the PC was not reachable
+    QString firstError;  // why the first file not saved was not, for the user
+    bool incomplete() const { return !summary || (summary->ok && summary->errors > 0); }
+};
+
 struct DriverOptions {
     // Test seams, off by default.
     std::function<QDateTime()> clock;                        // local now
@@ -79,6 +87,9 @@ public:
     bool isRunning() const { return m_runner != nullptr; }
     // The summary of the last backup this driver ran.
     const std::optional<BackupSummary>& lastSummary() const { return m_lastSummary; }
+    // The PCs of the last run, in order: each one backed up, and each one due (or asked
+    // for) that could not be found.
+    const QList<PcOutcome>& outcomes() const { return m_outcomes; }
 
 private:
     QDateTime now() const;
@@ -95,6 +106,7 @@ private:
     bool m_shuttingDown = false;
     std::optional<qint64> m_lastProgressMs;
     std::optional<BackupSummary> m_lastSummary;
+    QList<PcOutcome> m_outcomes;
 };
 
 } // namespace Phone

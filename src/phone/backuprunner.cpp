@@ -58,6 +58,25 @@ bool isBusyAnswer(const QByteArray& text)
     return j && j->is_object() && Core::jsonBool(*j, "vellmoraBusy");
 }
 
+// The reason an error body gives: the PC's message for the user, else its plain "message"
+// in this phone's language when the phone knows the text (also "text: detail" forms).
+std::optional<QString> refusalReason(const QByteArray& text)
+{
+    if (auto own = userMessage(text))
+        return own;
+    const auto j = Core::parseJson(text);
+    const std::optional<QString> plain = j && j->is_object() ? Core::jsonOptString(*j, "message") : std::nullopt;
+    if (!plain || plain->trimmed().isEmpty())
+        return std::nullopt;
+    const qsizetype colon = plain->indexOf(u": "_s);
+    if (colon > 0) {
+        const QString key = plain->left(colon) + u": {a}"_s;
+        if (Core::trLookup(key) != key)
+            return Core::tr(key, plain->mid(colon + 2));
+    }
+    return Core::tr(*plain);
+}
+
 // The end-of-session notice, sent on its own short-lived client.
 QCoro::Task<> sendCancel(Core::Identity::DeviceInfo pc, QString sessionId, bool done, PcLimits limits)
 {
@@ -106,13 +125,20 @@ private:
     QMetaObject::Connection m_finished;
 };
 
+// The watcher resumes the run from inside its own signal, and a run that ends there (a scan
+// that found nothing) destroys its frame: the watcher goes only once the signal is over.
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
 } // namespace
 
 // The items to offer: the folders' as the scan hands them over, then the extra sources'.
 struct BackupRunner::Found {
     ExtraItems extraItems;
     QList<ScanItem> items;  // grows while the scan runs; final once complete
-    QFutureWatcher<ScanChunk> watcher;  // brings the scan's news to this thread
+    // Brings the scan's news to this thread.
+    std::unique_ptr<QFutureWatcher<ScanChunk>, DeleteLater> watcher{new QFutureWatcher<ScanChunk>};
     int taken = 0;  // results of the scan taken
     qint64 unreadable = 0;  // folders, once the scan has ended
     bool scanEnded = false;
@@ -246,7 +272,7 @@ QCoro::Task<BackupSummary> BackupRunner::steps(QStringList folders, ExtraItems e
     m_scan = FolderScan::scanInChunks(m_storageRoot, folders, BATCH_SIZE);
     Found found;
     found.extraItems = std::move(extraItems);
-    found.watcher.setFuture(m_scan);
+    found.watcher->setFuture(m_scan);
     CopyQueue queue;
     co_await compare(found, queue);
     if (found.items.isEmpty()) {
@@ -341,7 +367,7 @@ QCoro::Task<> BackupRunner::awaitFound(Found& found)
 {
     throwIfCancelled();
     if (found.taken >= m_scan.resultCount() && !m_scan.isFinished())
-        co_await NextReport(found.watcher);
+        co_await NextReport(*found.watcher);
     throwIfCancelled();
     if (m_scan.isFinished() && found.taken >= m_scan.resultCount()) {
         // Ended without its last chunk: what stopped the walk.
@@ -354,7 +380,7 @@ QCoro::Task<> BackupRunner::stopScan(Found& found)
 {
     m_scan.cancel();
     while (!m_scan.isFinished())
-        co_await NextReport(found.watcher);
+        co_await NextReport(*found.watcher);
 }
 
 QCoro::Task<> BackupRunner::compare(Found& found, CopyQueue& queue)
@@ -487,6 +513,7 @@ QCoro::Task<> BackupRunner::copyOne(Planned file, PinnedConnection& link)
     qint64 counted = 0;
     QString failedAs;
     QString failure;
+    QString forUser;
     try {
         if (co_await uploadVerified(file, counted, link))
             ++m_progress.filesVerified;
@@ -494,14 +521,18 @@ QCoro::Task<> BackupRunner::copyOne(Planned file, PinnedConnection& link)
     } catch (const Core::FileSystemError& e) {
         failedAs = u"Non riesco a leggere "_s;
         failure = e.message();
+        forUser = Core::tr(u"Non riesco a leggere {a}: {b}"_s, file.item.relPath, failure);
     } catch (const SendException& e) {
         failedAs = u"Il PC ha rifiutato "_s;
         failure = e.message();
+        forUser = Core::tr(u"Il PC ha rifiutato {a}: {b}"_s, file.item.relPath, failure);
     }
     // A file that failed on its own is counted as done, so the remaining time stays true.
     m_progress.bytesCopied += std::max<qint64>(length - counted, 0);
     if (!failure.isNull()) {
         Core::Log::e(failedAs + file.item.relPath, failure);
+        if (m_firstError.isEmpty())
+            m_firstError = forUser;
         ++m_progress.errors;
         report();
     }
@@ -607,7 +638,8 @@ QCoro::Task<> BackupRunner::refuse(int status, QByteArray body, QString sessionI
     if (status == 503 || status == 507)
         throw Fatal(userMessage(body).value_or(
             Core::tr(u"Il PC non riesce a salvare i file. Controlla il disco dei backup."_s)));
-    throw SendException(Core::tr(u"codice {a}"_s, status));
+    // The PC's reason, so that the user learns what to mend; the code only when it gives none.
+    throw SendException(refusalReason(body).value_or(Core::tr(u"codice {a}"_s, status)));
 }
 
 QCoro::Task<Json> BackupRunner::postJson(QUrl url, QByteArray bytes)

@@ -66,6 +66,8 @@ public:
     bool stoppedForTime() const { return m_stoppedForTime; }
     bool pcStopped() const { return m_pcStopped; }
     const BackupProgress& progress() const { return m_progress; }
+    // What went wrong with the first file that was not saved, for the user; empty when none.
+    const QString& firstError() const { return m_firstError; }
 
 private:
     struct Planned;
@@ -119,6 +121,7 @@ private:
     QString m_sessionId;
     QFuture<ScanChunk> m_scan;  // the folder scan; cancel() and stopForTime() stop it
     QSet<QString> m_sessionsNotStopped;  // refused uploads of these sessions were not the PC's stop
+    QString m_firstError;
     bool m_cancelled = false;
     bool m_stoppedForTime = false;
     bool m_pcStopped = false;

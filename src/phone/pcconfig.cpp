@@ -39,11 +39,10 @@ PcConfig PcConfig::fromJson(const Json& j)
 }
 
 QMap<QString, QString> PcConfigExchange::settingsReport(const PhoneSettings& settings, const QString& pcFingerprint,
-                                                        const QString& storageRoot)
+                                                        const QStringList& standardFolders)
 {
     FolderChoice choice;
-    for (const BackupFolder& folder : existingDefaultFolders(storageRoot))
-        choice.have << folder.rel;
+    choice.have = standardFolders;
     choice.have << settings.customFolders;
     choice.custom = settings.customFolders;
     choice.off = QStringList(settings.disabledFolders.begin(), settings.disabledFolders.end());

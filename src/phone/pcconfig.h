@@ -32,8 +32,9 @@ public:
     static constexpr std::chrono::milliseconds CONNECT_TIMEOUT{4000};
 
     // {"sch": schedule JSON text, "fold": folder choice JSON text}.
+    // standardFolders: the host's standard folders that exist (relative to shared storage).
     static QMap<QString, QString> settingsReport(const PhoneSettings& settings, const QString& pcFingerprint,
-                                                 const QString& storageRoot);
+                                                 const QStringList& standardFolders);
     // Nothing on any failure or a status other than 200.
     static QCoro::Task<std::optional<PcConfig>> fetchConfig(Core::Identity::DeviceInfo pcInfo, QString myFingerprint,
                                                             QString token, QMap<QString, QString> report,

@@ -13,12 +13,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <functional>
 
 #include <linux/capability.h>
@@ -70,19 +72,28 @@ struct PhoneRun {
     QString out;
 };
 
-inline void startPhone(QProcess& process, const QString& support, const QStringList& args)
+inline QProcessEnvironment phoneEnvironment(const QMap<QString, QString>& extra = {})
 {
     QProcessEnvironment env = TestSupport::programEnvironment();
     env.remove(u"VELLMORA_PHONE_DIR"_s);
     env.remove(u"VELLMORA_DATA_DIR"_s);
-    process.setProcessEnvironment(env);
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+        env.insert(it.key(), it.value());
+    return env;
+}
+
+inline void startPhone(QProcess& process, const QString& support, const QStringList& args,
+                       const QMap<QString, QString>& env = {})
+{
+    process.setProcessEnvironment(phoneEnvironment(env));
     process.start(TestSupport::binDir() + u"/vellmora-phone"_s, QStringList{u"--support"_s, support} + args);
 }
 
-inline PhoneRun runPhone(const QString& support, const QStringList& args, std::chrono::milliseconds timeout = 120s)
+inline PhoneRun runPhone(const QString& support, const QStringList& args, std::chrono::milliseconds timeout = 120s,
+                         const QMap<QString, QString>& env = {})
 {
     QProcess process;
-    startPhone(process, support, args);
+    startPhone(process, support, args, env);
     PhoneRun run;
     const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeout);
     if (!ended) {
@@ -149,23 +160,32 @@ protected:
     void startPc(std::function<void()> inChild = {})
     {
         m_pcOutput.clear();
-        QProcessEnvironment env = TestSupport::programEnvironment();
-        env.insert(u"VELLMORA_DATA_DIR"_s, pcData());
-        env.remove(u"VELLMORA_PORT"_s);
-        m_pc.setProcessEnvironment(env);
-        m_pc.setProcessChannelMode(QProcess::MergedChannels);
-        m_pc.setChildProcessModifier(inChild ? std::move(inChild) : std::function<void()>([] {}));
-        m_pc.start(TestSupport::binDir() + u"/vellmora"_s, {u"--headless"_s, u"--port"_s, QString::number(m_port)});
-        static const QRegularExpression linkText(u"vellmoraplus://\\S+"_s);
-        ASSERT_TRUE(waitUntil([&] {
-            m_pcOutput += QString::fromUtf8(m_pc.readAll());
-            return linkText.match(m_pcOutput).hasMatch();
-        }, 30s)) << m_pcOutput.toStdString();
-        auto link = Core::Transfer::PairLink::fromUri(linkText.match(m_pcOutput).captured(0));
-        ASSERT_TRUE(link);
-        // Loopback only: the link's own addresses are the machine's network interfaces.
-        link->ips = {u"127.0.0.1"_s};
+        const auto link = startHeadless(m_pc, m_pcOutput, pcData(), m_port, std::move(inChild));
+        ASSERT_TRUE(link) << m_pcOutput.toStdString();
         m_link = *link;
+    }
+    // A `vellmora --headless` with its own data folder and port; its pairing link, pointed
+    // at loopback (the link's own addresses are the machine's network interfaces).
+    static std::optional<Core::Transfer::PairLink> startHeadless(QProcess& pc, QString& output, const QString& data,
+                                                                 quint16 port, std::function<void()> inChild = {})
+    {
+        QProcessEnvironment env = TestSupport::programEnvironment();
+        env.insert(u"VELLMORA_DATA_DIR"_s, data);
+        env.remove(u"VELLMORA_PORT"_s);
+        pc.setProcessEnvironment(env);
+        pc.setProcessChannelMode(QProcess::MergedChannels);
+        pc.setChildProcessModifier(inChild ? std::move(inChild) : std::function<void()>([] {}));
+        pc.start(TestSupport::binDir() + u"/vellmora"_s, {u"--headless"_s, u"--port"_s, QString::number(port)});
+        static const QRegularExpression linkText(u"vellmoraplus://\\S+"_s);
+        if (!waitUntil([&] {
+                output += QString::fromUtf8(pc.readAll());
+                return linkText.match(output).hasMatch();
+            }, 30s))
+            return std::nullopt;
+        auto link = Core::Transfer::PairLink::fromUri(linkText.match(output).captured(0));
+        if (link)
+            link->ips = {u"127.0.0.1"_s};
+        return link;
     }
 
     PhoneRun phone(const QStringList& args, std::chrono::milliseconds timeout = 120s) const

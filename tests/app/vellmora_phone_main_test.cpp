@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -322,6 +324,186 @@ TEST_F(VellmoraPhone, RefusesAPcWithAnotherCertificate)
     EXPECT_FALSE(QFileInfo::exists(support() + u"/settings.json"_s));
     // The code was not spent: the right link still pairs.
     pair();
+}
+
+// A lines' count of the output: how many hold the text.
+qsizetype linesWith(const QString& out, const QString& text)
+{
+    qsizetype n = 0;
+    for (const QString& line : out.split(u'\n'))
+        n += line.contains(text) ? 1 : 0;
+    return n;
+}
+
+TEST_F(VellmoraPhone, NothingToCopyEndsWellAndSaysSo)
+{
+    writeFile(support() + u"/language.txt"_s, "en");
+    const QString empty = m_dir.path() + u"/empty-storage"_s;
+    ASSERT_TRUE(QDir().mkpath(empty + u"/DCIM/Camera"_s));
+    ASSERT_TRUE(QDir().mkpath(empty + u"/Pictures"_s));
+    const PhoneRun paired = phone({u"--storage"_s, empty, u"--name"_s, u"Telefono"_s, u"pair"_s, m_link.toUri()});
+    ASSERT_EQ(paired.code, 0) << paired.out.toStdString();
+
+    for (const QStringList& args : {QStringList{u"backup"_s, u"--kind"_s, u"data"_s}, QStringList{u"backup"_s}}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const PhoneRun run = phone(args);
+        EXPECT_EQ(run.code, 0) << run.out.toStdString() << phoneLog().toStdString();
+        EXPECT_EQ(linesWith(run.out, u": nothing to back up: no file in the chosen folders."_s), 1) << run.out.toStdString();
+    }
+}
+
+TEST_F(VellmoraPhone, WithoutAPairedPcSaysHowToPairAndFails)
+{
+    writeFile(support() + u"/language.txt"_s, "en");
+    for (const QString& command : {u"backup"_s, u"run"_s}) {
+        SCOPED_TRACE(command.toStdString());
+        const PhoneRun run = phone({u"--storage"_s, storage(), command});
+        EXPECT_EQ(run.code, 1) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(u"No PC is paired. Pair this device first"_s)) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(u"vellmora-phone pair 'LINK'"_s));
+    }
+}
+
+// A file the PC cannot store (here a file stands where its folder must go, which stops
+// root as well as anyone) is not a complete backup: the status says so, and the line says
+// why, in the PC's words rather than a bare status code.
+TEST_F(VellmoraPhone, AFileThePcCannotStoreMakesTheBackupIncompleteWithThePcsReason)
+{
+    pair();
+    writeFile(phoneFolder() + u"/Pictures"_s, "in the way");
+    const PhoneRun run = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    EXPECT_EQ(run.code, 5) << run.out.toStdString();
+    const QString line = run.out.split(u'\n').filter(u"Backup incompleto:"_s).value(0);
+    EXPECT_TRUE(line.contains(u"1 non salvati."_s)) << run.out.toStdString();
+    EXPECT_TRUE(line.contains(u"Il PC ha rifiutato Pictures/p.png: "_s)) << run.out.toStdString();
+    EXPECT_FALSE(line.contains(u"codice"_s)) << line.toStdString();
+    EXPECT_FALSE(line.endsWith(u"Pictures/p.png: "_s)) << line.toStdString();
+    EXPECT_EQ(readFile(phoneFolder() + u"/DCIM/Camera/a.jpg"_s), readFile(storage() + u"/DCIM/Camera/a.jpg"_s));
+}
+
+TEST_F(VellmoraPhone, TwoPairedPcsWithOneOffGiveALineEachAndAnIncompleteStatus)
+{
+    pair();
+    const QString otherData = m_dir.path() + u"/pc2"_s;
+    writeFile(otherData + u"/language.txt"_s, "it");
+    writeFile(otherData + u"/settings.json"_s,
+              Core::dumpJson(Core::Json{{"backupFolder", Core::toStd(m_dir.path() + u"/backup2"_s)}, {"autostart", false}}));
+    QProcess other;
+    QString otherOutput;
+    const auto otherLink = startHeadless(other, otherOutput, otherData, TestSupport::freePort());
+    ASSERT_TRUE(otherLink) << otherOutput.toStdString();
+    const PhoneRun paired = phone({u"pair"_s, otherLink->toUri()});
+    ASSERT_EQ(paired.code, 0) << paired.out.toStdString();
+    other.kill();
+    other.waitForFinished(10000);
+
+    const PhoneRun run = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    EXPECT_EQ(run.code, 5) << run.out.toStdString();
+    EXPECT_EQ(linesWith(run.out, u": Backup completato: "_s), 1) << run.out.toStdString();
+    EXPECT_EQ(linesWith(run.out, u": non raggiungibile, backup non fatto."_s), 1) << run.out.toStdString();
+    EXPECT_EQ(readFile(phoneFolder() + u"/Pictures/p.png"_s), readFile(storage() + u"/Pictures/p.png"_s));
+}
+
+// A desktop home: its user folders have the names of the user's language, and one more
+// folder is added by the user; the computer's own name names its folder on the PC.
+TEST_F(VellmoraPhone, BacksUpTheDesktopsUserFoldersAndTheAddedOnes)
+{
+    const QString home = m_dir.path() + u"/casa"_s;
+    writeFile(home + u"/.config/user-dirs.dirs"_s,
+              "XDG_PICTURES_DIR=\"$HOME/Immagini\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documenti\"\n"
+              "XDG_DOWNLOAD_DIR=\"$HOME/Scaricati\"\nXDG_DESKTOP_DIR=\"$HOME/Scrivania\"\n"
+              "XDG_MUSIC_DIR=\"$HOME\"\n");  // the home itself: no folder of its own
+    const QStringList wanted{u"Immagini/vacanze/mare.jpg"_s, u"Documenti/lettera.odt"_s, u"Scaricati/modulo.pdf"_s,
+                             u"Scrivania/promemoria.txt"_s, u"Progetti/idea.txt"_s};
+    for (const QString& rel : wanted)
+        writeFile(home + u'/' + rel, rel.toUtf8());
+    writeFile(home + u"/Privato/diario.txt"_s, "non va salvato");
+    const QMap<QString, QString> env{{u"HOME"_s, home}, {u"XDG_CONFIG_HOME"_s, home + u"/.config"_s}};
+
+    const PhoneRun paired = runPhone(support(), {u"--storage"_s, home, u"--folder"_s, home + u"/Progetti"_s, u"pair"_s,
+                                                 m_link.toUri()}, 120s, env);
+    ASSERT_EQ(paired.code, 0) << paired.out.toStdString();
+    const PhoneRun run = runPhone(support(), {u"backup"_s, u"--kind"_s, u"data"_s}, 120s, env);
+    ASSERT_EQ(run.code, 0) << run.out.toStdString();
+
+    const QString folder = backupRoot() + u'/' + QSysInfo::machineHostName();
+    QStringList expected = wanted;
+    expected << u".vellmora-indice.jsonl"_s;
+    expected.sort();
+    EXPECT_EQ(filesBelow(folder), expected) << filesBelow(backupRoot()).join(u'\n').toStdString();
+    for (const QString& rel : wanted)
+        EXPECT_EQ(readFile(folder + u'/' + rel), rel.toUtf8());
+    const auto host = Core::parseJson(readFile(support() + u"/host.json"_s));
+    ASSERT_TRUE(host);
+    EXPECT_EQ((*host)["folders"], Core::Json::array({Core::toStd(home + u"/Progetti"_s)}));
+
+    // A folder outside the shared storage has no path on the PC: refused, nothing kept.
+    const PhoneRun outside = runPhone(support(), {u"--folder"_s, m_dir.path(), u"backup"_s}, 120s, env);
+    EXPECT_EQ(outside.code, 2) << outside.out.toStdString();
+    EXPECT_TRUE(outside.out.contains(u"non è dentro"_s)) << outside.out.toStdString();
+}
+
+// On a terminal the user reads the program's own lines in the chosen language, and the log's
+// only with --verbose; the log file keeps every line.
+TEST_F(VellmoraPhone, OnATerminalShowsItsOwnMessagesAndTheLogOnlyWhenAsked)
+{
+    const QString script = QStandardPaths::findExecutable(u"script"_s);
+    if (script.isEmpty())
+        GTEST_SKIP() << "no script(1) to give the program a terminal";
+    pair();
+    writeFile(support() + u"/language.txt"_s, "en");
+    const auto onTerminal = [&](const QStringList& args) {
+        QStringList words{TestSupport::binDir() + u"/vellmora-phone"_s, u"--support"_s, support()};
+        words << args;
+        for (QString& word : words)
+            word = u'\'' + word + u'\'';
+        QProcess process;
+        process.setProcessEnvironment(phoneEnvironment());
+        process.start(script, {u"-qec"_s, words.join(u' '), u"/dev/null"_s});
+        PhoneRun run;
+        if (waitUntil([&] { return process.state() == QProcess::NotRunning; }, 120s))
+            run.code = process.exitCode();
+        else
+            process.kill();
+        process.waitForFinished(5000);
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        return run;
+    };
+    const PhoneRun quiet = onTerminal({u"backup"_s, u"--kind"_s, u"data"_s});
+    EXPECT_EQ(quiet.code, 0) << quiet.out.toStdString();
+    EXPECT_TRUE(quiet.out.contains(u": Backup complete: "_s)) << quiet.out.toStdString();
+    EXPECT_FALSE(quiet.out.contains(u"[INFO]"_s)) << quiet.out.toStdString();
+    EXPECT_FALSE(quiet.out.contains(u"[ERRORE]"_s)) << quiet.out.toStdString();
+    EXPECT_TRUE(phoneLog().contains(u"[INFO] Backup verso "_s));
+
+    const PhoneRun verbose = onTerminal({u"--verbose"_s, u"backup"_s, u"--kind"_s, u"data"_s});
+    EXPECT_EQ(verbose.code, 0) << verbose.out.toStdString();
+    EXPECT_TRUE(verbose.out.contains(u"[INFO] Backup verso "_s)) << verbose.out.toStdString();
+    // The progress comes in whole lines, never split by a log line.
+    EXPECT_FALSE(verbose.out.contains(u'\r' + u"Finished"_s)) << verbose.out.toStdString();
+
+    // The PC's headless services on a terminal: the pairing link and QR code, no log lines.
+    const QString pcOnTerminal = m_dir.path() + u"/pc-terminal"_s;
+    writeFile(pcOnTerminal + u"/language.txt"_s, "en");
+    QProcessEnvironment env = TestSupport::programEnvironment();
+    env.insert(u"VELLMORA_DATA_DIR"_s, pcOnTerminal);
+    env.remove(u"VELLMORA_PORT"_s);
+    QProcess pc;
+    pc.setProcessEnvironment(env);
+    pc.start(script, {u"-qec"_s, u"'"_s + TestSupport::binDir() + u"/vellmora' --headless --port "_s
+                                     + QString::number(TestSupport::freePort()), u"/dev/null"_s});
+    QString shown;
+    const bool linked = waitUntil([&] {
+        shown += QString::fromUtf8(pc.readAllStandardOutput());
+        return shown.contains(u"vellmoraplus://"_s);
+    }, 60s);
+    pc.terminate();
+    if (!waitUntil([&] { return pc.state() == QProcess::NotRunning; }, 20s))
+        pc.kill();
+    pc.waitForFinished(5000);
+    EXPECT_TRUE(linked) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(u"[INFO]"_s)) << shown.toStdString();
+    EXPECT_TRUE(readFile(pcOnTerminal + u"/logs/vellmora.log"_s).contains("[INFO] --- Avvio Vellmora"));
 }
 
 } // namespace

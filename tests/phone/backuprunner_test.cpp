@@ -278,6 +278,48 @@ TEST_F(BackupRunnerTest, CountsRefusedFilesAndGoesOn)
     }
 }
 
+// The user learns why the PC refused a file: its message for the user, else its plain
+// message in the phone's words where the phone knows them, else the status code.
+TEST_F(BackupRunnerTest, TellsThePcsReasonForTheFirstRefusedFile)
+{
+    put(u"DCIM/a.jpg"_s, "abc");
+    const struct {
+        const char* name;
+        Core::Json body;
+        QString reason;
+    } cases[] = {
+        {"message for the user", {{"message", "x"}, {"vellmoraMessage", "la cartella dei backup non è scrivibile: /b"}},
+         u"la cartella dei backup non è scrivibile: /b"_s},
+        {"plain message", {{"message", "Ricezione interrotta"}}, u"Ricezione interrotta"_s},
+        {"no message", Core::Json::object(), u"codice 500"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPc pc(PHONE);
+        pc.uploadStatus = 500;
+        pc.uploadBody = c.body;
+        BackupRunner runner(m_me, {}, pc.info(), TestPc::TOKEN, storage());
+        const BackupSummary summary = run(runner, {u"DCIM"_s});
+        EXPECT_TRUE(summary.ok);
+        EXPECT_EQ(summary.errors, 1);
+        EXPECT_EQ(runner.firstError(), u"Il PC ha rifiutato DCIM/a.jpg: "_s + c.reason);
+    }
+}
+
+// A scan that finds nothing ends the run inside the scan's own notice: the run still
+// returns its summary (an empty folder, and no folder at all).
+TEST_F(BackupRunnerTest, NothingFoundEndsWellWithoutARequest)
+{
+    ASSERT_TRUE(QDir().mkpath(storage() + u"/DCIM/Camera"_s));
+    for (const QStringList& folders : {QStringList{u"DCIM"_s}, QStringList{}}) {
+        BackupRunner runner = makeRunner();
+        const BackupSummary summary = run(runner, folders);
+        EXPECT_TRUE(summary.ok);
+        EXPECT_EQ(summary.filesCopied + summary.filesSkipped + summary.errors, 0);
+    }
+    EXPECT_EQ(m_pc.prepares, 0);
+}
+
 TEST_F(BackupRunnerTest, AStopFromThePcAmongManySmallFilesEndsTheRunAsStopped)
 {
     constexpr int FILES = 2000;

@@ -21,9 +21,9 @@ QCoro::Task<std::optional<Core::Identity::Identity>> makeIdentity(QString folder
     co_return made;
 }
 
-QCoro::Task<> refuse(Core::Http::HttpResponse& response, int status)
+QCoro::Task<> refuse(Core::Http::HttpResponse& response, int status, Json body = Json::object())
 {
-    Receiver::json(response, status, Json::object());
+    Receiver::json(response, status, body);
     co_return;
 }
 
@@ -86,7 +86,7 @@ TestPc::TestPc(QString phoneFingerprint) : m_phone(std::move(phoneFingerprint))
     setHandler(Receiver::Route::Upload, [this](auto& q, auto& r) -> QCoro::Task<> {
         ++uploads;
         if (uploadStatus)
-            return refuse(r, uploadStatus);
+            return refuse(r, uploadStatus, uploadBody);
         return m_receiver->uploads().upload(q, r);
     });
     setHandler(Receiver::Route::Cancel, [this](auto& q, auto& r) -> QCoro::Task<> {

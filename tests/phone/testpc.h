@@ -36,6 +36,7 @@ public:
     Core::Json& configAnswer() { return m_config; }
     // Status that every upload answers before reaching the receiver (0: pass through).
     int uploadStatus = 0;
+    Core::Json uploadBody = Core::Json::object();  // the body of that answer
     int prepareStatus = 0;
     int prepareStatusFrom = 0;  // the first prepare-upload (counted from 0) that prepareStatus answers
     int prepares = 0;           // prepare-upload requests received

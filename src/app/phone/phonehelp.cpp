@@ -14,7 +14,7 @@ const QString PROGRAM = u"vellmora-phone"_s;
 
 QString exitStatuses()
 {
-    return Core::tr(u"Stato di uscita: 0 fatto, 1 errore, 2 argomenti sbagliati, 3 fermato al limite di tempo (da rifare presto), 4 fermato dall'utente o dal PC."_s)
+    return Core::tr(u"Stato di uscita: 0 fatto, 1 errore (anche: nessun PC abbinato), 2 argomenti sbagliati, 3 fermato al limite di tempo (da rifare presto), 4 fermato dall'utente o dal PC, 5 incompleto (un file non salvato o un PC abbinato non raggiungibile)."_s)
            + u'\n';
 }
 
@@ -73,6 +73,7 @@ QString phoneHelp()
     const QList<App::HelpRow> options{
         {u"--support DIR"_s, Core::tr(u"la cartella privata del telefono (anche VELLMORA_PHONE_DIR; predefinita: ~/.local/share/vellmora-phone)"_s)},
         {u"--storage DIR"_s, Core::tr(u"la cartella che fa da memoria condivisa del telefono"_s)},
+        {u"--folder DIR"_s, Core::tr(u"una cartella in più da salvare, dentro la memoria condivisa (ripetibile)"_s)},
         {u"--name NAME"_s, Core::tr(u"il nome del dispositivo, che il PC usa per la sua cartella"_s)},
         {u"--model MODEL"_s, Core::tr(u"il modello del dispositivo"_s)},
         {u"--messages DIR"_s, Core::tr(u"una cartella con sms.json, chiamate.json, rubrica.json, rubrica.vcf"_s)},
@@ -80,6 +81,7 @@ QString phoneHelp()
         {u"--foreground no"_s, Core::tr(u"senza servizio in primo piano (vale il limite di 8 minuti)"_s)},
         {u"--port N"_s, Core::tr(u"la porta HTTPS di questo dispositivo per serve (anche VELLMORA_PHONE_PORT)"_s)},
         {u"--pc-port N"_s, Core::tr(u"la porta del PC ai suoi indirizzi salvati"_s)},
+        {u"--verbose"_s, Core::tr(u"mostra anche le righe del registro sul terminale (il file di registro le ha sempre)"_s)},
         {u"--version"_s, Core::tr(u"mostra la versione ed esce"_s)},
         {u"--help"_s, Core::tr(u"mostra questo aiuto ed esce"_s)},
     };
@@ -87,7 +89,7 @@ QString phoneHelp()
            + u"\n\n"_s + Core::tr(u"Uso:"_s) + u"\n  "_s + Core::tr(u"vellmora-phone [--support DIR] [opzioni] COMANDO"_s) + u"\n\n"_s
            + Core::tr(u"Comandi:"_s) + u'\n' + App::helpRows(commands) + u'\n' + Core::tr(u"Opzioni:"_s) + u'\n'
            + App::helpRows(options) + u'\n'
-           + Core::tr(u"--storage, --name, --model, --messages, --apps e --foreground restano in host.json una volta dati."_s)
+           + Core::tr(u"--storage, --folder, --name, --model, --messages, --apps e --foreground restano in host.json una volta dati. Senza --name il nome è quello del computer."_s)
            + u'\n' + Core::tr(u"vellmora-phone COMANDO --help spiega un comando."_s) + u'\n';
 }
 

@@ -70,6 +70,10 @@ CommandLine CommandLine::parse(const QStringList& args)
             line.help = true;
         else if (a == u"--version"_s)
             line.version = true;
+        else if (a == u"--verbose"_s)
+            line.verbose = true;
+        else if (a == u"--folder"_s)
+            line.folders << QDir(value()).absolutePath();
         else if (a == u"--support"_s)
             line.supportDir = value();
         else if (a == u"--storage"_s)
@@ -128,6 +132,51 @@ int PhoneProgram::exitFor(const QString& outcome)
     return EXIT_DONE;
 }
 
+bool PhoneProgram::tellToPairFirst()
+{
+    if (Phone::PhoneSettings::load(m_line.supportDir).isPaired())
+        return false;
+    print(Core::tr(u"Nessun PC abbinato. Abbina prima questo dispositivo: sul PC apri Vellmora+ (o avvia vellmora --headless), poi qui vellmora-phone pair 'LINK' con il link che il PC mostra."_s));
+    return true;
+}
+
+int PhoneProgram::printOutcomes(const QString& outcome)
+{
+    bool incomplete = false;
+    bool failed = false;
+    for (const Phone::PcOutcome& pc : m_driver->outcomes()) {
+        incomplete = incomplete || pc.incomplete();
+        if (!pc.summary) {
+            print(pc.alias + u": "_s + Core::tr(u"non raggiungibile, backup non fatto. Accendi il PC, apri Vellmora+ e collegati alla stessa rete."_s));
+            continue;
+        }
+        const Phone::BackupSummary& s = *pc.summary;
+        if (!s.ok) {
+            failed = true;
+            print(pc.alias + u": "_s + s.message.value_or(Core::tr(u"Backup non riuscito."_s)));
+        } else if (s.filesCopied == 0 && s.filesSkipped == 0 && s.errors == 0) {
+            print(pc.alias + u": "_s + Core::tr(u"niente da salvare: nessun file nelle cartelle scelte."_s));
+        } else if (s.errors > 0) {
+            QString line = pc.alias + u": "_s
+                           + Core::tr(u"Backup incompleto: {a} file copiati ({b}), {c} già presenti, {d} non salvati."_s,
+                                      s.filesCopied, Core::formatBytes(double(s.bytesCopied)), s.filesSkipped, s.errors);
+            if (!pc.firstError.isEmpty())
+                line += u' ' + Core::tr(u"Il primo: {a}"_s, pc.firstError);
+            print(line);
+        } else {
+            print(pc.alias + u": "_s
+                  + Core::tr(u"Backup completato: {a} file copiati ({b}), {c} già presenti, {d} errori."_s, s.filesCopied,
+                             Core::formatBytes(double(s.bytesCopied)), s.filesSkipped, s.errors));
+        }
+    }
+    // Stopped and continued runs keep their own statuses: the timer counts them as normal.
+    if (outcome != BackupDriver::DONE)
+        return exitFor(outcome);
+    if (failed)
+        return EXIT_FAILED;
+    return incomplete ? EXIT_INCOMPLETE : EXIT_DONE;
+}
+
 void PhoneProgram::makeDriver(bool withProgressLine, int ownPort)
 {
     Phone::DriverOptions options;
@@ -138,7 +187,9 @@ void PhoneProgram::makeDriver(bool withProgressLine, int ownPort)
         return override.value_or(ports.value(fingerprint, Core::Identity::DeviceInfo::DEFAULT_PORT));
     };
     if (withProgressLine) {
-        auto line = std::make_shared<ProgressLine>([](const QString& text) { App::Tool::printResult(text); });
+        // With the log on the terminal too, progress comes as whole lines between the log's.
+        auto line = std::make_shared<ProgressLine>([](const QString& text) { App::Tool::printResult(text); },
+                                                   m_line.verbose ? ProgressLine::Lines : ProgressLine::InPlace);
         options.onProgress = [line](const Phone::BackupProgress& progress, const QString& alias) {
             line->update(progress, alias);
             if (progress.phase == Phone::BackupPhase::Done)
@@ -165,7 +216,19 @@ QCoro::Task<int> PhoneProgram::run()
             m_config.appsManifest = *m_line.apps;
         if (m_line.foreground)
             m_config.foreground = *m_line.foreground;
-        if (m_line.storage || m_line.name || m_line.model || m_line.messages || m_line.apps || m_line.foreground)
+        for (const QString& folder : std::as_const(m_line.folders)) {
+            // Files are stored at their paths below shared storage: a folder outside it has none.
+            const QString rel = QDir(m_config.storage).relativeFilePath(folder);
+            if (m_config.storage.isEmpty() || rel.startsWith(u".."_s) || QDir::isAbsolutePath(rel)) {
+                print(Core::tr(u"La cartella {a} non è dentro {b}, la cartella che fa da memoria del telefono (--storage)."_s,
+                               folder, m_config.storage));
+                co_return EXIT_BAD_ARGUMENTS;
+            }
+            if (!m_config.folders.contains(folder))
+                m_config.folders << folder;
+        }
+        if (m_line.storage || m_line.name || m_line.model || m_line.messages || m_line.apps || m_line.foreground
+            || !m_line.folders.isEmpty())
             m_config.save(m_line.supportDir);
         m_host = std::make_unique<Phone::Host::DesktopHost>(m_config, m_line.supportDir,
                                                             [this](const QString& line) { print(line); });
@@ -217,20 +280,24 @@ QCoro::Task<int> PhoneProgram::scheduledRun()
 {
     Core::Log::setLinePrefix(u"[auto] "_s);
     makeDriver(false, m_line.port.value_or(Core::Identity::DeviceInfo::DEFAULT_PORT));
+    const bool unpaired = tellToPairFirst();
     QString outcome = BackupDriver::DONE;
+    bool failed = false;
     try {
         outcome = co_await m_driver->runScheduledBackup();
     } catch (const std::exception& e) {
         Core::Log::e(u"Controllo del backup non riuscito"_s, e);
         outcome = BackupDriver::DONE;
+        failed = true;
     }
     Core::Log::flush();
     // The host knows only "done" and "continue"; the exit status keeps "stopped".
     Phone::Host::HostCalls host(*m_host);
     const QString told = outcome == BackupDriver::CONTINUE ? outcome : BackupDriver::DONE;
     co_await host.finished(told);
+    const int code = printOutcomes(outcome);
     print(outcome);
-    co_return exitFor(outcome);
+    co_return unpaired || failed ? EXIT_FAILED : code;
 }
 
 QCoro::Task<int> PhoneProgram::backup()
@@ -238,16 +305,11 @@ QCoro::Task<int> PhoneProgram::backup()
     const auto kind = Core::Schedule::parseBackupKind(m_line.kind);
     if (!kind)  // parse() refused it already
         co_return EXIT_BAD_ARGUMENTS;
+    if (tellToPairFirst())
+        co_return EXIT_FAILED;
     makeDriver(true, m_line.port.value_or(Core::Identity::DeviceInfo::DEFAULT_PORT));
     const QString outcome = co_await m_driver->runNow(*kind);
-    if (const auto& summary = m_driver->lastSummary()) {
-        print(summary->message.value_or(
-            Core::tr(u"Backup completato: {a} file copiati ({b}), {c} già presenti, {d} errori."_s, summary->filesCopied,
-                     Core::formatBytes(double(summary->bytesCopied)), summary->filesSkipped, summary->errors)));
-        if (!summary->ok && outcome == BackupDriver::DONE)
-            co_return EXIT_FAILED;
-    }
-    co_return exitFor(outcome);
+    co_return printOutcomes(outcome);
 }
 
 void PhoneProgram::stop()
@@ -326,10 +388,7 @@ QCoro::Task<> PhoneProgram::serveBackup(QString pcFingerprint, BackupKind kind)
     }
     if (failure)
         std::rethrow_exception(failure);
-    if (const auto& summary = m_driver->lastSummary())
-        print(summary->message.value_or(Core::tr(u"Backup completato: {a} file copiati ({b}), {c} già presenti, {d} errori."_s,
-                                                 summary->filesCopied, Core::formatBytes(double(summary->bytesCopied)),
-                                                 summary->filesSkipped, summary->errors)));
+    printOutcomes(BackupDriver::DONE);
 }
 
 QCoro::Task<> PhoneProgram::serveRefresh(QString pcFingerprint)

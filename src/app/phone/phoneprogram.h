@@ -23,7 +23,15 @@ class PhoneServer;
 
 namespace PhoneApp {
 
-enum ExitStatus { EXIT_DONE = 0, EXIT_FAILED = 1, EXIT_BAD_ARGUMENTS = 2, EXIT_CONTINUE = 3, EXIT_STOPPED = 4 };
+// EXIT_INCOMPLETE: the backups ran, but a file was not saved or a paired PC was not found.
+enum ExitStatus {
+    EXIT_DONE = 0,
+    EXIT_FAILED = 1,
+    EXIT_BAD_ARGUMENTS = 2,
+    EXIT_CONTINUE = 3,
+    EXIT_STOPPED = 4,
+    EXIT_INCOMPLETE = 5
+};
 // run() gives it when the command keeps the program running (serve).
 inline constexpr int SERVING = -1;
 
@@ -36,8 +44,10 @@ struct CommandLine {
     QString supportDir;
     std::optional<QString> storage, name, model, messages, apps;
     std::optional<bool> foreground;
+    QStringList folders;  // --folder, each absolute
     bool help = false;
     bool version = false;
+    bool verbose = false;  // the log's lines on the terminal too
     QString error;  // a mistake in the arguments, translated
 
     // Without --support or VELLMORA_PHONE_DIR the support folder is the user's
@@ -72,6 +82,10 @@ private:
     QCoro::Task<std::optional<ReachedPc>> reachPc(QString pcFingerprint);
     void makeDriver(bool withProgressLine, int ownPort);
     void print(const QString& line);
+    // Says how to pair when no PC is paired yet.
+    bool tellToPairFirst();
+    // One line per PC of the driver's last run; the exit status of the run.
+    int printOutcomes(const QString& outcome);
     static int exitFor(const QString& outcome);
 
     CommandLine m_line;

@@ -13,6 +13,7 @@ namespace PhoneApp {
 namespace {
 
 constexpr qint64 REDRAW_EVERY_MS = 250;
+constexpr qint64 LINE_EVERY_MS = 2000;
 
 QString phaseLabel(BackupPhase phase, const QString& alias)
 {
@@ -58,10 +59,15 @@ void ProgressLine::update(const Phone::BackupProgress& progress, const QString& 
         m_lastBytes = progress.bytesCopied;
     }
     const bool last = progress.phase == BackupPhase::Done;
-    if (!last && m_shown.isValid() && m_shown.elapsed() < REDRAW_EVERY_MS)
+    const qint64 every = m_mode == Lines ? LINE_EVERY_MS : REDRAW_EVERY_MS;
+    if (!last && m_shown.isValid() && m_shown.elapsed() < every)
         return;
     m_shown.start();
     const QString text = format(progress, pcAlias, m_speed);
+    if (m_mode == Lines) {
+        m_write(text + u'\n');
+        return;
+    }
     const int padding = std::max(0, m_width - int(text.size()));
     m_width = int(text.size());
     m_write(u'\r' + text + QString(padding, u' '));

@@ -14,7 +14,10 @@ namespace PhoneApp {
 class ProgressLine {
 public:
     using Writer = std::function<void(const QString& text)>;
-    explicit ProgressLine(Writer write) : m_write(std::move(write)) {}
+    // InPlace rewrites one line; Lines writes a whole line every few seconds, for a
+    // terminal that the log's lines share.
+    enum Mode { InPlace, Lines };
+    explicit ProgressLine(Writer write, Mode mode = InPlace) : m_write(std::move(write)), m_mode(mode) {}
 
     void update(const Phone::BackupProgress& progress, const QString& pcAlias);
     // Ends the line that update() kept rewriting.
@@ -24,6 +27,7 @@ public:
 
 private:
     Writer m_write;
+    Mode m_mode;
     Core::SpeedMeter m_meter;
     qint64 m_lastBytes = 0;
     double m_speed = 0;

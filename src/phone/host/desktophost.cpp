@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QSysInfo>
 
 using namespace Qt::StringLiterals;
 using Core::Json;
@@ -43,6 +45,33 @@ QString resolved(const QString& base, const QString& path)
 DesktopHost::DesktopHost(DesktopHostConfig config, QString supportDir, Writer terminal)
     : m_config(std::move(config)), m_supportDir(std::move(supportDir)), m_terminal(std::move(terminal))
 {
+}
+
+QList<BackupFolder> DesktopHost::standardFolders() const
+{
+    QList<BackupFolder> folders = existingDefaultFolders(m_config.storage);
+    const QDir storage(m_config.storage);
+    const auto add = [&](const QString& path) {
+        if (path.isEmpty() || !QFileInfo(path).isDir())
+            return;
+        const QString rel = QDir::cleanPath(storage.relativeFilePath(QFileInfo(path).absoluteFilePath()));
+        // The storage itself (an XDG folder set to the home means "none") and folders outside it are left out.
+        if (rel == u"."_s || rel == u".."_s || rel.startsWith(u"../"_s) || QDir::isAbsolutePath(rel))
+            return;
+        for (const BackupFolder& known : std::as_const(folders)) {
+            if (known.rel == rel)
+                return;
+        }
+        folders << BackupFolder{rel, QFileInfo(path).fileName()};
+    };
+    // The user's folders as the desktop names them (~/.config/user-dirs.dirs), e.g. Immagini.
+    for (const auto location : {QStandardPaths::PicturesLocation, QStandardPaths::DocumentsLocation,
+                                QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation,
+                                QStandardPaths::DownloadLocation, QStandardPaths::DesktopLocation})
+        add(QStandardPaths::writableLocation(location));
+    for (const QString& folder : m_config.folders)
+        add(folder);
+    return folders;
 }
 
 void DesktopHost::say(const QString& line) const
@@ -82,8 +111,11 @@ Json DesktopHost::answer(const QString& method, const Json& arguments)
 {
     if (method == u"hasAllFilesAccess"_s)
         return m_config.allFilesAccess && QFileInfo(m_config.storage).isDir();
-    if (method == u"deviceName"_s)
-        return m_config.deviceName.isEmpty() ? Json(nullptr) : Json(Core::toStd(m_config.deviceName));
+    if (method == u"deviceName"_s) {
+        // A computer is known by its own name, as a phone is by the name its owner gave it.
+        const QString name = m_config.deviceName.isEmpty() ? QSysInfo::machineHostName() : m_config.deviceName;
+        return name.isEmpty() ? Json(nullptr) : Json(Core::toStd(name));
+    }
     if (method == u"deviceModel"_s)
         return m_config.deviceModel.isEmpty() ? Json(nullptr) : Json(Core::toStd(m_config.deviceModel));
     if (method == u"applySchedule"_s) {

@@ -21,6 +21,10 @@ public:
     void post(QString channel, QString method, Core::Json arguments) override;
     QString sharedStorage() const override { return m_config.storage; }
     QString supportDir() const override { return m_supportDir; }
+    // The phone's folders, then the user's folders of the desktop (XDG: Pictures, Documents,
+    // … in the user's language), then the folders added with --folder; those inside shared
+    // storage that exist, each once.
+    QList<BackupFolder> standardFolders() const override;
 
     const DesktopHostConfig& config() const { return m_config; }
     // The last outcome given to "finished"; empty before.

@@ -30,6 +30,12 @@ DesktopHostConfig DesktopHostConfig::load(const QString& supportDir)
     c.appsManifest = Core::jsonString(*j, "appsManifest");
     c.allFilesAccess = Core::jsonBool(*j, "allFilesAccess", true);
     c.foreground = Core::jsonBool(*j, "foreground", true);
+    if (const auto folders = j->find("folders"); folders != j->end() && folders->is_array()) {
+        for (const Json& folder : *folders) {
+            if (folder.is_string())
+                c.folders << Core::fromStd(folder.get<std::string>());
+        }
+    }
     const auto ports = j->find("pcPorts");
     if (ports != j->end() && ports->is_object()) {
         for (const auto& [fingerprint, port] : ports->items()) {
@@ -42,6 +48,9 @@ DesktopHostConfig DesktopHostConfig::load(const QString& supportDir)
 
 void DesktopHostConfig::save(const QString& supportDir) const
 {
+    Json folderList = Json::array();
+    for (const QString& folder : folders)
+        folderList.push_back(Core::toStd(folder));
     Json ports = Json::object();
     for (auto it = pcPorts.cbegin(); it != pcPorts.cend(); ++it)
         ports[Core::toStd(it.key())] = it.value();
@@ -54,6 +63,7 @@ void DesktopHostConfig::save(const QString& supportDir) const
         {"allFilesAccess", allFilesAccess},
         {"foreground", foreground},
         {"pcPorts", ports},
+        {"folders", folderList},
     };
     QDir().mkpath(supportDir);
     Core::writeFileAtomically(QDir(supportDir).filePath(QString::fromLatin1(FILE_NAME)), Core::dumpJson(j, 2));

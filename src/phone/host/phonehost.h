@@ -4,6 +4,7 @@
 // Base64 text), plus the two folders the host gives it. The Android host implements it
 // on the phone; DesktopHost implements it on a computer.
 #include "core/jsonutil.h"
+#include "phone/backupfolder.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -25,6 +26,9 @@ public:
     // Shared storage (/storage/emulated/0 on a phone) and the app's private support folder.
     virtual QString sharedStorage() const = 0;
     virtual QString supportDir() const = 0;
+    // The standard folders of shared storage that exist, offered for backup (a phone's
+    // own, in table order; a computer adds its user folders).
+    virtual QList<BackupFolder> standardFolders() const { return existingDefaultFolders(sharedStorage()); }
 };
 
 } // namespace Phone::Host
