@@ -10,6 +10,7 @@ namespace Core {
 class Log {
 public:
     // Chooses the data folder, rotates a log over 5 MiB, opens the file, writes the start line.
+    // A log that grows past 5 MiB while the program runs is rotated at once (one old file kept).
     static void init();
     static void i(const QString& message);
     static void e(const QString& message);

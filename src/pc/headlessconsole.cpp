@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/log.h"
+#include "core/transfer/receiver.h"
 #include "pc/homecontroller.h"
 #include "pc/terminalqr.h"
 #include "core/translations.h"
@@ -38,11 +39,12 @@ HeadlessConsole::HeadlessConsole(HomeController& controller, Writer write, QObje
     : QObject(parent), m_controller(controller), m_write(std::move(write))
 {
     connect(&controller, &HomeController::started, this, [this] {
-        if (const auto& error = m_controller.errorMessage())
-            m_write(*error + u'\n');
+        showNotice();
         showPairLink();
     });
     connect(&controller, &HomeController::changed, this, [this](HomeChanges what) {
+        if (what & HomeChange::Error)
+            showNotice();
         if (what & (HomeChange::Pairing | HomeChange::Error | HomeChange::PairedPhones))
             showPairLink();
         if (what & (HomeChange::Activity | HomeChange::BackupState | HomeChange::Clock))
@@ -59,8 +61,11 @@ HeadlessConsole::HeadlessConsole(HomeController& controller, Writer write, QObje
 
 void HeadlessConsole::showPairLink()
 {
+    // Every new code is printed, also after a re-pairing (whose notice is the controller's
+    // message): without its link no further phone could pair until a restart.
     const auto link = m_controller.pairLink();
-    if (!link || m_controller.errorMessage())
+    const auto* receiver = m_controller.receiver();
+    if (!link || !receiver || receiver->port() == 0)
         return;
     const QString uri = link->toUri();
     if (uri == m_shownLink)
@@ -69,6 +74,17 @@ void HeadlessConsole::showPairLink()
     // The link carries the one-time pairing code: the terminal shows it, the log does not.
     m_write(u"\n"_s + Core::tr(u"Per abbinare un telefono, inquadra questo QR code con Vellmora+ sul telefono:"_s)
             + u"\n\n"_s + drawTerminalQr(uri) + u"\n"_s + Core::tr(u"Link di abbinamento: {a}"_s, uri) + u"\n\n"_s);
+}
+
+void HeadlessConsole::showNotice()
+{
+    // What the home screen shows as its banner (a phone paired again, a command that did
+    // not reach the phone) reaches the terminal once.
+    const auto& notice = m_controller.errorMessage();
+    if (!m_controller.isStarted() || !notice || *notice == m_shownNotice)
+        return;
+    m_shownNotice = *notice;
+    m_write(*notice + u'\n');
 }
 
 void HeadlessConsole::showProgress()

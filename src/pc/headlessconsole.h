@@ -28,11 +28,13 @@ public:
 
 private:
     void showPairLink();
+    void showNotice();
     void showProgress();
 
     HomeController& m_controller;
     Writer m_write;
     QString m_shownLink;
+    QString m_shownNotice;
     std::optional<Core::Transfer::BackupState> m_lastState;
     QDateTime m_lastLine;
 };

@@ -85,3 +85,26 @@ TEST(LogRotation, RotatesOnlyWhenAskedAndOnlyAboveTheLimit)
         EXPECT_TRUE(TestSupport::readFile(path).endsWith("dopo la rotazione\n"));
     }
 }
+
+// A log flooded while the program runs is rotated as it passes the limit, keeping one
+// earlier file; the current one never grows far beyond the limit.
+TEST(LogRotation, ALogThatGrowsPastTheLimitWhileRunningIsRotated)
+{
+    TestSupport::logLength();
+    LogReopen reopen;
+    const QString path = Core::Log::filePath();
+    QFile::remove(oldLog());
+    TestSupport::writeFile(path, QByteArray(Core::Log::ROTATE_ABOVE_BYTES - 1000, 'x'));
+    Core::Log::init();
+    const QString line(200, u'r');
+    for (int i = 0; i < 20; ++i) {
+        Core::Log::i(line);
+        ASSERT_LE(QFileInfo(path).size(), Core::Log::ROTATE_ABOVE_BYTES) << "after line " << i;
+    }
+    Core::Log::i(u"ultima riga"_s);
+    const QByteArray current = TestSupport::readFile(path);
+    EXPECT_TRUE(current.contains("--- Log continuato: il precedente è vellmora-vecchio.log ---"));
+    EXPECT_TRUE(current.endsWith("ultima riga\n"));
+    EXPECT_GT(QFileInfo(oldLog()).size(), Core::Log::ROTATE_ABOVE_BYTES - 1000);
+    EXPECT_LE(QFileInfo(oldLog()).size(), Core::Log::ROTATE_ABOVE_BYTES);
+}

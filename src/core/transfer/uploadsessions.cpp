@@ -7,6 +7,7 @@
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
 #include "core/log.h"
+#include "core/refusallog.h"
 #include "core/translations.h"
 #include "core/transfer/backupstore.h"
 #include "core/transfer/indexdigest.h"
@@ -156,7 +157,7 @@ QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::Ht
     const QString peer = request.peerAddressText();
     const Identity::DeviceInfo info = Identity::DeviceInfo::fromJson(body.info, peer);
     if (!m_receiver.callbacks().authorize(info, jsonOptString(body.extension, "token"))) {
-        Log::i(u"Rifiutato invio da "_s + info.alias + u" ("_s + peer + u"): dispositivo non abbinato"_s);
+        RefusalLog::info(peer, u"Rifiutato invio da "_s + info.alias + u" ("_s + peer + u"): dispositivo non abbinato"_s);
         throw UserError(403, tr(u"Questo dispositivo non è abbinato. Abbinalo inquadrando il QR code di Vellmora+ sul PC."_s));
     }
     if (body.problem == PrepareUploadBody::Problem::NoFileList)
