@@ -31,6 +31,9 @@ namespace Core::Transfer {
 
 namespace {
 
+// The longest path the system opens (Linux PATH_MAX, with its final NUL).
+constexpr qsizetype MAX_PATH_BYTES = 4095;
+
 constexpr qint64 SAME_TIME_SECONDS = 2;
 // How often idle sessions are looked for, as a part of the idle limit, within bounds.
 constexpr int IDLE_SWEEPS_PER_LIMIT = 4;
@@ -228,6 +231,12 @@ QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::Ht
 // needs the disk is left to checkStore.
 void UploadSessions::offer(const Session& session, Offer& offer, OfferedFile file)
 {
+    if (file.size < 0) {
+        // One impossible size fails that file, as a bad name does, not the whole batch.
+        Log::i(u"File rifiutato da "_s + session.info.alias + u": la dimensione di \""_s + file.fileName
+               + u"\" non è valida"_s);
+        return;
+    }
     PendingFile pending;
     pending.fileName = std::move(file.fileName);
     pending.size = file.size;
@@ -241,6 +250,13 @@ void UploadSessions::offer(const Session& session, Offer& offer, OfferedFile fil
         }
         const QString& relative = *placed;
         pending.file = offer.placement->pathOf(relative);
+        // A path the system cannot open again (beyond PATH_MAX, with its work file's
+        // suffix) would be stored but never restored: that file is refused at once.
+        if (pending.file.size() * 3 + 8 > MAX_PATH_BYTES && pending.file.toUtf8().size() + 8 > MAX_PATH_BYTES) {
+            Log::i(u"File rifiutato da "_s + session.info.alias + u": il percorso di \""_s + pending.fileName
+                   + u"\" è troppo lungo"_s);
+            return;
+        }
         pending.phoneFolder = offer.phoneFolder;
         pending.relative = relative;
         const Json* entry = offer.index ? offer.index->find(relative) : nullptr;

@@ -12,6 +12,8 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSslCipher>
+#include <QSslConfiguration>
 #include <QUrlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -664,3 +666,33 @@ TEST_F(HttpServerTest, FailedHandshakesAreLoggedAtABoundedRatePerAddress)
 }
 
 } // namespace
+
+// TLS 1.2 offers only suites with an ephemeral key exchange and an authenticated cipher:
+// a client that knows only static RSA or CBC suites gets no connection.
+TEST_F(HttpServerTest, Tls12ServesOnlyForwardSecretAeadSuites)
+{
+    start();
+    const struct {
+        const char* suite;
+        bool served;
+    } cases[] = {
+        {"ECDHE-RSA-AES128-GCM-SHA256", true},
+        {"ECDHE-RSA-CHACHA20-POLY1305", true},
+        {"AES128-SHA", false},
+        {"AES256-GCM-SHA384", false},
+        {"ECDHE-RSA-AES128-SHA", false},
+        {"ECDHE-RSA-AES256-SHA384", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suite);
+        const QSslCipher cipher(QString::fromLatin1(c.suite));
+        if (cipher.isNull())
+            continue; // not in this TLS library at all
+        RawTlsClient client;
+        QSslConfiguration tls = client.socket().sslConfiguration();
+        tls.setProtocol(QSsl::TlsV1_2);
+        tls.setCiphers({cipher});
+        client.socket().setSslConfiguration(tls);
+        EXPECT_EQ(client.connectTo(m_port), c.served);
+    }
+}
