@@ -47,7 +47,6 @@ QString timestampNow()
     return text;
 }
 
-bool oversized(qint64 size);
 void rotateLocked(LogState& s);
 
 void write(const QString& level, const QString& message)
@@ -60,7 +59,7 @@ void write(const QString& level, const QString& message)
     // not take the log with it (the problem report sends its tail).
     // A flood of lines must not fill the disk: a line that would take the log past the
     // limit goes to a new file, not only at the next start.
-    if (s.sink && s.rotating && oversized(s.size + line.size()))
+    if (s.sink && s.rotating && s.size + line.size() > Log::ROTATE_WHILE_RUNNING_ABOVE_BYTES)
         rotateLocked(s);
     if (s.sink) {
         s.sink->write(line);

@@ -94,17 +94,20 @@ TEST(LogRotation, ALogThatGrowsPastTheLimitWhileRunningIsRotated)
     LogReopen reopen;
     const QString path = Core::Log::filePath();
     QFile::remove(oldLog());
-    TestSupport::writeFile(path, QByteArray(Core::Log::ROTATE_ABOVE_BYTES - 1000, 'x'));
+    constexpr qint64 LIMIT = Core::Log::ROTATE_WHILE_RUNNING_ABOVE_BYTES;
+    // Kept at start (exactly the start's limit), then grown by lines until it rotates.
+    TestSupport::writeFile(path, QByteArray(Core::Log::ROTATE_ABOVE_BYTES, 'x'));
     Core::Log::init();
-    const QString line(200, u'r');
-    for (int i = 0; i < 20; ++i) {
+    ASSERT_FALSE(QFileInfo::exists(oldLog()));
+    const QString line(1000, u'r');
+    for (int i = 0; i < 2000 && !QFileInfo::exists(oldLog()); ++i) {
         Core::Log::i(line);
-        ASSERT_LE(QFileInfo(path).size(), Core::Log::ROTATE_ABOVE_BYTES) << "after line " << i;
+        ASSERT_LE(QFileInfo(path).size(), LIMIT) << "after line " << i;
     }
     Core::Log::i(u"ultima riga"_s);
     const QByteArray current = TestSupport::readFile(path);
     EXPECT_TRUE(current.contains("--- Log continuato: il precedente è vellmora-vecchio.log ---"));
     EXPECT_TRUE(current.endsWith("ultima riga\n"));
-    EXPECT_GT(QFileInfo(oldLog()).size(), Core::Log::ROTATE_ABOVE_BYTES - 1000);
-    EXPECT_LE(QFileInfo(oldLog()).size(), Core::Log::ROTATE_ABOVE_BYTES);
+    EXPECT_GT(QFileInfo(oldLog()).size(), LIMIT - 1100);
+    EXPECT_LE(QFileInfo(oldLog()).size(), LIMIT);
 }

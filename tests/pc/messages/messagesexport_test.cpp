@@ -119,7 +119,7 @@ TEST_F(MessagesExportTest, ALongListOnOneLineIsReadItemByItem)
     const QString dir = copy(u"2025-02-02 10.00"_s);
     QByteArray list = "[";
     for (int i = 0; i < 3000; ++i)
-        list += (i ? "," : "") + R"({"address":"1","date":1,"body":")" + QByteArray(900, 'a') + R"("})";
+        list += QByteArray(i ? "," : "") + R"({"address":"1","date":1,"body":")" + QByteArray(900, 'a') + R"("})";
     writeFile(dir + u"/sms.json"_s, list + "]");
     const MessagesCopy c = openCopy(dir);
     EXPECT_FALSE(c.error.has_value());
