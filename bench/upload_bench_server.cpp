@@ -36,7 +36,7 @@ QCoro::Task<> run(QString folder, int port, QString fingerprint, QString token, 
     c.configFor = [](const QString&, const std::optional<QString>&, const QUrlQuery&) { return std::optional<Core::Json>(); };
     c.onStatus = [](const QString&) {};
     c.onNote = [](const QString&, const QString&) {};
-    c.onPair = [](Core::Json, QString) -> QCoro::Task<std::optional<Core::Json>> { co_return std::nullopt; };
+    c.onPair = [](Core::Json, QString, QString) -> QCoro::Task<std::optional<Core::Json>> { co_return std::nullopt; };
     c.onReceived = [](const Core::Transfer::ReceivedFile&) {};
     c.onShow = [] {};
     c.onReceiving = [](const QString&, const QString&) {};

@@ -20,3 +20,9 @@ vellmora_fuzz_target(fuzz_requesthead
           ${PROJECT_SOURCE_DIR}/src/core/http/requestparser.cpp
   LIBS Qt6::Core Boost::headers
   SEEDS ${CMAKE_CURRENT_LIST_DIR}/seeds/requesthead)
+
+# The pair request body with and without a client certificate.
+vellmora_fuzz_target(fuzz_pairrequest
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/net/pairrequest_fuzz.cpp
+  LIBS vellmora_core
+  SEEDS ${VELLMORA_JSON_SEEDS})

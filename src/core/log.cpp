@@ -23,6 +23,8 @@ struct LogState {
     QString filePath;
     std::unique_ptr<QFile> sink;
     qint64 sizeAtOpen = 0;  // before this process wrote to it: what the rotation measures
+    qint64 size = 0;        // as far as this process knows, with its own lines
+    bool rotating = false;  // this process goes on running: it rotates a log that grows too large
     QString prefix;
     bool mirrored = true;
 };
@@ -46,6 +48,8 @@ QString timestampNow()
     return text;
 }
 
+void rotateLocked(LogState& s);
+
 void write(const QString& level, const QString& message)
 {
     LogState& s = state();
@@ -55,9 +59,14 @@ void write(const QString& level, const QString& message)
         writeToConsole(line);
     // Each line reaches the file as it is written: a crash, a kill or a power cut must
     // not take the log with it (the problem report sends its tail).
+    // A flood of lines must not fill the disk: a line that would take the log past the
+    // limit goes to a new file, not only at the next start.
+    if (s.sink && s.rotating && s.size + line.size() > Log::ROTATE_WHILE_RUNNING_ABOVE_BYTES)
+        rotateLocked(s);
     if (s.sink) {
         s.sink->write(line);
         s.sink->flush();
+        s.size += line.size();
     }
 }
 
@@ -74,6 +83,7 @@ void openSink(LogState& s, const QString& path)
 {
     s.sink.reset();
     s.sizeAtOpen = QFileInfo(path).size();
+    s.size = s.sizeAtOpen;
     auto sink = std::make_unique<QFile>(path);
     if (sink->open(QIODevice::WriteOnly | QIODevice::Append))
         s.sink = std::move(sink);
@@ -81,6 +91,25 @@ void openSink(LogState& s, const QString& path)
 }
 
 bool oversized(qint64 size) { return size > Log::ROTATE_ABOVE_BYTES; }
+
+// Called with the state's mutex held; the new file begins with a line that says why.
+void rotateLocked(LogState& s)
+{
+    const QString path = s.filePath;
+    // Closed first: an open file cannot be renamed everywhere.
+    s.sink.reset();
+    renameToOld(path);
+    openSink(s, path);
+    if (s.sink) {
+        const QByteArray line = Log::formatLine(QStringLiteral("INFO"),
+                                                s.prefix + QStringLiteral("--- Log continuato: il precedente è vellmora-vecchio.log ---"))
+                                    .toUtf8()
+                                + '\n';
+        s.sink->write(line);
+        s.sink->flush();
+        s.size += line.size();
+    }
+}
 
 void writeStartLine()
 {
@@ -92,13 +121,14 @@ void openLog(bool rotate)
     const QString dir = appDataDir() + QStringLiteral("/logs");
     QDir().mkpath(dir);
     const QString path = dir + QStringLiteral("/vellmora.log");
-    // Rotation happens only at start, once per process.
+    // At start, then whenever the log grows past the limit while running.
     if (rotate && oversized(QFileInfo(path).size()))
         renameToOld(path);
     {
         LogState& s = state();
         std::lock_guard lock(s.mutex);
         openSink(s, path);
+        s.rotating = rotate;
     }
     writeStartLine();
 }
@@ -119,7 +149,10 @@ void rotateLogIfOversized()
     {
         LogState& s = state();
         std::lock_guard lock(s.mutex);
-        if (s.filePath.isEmpty() || !oversized(s.sizeAtOpen))
+        if (s.filePath.isEmpty())
+            return;
+        s.rotating = true;
+        if (!oversized(s.sizeAtOpen))
             return;
         const QString path = s.filePath;
         // Closed first: an open file cannot be renamed everywhere.

@@ -10,6 +10,7 @@ namespace Core {
 class Log {
 public:
     // Chooses the data folder, rotates a log over 5 MiB, opens the file, writes the start line.
+    // A log that grows past 6 MiB while the program runs is rotated at once (one old file kept).
     static void init();
     static void i(const QString& message);
     static void e(const QString& message);
@@ -33,6 +34,9 @@ public:
     static QString formatLine(const QString& level, const QString& message);
 
     static constexpr qint64 ROTATE_ABOVE_BYTES = 5'242'880;
+    // While running, a log is rotated once a line would take it past this: a little more
+    // than the start's limit, so that a log kept at start is not rotated by its next lines.
+    static constexpr qint64 ROTATE_WHILE_RUNNING_ABOVE_BYTES = ROTATE_ABOVE_BYTES + 1'048'576;
 };
 
 } // namespace Core

@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/log.h"
+#include "core/transfer/receiver.h"
 #include "pc/homecontroller.h"
 #include "pc/terminalqr.h"
 #include "core/translations.h"
@@ -75,8 +76,11 @@ HeadlessConsole::HeadlessConsole(HomeController& controller, Writer write, QObje
 
 void HeadlessConsole::showPairLink()
 {
+    // Every new code is printed, also after a re-pairing (whose notice is the controller's
+    // message): without its link no further phone could pair until a restart.
     const auto link = m_controller.pairLink();
-    if (!link || m_controller.errorMessage())
+    const auto* receiver = m_controller.receiver();
+    if (!link || !receiver || receiver->port() == 0)
         return;
     const QString uri = link->toUri();
     if (uri == m_shownLink)

@@ -167,7 +167,7 @@ public:
     // Callbacks of the receiver and of discovery (public for the tests).
     bool authorize(const DeviceInfo& peer, const Token& token) const;
     std::optional<QString> tokenFor(const DeviceInfo& peer) const;
-    QCoro::Task<std::optional<Core::Json>> onPair(Core::Json body, QString peerAddress);
+    QCoro::Task<std::optional<Core::Json>> onPair(Core::Json body, QString peerAddress, QString certificateFingerprint);
     std::optional<Core::Json> configFor(const QString& fingerprint, const Token& token, const QUrlQuery& query);
     void onActivity(const BackupActivity& activity);
     void onDevice(const DeviceInfo& device);

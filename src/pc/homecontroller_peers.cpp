@@ -48,7 +48,9 @@ void HomeController::createReceiver(const Core::Identity::Identity& identity)
     cb.onNote = [this](const QString& alias, const QString& text) {
         addNote(SharedNote{text, false, alias, QDateTime::currentDateTime()});
     };
-    cb.onPair = [this](Json body, QString peerAddress) { return onPair(std::move(body), std::move(peerAddress)); };
+    cb.onPair = [this](Json body, QString peerAddress, QString certificate) {
+        return onPair(std::move(body), std::move(peerAddress), std::move(certificate));
+    };
     cb.onReceived = [this](const Core::Transfer::ReceivedFile& file) {
         m_receiveStatus.reset();
         m_receivedFiles.prepend(file);
@@ -98,11 +100,11 @@ std::optional<QString> HomeController::tokenFor(const DeviceInfo& peer) const
     return m_pairing ? m_pairing->tokenFor(peer) : std::nullopt;
 }
 
-QCoro::Task<std::optional<Json>> HomeController::onPair(Json body, QString peerAddress)
+QCoro::Task<std::optional<Json>> HomeController::onPair(Json body, QString peerAddress, QString certificateFingerprint)
 {
     if (!m_pairing)
         co_return std::nullopt;
-    co_return co_await m_pairing->onPair(std::move(body), std::move(peerAddress));
+    co_return co_await m_pairing->onPair(std::move(body), std::move(peerAddress), std::move(certificateFingerprint));
 }
 
 void HomeController::onPaired(const DeviceInfo& phone)

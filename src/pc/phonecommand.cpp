@@ -6,6 +6,7 @@
 #include "core/transfer/replywait.h"
 
 #include <QNetworkRequest>
+#include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
 using Core::Transfer::PinnedClient;
@@ -17,8 +18,12 @@ QCoro::Task<int> sendPhoneCommand(Core::Identity::DeviceInfo phone, PhoneCommand
 {
     if (!phone.address)
         throw Core::VellmoraError(u"indirizzo sconosciuto"_s);
-    QNetworkRequest request(Core::Transfer::peerUrl(phone, u"/api/vellmora/v1/command"_s));
+    QUrl url = Core::Transfer::peerUrl(phone, u"/api/vellmora/v1/command"_s);
+    // The token in the head too: the phone reads a paired PC's body from a budget of its own.
+    url.setQuery(QUrlQuery{{u"fingerprint"_s, Core::jsonString(command.pcInfo, "fingerprint")}});
+    QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
+    request.setRawHeader("x-vellmora-token", command.token.toUtf8());
     const Core::Json body = {{"kind", Core::toStd(command.kind)}, {"info", command.pcInfo}, {"token", Core::toStd(command.token)}};
 
     // Client and reply are deleted later: whoever holds them may still be on the stack.

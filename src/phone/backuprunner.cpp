@@ -644,8 +644,14 @@ QCoro::Task<> BackupRunner::refuse(int status, QByteArray body, QString sessionI
 
 QCoro::Task<Json> BackupRunner::postJson(QUrl url, QByteArray bytes)
 {
+    // The token in the head as well as in the body: the PC then reads the body from the
+    // budget of paired phones, which an unpaired device holding bodies open cannot fill.
+    QUrlQuery query(url);
+    query.addQueryItem(u"fingerprint"_s, m_me.fingerprint);
+    url.setQuery(query);
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
+    request.setRawHeader("x-vellmora-token", m_token.toUtf8());
     const PcAnswer answer = co_await pcPost(*m_client, request, bytes);
     if (answer.status == 200) {
         const auto parsed = Core::parseJson(answer.body);

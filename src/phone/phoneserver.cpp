@@ -99,6 +99,7 @@ QCoro::Task<> PhoneServer::handle(Core::Http::HttpRequest& request, Core::Http::
         co_await m_receiver->handle(request, response);
         co_return;
     }
+    m_receiver->trustIfPaired(request);
     std::optional<Core::UserError> refused;
     QString failure;
     try {

@@ -228,7 +228,8 @@ TEST_F(VellmoraHeadless, ThePortFlagMovesTheReceiverButNotDiscovery)
     // A LocalSend peer that announces itself on the discovery port hears where to connect.
     QUdpSocket peer;
     ASSERT_TRUE(peer.bind(QHostAddress(u"127.0.0.2"_s), discoveryPort, QUdpSocket::ShareAddress));
-    peer.writeDatagram(R"({"alias":"Telefono","fingerprint":"CCCC","deviceType":"mobile","announce":true})",
+    peer.writeDatagram(R"({"alias":"Telefono","fingerprint":")" + QByteArray(64, 'C')
+                           + R"(","deviceType":"mobile","announce":true})",
                        QHostAddress::LocalHost, discoveryPort);
     ASSERT_TRUE(waitUntil([&] { return peer.hasPendingDatagrams(); }, 30s));
     const QJsonObject answer = QJsonDocument::fromJson(peer.receiveDatagram().data()).object();

@@ -85,3 +85,29 @@ TEST(LogRotation, RotatesOnlyWhenAskedAndOnlyAboveTheLimit)
         EXPECT_TRUE(TestSupport::readFile(path).endsWith("dopo la rotazione\n"));
     }
 }
+
+// A log flooded while the program runs is rotated as it passes the limit, keeping one
+// earlier file; the current one never grows far beyond the limit.
+TEST(LogRotation, ALogThatGrowsPastTheLimitWhileRunningIsRotated)
+{
+    TestSupport::logLength();
+    LogReopen reopen;
+    const QString path = Core::Log::filePath();
+    QFile::remove(oldLog());
+    constexpr qint64 LIMIT = Core::Log::ROTATE_WHILE_RUNNING_ABOVE_BYTES;
+    // Kept at start (exactly the start's limit), then grown by lines until it rotates.
+    TestSupport::writeFile(path, QByteArray(Core::Log::ROTATE_ABOVE_BYTES, 'x'));
+    Core::Log::init();
+    ASSERT_FALSE(QFileInfo::exists(oldLog()));
+    const QString line(1000, u'r');
+    for (int i = 0; i < 2000 && !QFileInfo::exists(oldLog()); ++i) {
+        Core::Log::i(line);
+        ASSERT_LE(QFileInfo(path).size(), LIMIT) << "after line " << i;
+    }
+    Core::Log::i(u"ultima riga"_s);
+    const QByteArray current = TestSupport::readFile(path);
+    EXPECT_TRUE(current.contains("--- Log continuato: il precedente è vellmora-vecchio.log ---"));
+    EXPECT_TRUE(current.endsWith("ultima riga\n"));
+    EXPECT_GT(QFileInfo(oldLog()).size(), LIMIT - 1100);
+    EXPECT_LE(QFileInfo(oldLog()).size(), LIMIT);
+}

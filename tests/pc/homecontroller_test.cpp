@@ -59,11 +59,11 @@ protected:
     std::unique_ptr<QSignalSpy> m_startPruned;
 
     Answer call(const QByteArray& method, const QString& target, const std::optional<Json>& body = std::nullopt,
-                const QByteArray& headers = {})
+                const QByteArray& headers = {}, const Core::Identity::Identity* client = nullptr)
     {
         const auto raw = TestSupport::httpsRequest(quint16(m_controller->port()), method, target.toUtf8(),
                                                    body ? Core::dumpJson(*body) : QByteArray(),
-                                                   body ? "Content-Type: application/json\r\n" + headers : headers);
+                                                   body ? "Content-Type: application/json\r\n" + headers : headers, client);
         if (!raw)
             return {};
         return {raw->status, Core::parseJson(raw->body).value_or(Json())};
@@ -74,10 +74,11 @@ protected:
         return {{"code", Core::toStd(code)}, {"info", phone.info().toJson()}};
     }
 
-    // Pairs with the current code and returns the phone's token.
+    // Pairs with the current code, showing the phone's certificate, and returns its token.
     QString pair(const CommandPhone& phone)
     {
-        const Answer a = call("POST", u"/api/vellmora/v1/pair"_s, pairBody(phone, m_controller->pairingCode()));
+        const Answer a = call("POST", u"/api/vellmora/v1/pair"_s, pairBody(phone, m_controller->pairingCode()), {},
+                              &phone.identity());
         EXPECT_EQ(a.status, 200);
         return Core::jsonString(a.body, "token");
     }

@@ -64,7 +64,7 @@ TestPc::TestPc(QString phoneFingerprint) : m_phone(std::move(phoneFingerprint))
     };
     cb.onStatus = [](const QString&) {};
     cb.onNote = [](const QString&, const QString&) {};
-    cb.onPair = [](Json, QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; };
+    cb.onPair = [](Json, QString, QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; };
     cb.onReceived = [](const Core::Transfer::ReceivedFile&) {};
     cb.onShow = [] {};
     cb.onReceiving = [](const QString&, const QString&) {};

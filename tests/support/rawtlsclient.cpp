@@ -1,7 +1,10 @@
 #include "tests/support/rawtlsclient.h"
 
+#include "core/identity/identity.h"
 #include "tests/support/testsupport.h"
 
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -11,6 +14,12 @@ namespace TestSupport {
 RawTlsClient::RawTlsClient() : m_socket(std::make_unique<QSslSocket>())
 {
     m_socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+}
+
+void RawTlsClient::presentCertificate(const Core::Identity::Identity& identity)
+{
+    m_socket->setLocalCertificate(QSslCertificate(identity.certPem().toUtf8(), QSsl::Pem));
+    m_socket->setPrivateKey(QSslKey(identity.keyPem().toUtf8(), QSsl::Rsa, QSsl::Pem));
 }
 
 bool RawTlsClient::connectTo(quint16 port, const QHostAddress& host, const QHostAddress& local,
@@ -64,9 +73,12 @@ bool RawTlsClient::waitClosed(std::chrono::milliseconds timeout)
 }
 
 std::optional<RawResponse> httpsRequest(quint16 port, const QByteArray& method, const QByteArray& target,
-                                        const QByteArray& body, const QByteArray& extraHeaders)
+                                        const QByteArray& body, const QByteArray& extraHeaders,
+                                        const Core::Identity::Identity* identity)
 {
     RawTlsClient client;
+    if (identity)
+        client.presentCertificate(*identity);
     if (!client.connectTo(port))
         return std::nullopt;
     client.send(method + ' ' + target + " HTTP/1.1\r\nhost: 127.0.0.1\r\ncontent-length: "

@@ -9,6 +9,10 @@
 #include <memory>
 #include <optional>
 
+namespace Core::Identity {
+class Identity;
+}
+
 namespace TestSupport {
 
 struct RawResponse {
@@ -20,6 +24,8 @@ struct RawResponse {
 class RawTlsClient {
 public:
     RawTlsClient();
+    // Shows this certificate as the client's in the handshake (before connectTo).
+    void presentCertificate(const Core::Identity::Identity& identity);
     // Connects and finishes the handshake (any certificate accepted); false on failure.
     bool connectTo(quint16 port, const QHostAddress& host = QHostAddress::LocalHost,
                    const QHostAddress& local = {}, std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -37,8 +43,10 @@ private:
     QByteArray m_buffer;
 };
 
-// One HTTPS request, answered in full: a JSON route test's whole exchange.
+// One HTTPS request, answered in full: a JSON route test's whole exchange; `client`: the
+// certificate shown in the handshake, none when null.
 std::optional<RawResponse> httpsRequest(quint16 port, const QByteArray& method, const QByteArray& target,
-                                        const QByteArray& body = {}, const QByteArray& extraHeaders = {});
+                                        const QByteArray& body = {}, const QByteArray& extraHeaders = {},
+                                        const Core::Identity::Identity* client = nullptr);
 
 } // namespace TestSupport

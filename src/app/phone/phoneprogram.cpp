@@ -7,6 +7,7 @@
 #include "core/format.h"
 #include "core/identity/identity.h"
 #include "core/log.h"
+#include "core/transfer/clientcertificate.h"
 #include "core/transfer/pairlink.h"
 #include "core/translations.h"
 #include "phone/backupdriver.h"
@@ -239,6 +240,8 @@ QCoro::Task<int> PhoneProgram::run()
         }
         Core::Identity::Identity identity = co_await Core::Identity::Identity::loadOrCreateIn(m_line.supportDir);
         m_identity = std::make_unique<Core::Identity::Identity>(identity);
+        // Every connection to a PC shows the phone's certificate: pairing binds the phone to it.
+        Core::Transfer::ClientCertificate::present(identity);
         if (m_line.command == u"pair"_s)
             co_return co_await pair();
         if (m_line.command == u"run"_s)

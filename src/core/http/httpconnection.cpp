@@ -8,11 +8,14 @@
 #include "core/http/tcpacks.h"
 #include "core/jsonutil.h"
 #include "core/log.h"
+#include "core/refusallog.h"
 #include "core/translations.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QSslCertificate>
 #include <QSslSocket>
 
 #include <boost/asio/buffer.hpp>
@@ -194,6 +197,10 @@ QCoro::Task<bool> HttpConnection::handshake()
         }
         co_await waitEvent(deadline);
     }
+    // A client certificate proves who holds its key: pairing binds a phone to it.
+    const QSslCertificate presented = m_socket->peerCertificate();
+    if (!presented.isNull())
+        m_peerFingerprint = QString::fromLatin1(presented.digest(QCryptographicHash::Sha256).toHex().toUpper());
     co_return true;
 }
 
@@ -294,6 +301,27 @@ void HttpConnection::startHead(bool first)
         m_headDeadline = QDeadlineTimer(m_limits.headerTimeout);
 }
 
+bool HttpConnection::acceptTransferCoding()
+{
+    // Only chunked is implemented. Another coding framed by Content-Length would leave the
+    // rest of the body to be read as a request of its own (RFC 9112: 501 for an unknown
+    // coding, 400 when chunked is not the last one; the connection is closed either way).
+    const RequestHead& head = m_parser->head;
+    if (!head.contains("transfer-encoding"))
+        return true;
+    const QList<QByteArray> codings = head.value("transfer-encoding").toLower().split(',');
+    bool onlyChunked = true;
+    for (const QByteArray& coding : codings)
+        onlyChunked = onlyChunked && coding.trimmed() == "chunked";
+    if (onlyChunked && codings.size() == 1)
+        return true;
+    const bool chunkedLast = codings.last().trimmed() == "chunked";
+    RefusalLog::info(m_peerText, u"Richiesta da %1 rifiutata: codifica del corpo non gestita (%2)"_s
+                                     .arg(m_peerText, QString::fromLatin1(head.value("transfer-encoding"))));
+    answerError(chunkedLast ? 501 : 400, Core::tr(u"Richiesta non valida."_s));
+    return false;
+}
+
 std::optional<bool> HttpConnection::readHead(bool first)
 {
     if (!m_headBegun) {
@@ -301,7 +329,7 @@ std::optional<bool> HttpConnection::readHead(bool first)
         if (!filled)
             return std::nullopt;
         if (*filled == Fill::TimedOut && first)
-            Log::i(u"Connessione da %1 chiusa: nessuna richiesta entro %2 s"_s.arg(m_peerText).arg(seconds(m_limits.headerTimeout)));
+            RefusalLog::info(m_peerText, u"Connessione da %1 chiusa: nessuna richiesta entro %2 s"_s.arg(m_peerText).arg(seconds(m_limits.headerTimeout)));
         if (*filled != Fill::Data)
             return false;
         m_headBegun = true;
@@ -313,14 +341,14 @@ std::optional<bool> HttpConnection::readHead(bool first)
         const auto used = parser.put(boost::asio::buffer(m_in.constData(), size_t(m_in.size())), ec);
         m_in.remove(0, qsizetype(used));
         if (parser.is_header_done())
-            return true;
+            return acceptTransferCoding();
         if (ec == beast_http::error::header_limit) {
-            Log::i(u"Richiesta da %1 rifiutata: intestazioni oltre %2 byte"_s.arg(m_peerText).arg(m_limits.maxHeaderBytes));
+            RefusalLog::info(m_peerText, u"Richiesta da %1 rifiutata: intestazioni oltre %2 byte"_s.arg(m_peerText).arg(m_limits.maxHeaderBytes));
             answerError(431, Core::tr(u"Intestazioni della richiesta troppo grandi."_s));
             return false;
         }
         if (ec && ec != beast_http::error::need_more) {
-            Log::i(u"Richiesta non valida da %1: %2"_s.arg(m_peerText, QString::fromStdString(ec.message())));
+            RefusalLog::info(m_peerText, u"Richiesta non valida da %1: %2"_s.arg(m_peerText, QString::fromStdString(ec.message())));
             answerError(400, Core::tr(u"Richiesta non valida."_s));
             return false;
         }
@@ -328,12 +356,12 @@ std::optional<bool> HttpConnection::readHead(bool first)
         if (!filled)
             return std::nullopt;
         if (*filled == Fill::TimedOut) {
-            Log::i(u"Connessione da %1 chiusa: intestazioni non complete entro %2 s"_s
+            RefusalLog::info(m_peerText, u"Connessione da %1 chiusa: intestazioni non complete entro %2 s"_s
                        .arg(m_peerText).arg(seconds(m_limits.headerTimeout)));
             return false;
         }
         if (*filled == Fill::Closed) {
-            Log::i(u"Connessione da %1 chiusa a metà delle intestazioni"_s.arg(m_peerText));
+            RefusalLog::info(m_peerText, u"Connessione da %1 chiusa a metà delle intestazioni"_s.arg(m_peerText));
             return false;
         }
     }
@@ -413,7 +441,7 @@ void HttpConnection::breakBody(const QString& logLine, const QString& error, boo
 {
     m_bodyBroken = true;
     if (!logLine.isEmpty())
-        Log::i(logLine);
+        RefusalLog::info(m_peerText, logLine);
     if (abortSocket)
         m_socket->abort();
     throw HttpBodyError(error);

@@ -42,6 +42,9 @@ public:
     // Drops the connection at once (server stop, forced close).
     void abort();
     QHostAddress peerAddress() const { return m_peer; }
+    // SHA-256 of the certificate the client presented in the handshake (64 upper-case
+    // hexadecimal digits); empty when it presented none.
+    const QString& peerCertificateFingerprint() const { return m_peerFingerprint; }
 
 signals:
     void finished();
@@ -69,6 +72,8 @@ private:
     // Parses what has arrived of the head: true once complete, false when the connection
     // is to close (answered or logged), nullopt while more is awaited until m_headDeadline.
     std::optional<bool> readHead(bool first);
+    // False (answered, to be closed) for a transfer coding other than chunked alone.
+    bool acceptTransferCoding();
     QCoro::Task<bool> drainBody();
     std::optional<QByteArray> parseBodyChunk(QByteArray& out);
     std::optional<QByteArray> takeCountedBody();
@@ -113,6 +118,7 @@ private:
     std::shared_ptr<HttpServerShared> m_shared;
     QHostAddress m_peer;
     QString m_peerText;
+    QString m_peerFingerprint;
     std::unique_ptr<Parser> m_parser;
     QByteArray m_in;
     QByteArray m_chunk; // the last piece of body handed out, refilled when no longer shared

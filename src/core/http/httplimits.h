@@ -25,7 +25,12 @@ struct HttpLimits {
     // A body read whole into memory (readAll, readJson) must arrive within this time.
     std::chrono::milliseconds wholeBodyTimeout;
     // Bytes of whole bodies being read at once on the whole server; beyond it new ones get 503.
+    // Each client address may hold at most its share of it. Requests that showed a paired
+    // device's token before their body (trustBody) draw instead on a budget of their own,
+    // which no unpaired device can touch.
     qint64 wholeBodyBudgetBytes;
+    qint64 wholeBodyBudgetPerAddressBytes;
+    qint64 trustedBodyBudgetBytes;
     // A streamed body must average at least this rate over `bodyRateWindow` of waiting for
     // the client, or the connection is closed (0: no minimum).
     qint64 minBodyBytesPerSecond;

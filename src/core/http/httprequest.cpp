@@ -15,8 +15,8 @@ namespace {
 // Bytes of a whole body taken from the server's budget, given back however the read ends.
 class BudgetShare {
 public:
-    explicit BudgetShare(BodyBudget& budget) : m_budget(budget) {}
-    ~BudgetShare() { m_budget.giveBack(m_taken); }
+    BudgetShare(BodyBudget& budget, QString address) : m_budget(budget), m_address(std::move(address)) {}
+    ~BudgetShare() { m_budget.giveBack(m_taken, m_address); }
     BudgetShare(const BudgetShare&) = delete;
     BudgetShare& operator=(const BudgetShare&) = delete;
 
@@ -25,7 +25,7 @@ public:
     {
         if (bytes <= m_taken)
             return true;
-        if (!m_budget.take(bytes - m_taken))
+        if (!m_budget.take(bytes - m_taken, m_address))
             return false;
         m_taken = bytes;
         return true;
@@ -33,6 +33,7 @@ public:
 
 private:
     BodyBudget& m_budget;
+    QString m_address;
     qint64 m_taken = 0;
 };
 
@@ -55,6 +56,8 @@ std::optional<QString> HttpRequest::queryOptValue(const QString& key) const
         return std::nullopt;
     return m_query.queryItemValue(key, QUrl::FullyDecoded);
 }
+
+const QString& HttpRequest::peerCertificateFingerprint() const { return m_connection->peerCertificateFingerprint(); }
 
 QString HttpRequest::peerAddressText() const { return m_peer.isNull() ? u"?"_s : m_peer.toString(); }
 
@@ -86,7 +89,8 @@ QCoro::Task<QByteArray> HttpRequest::readAll(qint64 limit)
     const auto announced = contentLength();
     if (announced && *announced > limit)
         throw tooLarge();
-    BudgetShare share(m_connection->m_shared->wholeBodies);
+    HttpServerShared& shared = *m_connection->m_shared;
+    BudgetShare share(m_trusted ? shared.trustedBodies : shared.wholeBodies, peerAddressText());
     if (announced && !share.growTo(*announced))
         throw busy();
     const HttpConnection::BodyRead how{HttpConnection::BodyRead::Kind::Whole,

@@ -42,6 +42,8 @@ public:
     QByteArray header(const QByteArray& lowerName) const { return m_head.value(lowerName); }
     bool hasHeader(const QByteArray& lowerName) const { return m_head.contains(lowerName); }
     const QHostAddress& peerAddress() const { return m_peer; }
+    // The client certificate's fingerprint (upper case); empty when none was presented.
+    const QString& peerCertificateFingerprint() const;
     // The peer's address as text, "?" when the connection has none.
     QString peerAddressText() const;
     // The announced Content-Length; nullopt for chunked bodies and requests without a body header.
@@ -52,12 +54,17 @@ public:
     QCoro::Task<QByteArray> readChunk();
     // The whole body, which must arrive within the whole-body time. UserError 413 beyond
     // `limit` bytes (before reading when the announced length already exceeds it), 503 when
-    // the server's budget for whole bodies is spent, 400 when the body breaks off.
+    // the server's budget for whole bodies (or this address's share of it) is spent, 400
+    // when the body breaks off.
     QCoro::Task<QByteArray> readAll(qint64 limit);
     // The whole body as JSON: UserError 400 when nested deeper than MAX_JSON_DEPTH,
     // VellmoraError when it is not JSON.
     QCoro::Task<Json> readJson(qint64 limit);
     bool bodyComplete() const;
+    // The request showed a paired device's token before its body (in its head): its whole
+    // body is read from the budget that unpaired clients cannot exhaust.
+    void trustBody() { m_trusted = true; }
+    bool bodyTrusted() const { return m_trusted; }
     // Drops the connection at once (the user stopped this phone's backup); a pending
     // readChunk() then fails with HttpBodyError.
     void abortConnection();
@@ -67,6 +74,7 @@ private:
     const RequestHead& m_head;
     QUrlQuery m_query;
     QHostAddress m_peer;
+    bool m_trusted = false;
 };
 
 } // namespace Core::Http

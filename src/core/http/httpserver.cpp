@@ -25,6 +25,9 @@ constexpr auto DRAIN_TIMEOUT = 20s;
 // JSON bodies are small; a client that needs longer is trickling on purpose.
 constexpr auto WHOLE_BODY_TIMEOUT = 30s;
 constexpr qint64 WHOLE_BODY_BUDGET_BYTES = 32 * 1024 * 1024;
+// Two JSON bodies of the largest size: one device cannot hold the whole budget.
+constexpr qint64 WHOLE_BODY_BUDGET_PER_ADDRESS_BYTES = 8 * 1024 * 1024;
+constexpr qint64 TRUSTED_BODY_BUDGET_BYTES = 32 * 1024 * 1024;
 // Far below a phone on a poor Wi-Fi (hundreds of KB/s); a stalled upload resumes later.
 constexpr qint64 MIN_BODY_BYTES_PER_SECOND = 2 * 1024;
 constexpr auto BODY_RATE_WINDOW = 60s;
@@ -49,6 +52,8 @@ HttpLimits HttpLimits::defaults()
                       DRAIN_TIMEOUT,
                       WHOLE_BODY_TIMEOUT,
                       WHOLE_BODY_BUDGET_BYTES,
+                      WHOLE_BODY_BUDGET_PER_ADDRESS_BYTES,
+                      TRUSTED_BODY_BUDGET_BYTES,
                       MIN_BODY_BYTES_PER_SECOND,
                       BODY_RATE_WINDOW,
                       HANDSHAKE_LOG_BURST,

@@ -9,11 +9,14 @@ namespace Core::Http {
 // connection outlives a stopped server until its handler returns.
 struct HttpServerShared {
     explicit HttpServerShared(const HttpLimits& limits)
-        : wholeBodies(limits.wholeBodyBudgetBytes), handshakeLog(limits.handshakeLogBurst, limits.handshakeLogWindow)
+        : wholeBodies(limits.wholeBodyBudgetBytes, limits.wholeBodyBudgetPerAddressBytes),
+          trustedBodies(limits.trustedBodyBudgetBytes),
+          handshakeLog(limits.handshakeLogBurst, limits.handshakeLogWindow)
     {
     }
 
-    BodyBudget wholeBodies;
+    BodyBudget wholeBodies;    // per client address and in total
+    BodyBudget trustedBodies;  // bodies of requests that showed a paired device's token
     RateLimiter handshakeLog;  // per client address: failed handshakes worth a log line
 };
 

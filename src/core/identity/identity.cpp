@@ -4,6 +4,7 @@
 #include "core/atomicfile.h"
 #include "core/errors.h"
 #include "core/identity/selfsignedcert.h"
+#include "core/identity/tlspolicy.h"
 #include "core/log.h"
 #include "core/privatefiles.h"
 
@@ -90,8 +91,11 @@ QSslConfiguration Identity::securityContext() const
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificate(cert);
     tls.setPrivateKey(key);
-    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    // A client's certificate is asked for but not required and not validated (it is
+    // self-signed): what it proves is that the client holds the key of that fingerprint.
+    tls.setPeerVerifyMode(QSslSocket::QueryPeer);
     tls.setProtocol(QSsl::TlsV1_2OrLater);
+    restrictCiphers(tls);
     return tls;
 }
 

@@ -29,7 +29,7 @@ public:
     // Same rule over DER bytes (a peer's certificate from a TLS handshake).
     static QString fingerprintOfDer(const QByteArray& der);
 
-    // TLS server configuration presenting this certificate and key.
+    // TLS server configuration presenting this certificate and key, asking clients for theirs.
     QSslConfiguration securityContext() const;
 
 private:

@@ -20,17 +20,18 @@ inline const QString PART_RECORDS_FILE_NAME = QStringLiteral(".vellmora-parti.js
 
 // Characters Windows forbids, control characters and DEL, the bidirectional overrides
 // and isolates (which make "x\u202egpj.exe" show as "xexe.jpg"), lone surrogates and
-// U+FFFD (what a lone surrogate of the wire becomes) turn into "_", one each; then the
-// ends are trimmed and a trailing run of dots and blanks removed. Where the file system
-// reserves device names, such a name is then mapped as avoidReservedDeviceName says.
-// May give "".
+// U+FFFD (what a lone surrogate of the wire becomes) turn into "_", one each; invisible
+// marks (U+200E, U+200F, U+061C, U+FEFF, U+200B, U+00AD, U+2028, U+2029) are removed; then
+// the ends are trimmed and a trailing run of dots and blanks removed. A Windows device
+// name is then mapped as avoidReservedDeviceName says, on every system (a backup disk
+// may be read on Windows), and a name over 255 UTF-8 bytes is shortened to its start, "~",
+// a digest of the whole and its extension. May give "".
 QString safeFolderName(const QString& name);
 // True when safeFolderName gives a non-empty name back unchanged (a pair of surrogates and
 // a system that reserves device names aside): one pass without building a copy.
 bool keepsFolderName(QStringView name);
-// "CON", "nul.txt", "COM1 .log" (any case; the part before the first dot, trailing
-// blanks ignored) -> the name with "_" in front; other names unchanged. Applied by
-// safeFolderName only where the file system needs it.
+// "CON", "nul.txt", "COM1 .log", "CONIN$", "LPT¹" (any case; the part before the first
+// dot, trailing blanks ignored) -> the name with "_" in front; other names unchanged.
 QString avoidReservedDeviceName(const QString& name);
 
 // True for the four folders that restore and the duplicate finder skip at the top of a

@@ -19,6 +19,10 @@ constexpr int MULTICAST_TTL = 1;
 // forged source address that would make this device reflect answers at a victim.
 constexpr int ANSWERS_PER_SOURCE = 4;
 constexpr std::chrono::seconds ANSWER_WINDOW{10};
+constexpr int ANSWERS_PER_SECOND = 20;
+// A device's fingerprint: a certificate's SHA-256 (64 digits) or a peer's random text.
+constexpr qsizetype MIN_FINGERPRINT_CHARS = 16;
+constexpr qsizetype MAX_FINGERPRINT_CHARS = 128;
 // Lines about invalid datagrams, over all sources: a flood must not rotate the log's
 // history away.
 constexpr int INVALID_LINES = 10;
@@ -68,6 +72,7 @@ quint16 discoveryPort()
 Discovery::Discovery(DeviceInfo info, DeviceHandler onDevice, Options options, QObject* parent)
     : QObject(parent), m_info(std::move(info)), m_onDevice(std::move(onDevice)), m_options(std::move(options)),
       m_answers(budget(ANSWERS_PER_SOURCE, ANSWER_WINDOW, m_options.clockForTests)),
+      m_allAnswers(budget(ANSWERS_PER_SECOND, std::chrono::seconds(1), m_options.clockForTests)),
       m_invalidLines(budget(INVALID_LINES, INVALID_LINES_WINDOW, m_options.clockForTests))
 {
 }
@@ -157,10 +162,15 @@ void Discovery::handle(const QByteArray& data, const QHostAddress& from)
         const DeviceInfo device = DeviceInfo::fromJson(*message, source);
         if (device.fingerprint == m_info.fingerprint)
             return;
+        // Only a device's descriptor is worth a look or an answer: a short datagram without
+        // one would make this device a reflector that sends several times what it got.
+        if (device.fingerprint.size() < MIN_FINGERPRINT_CHARS || device.fingerprint.size() > MAX_FINGERPRINT_CHARS
+            || device.alias.trimmed().isEmpty() || !message->contains("fingerprint") || !message->contains("alias"))
+            throw VellmoraError(u"descrittore senza impronta o senza nome"_s);
         const bool isAnnouncement = jsonBool(*message, "announce") || jsonBool(*message, "announcement");
         if (m_onDevice)
             m_onDevice(device);
-        if (isAnnouncement && m_answers.allow(source))
+        if (isAnnouncement && m_answers.allow(source) && m_allAnswers.allow(ALL_SOURCES))
             send(false, from);
     } catch (const std::exception& error) {
         logInvalid(source, error);

@@ -64,6 +64,7 @@ private:
     Options m_options;
     QUdpSocket* m_socket = nullptr;
     RateLimiter m_answers;       // per source address
+    RateLimiter m_allAnswers;    // over all sources: rotating source addresses gain nothing
     RateLimiter m_invalidLines;  // over all sources
 };
 

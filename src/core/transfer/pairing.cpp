@@ -1,6 +1,10 @@
 #include "core/transfer/pairing.h"
 
+#include "core/errors.h"
 #include "core/log.h"
+#include "core/refusallog.h"
+#include "core/translations.h"
+#include "core/transfer/pairrequest.h"
 #include "core/transfer/randomsecret.h"
 #include "core/transfer/storepaths.h"
 
@@ -27,21 +31,30 @@ PairLink Pairing::pairLink(const QStringList& localIps) const
     return PairLink{m_pcInfo.alias, m_pcInfo.fingerprint, localIps, m_pcInfo.port, m_code};
 }
 
-QCoro::Task<std::optional<Json>> Pairing::onPair(Json body, QString peerAddress)
+QCoro::Task<std::optional<Json>> Pairing::onPair(Json body, QString peerAddress, QString certificateFingerprint)
 {
     const std::optional<QString> code = jsonOptString(body, "code");
     if (!code || !secretsEqual(*code, m_code)) {
-        Log::i(u"Abbinamento rifiutato da "_s + peerAddress + u": codice non valido"_s);
+        RefusalLog::info(peerAddress, u"Abbinamento rifiutato da "_s + peerAddress + u": codice non valido"_s);
         co_return std::nullopt;
     }
-    const auto infoIt = body.find("info");
-    const DeviceInfo phone = DeviceInfo::fromJson(infoIt == body.end() ? Json() : *infoIt, peerAddress);
-
-    const QString token = randomSecret();
+    const PairRequest request = PairRequest::fromJson(body, peerAddress, certificateFingerprint);
+    const DeviceInfo& phone = request.phone;
     QList<Records::PairedDevice>& phones = m_phones();
     const auto known = std::find_if(phones.cbegin(), phones.cend(),
                                     [&](const Records::PairedDevice& d) { return d.fingerprint == phone.fingerprint; });
     const bool again = known != phones.cend();
+    // Fingerprints are public: a request may take over a paired phone's place only with a
+    // certificate that proves it holds that phone's key. The code stays valid for the
+    // phone the QR code was meant for.
+    if (request.proof == PairRequest::Proof::Contradicted || (again && request.proof == PairRequest::Proof::Claimed)) {
+        Log::e(u"Abbinamento rifiutato da "_s + peerAddress
+               + (again ? u": si presenta come il telefono abbinato "_s + known->alias + u" senza il suo certificato"_s
+                        : u": l'impronta dichiarata non è quella del suo certificato"_s));
+        throw UserError(403, Core::tr(u"Il telefono non ha dimostrato la sua identità: abbinamento rifiutato."_s));
+    }
+
+    const QString token = randomSecret();
     // The stored name names the phone's folder: a phone paired again (it was reset) keeps
     // it, and a phone whose name would lead into another phone's folder gets its own.
     DeviceInfo stored = phone;

@@ -32,9 +32,12 @@ public:
     const QString& code() const { return m_code; }
     PairLink pairLink(const QStringList& localIps) const;
 
-    // The pair route: null when the code is not the current one. A malformed "info" or a
-    // failed save throws (the route answers 500).
-    QCoro::Task<std::optional<Json>> onPair(Json body, QString peerAddress);
+    // The pair route: null when the code is not the current one. The phone is paired under
+    // `certificateFingerprint`, the certificate it presented (empty: none, and then the
+    // body's fingerprint, which may not be a paired phone's). UserError 403 for a pairing
+    // that does not prove the identity it claims; a malformed "info" or a failed save
+    // throws (the route answers 500).
+    QCoro::Task<std::optional<Json>> onPair(Json body, QString peerAddress, QString certificateFingerprint = {});
     // True when a paired phone has the fingerprint of `info` and exactly this token.
     bool authorize(const DeviceInfo& info, const std::optional<QString>& token) const;
     std::optional<QString> tokenFor(const DeviceInfo& info) const;

@@ -1,6 +1,7 @@
 #include "core/transfer/pinnedclient.h"
 
 #include "core/log.h"
+#include "core/transfer/clientcertificate.h"
 
 #include <QCryptographicHash>
 #include <QSslConfiguration>
@@ -43,6 +44,9 @@ void PinnedClient::prepare(QNetworkRequest& request)
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     // A redirect could lead anywhere, even to plain http: the peers never send one.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QSslConfiguration tls = request.sslConfiguration();
+    ClientCertificate::apply(tls);
+    request.setSslConfiguration(tls);
 }
 
 QNetworkReply* PinnedClient::get(QNetworkRequest request)

@@ -1,8 +1,10 @@
 #include "core/transfer/pinnedconnection.h"
 
 #include "core/log.h"
+#include "core/transfer/clientcertificate.h"
 
 #include <QBuffer>
+#include <QSslConfiguration>
 #include <QSslSocket>
 
 #include <boost/asio/buffer.hpp>
@@ -201,6 +203,9 @@ void PinnedConnection::openSocket(const QUrl& url)
     m_port = url.port(443);
     m_pinMismatch = false;
     m_socket = new QSslSocket(this);
+    QSslConfiguration tls = m_socket->sslConfiguration();
+    ClientCertificate::apply(tls);
+    m_socket->setSslConfiguration(tls);
     connect(m_socket, &QSslSocket::connected, this, [this] {
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);

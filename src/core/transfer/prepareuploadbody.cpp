@@ -5,6 +5,9 @@
 #include "core/jsonsurrogates.h"
 #include "core/transfer/storepaths.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -84,16 +87,25 @@ std::optional<QString> stringMember(element value, std::string_view key)
     return FastJson::qstringOf(stringOf(*member));
 }
 
-// A whole number as the typed readers take it: a fraction is cut, anything else is 0.
-qint64 integerMember(element value, std::string_view key)
+// A file's size: a whole number from 0 to the largest 64-bit signed value (a fraction is
+// cut, a missing or non-numeric size is 0); -1 for a number outside that range, which
+// refuses that file alone.
+qint64 sizeMember(element value)
 {
-    const auto member = memberOf(value, key);
+    const auto member = memberOf(value, "size");
     if (!member)
         return 0;
     switch (member->type()) {
-    case element_type::INT64: return member->get_int64().value_unsafe();
-    case element_type::UINT64: return qint64(member->get_uint64().value_unsafe());
-    case element_type::DOUBLE: return qint64(member->get_double().value_unsafe());
+    case element_type::INT64: return std::max<qint64>(-1, member->get_int64().value_unsafe());
+    case element_type::UINT64: {
+        const std::uint64_t n = member->get_uint64().value_unsafe();
+        return n > std::uint64_t(std::numeric_limits<qint64>::max()) ? -1 : qint64(n);
+    }
+    case element_type::DOUBLE: {
+        const double d = member->get_double().value_unsafe();
+        // 2^63 is the first double beyond the range.
+        return d >= 0 && d < 9223372036854775808.0 ? qint64(d) : -1;
+    }
     default: return 0;
     }
 }
@@ -103,7 +115,7 @@ OfferedFile offeredFile(std::string_view id, element value)
     OfferedFile file;
     file.id = FastJson::qstringOf(id);
     file.fileName = stringMember(value, "fileName").value_or(QString());
-    file.size = integerMember(value, "size");
+    file.size = sizeMember(value);
     if (const auto metadata = memberOf(value, "metadata")) {
         file.modified = parseWireTime(stringMember(*metadata, "modified"));
         file.original = stringMember(*metadata, "original");

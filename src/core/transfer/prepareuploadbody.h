@@ -19,7 +19,7 @@ namespace Core::Transfer {
 struct OfferedFile {
     QString id;
     QString fileName;      // exactly as sent
-    qint64 size = 0;
+    qint64 size = 0;  // -1: a number beyond a file size (that file is refused)
     std::optional<QDateTime> modified;
     std::optional<QString> original;
 };

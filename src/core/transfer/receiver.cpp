@@ -5,6 +5,7 @@
 #include "core/http/httpresponse.h"
 #include "core/http/httpserver.h"
 #include "core/log.h"
+#include "core/refusallog.h"
 #include "core/translations.h"
 #include "core/transfer/restoreservice.h"
 #include "core/transfer/uploadsessions.h"
@@ -162,6 +163,7 @@ QCoro::Task<> Receiver::handle(Http::HttpRequest& request, Http::HttpResponse& r
         json(response, 404, errorBody(Core::tr(u"Non trovato"_s)));
         co_return;
     }
+    trustIfPaired(request);
     std::optional<UserError> refused;
     QString failure;
     try {
@@ -176,12 +178,27 @@ QCoro::Task<> Receiver::handle(Http::HttpRequest& request, Http::HttpResponse& r
             const std::string message = toStd(refused->message());
             json(response, refused->status(), Json{{"message", message}, {"vellmoraMessage", message}});
         } else if (!failure.isNull()) {
-            Log::e(u"Richiesta %1 da %2 non riuscita"_s.arg(request.path(), request.peerAddressText()), failure);
+            const QString line = u"Richiesta %1 da %2 non riuscita: "_s.arg(request.path(), request.peerAddressText()) + failure;
+            // Anyone may send a malformed body; a paired device's failures are always worth a line.
+            if (request.bodyTrusted())
+                Log::e(line);
+            else
+                RefusalLog::error(request.peerAddressText(), line);
             json(response, 500, errorBody(Core::tr(u"Errore interno"_s)));
         }
     } catch (const std::exception&) {
         // The handler had begun its answer: the request just ends.
     }
+}
+
+void Receiver::trustIfPaired(Http::HttpRequest& request) const
+{
+    if (!request.hasHeader("x-vellmora-token"))
+        return;
+    Identity::DeviceInfo claimed;
+    claimed.fingerprint = request.queryValue(u"fingerprint"_s);
+    if (m_callbacks.authorize(claimed, QString::fromUtf8(request.header("x-vellmora-token"))))
+        request.trustBody();
 }
 
 void Receiver::json(Http::HttpResponse& response, int status, const Json& object)
@@ -209,7 +226,7 @@ QCoro::Task<> Receiver::routeRegister(Http::HttpRequest& request, Http::HttpResp
     const Json body = co_await readJson(request);
     const QString peer = request.peerAddressText();
     const auto sender = Identity::DeviceInfo::fromJson(body, peer);
-    Log::i(u"Si è presentato %1 (%2)"_s.arg(sender.alias, peer));
+    RefusalLog::info(peer, u"Si è presentato %1 (%2)"_s.arg(sender.alias, peer));
     response.send(200, "application/json; charset=utf-8", m_infoJson);
 }
 

@@ -40,7 +40,8 @@ struct ReceiverCallbacks {
     std::function<std::optional<Json>(const QString& fingerprint, const Token& token, const QUrlQuery& query)> configFor;
     std::function<void(const QString& message)> onStatus;
     std::function<void(const QString& alias, const QString& text)> onNote;
-    std::function<QCoro::Task<std::optional<Json>>(Json body, QString peerAddress)> onPair;
+    // `certificateFingerprint`: of the client certificate presented; empty when none.
+    std::function<QCoro::Task<std::optional<Json>>(Json body, QString peerAddress, QString certificateFingerprint)> onPair;
     std::function<void(const ReceivedFile&)> onReceived;
     std::function<void()> onShow;
     std::function<void(const QString& alias, const QString& fileName)> onReceiving;
@@ -93,6 +94,10 @@ public:
     UploadSessions& uploads() { return *m_uploads; }
     const UploadSessions& uploads() const { return *m_uploads; }
 
+    // A request whose head carries a paired device's token (header "x-vellmora-token", query
+    // "fingerprint") reads its body from a budget that unpaired devices cannot exhaust. The
+    // route still checks the token it was given in its body.
+    void trustIfPaired(Http::HttpRequest& request) const;
     // The dispatcher: route table, then the guard that turns failures into error bodies.
     QCoro::Task<> handle(Http::HttpRequest& request, Http::HttpResponse& response);
 

@@ -13,7 +13,8 @@ namespace Core::Transfer {
 QCoro::Task<> Receiver::routePair(Http::HttpRequest& request, Http::HttpResponse& response)
 {
     Json body = co_await readJson(request);
-    const std::optional<Json> answer = co_await m_callbacks.onPair(std::move(body), request.peerAddressText());
+    const std::optional<Json> answer = co_await m_callbacks.onPair(std::move(body), request.peerAddressText(),
+                                                                   request.peerCertificateFingerprint());
     if (!answer)
         throw UserError(403, Core::tr(u"Il codice di abbinamento non è più valido: inquadra di nuovo il QR code sul PC."_s));
     json(response, 200, *answer);

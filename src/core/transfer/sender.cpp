@@ -63,10 +63,19 @@ int statusOf(const QNetworkReply* reply)
 
 Sender::Sender(DeviceInfo self, TokenProvider tokenFor) : m_self(std::move(self)), m_tokenFor(std::move(tokenFor)) {}
 
-QCoro::Task<Json> Sender::postJson(PinnedClient& client, QUrl address, Json object)
+QCoro::Task<Json> Sender::postJson(PinnedClient& client, QUrl address, Json object, QString fingerprint,
+                                   std::optional<QString> token)
 {
-    QNetworkRequest request(address);
+    QUrl url = address;
+    if (token) {
+        QUrlQuery query(url);
+        query.addQueryItem(u"fingerprint"_s, fingerprint);
+        url.setQuery(query);
+    }
+    QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
+    if (token)
+        request.setRawHeader("x-vellmora-token", token->toUtf8());
     ReplyPtr reply(client.post(request, dumpJson(object)));
     limitAnswer(reply.get());
     co_await replyFinished(reply.get());
@@ -139,7 +148,7 @@ QCoro::Task<void> Sender::sendFiles(DeviceInfo target, QList<SendItem> items, Pr
         };
         QUrl prepare = base;
         prepare.setPath(base.path() + u"/prepare-upload"_s);
-        const Json answer = co_await postJson(client, prepare, std::move(request));
+        const Json answer = co_await postJson(client, prepare, std::move(request), m_self.fingerprint, token);
 
         const auto sessionIt = answer.find("sessionId");
         const auto filesIt = answer.find("files");
@@ -227,7 +236,7 @@ QCoro::Task<void> Sender::sendNote(DeviceInfo target, QString text) const
         {"text", toStd(text)},
     };
     try {
-        co_await postJson(client, peerUrl(target, u"/api/vellmora/v1/note"_s), std::move(body));
+        co_await postJson(client, peerUrl(target, u"/api/vellmora/v1/note"_s), std::move(body), m_self.fingerprint, token);
     } catch (const ConnectionError& error) {
         client.close();
         if (error.kind() != PinnedClient::Failure::Network)

@@ -47,7 +47,10 @@ public:
     QCoro::Task<void> sendNote(DeviceInfo target, QString text) const;
 
     // POSTs `object` as JSON and returns the JSON object of a 200 answer.
-    static QCoro::Task<Json> postJson(PinnedClient& client, QUrl address, Json object);
+    // With a token, it also travels in the head (with this device's fingerprint), so that
+    // the peer reads the body from the budget of paired devices.
+    static QCoro::Task<Json> postJson(PinnedClient& client, QUrl address, Json object, QString fingerprint = {},
+                                      std::optional<QString> token = std::nullopt);
 
     // Shortened by tests that wait for an unreachable or silent peer.
     void setLimitsForTests(Limits limits) { m_limits = limits; }

@@ -7,6 +7,7 @@
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
 #include "core/log.h"
+#include "core/refusallog.h"
 #include "core/translations.h"
 #include "core/transfer/backupstore.h"
 #include "core/transfer/indexdigest.h"
@@ -31,6 +32,9 @@ using namespace Qt::StringLiterals;
 namespace Core::Transfer {
 
 namespace {
+
+// The longest path the system opens (Linux PATH_MAX, with its final NUL).
+constexpr qsizetype MAX_PATH_BYTES = 4095;
 
 constexpr qint64 SAME_TIME_SECONDS = 2;
 // How often idle sessions are looked for, as a part of the idle limit, within bounds.
@@ -166,7 +170,7 @@ QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::Ht
     const QString peer = request.peerAddressText();
     const Identity::DeviceInfo info = Identity::DeviceInfo::fromJson(body.info, peer);
     if (!m_receiver.callbacks().authorize(info, jsonOptString(body.extension, "token"))) {
-        Log::i(u"Rifiutato invio da "_s + info.alias + u" ("_s + peer + u"): dispositivo non abbinato"_s);
+        RefusalLog::info(peer, u"Rifiutato invio da "_s + info.alias + u" ("_s + peer + u"): dispositivo non abbinato"_s);
         throw UserError(403, tr(u"Questo dispositivo non è abbinato. Abbinalo inquadrando il QR code di Vellmora+ sul PC."_s));
     }
     if (body.problem == PrepareUploadBody::Problem::NoFileList)
@@ -264,6 +268,12 @@ QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::Ht
 // needs the disk is left to checkStore.
 void UploadSessions::offer(const Session& session, Offer& offer, OfferedFile file)
 {
+    if (file.size < 0) {
+        // One impossible size fails that file, as a bad name does, not the whole batch.
+        Log::i(u"File rifiutato da "_s + session.info.alias + u": la dimensione di \""_s + file.fileName
+               + u"\" non è valida"_s);
+        return;
+    }
     PendingFile pending;
     pending.fileName = std::move(file.fileName);
     pending.size = file.size;
@@ -277,6 +287,13 @@ void UploadSessions::offer(const Session& session, Offer& offer, OfferedFile fil
         }
         const QString& relative = *placed;
         pending.file = offer.placement->pathOf(relative);
+        // A path the system cannot open again (beyond PATH_MAX, with its work file's
+        // suffix) would be stored but never restored: that file is refused at once.
+        if (pending.file.size() * 3 + 8 > MAX_PATH_BYTES && pending.file.toUtf8().size() + 8 > MAX_PATH_BYTES) {
+            Log::i(u"File rifiutato da "_s + session.info.alias + u": il percorso di \""_s + pending.fileName
+                   + u"\" è troppo lungo"_s);
+            return;
+        }
         pending.phoneFolder = offer.phoneFolder;
         pending.relative = relative;
         const Json* entry = offer.index ? offer.index->find(relative) : nullptr;

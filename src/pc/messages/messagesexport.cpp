@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -25,9 +26,69 @@ struct BadExport : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The limits of an export no real phone reaches: an SMS is at most a few thousand
+// characters, a contact a few dozen fields; a list of millions is not a phone's.
+constexpr qint64 MAX_ITEM_BYTES = 1024 * 1024;
+constexpr qint64 MAX_ITEMS = 2'000'000;
+constexpr int MAX_DEPTH = 16;
+constexpr qint64 READ_PIECE = 256 * 1024;
+
+// The file's bytes for the JSON parser, read in pieces, counting those of the current item
+// so that one enormous value fails before it is held whole.
+class PieceReader {
+public:
+    PieceReader(QFile& file, std::string tooLarge) : m_file(file), m_tooLarge(std::move(tooLarge)) { fill(); }
+    bool atEnd() const { return m_at >= m_piece.size(); }
+    char current() const { return m_piece[m_at]; }
+    void advance()
+    {
+        if (++m_sinceItem > MAX_ITEM_BYTES)
+            throw BadExport(m_tooLarge);
+        if (++m_at >= m_piece.size())
+            fill();
+    }
+    void itemEnded() { m_sinceItem = 0; }
+
+private:
+    void fill()
+    {
+        m_piece = m_file.read(READ_PIECE);
+        m_at = 0;
+    }
+    QFile& m_file;
+    std::string m_tooLarge;
+    QByteArray m_piece;
+    qsizetype m_at = 0;
+    qint64 m_sinceItem = 0;
+};
+
+class PieceIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = char;
+
+    explicit PieceIterator(PieceReader* reader = nullptr) : m_reader(reader) {}
+    char operator*() const { return m_reader->current(); }
+    PieceIterator& operator++()
+    {
+        m_reader->advance();
+        return *this;
+    }
+    bool operator==(const PieceIterator& other) const { return ended() == other.ended(); }
+    bool operator!=(const PieceIterator& other) const { return !(*this == other); }
+
+private:
+    bool ended() const { return !m_reader || m_reader->atEnd(); }
+    PieceReader* m_reader;
+};
+
 // Hands each object of the JSON list in `file` to `take` as soon as it is parsed, then drops
-// it: a list of a hundred thousand messages never stands whole in memory as JSON. A missing
-// file is an empty list.
+// it: the file is read in pieces and a list of a hundred thousand messages never stands
+// whole in memory. A missing file is an empty list. An item over MAX_ITEM_BYTES, more than
+// MAX_ITEMS items or nesting deeper than MAX_DEPTH fail the file with a clear reason.
 template <typename Take>
 void forEachItem(const QString& file, Take take)
 {
@@ -36,13 +97,14 @@ void forEachItem(const QString& file, Take take)
         return;
     if (!f.open(QIODevice::ReadOnly))
         throw BadExport((u"file non leggibile: "_s + file).toStdString());
-    const QByteArray bytes = f.readAll();
     const std::string notAList = (u"non è una lista JSON: "_s + file).toStdString();
-    if (Core::jsonNestsDeeperThan(bytes))
-        throw BadExport(notAList);
+    PieceReader reader(f, (u"una voce supera %1 byte: "_s.arg(MAX_ITEM_BYTES) + file).toStdString());
+    qint64 items = 0;
     using Event = Core::Json::parse_event_t;
     const Core::Json::parser_callback_t each = [&](int depth, Event event, Core::Json& parsed) {
         if (depth == 0 && event != Event::array_start && event != Event::array_end)
+            throw BadExport(notAList);
+        if (depth > MAX_DEPTH)
             throw BadExport(notAList);
         if (depth != 1)
             return true;
@@ -50,12 +112,15 @@ void forEachItem(const QString& file, Take take)
             throw BadExport("una voce della lista non è un oggetto");
         if (event != Event::object_end)
             return true;
+        if (++items > MAX_ITEMS)
+            throw BadExport((u"più di %1 voci: "_s.arg(MAX_ITEMS) + file).toStdString());
         take(parsed);
+        reader.itemEnded();
         return false;
     };
     try {
         // What stays is the emptied list; the items went to take().
-        const Core::Json rest = Core::Json::parse(bytes.constBegin(), bytes.constEnd(), each);
+        const Core::Json rest = Core::Json::parse(PieceIterator(&reader), PieceIterator(), each);
     } catch (const Core::Json::exception& e) {
         throw BadExport(notAList + " (" + e.what() + ")");
     }

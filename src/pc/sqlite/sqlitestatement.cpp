@@ -83,6 +83,13 @@ std::optional<qint64> SqliteStatement::integer(int column) const
     return sqlite3_column_int64(m_stmt, column);
 }
 
+qint64 SqliteStatement::textBytes(int column) const
+{
+    if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)
+        return 0;
+    return sqlite3_column_bytes(m_stmt, column);
+}
+
 std::optional<QString> SqliteStatement::text(int column) const
 {
     if (sqlite3_column_type(m_stmt, column) == SQLITE_NULL)

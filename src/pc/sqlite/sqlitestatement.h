@@ -30,6 +30,8 @@ public:
     // Values of the current row; NULL gives nothing. Text is read as UTF-8.
     std::optional<qint64> integer(int column) const;
     std::optional<QString> text(int column) const;
+    // Bytes of the current row's value as text (0 for NULL), known before it is copied.
+    qint64 textBytes(int column) const;
 
 private:
     friend class SqliteDatabase;

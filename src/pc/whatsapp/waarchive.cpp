@@ -1,5 +1,6 @@
 #include "pc/whatsapp/waarchive.h"
 
+#include "core/format.h"
 #include "core/log.h"
 #include "core/translations.h"
 #include "pc/whatsapp/waformatexception.h"
@@ -241,6 +242,9 @@ QList<WaMessage> WaArchive::messages(qint64 chatId, const std::optional<QDateTim
         m.id = stmt.integer(idCol).value_or(0);
         m.fromMe = stmt.integer(fromMeCol) == 1;
         m.date = localTimes.at(*ts);
+        if (stmt.textBytes(textCol) > MAX_MESSAGE_TEXT_BYTES)
+            throw WaFormatException(Core::tr(u"Un messaggio di questa chat è troppo lungo per essere letto ({a}): il backup non sembra di WhatsApp."_s,
+                                             Core::formatBytes(double(stmt.textBytes(textCol)))));
         m.text = stmt.text(textCol).value_or(QString());
         m.type = static_cast<int>(stmt.integer(typeCol).value_or(0));
         if (const auto senderRow = stmt.integer(senderRowCol)) {

@@ -32,7 +32,12 @@ public:
 
     // The chats newest first, rows of one person merged; remembers the merge for messages().
     QList<WaChat> chats();
-    // A chat's messages in time order; from inclusive, to exclusive.
+    // WhatsApp caps a message at 65,536 characters; a text far beyond that is not a real
+    // phone's and would take gigabytes to show.
+    static constexpr qint64 MAX_MESSAGE_TEXT_BYTES = 1024 * 1024;
+
+    // A chat's messages in time order; from inclusive, to exclusive. Throws
+    // WaFormatException for a message text over MAX_MESSAGE_TEXT_BYTES.
     QList<WaMessage> messages(qint64 chatId, const std::optional<QDateTime>& from = std::nullopt,
                               const std::optional<QDateTime>& to = std::nullopt) const;
     // The name to show for an address: the subject when there is one, a known name, else the number.

@@ -12,6 +12,8 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSslCipher>
+#include <QSslConfiguration>
 #include <QUrlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -209,6 +211,16 @@ TEST_F(HttpServerTest, BadRequestHeadsAreAnsweredAndClosed)
         {"bad content length", "POST / HTTP/1.1\r\nContent-Length: ten\r\n\r\n", 400, u"Richiesta non valida da 127.0.0.1"_s},
         {"oversized headers", "GET / HTTP/1.1\r\nX-Big: " + QByteArray(20000, 'a') + "\r\n\r\n", 431,
          u"intestazioni oltre 16384 byte"_s},
+        // A coding the parser does not implement must not let Content-Length frame the body:
+        // what follows would run as a request of its own.
+        {"identity coding", "POST /echo HTTP/1.1\r\nTransfer-Encoding: identity\r\nContent-Length: 32\r\n\r\n"
+                            "GET /smuggled HTTP/1.1\r\n\r\n", 400, u"codifica del corpo non gestita (identity)"_s},
+        {"chunked before identity", "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked, identity\r\nContent-Length: 5\r\n\r\nhello",
+         400, u"codifica del corpo non gestita (chunked, identity)"_s},
+        {"an unknown coding before chunked", "POST /echo HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n",
+         501, u"codifica del corpo non gestita (gzip, chunked)"_s},
+        {"two fields", "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n\r\n0\r\n\r\n",
+         400, u"codifica del corpo non gestita (chunked, identity)"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -654,3 +666,33 @@ TEST_F(HttpServerTest, FailedHandshakesAreLoggedAtABoundedRatePerAddress)
 }
 
 } // namespace
+
+// TLS 1.2 offers only suites with an ephemeral key exchange and an authenticated cipher:
+// a client that knows only static RSA or CBC suites gets no connection.
+TEST_F(HttpServerTest, Tls12ServesOnlyForwardSecretAeadSuites)
+{
+    start();
+    const struct {
+        const char* suite;
+        bool served;
+    } cases[] = {
+        {"ECDHE-RSA-AES128-GCM-SHA256", true},
+        {"ECDHE-RSA-CHACHA20-POLY1305", true},
+        {"AES128-SHA", false},
+        {"AES256-GCM-SHA384", false},
+        {"ECDHE-RSA-AES128-SHA", false},
+        {"ECDHE-RSA-AES256-SHA384", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suite);
+        const QSslCipher cipher(QString::fromLatin1(c.suite));
+        if (cipher.isNull())
+            continue; // not in this TLS library at all
+        RawTlsClient client;
+        QSslConfiguration tls = client.socket().sslConfiguration();
+        tls.setProtocol(QSsl::TlsV1_2);
+        tls.setCiphers({cipher});
+        client.socket().setSslConfiguration(tls);
+        EXPECT_EQ(client.connectTo(m_port), c.served);
+    }
+}

@@ -1,7 +1,5 @@
 #include "core/transfer/backupstore.h"
 
-#include "platform/devicenames.h"
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -61,7 +59,12 @@ TEST(BackupStore, SafeFolderNameMapsInvisibleAndBrokenCharacters)
         {"reversed pair", QString(QChar(0xdc00)) + QChar(0xd800), u"__"_s},
         {"replacement character", QString::fromUtf16(u"x\ufffdy"), u"x_y"_s},
         {"a whole pair stays", QString::fromUtf16(u"foto \U0001F4F7.jpg"), QString::fromUtf16(u"foto \U0001F4F7.jpg")},
-        {"other marks stay", QString::fromUtf16(u"a\u200fb\u2029c"), QString::fromUtf16(u"a\u200fb\u2029c")},
+        // Invisible marks make two names look alike: they are left out.
+        {"direction marks", QString::fromUtf16(u"a\u200eb\u200fc\u061cd"), u"abcd"_s},
+        {"zero-width space and byte-order mark", QString::fromUtf16(u"\ufeffrep\u200bort.pdf"), u"report.pdf"_s},
+        {"soft hyphen and separators", QString::fromUtf16(u"a\u00adb\u2028c\u2029d"), u"abcd"_s},
+        {"a joiner of emoji stays", QString::fromUtf16(u"\U0001F468\u200D\U0001F469"), QString::fromUtf16(u"\U0001F468\u200D\U0001F469")},
+        {"only marks", QString::fromUtf16(u"\u200b\u200e"), u""_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,13 +83,41 @@ TEST(BackupStore, ReservedDeviceNamesGetAnotherName)
         {u"CONSOLE"_s, u"CONSOLE"_s},  {u"COM0"_s, u"COM0"_s},              {u"COM10"_s, u"COM10"_s},
         {u"LPT"_s, u"LPT"_s},          {u"xCON"_s, u"xCON"_s},              {u"AUX_1"_s, u"AUX_1"_s},
         {u"CON_.txt"_s, u"CON_.txt"_s}, {u"my CON"_s, u"my CON"_s},
+        {u"CONIN$"_s, u"_CONIN$"_s},   {u"conout$.txt"_s, u"_conout$.txt"_s}, {u"COM¹"_s, u"_COM¹"_s},
+        {u"LPT9"_s, u"_LPT9"_s},       {u"CONIN"_s, u"CONIN"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in.toStdString());
         EXPECT_EQ(avoidReservedDeviceName(c.in), c.out);
     }
-    // The mapping follows the trimming of blanks and dots, and only where names are reserved.
-    const QString mapped = Platform::reservesDeviceNames() ? u"_COM1"_s : u"COM1"_s;
-    for (const QString& name : {u"COM1"_s, u"COM1 "_s, u"COM1. ."_s})
-        EXPECT_EQ(safeFolderName(name), mapped) << name.toStdString();
+    // The mapping follows the trimming of blanks and dots, on every system: a backup disk
+    // may be read on Windows.
+    const std::pair<QString, QString> trimmed[] = {
+        {u"COM1"_s, u"_COM1"_s}, {u"COM1 "_s, u"_COM1"_s}, {u"COM1. ."_s, u"_COM1"_s}, {u"nul"_s, u"_nul"_s}};
+    for (const auto& [in, out] : trimmed)
+        EXPECT_EQ(safeFolderName(in), out) << in.toStdString();
+    EXPECT_FALSE(keepsFolderName(u"nul"_s));
+    EXPECT_TRUE(keepsFolderName(u"nulla"_s));
+}
+
+// A name over what a folder entry holds (255 bytes) is shortened, the same way every time,
+// keeping its start and extension; different long names stay different.
+TEST(BackupStore, NamesOverAFolderEntryAreShortened)
+{
+    const QString longAscii = QString(300, u'a') + u".jpg"_s;
+    const QString longItalian = QString(130, u'è') + u".txt"_s;  // 134 characters, 264 bytes
+    const QString otherLong = QString(299, u'a') + u"b.jpg"_s;
+    for (const QString& name : {longAscii, longItalian, otherLong}) {
+        SCOPED_TRACE(name.left(20).toStdString());
+        const QString safe = safeFolderName(name);
+        EXPECT_LE(safe.toUtf8().size(), 255);
+        EXPECT_TRUE(safe.startsWith(name.left(20)));
+        EXPECT_TRUE(safe.endsWith(name.mid(name.lastIndexOf(u'.'))));
+        EXPECT_EQ(safeFolderName(name), safe);
+        EXPECT_FALSE(keepsFolderName(name));
+    }
+    EXPECT_NE(safeFolderName(longAscii), safeFolderName(otherLong));
+    const QString fits = QString(251, u'a') + u".jpg"_s;
+    EXPECT_EQ(safeFolderName(fits), fits);
+    EXPECT_TRUE(keepsFolderName(fits));
 }

@@ -8,6 +8,9 @@
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using namespace Core;
@@ -258,4 +261,57 @@ TEST(Discovery, InvalidDatagramsAreLoggedAtABoundedRateThatSaysWhatItLeftOut)
     const QString log = logSince(from);
     EXPECT_EQ(log.count(u"Messaggio multicast non valido da 127.0.0.2"_s), 11);
     EXPECT_TRUE(log.contains(u"[ERRORE] Messaggi multicast non validi non registrati: 40"_s)) << log.toStdString();
+}
+
+// Only a device's descriptor is answered: a short datagram must not make the PC send
+// several times its size to a forged source.
+TEST(Discovery, OnlyAnnouncementsThatCarryADescriptorAreAnswered)
+{
+    ClockedDiscovery d;
+    const quint16 port = d.port;
+    Peer peer(port);
+    const struct {
+        const char* name;
+        Json message;
+    } cases[] = {
+        {"no fingerprint", Json{{"alias", "x"}, {"announce", true}}},
+        {"empty fingerprint", Json{{"alias", "x"}, {"fingerprint", ""}, {"announce", true}}},
+        {"short fingerprint", Json{{"alias", "x"}, {"fingerprint", "AB"}, {"announce", true}}},
+        {"no alias", Json{{"fingerprint", toStd(QString(64, u'C'))}, {"announce", true}}},
+        {"blank alias", Json{{"alias", " "}, {"fingerprint", toStd(QString(64, u'C'))}, {"announce", true}}},
+        {"fingerprint beyond any", Json{{"alias", "x"}, {"fingerprint", std::string(500, 'C')}, {"announce", true}}},
+    };
+    for (const auto& c : cases)
+        peer.send(dumpJson(c.message), port);
+    // Datagrams are handled in order: the answer to the last one means all were read.
+    peer.send(message(u"Telefono"_s, u'B', true), port);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !peer.received.isEmpty(); }));
+    EXPECT_EQ(d.seen, 1);
+    EXPECT_EQ(peer.received.size(), 1);
+}
+
+// Rotating source addresses gain nothing: answers are bounded per second in total.
+TEST(Discovery, AnswersAreBoundedPerSecondOverAllSources)
+{
+    ClockedDiscovery d;
+    const quint16 port = d.port;
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < 30; ++i) {
+        peers.push_back(std::make_unique<Peer>(port, u"127.0.1.%1"_s.arg(i + 1)));
+        peers.back()->send(message(u"Telefono"_s, QChar(u'B'), true), port);
+    }
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return d.seen == 30; }));
+    const auto answered = [&] {
+        qsizetype n = 0;
+        for (const auto& p : peers)
+            n += p->received.size();
+        return n;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return answered() >= 20; }));
+    // The last peer is answered once the second has passed.
+    d.now += 1s;
+    Peer late(port, u"127.0.2.1"_s);
+    late.send(message(u"Tablet"_s, u'C', true), port);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return late.received.size() == 1; }));
+    EXPECT_EQ(answered(), 20);
 }

@@ -53,9 +53,10 @@ struct Fixture {
         return Json{{"code", toStd(code)}, {"info", phone.toJson()}};
     }
 
+    // A phone that shows its own certificate, as the phone program does.
     std::optional<Json> pair(const QString& code, const DeviceInfo& phone, const QString& peer = u"192.168.1.50"_s)
     {
-        return QCoro::waitFor(pairing.onPair(request(code, phone), peer));
+        return QCoro::waitFor(pairing.onPair(request(code, phone), peer, phone.fingerprint));
     }
 };
 
@@ -215,8 +216,8 @@ TEST(Pairing, OverlappingRequestsWithOneCodePairOnePhone)
     Fixture f;
     const QString code = f.pairing.code();
     // Both start before the first save completes; the second finds the code spent.
-    auto first = f.pairing.onPair(f.request(code, deviceInfo(u"Primo"_s, PHONE_FP)), u"192.168.1.2"_s);
-    auto second = f.pairing.onPair(f.request(code, deviceInfo(u"Secondo"_s, OTHER_FP)), u"192.168.1.3"_s);
+    auto first = f.pairing.onPair(f.request(code, deviceInfo(u"Primo"_s, PHONE_FP)), u"192.168.1.2"_s, PHONE_FP);
+    auto second = f.pairing.onPair(f.request(code, deviceInfo(u"Secondo"_s, OTHER_FP)), u"192.168.1.3"_s, OTHER_FP);
     EXPECT_FALSE(QCoro::waitFor(second).has_value());
     EXPECT_TRUE(QCoro::waitFor(first).has_value());
     ASSERT_EQ(f.saved.size(), 1);
@@ -236,4 +237,44 @@ TEST(Pairing, FailedSaveFailsTheRequestWithTheCodeSpent)
     EXPECT_EQ(f.phones.size(), 1);  // kept in memory; the next save writes it
     EXPECT_NE(f.pairing.code(), code);
     EXPECT_EQ(paired.count(), 0);
+}
+
+TEST(Pairing, AFingerprintIsPairedOnlyByProofOfItsCertificate)
+{
+    const QString attacker = QString(64, u'F');
+    const struct {
+        const char* name;
+        QString claimed;      // in the body
+        QString certificate;  // presented in the handshake; empty: none
+        bool paired;          // else refused with 403 and nothing changes
+        QString stored;       // the fingerprint stored when paired
+    } cases[] = {
+        {"the paired phone's fingerprint without a certificate", PHONE_FP, {}, false, {}},
+        {"the paired phone's fingerprint with another certificate", PHONE_FP, attacker, false, {}},
+        {"a new fingerprint with another certificate", OTHER_FP, attacker, false, {}},
+        {"the paired phone with its own certificate", PHONE_FP, PHONE_FP, true, PHONE_FP},
+        {"its certificate, the fingerprint in lower case", PHONE_FP.toLower(), PHONE_FP, true, PHONE_FP},
+        {"its certificate, no fingerprint in the body", {}, attacker, true, attacker},
+        {"a new phone without a certificate", OTHER_FP, {}, true, OTHER_FP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        ASSERT_TRUE(f.pair(f.pairing.code(), deviceInfo(u"Telefono"_s, PHONE_FP)).has_value());
+        const QString phoneToken = *f.pairing.tokenFor(deviceInfo(u"Telefono"_s, PHONE_FP));
+        const QString code = f.pairing.code();
+        auto task = f.pairing.onPair(f.request(code, deviceInfo(u"Intruso"_s, c.claimed)), u"10.0.0.66"_s, c.certificate);
+        if (!c.paired) {
+            const auto refused = TestSupport::waitForFailure<UserError>(std::move(task));
+            ASSERT_TRUE(refused.has_value());
+            EXPECT_EQ(refused->status(), 403);
+            EXPECT_EQ(f.phones.size(), 1);
+            EXPECT_EQ(f.pairing.tokenFor(deviceInfo(u"Telefono"_s, PHONE_FP)), phoneToken) << "the phone keeps its access";
+            EXPECT_EQ(f.pairing.code(), code) << "the code stays for the phone it was shown to";
+            continue;
+        }
+        const auto answer = QCoro::waitFor(std::move(task));
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(f.saved.last().fingerprint, c.stored);
+    }
 }

@@ -36,7 +36,7 @@ void ReceiverFixture::SetUp()
     c.configFor = [](const QString&, const std::optional<QString>&, const QUrlQuery&) { return std::optional<Json>(); };
     c.onStatus = [this](const QString& m) { m_statuses.append(m); };
     c.onNote = [](const QString&, const QString&) {};
-    c.onPair = [](Json, QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; };
+    c.onPair = [](Json, QString, QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; };
     c.onReceived = [this](const Core::Transfer::ReceivedFile& f) { m_received.append(f); };
     c.onShow = [] {};
     c.onReceiving = [this](const QString& alias, const QString& name) { m_receiving.append(alias + u'|' + name); };

@@ -58,7 +58,7 @@ TEST(StorePaths, SafeNameFollowsTheFolderNameRuleAndNeverGivesAnEmptyName)
         {u"a<b>c:d\"e/f\\g|h?i*j"_s, u"a_b_c_d_e_f_g_h_i_j"_s},
         {QString::fromUtf16(u"a\u0000b\u001fc\u007f", 6), u"a_b_c_"_s},
         {u"name. . "_s, u"name"_s},
-        {u"CON"_s, u"CON"_s},
+        {u"CON"_s, u"_CON"_s},
         {u".profile"_s, u".profile"_s},
     };
     for (const auto& c : cases) {

@@ -20,6 +20,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <limits>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -557,6 +559,35 @@ TEST_F(UploadSessionsTest, HostileNamesLandInsideThePhoneFolderOrAreRefused)
     EXPECT_TRUE(QFile::exists(phoneFolder() + u"/etc/passwd"_s));
     EXPECT_TRUE(QFile::exists(phoneFolder() + u"/outside.txt"_s));
     EXPECT_TRUE(QFile::exists(receiveRoot() + u"/Pixel/.._.._outside.txt"_s));
+}
+
+// A size no file can have, or a path the system could not open again, fails that file
+// alone, as a bad name does; the rest of the batch is served.
+TEST_F(UploadSessionsTest, ImpossibleSizesAndPathsFailTheirFileOnly)
+{
+    Json files = Json::object();
+    files["ok"] = file(u"ok.bin"_s, 4);
+    const struct {
+        const char* id;
+        Json size;
+    } impossible[] = {
+        {"two to the 64", Json(18446744073709551616.0)},
+        {"largest unsigned", Json(std::numeric_limits<std::uint64_t>::max())},
+        {"just past signed", Json(std::uint64_t(1) << 63)},
+        {"negative", Json(-1)},
+        {"beyond any double", Json(1e300)},
+    };
+    for (const auto& c : impossible) {
+        Json f = file(QString::fromLatin1(c.id) + u".bin"_s, 0);
+        f["size"] = c.size;
+        files[c.id] = f;
+    }
+    files["deep"] = file((QString(250, u'd') + u'/').repeated(17) + u"x.bin"_s, 4);
+    const auto answer = prepare(files);
+    ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+    const Json wanted = json(answer)["files"];
+    EXPECT_EQ(wanted.size(), 1u);
+    EXPECT_TRUE(wanted.contains("ok"));
 }
 
 TEST_F(UploadSessionsTest, UploadsNeverGoThroughALinkedFolder)

@@ -95,6 +95,9 @@ TEST_F(MessagesExportTest, MissingFilesAreEmptyListsAndBadOnesKeepWhatWasRead)
         {"item a list", R"([{"number":"1","date":1},[]])"},
         {"nested too deep", "[" + QByteArray(5000, '[') + QByteArray(5000, ']') + "]"},
         {"number of the wrong kind", R"([{"number":5,"date":1}])"},
+        // A phone never writes a call of megabytes: the reader stops before holding it.
+        {"one enormous value", R"([{"number":")" + QByteArray(3 * 1024 * 1024, '7') + R"(","date":1}])"},
+        {"nested deep inside an item", R"([{"number":"1","date":1,"x":)" + QByteArray(40, '[') + QByteArray(40, ']') + "}]"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.name);
@@ -108,6 +111,19 @@ TEST_F(MessagesExportTest, MissingFilesAreEmptyListsAndBadOnesKeepWhatWasRead)
         EXPECT_TRUE(c.calls.isEmpty());
         EXPECT_TRUE(c.contacts.isEmpty());
     }
+}
+
+// Items are bounded one by one, not the file: many of them on one line are read.
+TEST_F(MessagesExportTest, ALongListOnOneLineIsReadItemByItem)
+{
+    const QString dir = copy(u"2025-02-02 10.00"_s);
+    QByteArray list = "[";
+    for (int i = 0; i < 3000; ++i)
+        list += QByteArray(i ? "," : "") + R"({"address":"1","date":1,"body":")" + QByteArray(900, 'a') + R"("})";
+    writeFile(dir + u"/sms.json"_s, list + "]");
+    const MessagesCopy c = openCopy(dir);
+    EXPECT_FALSE(c.error.has_value());
+    EXPECT_EQ(c.sms.size(), 3000);
 }
 
 TEST(MessagesSourceName, KnownAccountsAndFallbacks)
