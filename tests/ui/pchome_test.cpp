@@ -79,7 +79,7 @@ TEST_F(PcHomeTest, HomePageInBothLayoutsWithoutAndWithAPhoneAndDuringABackup)
             SCOPED_TRACE(std::string(nameOf(s)) + " " + std::to_string(width));
             prepare(s);
             auto home = show(width);
-            EXPECT_EQ(home->sideMenu()->width(), width >= PcHome::WIDE_FROM ? 250 : 88);
+            EXPECT_EQ(home->sideMenu()->width(), width >= PcHome::WIDE_FROM ? Pc::Ui::SideMenu::WIDE_WIDTH : Pc::Ui::SideMenu::NARROW_WIDTH);
             EXPECT_EQ(UiTest::findByText<QLabel>(home.get(), u"Vellmora+"_s) != nullptr, width >= PcHome::WIDE_FROM);
             const auto* qr = UiTest::findVisible<Pc::Ui::QrCodeWidget>(home.get());
             const auto* light = UiTest::findVisible<Pc::Ui::ConnectionLightWidget>(home.get());
@@ -211,12 +211,25 @@ TEST_F(LongLanguageShots, EverySettingsSectionAndTheEditor)
     auto home = show(1120);
     QCoro::waitFor(home->navigation().goTo(Section::Settings));
     const char* names[] = {"telefoni", "backup-automatico", "whatsapp", "avvio", "cartelle", "lingua", "assistenza"};
-    for (const char* code : {"de", "es", "it"}) {
+    for (const char* code : {"de", "es", "fr", "it"}) {
         Core::setLanguage(QString::fromLatin1(code));
         for (int i = 0; i < Pc::Screens::SETTINGS_SECTION_COUNT; ++i) {
             SCOPED_TRACE(std::string(code) + " " + names[i]);
             home->navigation().jumpToSettings(SettingsSection(i));
             UiTest::settle();
+            // The chosen sub-entry is drawn bold: its whole word still fits the side menu.
+            for (const QPushButton* entry : home->sideMenu()->findChildren<QPushButton*>()) {
+                if (!entry->isVisible() || entry->property("menu").toString() != u"sub"_s)
+                    continue;
+                QFont bold = entry->font();
+                bold.setBold(true);
+                QStyleOptionButton option;
+                option.initFrom(entry);
+                option.text = entry->text();
+                const QRect room = entry->style()->subElementRect(QStyle::SE_PushButtonContents, &option, entry);
+                EXPECT_LE(QFontMetrics(bold).horizontalAdvance(entry->text()), room.width())
+                    << entry->text().toStdString() << " is cut";
+            }
             EXPECT_FALSE(UiTest::shoot(home.get(), u"%1-impostazioni-%2"_s.arg(QString::fromLatin1(code), QString::fromLatin1(names[i]))).isNull());
             if (SettingsSection(i) == SettingsSection::Schedule) {
                 int chips = 0;
@@ -224,6 +237,7 @@ TEST_F(LongLanguageShots, EverySettingsSectionAndTheEditor)
                     if (!chip->objectName().startsWith(u"weekday"_s) || !chip->isVisible())
                         continue;
                     ++chips;
+                    EXPECT_EQ(chip->width(), 44) << "the chip keeps its own width";
                     QStyleOptionButton option;
                     option.initFrom(chip);
                     option.text = chip->text();

@@ -13,7 +13,7 @@ namespace Pc::Ui {
 class SideMenu : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int WIDE_WIDTH = 250;
+    static constexpr int WIDE_WIDTH = 272;
     static constexpr int NARROW_WIDTH = 88;
     // `quit`, when set, adds the exit entry at the bottom: the window's own way to end the
     // program, needed where the desktop has no notification area.

@@ -78,7 +78,7 @@ QPushButton[kind="text"] { background: transparent; color: %PRIMARY%; border: no
 QPushButton[kind="text"]:hover { background: %SCONT%; }
 QPushButton[kind="danger"] { background: %ERROR%; color: white; border: none; }
 QPushButton[kind="danger"]:disabled { background: %DISBG%; color: %OUTLINE%; }
-QPushButton[chip="true"] { padding: 0; min-height: 34px; min-width: 0; border-radius: 17px; }
+QPushButton[chip="true"] { padding: 0; }
 QToolButton[kind="icon"] { border: none; border-radius: 16px; padding: 4px; background: transparent; }
 QToolButton[kind="icon"]:hover { background: %SCONT%; }
 QWidget#sideMenu { background: %SCONTLOW%; }
@@ -86,7 +86,7 @@ QPushButton[menu="entry"] { text-align: left; padding: 0 16px; min-height: 44px;
     background: transparent; color: %ONSURFV%; border: none; font-weight: 500; }
 QPushButton[menu="entry"]:hover { background: %SURFC%; }
 QPushButton[menu="entry"][selected="true"] { background: %SCONT%; color: %ONPCONT%; font-weight: 700; }
-QPushButton[menu="sub"] { text-align: left; padding: 0 16px 0 52px; min-height: 34px; border-radius: 17px;
+QPushButton[menu="sub"] { text-align: left; padding: 0 6px 0 40px; min-height: 34px; border-radius: 17px;
     background: transparent; color: %ONSURFV%; border: none; font-weight: 400; }
 QPushButton[menu="sub"]:hover { background: %SURFC%; }
 QPushButton[menu="sub"][selected="true"] { color: %PRIMARY%; font-weight: 700; background: %PCONT%; }
