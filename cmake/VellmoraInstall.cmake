@@ -65,9 +65,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # the OpenSSL backend) ship in the packages of the libraries the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The remembered WhatsApp key lives in the desktop's secret service through qtkeychain; a
-# keyring is only recommended: without one the key is simply not remembered.
+# keyring is only recommended: without one the key is simply not remembered. Qt's own
+# translations give its dialogs and text-field menus in the chosen language (else English).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6keychain1")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 include(CPack)

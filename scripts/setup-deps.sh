@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-l10n-tools libqt6svg6 qcoro-qt6-dev qtkeychain-qt6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-l10n-tools libqt6svg6 qcoro-qt6-dev qtkeychain-qt6-dev qt6-translations-l10n
   libboost1.81-dev libssl-dev libxxhash-dev zlib1g-dev libsqlite3-dev nlohmann-json3-dev libsimdjson-dev libqrcodegencpp-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

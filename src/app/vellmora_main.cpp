@@ -1,6 +1,8 @@
 // The PC program. Without flags it is the desktop program (window, notification-area
 // icon; "--hidden" starts with no window). With --headless it runs the home controller
-// without widgets and shows it on the terminal until Ctrl+C or SIGTERM.
+// without widgets and shows it on the terminal until Ctrl+C or SIGTERM. --quit ends the
+// running desktop program.
+#include "app/quitcommand.h"
 #include "app/vellmoracommandline.h"
 #include "core/async.h"
 #include "core/consoleoutput.h"
@@ -13,6 +15,7 @@
 #include "pc/homecontroller.h"
 #include "pc/whatsapp/decryptedcopies.h"
 #include "platform/parentconsole.h"
+#include "platform/processowner.h"
 #include "platform/stopsignals.h"
 
 #ifdef VELLMORA_WITH_UI
@@ -67,6 +70,7 @@ public:
             co_return;
         }
         Core::rotateLogIfOversized();
+        Core::setInstanceDescription(false, Platform::currentUserName());
         Pc::HomeOptions options;
         options.port = m_port;
         options.removeLeftoverChatCopies = [] { Pc::WhatsApp::cleanupDecryptedWhatsApp(); };
@@ -175,6 +179,10 @@ int main(int argc, char** argv)
 #endif
     if (const auto answered = App::answerVellmoraCommandLine(argc, argv, withScreens))
         return *answered;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--quit")
+            return App::quitRunningDesktop(argc, argv);
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--headless")
             return runHeadless(argc, argv);

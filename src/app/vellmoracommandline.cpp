@@ -31,7 +31,8 @@ std::optional<QString> flagMistake(const QStringList& args)
 {
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a == u"--headless"_s || a == u"--hidden"_s || a == u"--verbose"_s || !a.startsWith(u"--"_s))
+        if (a == u"--headless"_s || a == u"--hidden"_s || a == u"--verbose"_s || a == u"--quit"_s
+            || !a.startsWith(u"--"_s))
             continue;
         QString port;
         if (a == u"--port"_s) {
@@ -56,12 +57,14 @@ std::optional<QString> flagMistake(const QStringList& args)
 QString vellmoraHelp()
 {
     return Core::tr(u"Vellmora+ salva i telefoni Android su questo PC attraverso il Wi-Fi di casa, senza cloud."_s)
-           + u"\n\n"_s + Core::tr(u"Uso:"_s) + u"\n  vellmora [--hidden] [--port N]\n  vellmora --headless [--port N] [--verbose]\n\n"_s
+           + u"\n\n"_s + Core::tr(u"Uso:"_s)
+           + u"\n  vellmora [--hidden] [--port N]\n  vellmora --headless [--port N] [--verbose]\n  vellmora --quit\n\n"_s
            + Core::tr(u"Opzioni:"_s) + u'\n'
            + helpRows({
                {u"--hidden"_s, Core::tr(u"parte nell'area di notifica, senza finestra (lo usa l'avvio all'accesso)"_s)},
                {u"--headless"_s,
                 Core::tr(u"solo i servizi del PC, senza finestra, per un server; si ferma con Ctrl+C o SIGTERM"_s)},
+               {u"--quit"_s, Core::tr(u"chiude Vellmora+ aperto con la finestra o nell'area di notifica, come la voce \"Esci\""_s)},
                {u"--port N"_s, Core::tr(u"la porta HTTPS al posto di 53317 (anche la variabile VELLMORA_PORT)"_s)},
                {u"--verbose"_s, Core::tr(u"mostra anche le righe del registro sul terminale (il file di registro le ha sempre)"_s)},
                {u"--version"_s, Core::tr(u"mostra la versione ed esce"_s)},
@@ -75,7 +78,7 @@ std::optional<int> answerVellmoraCommandLine(const QStringList& args, bool withS
     // Qt's own "-platform NAME" chooses where the windows go, a display or not.
     const bool canShowWindows = Platform::hasDisplay() || flags.contains(u"-platform"_s);
     if (!asksForHelp(flags) && !asksForVersion(flags) && !flagMistake(args)
-        && (!withScreens || flags.contains(u"--headless"_s) || canShowWindows))
+        && (!withScreens || flags.contains(u"--quit"_s) || flags.contains(u"--headless"_s) || canShowWindows))
         return std::nullopt;
     followSystemLanguage();
     if (asksForHelp(flags)) {
@@ -88,6 +91,7 @@ std::optional<int> answerVellmoraCommandLine(const QStringList& args, bool withS
     }
     if (const auto mistake = flagMistake(args))
         return refuse(*mistake);
+
     writeTo(stderr, Core::tr(u"Nessuno schermo disponibile (DISPLAY e WAYLAND_DISPLAY sono vuoti)."_s) + u'\n'
                         + Core::tr(u"Per avviare i servizi del PC senza finestra: {a}"_s, u"vellmora --headless"_s)
                         + u'\n');

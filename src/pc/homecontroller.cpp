@@ -84,7 +84,7 @@ QCoro::Task<> HomeController::start()
         co_return;
     m_settings = std::make_unique<Settings::PcSettings>(std::move(loaded));
     if (m_options.applyAutostart)
-        m_options.applyAutostart(m_settings->autostart);
+        m_options.applyAutostart(m_settings->autostartInEffect());
     m_localIps = Core::Transfer::localIps();
     std::optional<QString> failure;
     try {

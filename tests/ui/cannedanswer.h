@@ -7,7 +7,8 @@
 
 namespace UiTest {
 
-inline QCoro::Task<std::optional<QString>> cannedAnswer(std::optional<QString> failure)
+template <typename Failure>
+QCoro::Task<std::optional<Failure>> cannedAnswer(std::optional<Failure> failure)
 {
     co_return failure;
 }

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/translations.h"
 #include "pc/ui/connectionlightwidget.h"
+#include "pc/ui/languagetile.h"
 #include "pc/ui/pcsettingspage.h"
 #include "pc/ui/percentbar.h"
 #include "pc/ui/qrcodewidget.h"
@@ -12,6 +13,9 @@
 #include "tests/ui/uitestsupport.h"
 
 #include <QPushButton>
+#include <QSet>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -76,7 +80,7 @@ TEST_F(PcHomeTest, HomePageInBothLayoutsWithoutAndWithAPhoneAndDuringABackup)
             SCOPED_TRACE(std::string(nameOf(s)) + " " + std::to_string(width));
             prepare(s);
             auto home = show(width);
-            EXPECT_EQ(home->sideMenu()->width(), width >= PcHome::WIDE_FROM ? 250 : 88);
+            EXPECT_EQ(home->sideMenu()->width(), width >= PcHome::WIDE_FROM ? Pc::Ui::SideMenu::WIDE_WIDTH : Pc::Ui::SideMenu::NARROW_WIDTH);
             EXPECT_EQ(UiTest::findByText<QLabel>(home.get(), u"Vellmora+"_s) != nullptr, width >= PcHome::WIDE_FROM);
             const auto* qr = UiTest::findVisible<Pc::Ui::QrCodeWidget>(home.get());
             const auto* light = UiTest::findVisible<Pc::Ui::ConnectionLightWidget>(home.get());
@@ -209,5 +213,86 @@ TEST_F(PcHomeTest, ALanguageSwitchRelabelsEveryVisibleText)
         EXPECT_EQ(untranslated(UiTest::visibleTexts(home.get())), QStringList());
         Core::setLanguage(u"it"_s);
         UiTest::settle();
+    }
+}
+
+// The side menu of the settings names each entry with its own word in every language (the
+// start-up entry once read "Inicio" like the home entry in Spanish).
+TEST_F(PcHomeTest, SideMenuEntriesAreDistinctInEveryLanguage)
+{
+    prepare(Situation::Paired);
+    auto home = show(1120);
+    QCoro::waitFor(home->navigation().goTo(Section::Settings));
+    for (const char* code : {"it", "en", "es", "fr", "de", "pt"}) {
+        SCOPED_TRACE(code);
+        Core::setLanguage(QString::fromLatin1(code));
+        home->navigation().jumpToSettings(SettingsSection::Start);
+        UiTest::settle();
+        QStringList texts;
+        for (const QPushButton* b : home->sideMenu()->findChildren<QPushButton*>())
+            if (b->isVisible() && !b->text().isEmpty())
+                texts.append(b->text());
+        EXPECT_GE(texts.size(), Pc::Screens::SECTION_COUNT + Pc::Screens::SETTINGS_SECTION_COUNT);
+        EXPECT_EQ(QSet<QString>(texts.begin(), texts.end()).size(), texts.size()) << texts.join(u" | "_s).toStdString();
+    }
+    Core::setLanguage(u"it"_s);
+}
+
+// Every settings section, with the schedule editor on a weekly schedule, in the languages
+// with the longest texts; the weekday chips show their whole letter and the language tile
+// keeps its own height.
+class LongLanguageShots : public PcHomeTest {};
+
+TEST_F(LongLanguageShots, EverySettingsSectionAndTheEditor)
+{
+    prepare(Situation::Paired);
+    auto* settings = f.controller->settings();
+    auto weekly = settings->schedule.copyWith({.frequency = u"weekly"_s, .weekdays = std::set<int>{1, 3, 5}});
+    settings->scheduleByPhone[u"AA"_s] = weekly;
+    auto home = show(1120);
+    QCoro::waitFor(home->navigation().goTo(Section::Settings));
+    const char* names[] = {"telefoni", "backup-automatico", "whatsapp", "avvio", "cartelle", "lingua", "assistenza"};
+    for (const char* code : {"de", "es", "fr", "it"}) {
+        Core::setLanguage(QString::fromLatin1(code));
+        for (int i = 0; i < Pc::Screens::SETTINGS_SECTION_COUNT; ++i) {
+            SCOPED_TRACE(std::string(code) + " " + names[i]);
+            home->navigation().jumpToSettings(SettingsSection(i));
+            UiTest::settle();
+            // The chosen sub-entry is drawn bold: its whole word still fits the side menu.
+            for (const QPushButton* entry : home->sideMenu()->findChildren<QPushButton*>()) {
+                if (!entry->isVisible() || entry->property("menu").toString() != u"sub"_s)
+                    continue;
+                QFont bold = entry->font();
+                bold.setBold(true);
+                QStyleOptionButton option;
+                option.initFrom(entry);
+                option.text = entry->text();
+                const QRect room = entry->style()->subElementRect(QStyle::SE_PushButtonContents, &option, entry);
+                EXPECT_LE(QFontMetrics(bold).horizontalAdvance(entry->text()), room.width())
+                    << entry->text().toStdString() << " is cut";
+            }
+            EXPECT_FALSE(UiTest::shoot(home.get(), u"%1-impostazioni-%2"_s.arg(QString::fromLatin1(code), QString::fromLatin1(names[i]))).isNull());
+            if (SettingsSection(i) == SettingsSection::Schedule) {
+                int chips = 0;
+                for (QPushButton* chip : home->page()->findChildren<QPushButton*>()) {
+                    if (!chip->objectName().startsWith(u"weekday"_s) || !chip->isVisible())
+                        continue;
+                    ++chips;
+                    EXPECT_EQ(chip->width(), 44) << "the chip keeps its own width";
+                    QStyleOptionButton option;
+                    option.initFrom(chip);
+                    option.text = chip->text();
+                    const QRect room = chip->style()->subElementRect(QStyle::SE_PushButtonContents, &option, chip);
+                    EXPECT_GE(room.width(), chip->fontMetrics().horizontalAdvance(chip->text()))
+                        << "the letter " << chip->text().toStdString() << " is cut";
+                }
+                EXPECT_EQ(chips, 7);
+            }
+            if (SettingsSection(i) == SettingsSection::Language) {
+                auto* tile = home->page()->findChild<Pc::Ui::LanguageTile*>();
+                ASSERT_NE(tile, nullptr);
+                EXPECT_GE(tile->height(), 72) << "the tile keeps its own height";
+            }
+        }
     }
 }

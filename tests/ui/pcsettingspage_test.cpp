@@ -1,5 +1,7 @@
 #include "pc/ui/pcsettingspage.h"
 
+#include "pc/ui/autostartoffer.h"
+
 #include "core/schedule/scheduleconfig.h"
 #include "pc/ui/pchome.h"
 #include "tests/pc/retention/retentiontestsupport.h"
@@ -91,14 +93,14 @@ TEST_F(PcSettingsPageTest, AFailedSaveStillShowsTheChangeAndSaysSo)
 {
     home->navigation().jumpToSettings(SettingsSection::Start);
     UiTest::settle();
-    const bool before = f.controller->settings()->autostart;
+    const bool before = f.controller->settings()->autostartInEffect();
     // The settings file cannot be replaced: a folder with something in it stands in its way.
     const QString file = f.dataPath(u"settings.json"_s);
     ASSERT_TRUE(QFile::remove(file));
     TestSupport::writeFile(file + u"/occupato"_s, "x");
 
-    clickBox(u"Avvia Vellmora+ insieme a Windows"_s);
-    auto* box = UiTest::findByText<QCheckBox>(home.get(), u"Avvia Vellmora+ insieme a Windows"_s);
+    clickBox(Pc::Ui::autostartLabel());
+    auto* box = UiTest::findByText<QCheckBox>(home.get(), Pc::Ui::autostartLabel());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->isChecked(), !before) << "drawn from what is in memory";
     EXPECT_TRUE(TestSupport::waitUntil(

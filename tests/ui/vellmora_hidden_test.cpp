@@ -111,3 +111,43 @@ TEST(VellmoraDesktop, HiddenStartShowsNoWindowAndASecondStartExitsZero)
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(TestSupport::readFile(data.filePath(u"logs/vellmora.log"_s))).contains(u"Uscita da Vellmora+ dal menu"_s));
 }
+
+// At log-on the panel often starts after the program: started with "--hidden" and no
+// notification area, the program shows its icon once a notification-area host appears.
+TEST(VellmoraDesktop, TheIconAppearsWhenTheNotificationAreaStartsLate)
+{
+    QString host;
+    for (const char* name : {"stalonetray", "trayer"})
+        if (host.isEmpty())
+            host = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (host.isEmpty())
+        GTEST_SKIP() << "no notification-area host is installed (stalonetray or trayer)";
+    VirtualDisplay x;
+    if (!x.start())
+        GTEST_SKIP() << "Xvfb or xwininfo is not installed (Debian packages xvfb, x11-utils)";
+    QTemporaryDir data;
+    QProcessEnvironment env = TestSupport::programEnvironment();
+    env.insert(u"DISPLAY"_s, x.display);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    env.insert(u"VELLMORA_DATA_DIR"_s, data.path());
+    env.insert(u"XDG_CONFIG_HOME"_s, data.filePath(u"config"_s));
+    env.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);  // the X11 notification area, not a session bus's
+    const auto log = [&data] { return QString::fromUtf8(TestSupport::readFile(data.filePath(u"logs/vellmora.log"_s))); };
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(TestSupport::binDir() + u"/vellmora"_s, {u"--hidden"_s, u"--port"_s, QString::number(freePort())});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return log().contains(u"PC pronto"_s); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(log().contains(u"Area di notifica comparsa"_s));
+
+    QProcess tray;
+    tray.setProcessEnvironment(env);
+    tray.start(host, {});
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return log().contains(u"Area di notifica comparsa: mostro l'icona"_s); },
+                                       std::chrono::seconds(30)));
+    EXPECT_FALSE(log().contains(u"Icona nell'area di notifica non disponibile"_s));
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(20000));
+    tray.terminate();
+    tray.waitForFinished(5000);
+}

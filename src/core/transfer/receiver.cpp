@@ -6,6 +6,7 @@
 #include "core/http/httpserver.h"
 #include "core/log.h"
 #include "core/refusallog.h"
+#include "core/singleinstance.h"
 #include "core/translations.h"
 #include "core/transfer/restoreservice.h"
 #include "core/transfer/uploadsessions.h"
@@ -260,7 +261,8 @@ QString Receiver::pairedName(const Identity::DeviceInfo& sender) const
 QCoro::Task<> Receiver::routeShow(Http::HttpRequest&, Http::HttpResponse& response)
 {
     m_callbacks.onShow();
-    json(response, 200, Json::object());
+    // The prober learns what runs here: a window or not, and for whom.
+    json(response, 200, instanceDescription());
     co_return;
 }
 

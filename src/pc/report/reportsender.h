@@ -10,8 +10,17 @@
 
 namespace Pc::Report {
 
-// None on success, else the one text to show.
-std::optional<QString> sendReport(const QString& description, const QString& supportAddress,
-                                  Platform::MailLauncher& launcher);
+// What the form shows when no e-mail could be opened.
+struct ReportProblem {
+    QString text;
+    // The report file when it was written and the text copied, and only the mail program
+    // could not be opened: the user sends it by hand. Empty when nothing was prepared.
+    QString readyFile;
+    bool operator==(const ReportProblem&) const = default;
+};
+
+// None when the e-mail was opened.
+std::optional<ReportProblem> sendReport(const QString& description, const QString& supportAddress,
+                                        Platform::MailLauncher& launcher);
 
 } // namespace Pc::Report

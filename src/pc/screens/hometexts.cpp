@@ -85,11 +85,28 @@ QString lastBackupLine(const Settings::PcSettings* settings)
 
 QString nextBackupLine(const Settings::PcSettings* settings, const QDateTime& now)
 {
-    if (settings && settings->schedule.enabled) {
-        if (const auto next = settings->schedule.nextSlot(now))
-            return tr(u"Prossimo backup il {a}"_s, dateLine(*next));
-    }
-    return tr(u"Backup automatico spento"_s);
+    if (!settings)
+        return tr(u"Backup automatico spento"_s);
+    // Each phone follows its own schedule; the default one only stands for a PC without phones.
+    std::optional<QDateTime> soonest;
+    QString whose;
+    const auto consider = [&](const Core::Schedule::ScheduleConfig& schedule, const QString& alias) {
+        if (!schedule.enabled)
+            return;
+        if (const auto next = schedule.nextSlot(now); next && (!soonest || *next < *soonest)) {
+            soonest = next;
+            whose = alias;
+        }
+    };
+    if (settings->pairedPhones.isEmpty())
+        consider(settings->schedule, QString());
+    for (const auto& phone : settings->pairedPhones)
+        consider(settings->scheduleFor(phone.fingerprint), phone.alias);
+    if (!soonest)
+        return tr(u"Backup automatico spento"_s);
+    if (settings->pairedPhones.size() > 1)
+        return tr(u"Prossimo backup il {a} da {b}"_s, dateLine(*soonest), whose);
+    return tr(u"Prossimo backup il {a}"_s, dateLine(*soonest));
 }
 
 QString lastBackupSummary(const Settings::PcSettings* settings, const QDate& today)

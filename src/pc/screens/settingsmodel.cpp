@@ -156,8 +156,10 @@ QCoro::Task<> SettingsModel::removePhone(QString fingerprint)
 
 QCoro::Task<> SettingsModel::setAutostart(bool enabled)
 {
-    if (auto* settings = m_controller.settings())
+    if (auto* settings = m_controller.settings()) {
         settings->autostart = enabled;
+        settings->autostartOffered = true;
+    }
     QPointer<SettingsModel> self(this);
     co_await save();
     if (self && m_applyAutostart)

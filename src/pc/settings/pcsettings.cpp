@@ -79,6 +79,11 @@ void readInto(PcSettings& s, const Json& j)
             wrongType("autostart");
         s.autostart = v->get<bool>();
     }
+    if (const Json* v = Core::Records::presentField(j, "autostartOffered")) {
+        if (!v->is_boolean())
+            wrongType("autostartOffered");
+        s.autostartOffered = v->get<bool>();
+    }
     if (const Json* v = optObject(j, "lastBackup"))
         s.lastBackup = *v;
     s.waKeyProtected = optText(j, "waKeyProtected");
@@ -151,6 +156,8 @@ Json PcSettings::toJson() const
     for (const PairedDevice& d : pairedPhones)
         j["pairedPhones"].push_back(d.toJson());
     j["autostart"] = autostart;
+    if (autostartOffered)  // absent until asked, as in the files of earlier versions
+        j["autostartOffered"] = true;
     j["lastBackup"] = lastBackup.value_or(Json(nullptr));
     j["waKeyProtected"] = textOrNull(waKeyProtected);
     j["schedule"] = schedule.toJson();

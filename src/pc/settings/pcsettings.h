@@ -23,6 +23,10 @@ public:
     std::optional<QString> receiveFolder;  // none: defaultReceiveFolder()
     QList<Core::Records::PairedDevice> pairedPhones;  // pairing order, one per fingerprint
     bool autostart = true;
+    // The start at log-on is applied only once the user has been asked (first start of the
+    // desktop program) or has set the switch: it is never switched on silently.
+    bool autostartOffered = false;
+    bool autostartInEffect() const { return autostart && autostartOffered; }
     std::optional<Core::Json> lastBackup;  // {"from","when","ok","files","bytes","skipped"}
     std::optional<QString> waKeyProtected;
     Core::Schedule::ScheduleConfig schedule;

@@ -39,7 +39,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     event->ignore();
-    hide();
+    if (m_closeHandler)
+        m_closeHandler();
+    else
+        hide();
 }
 
 } // namespace Pc::Ui

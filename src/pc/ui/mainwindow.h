@@ -1,7 +1,10 @@
 #pragma once
 // The main window: 1120 × 820 centred, at least 640 × 520, titled "Vellmora+". A close
-// request hides it into the notification area unless the program is quitting.
+// request goes to the close handler (hide into the notification area, or quit where
+// there is none); without a handler it hides the window. Once the program is quitting it closes.
 #include <QMainWindow>
+
+#include <functional>
 
 namespace Pc::Ui {
 
@@ -14,12 +17,14 @@ public:
     // Shows, restores when minimised, raises and focuses the window.
     void showWindow();
     void allowClose() { m_closeAllowed = true; }
+    void setCloseHandler(std::function<void()> handler) { m_closeHandler = std::move(handler); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     bool m_closeAllowed = false;
+    std::function<void()> m_closeHandler;
 };
 
 } // namespace Pc::Ui

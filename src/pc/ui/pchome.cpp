@@ -83,10 +83,16 @@ void PcHome::resizeEvent(QResizeEvent* event)
         showMessage(m_message->text(), m_messageTimer->remainingTime());
 }
 
+void PcHome::setQuit(std::function<void()> quit)
+{
+    m_quit = std::move(quit);
+    redrawMenu();
+}
+
 void PcHome::redrawMenu()
 {
     m_drawnWide = isWide();
-    auto* menu = new SideMenu(m_navigation, isWide());
+    auto* menu = new SideMenu(m_navigation, isWide(), m_quit);
     m_row->replaceWidget(m_menu, menu);
     m_menu->hide();
     m_menu->deleteLater();

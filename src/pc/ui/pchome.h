@@ -38,6 +38,8 @@ public:
     QWidget* page() const { return m_page; }
     QWidget* sideMenu() const { return m_menu; }
     void showMessage(const QString& text, int milliseconds = 4000);
+    // The exit entry of the side menu.
+    void setQuit(std::function<void()> quit);
     QLabel* messageLabel() const { return m_message; }
     // Brings the page up to date now with every change still waiting.
     void redraw();
@@ -65,6 +67,7 @@ private:
     QLabel* m_message;
     QTimer* m_messageTimer;
     std::optional<bool> m_drawnWide;
+    std::function<void()> m_quit;
     int m_pageBuilds = 0;
 };
 

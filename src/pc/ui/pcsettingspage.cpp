@@ -5,6 +5,7 @@
 #include "pc/homecontroller.h"
 #include "pc/report/reportsender.h"
 #include "pc/settings/pcsettings.h"
+#include "pc/ui/autostartoffer.h"
 #include "pc/ui/buildsettings.h"
 #include "pc/ui/confirmdialog.h"
 #include "pc/ui/devicepicker.h"
@@ -40,7 +41,7 @@ QCoro::Task<> loadDefaultReceiveFolder(QPointer<PcSettingsPage> page, QString* t
 }
 
 // The problem report through the running system's mail program.
-QCoro::Task<std::optional<QString>> sendReportWithSystemMail(QString description)
+QCoro::Task<std::optional<Report::ReportProblem>> sendReportWithSystemMail(QString description)
 {
     const auto launcher = Platform::systemMailLauncher();
     co_return Report::sendReport(description, supportEmail(), *launcher);
@@ -187,8 +188,9 @@ void PcSettingsPage::buildStart(QVBoxLayout* v)
     v->addWidget(label(Core::tr(u"Avvio"_s), "heading"));
     QVBoxLayout* inner = nullptr;
     auto* box = card(&inner);
-    auto* toggle = new QCheckBox(Core::tr(u"Avvia Vellmora+ insieme a Windows"_s));
-    toggle->setChecked(m_context.controller.settings()->autostart);
+    auto* toggle = new QCheckBox(autostartLabel());
+    toggle->setObjectName(u"autostart"_s);
+    toggle->setChecked(m_context.controller.settings()->autostartInEffect());
     inner->addWidget(toggle);
     inner->addWidget(label(Core::tr(u"Resta vicino all'orologio, pronto a ricevere i backup. Consigliato."_s), "muted"));
     QPointer<Screens::SettingsModel> model(&m_model);

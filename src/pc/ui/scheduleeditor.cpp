@@ -144,6 +144,9 @@ void ScheduleEditor::addFrequency(QVBoxLayout* v)
             const bool on = s.weekdays.contains(day);
             auto* chip = button(name.left(1).toUpper(), on ? "filled" : "outlined");
             chip->setToolTip(name);
+            chip->setObjectName(u"weekday%1"_s.arg(day));
+            // The letter needs the whole width: no side padding of ordinary buttons.
+            chip->setProperty("chip", true);
             chip->setFixedWidth(44);
             connect(chip, &QPushButton::clicked, this, [this, day, on] {
                 if (const auto next = edits().toggleWeekday(day, !on); next && m_spec.onChange)

@@ -69,7 +69,8 @@ QString SideMenu::icon(Section section)
     return {};
 }
 
-SideMenu::SideMenu(Screens::HomeNavigation& navigation, bool wide, QWidget* parent) : QWidget(parent)
+SideMenu::SideMenu(Screens::HomeNavigation& navigation, bool wide, std::function<void()> quit, QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(u"sideMenu"_s);
     setAttribute(Qt::WA_StyledBackground);
@@ -122,6 +123,16 @@ SideMenu::SideMenu(Screens::HomeNavigation& navigation, bool wide, QWidget* pare
         }
     }
     v->addStretch(1);
+    if (quit) {
+        const QString text = Core::tr(u"Esci"_s);
+        QPushButton* b = wide ? entry(text, "entry", false) : entry({}, "icon", false);
+        b->setObjectName(u"quitEntry"_s);
+        b->setIcon(Icons::icon(u"close"_s, Theme::onSurfaceVariant(), 24));
+        b->setIconSize(QSize(24, 24));
+        b->setToolTip(Core::tr(u"Chiudi Vellmora+: i telefoni non potranno fare il backup finché non lo riapri."_s));
+        connect(b, &QPushButton::clicked, this, [quit] { quit(); });
+        v->addWidget(b);
+    }
 }
 
 } // namespace Pc::Ui

@@ -66,7 +66,8 @@ QLabel[role="muted"] { color: %ONSURFV%; }
 QLabel[role="primaryNote"] { color: %PRIMARY%; font-weight: 500; }
 QLabel[role="brand"] { font-size: 16pt; font-weight: 700; color: %PRIMARY%; }
 QLabel[role="percent"] { font-weight: 700; }
-QPushButton { min-height: 34px; padding: 0 18px; border-radius: 17px; font-weight: 600; }
+QPushButton[kind="filled"], QPushButton[kind="outlined"], QPushButton[kind="text"], QPushButton[kind="danger"] {
+    min-height: 34px; padding: 0 18px; border-radius: 17px; font-weight: 600; }
 QPushButton[kind="filled"] { background: %PRIMARY%; color: %ONPRIMARY%; border: none; }
 QPushButton[kind="filled"]:hover { background: %PRIMARYH%; }
 QPushButton[kind="filled"]:disabled { background: %DISBG%; color: %OUTLINE%; }
@@ -77,6 +78,7 @@ QPushButton[kind="text"] { background: transparent; color: %PRIMARY%; border: no
 QPushButton[kind="text"]:hover { background: %SCONT%; }
 QPushButton[kind="danger"] { background: %ERROR%; color: white; border: none; }
 QPushButton[kind="danger"]:disabled { background: %DISBG%; color: %OUTLINE%; }
+QPushButton[chip="true"] { padding: 0; }
 QToolButton[kind="icon"] { border: none; border-radius: 16px; padding: 4px; background: transparent; }
 QToolButton[kind="icon"]:hover { background: %SCONT%; }
 QWidget#sideMenu { background: %SCONTLOW%; }
@@ -84,7 +86,7 @@ QPushButton[menu="entry"] { text-align: left; padding: 0 16px; min-height: 44px;
     background: transparent; color: %ONSURFV%; border: none; font-weight: 500; }
 QPushButton[menu="entry"]:hover { background: %SURFC%; }
 QPushButton[menu="entry"][selected="true"] { background: %SCONT%; color: %ONPCONT%; font-weight: 700; }
-QPushButton[menu="sub"] { text-align: left; padding: 0 16px 0 52px; min-height: 34px; border-radius: 17px;
+QPushButton[menu="sub"] { text-align: left; padding: 0 6px 0 40px; min-height: 34px; border-radius: 17px;
     background: transparent; color: %ONSURFV%; border: none; font-weight: 400; }
 QPushButton[menu="sub"]:hover { background: %SURFC%; }
 QPushButton[menu="sub"][selected="true"] { color: %PRIMARY%; font-weight: 700; background: %PCONT%; }

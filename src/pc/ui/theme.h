@@ -1,7 +1,8 @@
 #pragma once
 // The one look of the desktop screens: a light colour scheme derived from the seed colour
 // 0xFF38A8E4 (tonal roles as in Material 3), the fonts and the style sheet for cards,
-// buttons and the side menu. Applied once to the application by VellmoraApp.
+// buttons and the side menu. Applied once to the application by VellmoraApp. The rules name
+// the roles they dress (kind, menu, card…): a widget outside them keeps its own size and look.
 #include <QColor>
 #include <QString>
 

@@ -1,6 +1,7 @@
 #include "pc/ui/vellmoraapp.h"
 
 #include "core/async.h"
+#include "core/atomicfile.h"
 #include "core/log.h"
 #include "core/logrotation.h"
 #include "core/privatefiles.h"
@@ -12,9 +13,14 @@
 #include "pc/qvchat/qvchatreader.h"
 #include "pc/ui/traycontroller.h"
 #include "pc/whatsapp/decryptedcopies.h"
+#include "pc/ui/autostartoffer.h"
+#include "pc/ui/runninginstance.h"
 #include "platform/autostart.h"
+#include "platform/processowner.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
@@ -36,18 +42,37 @@ VellmoraApp::~VellmoraApp()
 QCoro::Task<> VellmoraApp::start()
 {
     QPointer<VellmoraApp> self(this);
-    const bool running = co_await Core::showExistingInstance(m_options.port);
+    if (const auto running = co_await Core::probeRunningInstance(m_options.port)) {
+        if (!self)
+            co_return;
+        switch (actionFor(*running, Platform::currentUserName())) {
+        case InstanceAction::ShowIt:
+            Core::Log::i(u"Vellmora+ era già aperto: mostro la finestra esistente"_s);
+            QCoreApplication::exit(0);
+            co_return;
+        case InstanceAction::ExplainOtherUser:
+            Core::Log::i(u"Vellmora+ è già in funzione per l'utente %1"_s.arg(running->owner));
+            explainAndExit(otherUserText(*running));
+            co_return;
+        case InstanceAction::TakeOver:
+            if (!co_await takeOverFrom(*running, m_options.port)) {
+                if (self)
+                    explainAndExit(headlessText(*running));
+                co_return;
+            }
+            break;
+        }
+    }
     if (!self)
         co_return;
-    if (running) {
-        Core::Log::i(u"Vellmora+ era già aperto: mostro la finestra esistente"_s);
-        QCoreApplication::exit(0);
-        co_return;
-    }
+    Core::setInstanceDescription(true, Platform::currentUserName());
+    writePidFile();
     Core::rotateLogIfOversized();
     HomeOptions options;
     options.port = m_options.port;
-    options.applyAutostart = [](bool enabled) { Platform::applyAutostart(enabled); };
+    const auto applyAutostart = m_options.applyAutostart ? m_options.applyAutostart
+                                                          : std::function<void(bool)>(&Platform::applyAutostart);
+    options.applyAutostart = applyAutostart;
     options.removeLeftoverChatCopies = [] {
         WhatsApp::cleanupDecryptedWhatsApp();
         Core::removeOwnTempDirs(QString::fromLatin1(Qvchat::EXTRACT_FOLDER_PREFIX));
@@ -55,12 +80,16 @@ QCoro::Task<> VellmoraApp::start()
     options.discoveryOnLoopbackForTests = m_options.discoveryOnLoopbackForTests;
     m_controller = std::make_unique<HomeController>(options);
     m_window = std::make_unique<MainWindow>();
-    m_home = new PcHome(*m_controller, [](bool enabled) { Platform::applyAutostart(enabled); });
+    m_home = new PcHome(*m_controller, applyAutostart);
     m_window->setCentralWidget(m_home);
     if (!m_options.hidden)
         m_window->showWindow();
-    m_tray = std::make_unique<TrayController>([this] { showWindow(); }, [this] { quit(); });
+    m_tray = m_options.tray ? std::make_unique<TrayController>([this] { showWindow(); }, [this] { quit(); },
+                                                              m_options.tray->available, m_options.tray->waiting)
+                            : std::make_unique<TrayController>([this] { showWindow(); }, [this] { quit(); });
     m_tray->init();
+    m_home->setQuit([this] { quit(); });
+    m_window->setCloseHandler([this] { closeRequested(); });
     connect(m_controller.get(), &HomeController::showWindowRequested, this, &VellmoraApp::showWindow);
     connect(m_controller.get(), &HomeController::backupsOverdue, this, [this](const QList<OverdueBackup>& phones) {
         if (m_tray && m_tray->icon()) {
@@ -69,12 +98,37 @@ QCoro::Task<> VellmoraApp::start()
         }
     });
     co_await m_controller->start();
+    if (self && m_window && m_window->isVisible())
+        offerAutostart(*m_controller, applyAutostart, m_window.get());
 }
 
 void VellmoraApp::showWindow()
 {
     if (m_window)
         m_window->showWindow();
+}
+
+void VellmoraApp::explainAndExit(const QString& text)
+{
+    // No window of its own yet: the dialog is the whole program, and its end is the exit.
+    auto* box = new QMessageBox(QMessageBox::Information, u"Vellmora+"_s, text, QMessageBox::Ok);
+    box->setObjectName(u"runningElsewhere"_s);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    connect(box, &QDialog::finished, this, [] { QCoreApplication::exit(0); });
+    box->open();
+}
+
+void VellmoraApp::closeRequested()
+{
+    // With the icon the program stays reachable after the window goes; without it, closing
+    // the window is the only exit the user sees, so it ends the program.
+    if (m_tray && m_tray->iconShown()) {
+        m_window->hide();
+        return;
+    }
+    Core::Log::i(u"Finestra chiusa senza area di notifica: esco"_s);
+    quit();
 }
 
 void VellmoraApp::quit() { Core::runDetached(quitSequence(), u"Uscita"_s); }
@@ -104,7 +158,18 @@ QCoro::Task<> VellmoraApp::quitSequence()
         m_window->close();
         m_window.reset();
     }
+    QFile::remove(Core::desktopPidPath());
     QCoreApplication::quit();
+}
+
+void VellmoraApp::writePidFile()
+{
+    try {
+        Core::writeFileAtomically(Core::desktopPidPath(), QByteArray::number(QCoreApplication::applicationPid()));
+    } catch (const std::exception& error) {
+        // Only "vellmora --quit" needs it; the program runs on without.
+        Core::Log::e(u"File del processo non scritto"_s, error);
+    }
 }
 
 } // namespace Pc::Ui

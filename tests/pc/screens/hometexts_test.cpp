@@ -66,6 +66,30 @@ TEST_F(HomeTextsTest, PendingNoteNamesTheRequestThatHasWaitedLongest)
     EXPECT_TRUE(pendingNote(controller)->contains(Core::Schedule::backupKindLabel(Core::Schedule::BackupKind::Data)));
 }
 
+// The line follows the phones' own schedules: a phone's schedule, not the default one;
+// with several phones the soonest and whose; off only when every phone's schedule is off.
+TEST_F(HomeTextsTest, NextBackupFollowsThePhonesOwnSchedules)
+{
+    auto& controller = f.start();
+    auto* settings = controller.settings();
+    const QDateTime now(QDate(2025, 3, 5), QTime(10, 0));
+    using Core::Schedule::ScheduleChanges;
+    f.addPhone(u"Pixel 8"_s, u"AA"_s);
+    settings->scheduleByPhone[u"AA"_s] = settings->schedule.copyWith(ScheduleChanges{.hour = 21, .minute = 30});
+    EXPECT_EQ(nextBackupLine(settings, now), u"Prossimo backup il 05/03/2025 ore 21:30"_s);
+    settings->schedule.enabled = false;
+    EXPECT_EQ(nextBackupLine(settings, now), u"Prossimo backup il 05/03/2025 ore 21:30"_s)
+        << "the default schedule does not speak for a phone with its own";
+
+    f.addPhone(u"Galaxy"_s, u"BB"_s);
+    settings->scheduleByPhone[u"BB"_s] = settings->schedule.copyWith(ScheduleChanges{.enabled = true, .hour = 11, .minute = 15});
+    EXPECT_EQ(nextBackupLine(settings, now), u"Prossimo backup il 05/03/2025 ore 11:15 da Galaxy"_s);
+    settings->scheduleByPhone[u"BB"_s] = settings->scheduleByPhone[u"BB"_s].copyWith(ScheduleChanges{.enabled = false});
+    EXPECT_EQ(nextBackupLine(settings, now), u"Prossimo backup il 05/03/2025 ore 21:30 da Pixel 8"_s);
+    settings->scheduleByPhone[u"AA"_s] = settings->scheduleByPhone[u"AA"_s].copyWith(ScheduleChanges{.enabled = false});
+    EXPECT_EQ(nextBackupLine(settings, now), u"Backup automatico spento"_s);
+}
+
 TEST_F(HomeTextsTest, LastAndNextBackupLines)
 {
     auto& controller = f.start();

@@ -38,7 +38,7 @@ protected:
 
     std::unique_ptr<ReportForm> form;
     QStringList descriptions;
-    std::optional<QString> failure;
+    std::optional<Pc::Report::ReportProblem> failure;
 };
 
 TEST_F(ReportFormTest, AnEmptyDescriptionGoesAsNotWrittenAndSuccessShowsTheHint)
@@ -54,14 +54,24 @@ TEST_F(ReportFormTest, AnEmptyDescriptionGoesAsNotWrittenAndSuccessShowsTheHint)
 
 TEST_F(ReportFormTest, AFailureIsShownAndTheFieldKeepsItsText)
 {
-    failure = u"Non riesco a preparare l'email. Scrivi a aiuto@esempio.it descrivendo il problema."_s;
+    failure = Pc::Report::ReportProblem{u"Non riesco a preparare l'email. Scrivi a aiuto@esempio.it descrivendo il problema."_s, {}};
     form->field()->setPlainText(u" Si blocca al 40% "_s);
     press();
     EXPECT_EQ(descriptions, QStringList{u"Si blocca al 40%"_s});
     EXPECT_EQ(form->field()->toPlainText(), u" Si blocca al 40% "_s);
     const QStringList texts = UiTest::visibleTexts(form.get());
-    EXPECT_TRUE(texts.contains(*failure));
+    EXPECT_TRUE(texts.contains(failure->text));
     EXPECT_FALSE(texts.contains(u"Controlla l'email che si è aperta e premi Invia. Grazie!"_s));
+    EXPECT_FALSE(UiTest::reallyVisible(form->openFolderButton())) << "no file to show";
+}
+
+TEST_F(ReportFormTest, AReadyFileWithoutAMailProgramOffersItsFolder)
+{
+    failure = Pc::Report::ReportProblem{u"Il file è pronto."_s, u"/tmp/Vellmora-segnalazione-2025-03-05-1804.txt"_s};
+    press();
+    EXPECT_TRUE(UiTest::visibleTexts(form.get()).contains(u"Il file è pronto."_s));
+    EXPECT_TRUE(UiTest::reallyVisible(form->openFolderButton()));
+    EXPECT_EQ(form->openFolderButton()->text(), u"Apri la cartella del file"_s);
 }
 
 class ProblemReportShots : public ReportFormTest {};

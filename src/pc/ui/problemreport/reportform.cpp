@@ -5,7 +5,9 @@
 #include "pc/report/problemreport.h"
 #include "pc/ui/theme.h"
 #include "pc/ui/widgets.h"
+#include "platform/openfolder.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -52,6 +54,13 @@ ReportForm::ReportForm(Submit submit, const QString& introduction, const QString
     m_failure = label(QString());
     m_failure->setStyleSheet(u"color: %1;"_s.arg(Theme::error().name()));
     v->addWidget(m_failure);
+    m_openFolder = button(Core::tr(u"Apri la cartella del file"_s), "outlined", u"folder_open"_s);
+    m_openFolder->setObjectName(u"openReportFolder"_s);
+    connect(m_openFolder, &QPushButton::clicked, this, [this] {
+        if (m_lastFailure && !m_lastFailure->readyFile.isEmpty())
+            Platform::openFolder(QFileInfo(m_lastFailure->readyFile).absolutePath());
+    });
+    v->addWidget(m_openFolder, 0, Qt::AlignLeft);
     m_success = new QWidget;
     auto* success = new QVBoxLayout(m_success);
     success->setContentsMargins(0, 0, 0, 0);
@@ -70,8 +79,9 @@ void ReportForm::showState()
 {
     m_button->setEnabled(!m_preparing);
     m_spinner->setVisible(m_preparing);
-    m_failure->setText(m_lastFailure.value_or(QString()));
+    m_failure->setText(m_lastFailure ? m_lastFailure->text : QString());
     m_failure->setVisible(m_lastFailure.has_value());
+    m_openFolder->setVisible(m_lastFailure && !m_lastFailure->readyFile.isEmpty());
     m_success->setVisible(m_succeeded);
 }
 
@@ -84,7 +94,7 @@ QCoro::Task<> ReportForm::prepare()
     m_succeeded = false;
     showState();
     QPointer<ReportForm> self(this);
-    const std::optional<QString> failure =
+    const std::optional<Report::ReportProblem> failure =
         co_await m_submit(Report::describedOrUnwritten(m_field->toPlainText()));
     if (!self)
         co_return;

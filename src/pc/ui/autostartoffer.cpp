@@ -1,0 +1,66 @@
+#include "pc/ui/autostartoffer.h"
+
+#include "core/async.h"
+#include "core/translations.h"
+#include "pc/homecontroller.h"
+#include "pc/settings/pcsettings.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace Pc::Ui {
+namespace {
+
+QString systemName()
+{
+#if defined(Q_OS_WIN)
+    return u"Windows"_s;
+#elif defined(Q_OS_MACOS)
+    return u"macOS"_s;
+#else
+    return u"Linux"_s;
+#endif
+}
+
+} // namespace
+
+QString autostartLabel()
+{
+#if defined(Q_OS_WIN)
+    return Core::tr(u"Avvia Vellmora+ insieme a Windows"_s);
+#else
+    return Core::tr(u"Avvia Vellmora+ insieme a {a}"_s, systemName());
+#endif
+}
+
+QWidget* offerAutostart(HomeController& controller, std::function<void(bool)> apply, QWidget* parent)
+{
+    if (!controller.settings() || controller.settings()->autostartOffered)
+        return nullptr;
+    auto* box = new QMessageBox(QMessageBox::Question, u"Vellmora+"_s,
+                                Core::tr(u"Vuoi che Vellmora+ parta da solo ogni volta che accedi al computer? Resta vicino all'orologio, pronto a ricevere i backup dei telefoni. Puoi cambiarlo quando vuoi in Impostazioni, Avvio."_s),
+                                QMessageBox::NoButton, parent);
+    box->setObjectName(u"autostartOffer"_s);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* yes = box->addButton(autostartLabel(), QMessageBox::YesRole);
+    box->addButton(Core::tr(u"Non ora"_s), QMessageBox::NoRole);
+    box->setDefaultButton(yes);
+    QPointer<HomeController> owner(&controller);
+    QObject::connect(box, &QMessageBox::finished, box, [box, yes, owner, apply = std::move(apply)] {
+        const bool on = box->clickedButton() == yes;
+        if (!owner || !owner->settings())
+            return;
+        owner->settings()->autostart = on;
+        owner->settings()->autostartOffered = true;
+        Core::runDetached(owner->saveSettings(), u"Avvio automatico"_s);
+        if (apply)
+            apply(on);
+    });
+    box->open();
+    return box;
+}
+
+} // namespace Pc::Ui
