@@ -136,7 +136,7 @@ TEST(VellmoraDesktop, TheIconAppearsWhenTheNotificationAreaStartsLate)
 
     QProcess program;
     program.setProcessEnvironment(env);
-    program.start(TestSupport::binDir() + u"/vellmora"_s, {u"--hidden"_s, u"--port"_s, QString::number(freePort())});
+    program.start(TestSupport::binDir() + u"/vellmora"_s, {u"--hidden"_s, u"--port"_s, QString::number(TestSupport::freePort())});
     ASSERT_TRUE(TestSupport::waitUntil([&] { return log().contains(u"PC pronto"_s); }, std::chrono::seconds(30)));
     EXPECT_FALSE(log().contains(u"Area di notifica comparsa"_s));
 
