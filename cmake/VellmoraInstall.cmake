@@ -4,6 +4,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS vellmora vellmora-phone vellmora-tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# What scripts/run.sh builds: the three programs and, with the desktop, their icons.
+add_custom_target(vellmora_programs DEPENDS vellmora vellmora-phone vellmora-tool)
 
 if(UNIX AND NOT APPLE)
   set(VELLMORA_LINUX_DIR ${CMAKE_SOURCE_DIR}/packaging/linux)
@@ -30,6 +32,7 @@ if(UNIX AND NOT APPLE)
       DEPENDS vellmora-iconrender ${CMAKE_SOURCE_DIR}/resources/logo.svg
       COMMENT "Rendering the hicolor icons")
     add_custom_target(vellmora_icons ALL DEPENDS ${icon_files})
+    add_dependencies(vellmora_programs vellmora_icons)
     install(DIRECTORY ${VELLMORA_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
   endif()
 
