@@ -9,6 +9,9 @@
 
 namespace Pc {
 class HomeController;
+namespace Admin {
+class AdminChannel;
+}
 }
 
 namespace Pc::Ui {
@@ -47,6 +50,7 @@ private:
     Options m_options;
     bool m_quitting = false;
     std::unique_ptr<HomeController> m_controller;
+    std::unique_ptr<Admin::AdminChannel> m_admin;  // after the controller: released first
     std::unique_ptr<MainWindow> m_window;
     PcHome* m_home = nullptr;
     std::unique_ptr<TrayController> m_tray;
