@@ -12,6 +12,8 @@
 #include "pc/admin/adminchannel.h"
 #include "pc/headlessconsole.h"
 #include "pc/homecontroller.h"
+#include "pc/privatestore.h"
+#include "pc/settings/pcsettings.h"
 #include "pc/whatsapp/decryptedcopies.h"
 #include "platform/parentconsole.h"
 #include "platform/stopsignals.h"
@@ -82,7 +84,10 @@ public:
         // The command-line administration (vellmora-tool phones, unpair, ...) sees this PC running.
         m_admin = std::make_unique<Pc::Admin::AdminChannel>(*m_controller);
         m_admin->lock();
+        Pc::applyStoreAccess(std::nullopt);
         co_await m_controller->start();
+        if (m_controller && m_controller->settings())
+            Pc::applyStoreAccess(m_controller->settings()->backupFolder);
         if (m_admin)
             m_admin->start();
         if (m_controller && m_controller->errorMessage())

@@ -8,6 +8,7 @@
 #include "core/translations.h"
 #include "pc/admin/adminrequest.h"
 #include "pc/homecontroller.h"
+#include "pc/privatestore.h"
 #include "pc/settings/pcsettings.h"
 
 #include <QDateTime>
@@ -123,6 +124,8 @@ QCoro::Task<> AdminChannel::answer(QString requestPath)
             } else if (command == u"backup-folder"_s) {
                 Core::Log::i(u"Nuova cartella dei backup (riga di comando): "_s + Core::fromStd(reply["backupFolder"].get<std::string>()));
                 controller->forgetFolders();
+                if (controller->settings())
+                    applyStoreAccess(controller->settings()->backupFolder);
             } else if (command == u"schedule"_s && request->contains("changes")) {
                 Core::Log::i(u"Nuova programmazione per "_s + Core::fromStd(reply["phone"].get<std::string>()) + u" (riga di comando): "_s
                              + Core::fromStd(reply["schedule"]["text"].get<std::string>()));

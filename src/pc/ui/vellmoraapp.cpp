@@ -8,6 +8,8 @@
 #include "core/translations.h"
 #include "pc/admin/adminchannel.h"
 #include "pc/homecontroller.h"
+#include "pc/privatestore.h"
+#include "pc/settings/pcsettings.h"
 #include "pc/ui/mainwindow.h"
 #include "pc/ui/pchome.h"
 #include "pc/qvchat/qvchatreader.h"
@@ -72,8 +74,13 @@ QCoro::Task<> VellmoraApp::start()
     // The command-line administration (vellmora-tool phones, unpair, ...) sees this PC running.
     m_admin = std::make_unique<Admin::AdminChannel>(*m_controller);
     m_admin->lock();
+    applyStoreAccess(std::nullopt);
     co_await m_controller->start();
-    if (self && m_admin)
+    if (!self)
+        co_return;
+    if (m_controller && m_controller->settings())
+        applyStoreAccess(m_controller->settings()->backupFolder);
+    if (m_admin)
         m_admin->start();
 }
 

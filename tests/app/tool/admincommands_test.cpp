@@ -8,10 +8,13 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -73,6 +76,21 @@ protected:
                     {u"--support"_s, support(), u"--storage"_s, m_dir.path() + u"/storage"_s, u"--name"_s,
                      u"Telefono"_s, u"pair"_s, link->toUri()});
         if (!waitUntil([&] { return phone.state() == QProcess::NotRunning; }, 60s)) {
+            phone.kill();
+            phone.waitForFinished(5000);
+            return -1;
+        }
+        return phone.exitCode();
+    }
+    int backup()
+    {
+        QProcess phone;
+        QProcessEnvironment env = TestSupport::programEnvironment();
+        env.remove(u"VELLMORA_PHONE_DIR"_s);
+        phone.setProcessEnvironment(env);
+        phone.start(TestSupport::binDir() + u"/vellmora-phone"_s,
+                    {u"--support"_s, support(), u"backup"_s, u"--kind"_s, u"data"_s});
+        if (!waitUntil([&] { return phone.state() == QProcess::NotRunning; }, 120s)) {
             phone.kill();
             phone.waitForFinished(5000);
             return -1;
@@ -153,6 +171,39 @@ TEST_F(AdminCommands, AHomeServerIsAdministeredFromTheCommandLineRunningAndStopp
     const ToolRun noLink = tool({u"pair-link"_s});
     EXPECT_EQ(noLink.status, 1);
     EXPECT_TRUE(noLink.err.contains(u"vellmora --headless"_s)) << noLink.err.toStdString();
+}
+
+// The mode bits of a stored file or folder.
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST_F(AdminCommands, BackupsAreReadableByTheirOwnerOnlyUnlessTheChosenFolderIsShared)
+{
+    const ToolRun link = tool({u"pair-link"_s, u"--no-qr"_s});
+    ASSERT_EQ(link.status, 0) << link.err.toStdString();
+    ASSERT_EQ(pairPhone(link.out.trimmed()), 0);
+    ASSERT_EQ(backup(), 0);
+    const QString stored = m_dir.path() + u"/backup/Telefono"_s;
+    ASSERT_TRUE(QFileInfo::exists(stored + u"/DCIM/a.jpg"_s));
+    EXPECT_EQ(modeOf(stored + u"/DCIM/a.jpg"_s), 0600u);
+    EXPECT_EQ(modeOf(stored + u"/DCIM"_s), 0700u);
+    EXPECT_EQ(modeOf(stored), 0700u);
+
+    // A folder the owner shares with a group (group-writable, setgid): new files follow the
+    // owner's own mask there.
+    const QString shared = m_dir.path() + u"/condivisa"_s;
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 02775), 0);
+    ASSERT_EQ(tool({u"backup-folder"_s, shared}).status, 0);
+    writeFile(m_dir.path() + u"/storage/DCIM/b.jpg"_s, "jpeg b");
+    ASSERT_EQ(backup(), 0);
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_TRUE(QFileInfo::exists(shared + u"/Telefono/DCIM/b.jpg"_s));
+    EXPECT_EQ(modeOf(shared + u"/Telefono/DCIM/b.jpg"_s), 0666u & ~mask);
 }
 
 } // namespace
