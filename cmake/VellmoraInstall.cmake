@@ -104,10 +104,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Vellmora")
 set(CPACK_PACKAGE_CONTACT "Vellmora+ <assistenza@vellmora.it>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Back up Android phones to this computer over the home Wi-Fi")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Back up Android phones to this computer over the home Wi-Fi
- The PC program (vellmora, also headless) receives the phones' scheduled backups over
- HTTPS; vellmora-phone backs up this computer to such a PC; vellmora-tool reads the
- backups (WhatsApp chats, protected chat files) from the command line.")
+# The extended description only: CPack puts the summary above it as the synopsis.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION " The PC program (vellmora, also headless) receives the phones' scheduled
+ backups over HTTPS; vellmora-phone backs up this computer to such a PC;
+ vellmora-tool reads the backups (WhatsApp chats, protected chat files) and
+ administers a PC without a window from the command line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -29,9 +29,9 @@ roff_block("${help}" body)
 string(REPLACE "-" "\\-" name_roff "${NAME}")
 set(page ".TH ${NAME} 1 \"${DATE}\" \"${NAME} ${VERSION}\" \"User Commands\"\n")
 string(APPEND page ".SH NAME\n${name_roff} \\- ${SUMMARY}\n.SH SYNOPSIS\n.B ${name_roff}\n[\\fIOPTIONS\\fR]")
-# Commands are the indented lines of the help that start with a lower-case word followed by
-# two spaces (options start with a dash).
-string(REGEX MATCHALL "\n  [a-z][a-z0-9-]+( [A-Z][A-Z]*)?  " command_lines "${help}")
+# Commands are the indented lines of the help that start with a lower-case word (options
+# start with a dash), perhaps with an upper-case argument, then the summary.
+string(REGEX MATCHALL "\n  [a-z][a-z0-9-]+( [A-Z][A-Z]*)? +[^ ]" command_lines "${help}")
 set(commands "")
 foreach(line IN LISTS command_lines)
   string(REGEX REPLACE "^\n  ([a-z][a-z0-9-]+).*" "\\1" command "${line}")

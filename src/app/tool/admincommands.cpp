@@ -57,7 +57,7 @@ QCoro::Task<int> pairLink(QStringList args)
     const QString link = text(answer, "link");
     QString out;
     if (!parser.isSet(noQr))
-        out += Pc::drawTerminalQr(link) + u'\n';
+        out += Pc::drawTerminalQr(link);
     // The link alone on its line, to copy into single quotes: vellmora-phone pair 'LINK'.
     out += link + u'\n';
     printResult(out);
