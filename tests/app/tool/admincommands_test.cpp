@@ -111,12 +111,12 @@ protected:
 
 TEST_F(AdminCommands, AHomeServerIsAdministeredFromTheCommandLineRunningAndStopped)
 {
-    // The link again, its QR code within 80 × 24; the phone pairs with it.
+    // The link again, its QR code within 80 columns (the height grows with the machine's
+    // addresses: terminalqr_test checks a one-address link fits 24 lines); the phone pairs with it.
     const ToolRun link = tool({u"pair-link"_s});
     ASSERT_EQ(link.status, 0) << link.err.toStdString();
     const QStringList lines = link.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 2);
-    EXPECT_LE(lines.size() - 1, 24);
     for (const QString& line : lines.mid(0, lines.size() - 1))
         EXPECT_LE(line.size(), 80);
     const QString uri = lines.last();
