@@ -26,10 +26,10 @@ if(UNIX AND NOT APPLE)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
   endforeach()
 
-  # The Debian changelog and the manual pages, compressed as Debian wants them (gzip -9n:
-  # no name or time inside, so that the package is reproducible).
-  add_custom_command(OUTPUT ${VELLMORA_GENERATED_DIR}/changelog.Debian.gz
-    COMMAND gzip -9nc ${VELLMORA_LINUX_DIR}/debian/changelog > ${VELLMORA_GENERATED_DIR}/changelog.Debian.gz
+  # The changelog (changelog.gz: the package is native) and the manual pages, compressed as
+  # Debian wants them (gzip -9n: no name or time inside, so that the package is reproducible).
+  add_custom_command(OUTPUT ${VELLMORA_GENERATED_DIR}/changelog.gz
+    COMMAND gzip -9nc ${VELLMORA_LINUX_DIR}/debian/changelog > ${VELLMORA_GENERATED_DIR}/changelog.gz
     DEPENDS ${VELLMORA_LINUX_DIR}/debian/changelog VERBATIM)
   set(man_pages "")
   set(VELLMORA_MAN_SUMMARY_vellmora "back up Android phones to this computer over the home Wi-Fi")
@@ -46,9 +46,9 @@ if(UNIX AND NOT APPLE)
       COMMENT "Writing the manual page of ${program}" VERBATIM)
     list(APPEND man_pages ${page}.gz)
   endforeach()
-  add_custom_target(vellmora_docs ALL DEPENDS ${man_pages} ${VELLMORA_GENERATED_DIR}/changelog.Debian.gz)
+  add_custom_target(vellmora_docs ALL DEPENDS ${man_pages} ${VELLMORA_GENERATED_DIR}/changelog.gz)
   install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${VELLMORA_GENERATED_DIR}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vellmora)
+  install(FILES ${VELLMORA_GENERATED_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vellmora)
 
   # The hicolor PNG sizes, rendered from the SVG logo during the build.
   if(VELLMORA_BUILD_UI)
@@ -105,10 +105,10 @@ set(CPACK_PACKAGE_VENDOR "Vellmora")
 set(CPACK_PACKAGE_CONTACT "Vellmora+ <assistenza@vellmora.it>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Back up Android phones to this computer over the home Wi-Fi")
 # The extended description only: CPack puts the summary above it as the synopsis.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION " The PC program (vellmora, also headless) receives the phones' scheduled
- backups over HTTPS; vellmora-phone backs up this computer to such a PC;
- vellmora-tool reads the backups (WhatsApp chats, protected chat files) and
- administers a PC without a window from the command line.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The PC program (vellmora, also headless) receives the phones' scheduled
+backups over HTTPS; vellmora-phone backs up this computer to such a PC;
+vellmora-tool reads the backups (WhatsApp chats, protected chat files) and
+administers a PC without a window from the command line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
@@ -119,8 +119,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dependency dpkg-shlibdeps finds); a keyring is only recommended: without one the key is
 # simply not remembered.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")
-# Installed with DESTDIR, so that the package's files below /etc keep their absolute path.
+# Installed with DESTDIR, so that the package's files below /etc keep their absolute path;
+# the prefix is then CPACK_INSTALL_PREFIX.
 set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${VELLMORA_LINUX_DIR}/debian/conffiles ${VELLMORA_LINUX_DIR}/debian/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

@@ -31,7 +31,7 @@ for path in \
   ./usr/share/bash-completion/completions/vellmora ./usr/share/bash-completion/completions/vellmora-phone \
   ./usr/share/bash-completion/completions/vellmora-tool \
   ./usr/share/metainfo/it.vellmora.Vellmora.metainfo.xml \
-  ./usr/share/doc/vellmora/copyright ./usr/share/doc/vellmora/changelog.Debian.gz \
+  ./usr/share/doc/vellmora/copyright ./usr/share/doc/vellmora/changelog.gz \
   ./usr/share/doc/vellmora/eula.txt ./usr/share/doc/vellmora/eula.en.txt; do
   grep -qxF "$path" <<<"$files" || fail "the package lacks $path"
 done
