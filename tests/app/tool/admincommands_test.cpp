@@ -60,36 +60,15 @@ protected:
     ToolRun tool(const QStringList& args) const { return runTool(pcData(), args); }
     Core::Json settings() const { return Core::parseJson(readFile(pcData() + u"/settings.json"_s)).value_or(Core::Json()); }
 
-    int pairPhone(const QString& uri)
+    // vellmora-phone with this test's phone folder; its exit status, -1 when it did not end.
+    int phone(const QStringList& args) const
     {
-        auto link = Core::Transfer::PairLink::fromUri(uri);
-        EXPECT_TRUE(link);
-        if (!link)
-            return -1;
-        link->ips = {u"127.0.0.1"_s};  // loopback only
         QProcess phone;
         QProcessEnvironment env = TestSupport::programEnvironment();
         env.remove(u"VELLMORA_PHONE_DIR"_s);
         env.remove(u"VELLMORA_DATA_DIR"_s);
         phone.setProcessEnvironment(env);
-        phone.start(TestSupport::binDir() + u"/vellmora-phone"_s,
-                    {u"--support"_s, support(), u"--storage"_s, m_dir.path() + u"/storage"_s, u"--name"_s,
-                     u"Telefono"_s, u"pair"_s, link->toUri()});
-        if (!waitUntil([&] { return phone.state() == QProcess::NotRunning; }, 60s)) {
-            phone.kill();
-            phone.waitForFinished(5000);
-            return -1;
-        }
-        return phone.exitCode();
-    }
-    int backup()
-    {
-        QProcess phone;
-        QProcessEnvironment env = TestSupport::programEnvironment();
-        env.remove(u"VELLMORA_PHONE_DIR"_s);
-        phone.setProcessEnvironment(env);
-        phone.start(TestSupport::binDir() + u"/vellmora-phone"_s,
-                    {u"--support"_s, support(), u"backup"_s, u"--kind"_s, u"data"_s});
+        phone.start(TestSupport::binDir() + u"/vellmora-phone"_s, QStringList{u"--support"_s, support()} + args);
         if (!waitUntil([&] { return phone.state() == QProcess::NotRunning; }, 120s)) {
             phone.kill();
             phone.waitForFinished(5000);
@@ -97,6 +76,16 @@ protected:
         }
         return phone.exitCode();
     }
+    int pairPhone(const QString& uri) const
+    {
+        auto link = Core::Transfer::PairLink::fromUri(uri);
+        EXPECT_TRUE(link);
+        if (!link)
+            return -1;
+        link->ips = {u"127.0.0.1"_s};  // loopback only
+        return phone({u"--storage"_s, m_dir.path() + u"/storage"_s, u"--name"_s, u"Telefono"_s, u"pair"_s, link->toUri()});
+    }
+    int backup() const { return phone({u"backup"_s, u"--kind"_s, u"data"_s}); }
     bool stopPc()
     {
         m_pc.terminate();
