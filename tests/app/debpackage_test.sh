@@ -78,7 +78,7 @@ gzip -dc "$root/usr/share/man/man1/vellmora-tool.1.gz" | grep -q '^\.SH NAME' ||
 
 # Debian's own checks of the package, where lintian is installed: no error.
 if command -v lintian >/dev/null; then
-  lintian --allow-root --fail-on error --no-tag-display-limit "$deb" || fail "lintian reports errors"
+  lintian --allow-root --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
 else
   echo "lintian is not installed: the package's lintian check is left out"
 fi
