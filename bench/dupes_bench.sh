@@ -8,12 +8,14 @@
 #   perf record -g build/bin/vellmora-tool dupes TREE   and   strace -c -f ...
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The reference programs come from the benchmark group of the dependency lists.
+bash "$(dirname "$0")/../scripts/setup-deps.sh" bench
 BUILD_DIR=${1:-build}
 TOOL="$BUILD_DIR/bin/vellmora-tool"
 RUNS=${RUNS:-3}
 SCALE=${SCALE:-1}
 for p in jdupes rmlint fdupes python3; do
-  command -v "$p" >/dev/null || { echo "missing $p (bash scripts/setup-deps.sh)" >&2; exit 1; }
+  command -v "$p" >/dev/null || { echo "missing $p (bash scripts/setup-deps.sh bench)" >&2; exit 1; }
 done
 [ -x "$TOOL" ] || { echo "missing $TOOL (build the vellmora-tool target)" >&2; exit 1; }
 

@@ -8,6 +8,8 @@
 #   DURATION=20s CONNECTIONS=64 NGINX_WORKERS=1 bash bench/http_info_bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The reference programs come from the benchmark group of the dependency lists.
+bash "$(dirname "$0")/../scripts/setup-deps.sh" bench
 
 BIN=${BUILD_DIR:-build}/bin/vellmora
 DURATION=${DURATION:-10s}
@@ -15,7 +17,7 @@ CONNECTIONS=${CONNECTIONS:-32}
 THREADS=${THREADS:-2}
 NGINX_WORKERS=${NGINX_WORKERS:-1}   # one event loop each side by default
 for tool in wrk nginx openssl curl python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install wrk nginx)"; exit 1; }
+  command -v "$tool" >/dev/null || { echo "missing $tool (bash scripts/setup-deps.sh bench)"; exit 1; }
 done
 [ -x "$BIN" ] || { echo "build $BIN first (cmake --build build --target vellmora)"; exit 1; }
 

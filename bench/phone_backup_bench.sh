@@ -7,13 +7,15 @@
 # work file, folder and index line); rsync -a syncs nothing.
 # Usage: bench/phone_backup_bench.sh [build dir]   (FILES, SCALE_MIB override the tree)
 set -euo pipefail
+# The reference programs come from the benchmark group of the dependency lists.
+bash "$(dirname "$0")/../scripts/setup-deps.sh" bench
 BUILD=${1:-build}
 FILES=${FILES:-20000}
 SCALE_MIB=${SCALE_MIB:-1024}
 PC="$BUILD/bin/vellmora"
 PHONE="$BUILD/bin/vellmora-phone"
 [ -x "$PC" ] && [ -x "$PHONE" ] || { echo "build the targets vellmora and vellmora-phone first" >&2; exit 1; }
-command -v rsync >/dev/null || { echo "rsync is needed (apt-get install rsync)" >&2; exit 1; }
+command -v rsync >/dev/null || { echo "rsync is needed (bash scripts/setup-deps.sh bench)" >&2; exit 1; }
 
 WORK=$(mktemp -d /tmp/vellmora-phone-bench.XXXXXX)
 PC_PID=""

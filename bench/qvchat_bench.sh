@@ -8,7 +8,7 @@ BUILD_DIR=${1:-build}
 BENCH="$BUILD_DIR/bin/qvchat_bench"
 MEDIA_MIB=${MEDIA_MIB:-1024}
 FILES=4
-[ -x "$BENCH" ] || { echo "build the qvchat_bench target first" >&2; exit 2; }
+[ -x "$BENCH" ] || { echo "configure with -DVELLMORA_BUILD_BENCH=ON and build the qvchat_bench target first" >&2; exit 2; }
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 PASSWORD='Gatto#Blu-2024'

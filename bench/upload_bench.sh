@@ -12,6 +12,8 @@
 #  the rates include those syncs. The store is under /tmp: run on the disk to be measured.
 # Usage: bench/upload_bench.sh [build dir]   (SIZE_MIB, FILES, FILE_KB override the sizes)
 set -euo pipefail
+# The reference programs come from the benchmark group of the dependency lists.
+bash "$(dirname "$0")/../scripts/setup-deps.sh" bench
 BUILD=${1:-build}
 SERVER="$BUILD/bin/upload_bench_server"
 SIZE_MIB=${SIZE_MIB:-1024}
@@ -19,8 +21,8 @@ FILES=${FILES:-2000}
 FILE_KB=${FILE_KB:-50}
 FINGERPRINT=BENCHPHONE
 TOKEN=bench-token
-[ -x "$SERVER" ] || { echo "build the target upload_bench_server first" >&2; exit 1; }
-command -v nginx >/dev/null || { echo "nginx is needed (apt-get install nginx-light)" >&2; exit 1; }
+[ -x "$SERVER" ] || { echo "configure with -DVELLMORA_BUILD_BENCH=ON and build the target upload_bench_server first" >&2; exit 1; }
+command -v nginx >/dev/null || { echo "nginx is needed (bash scripts/setup-deps.sh bench)" >&2; exit 1; }
 
 WORK=$(mktemp -d /tmp/vellmora-upload-bench.XXXXXX)
 SERVER_PID=""

@@ -11,8 +11,11 @@
 #include "core/logrotation.h"
 #include "core/singleinstance.h"
 #include "core/translations.h"
+#include "pc/admin/adminchannel.h"
 #include "pc/headlessconsole.h"
 #include "pc/homecontroller.h"
+#include "pc/privatestore.h"
+#include "pc/settings/pcsettings.h"
 #include "pc/whatsapp/decryptedcopies.h"
 #include "platform/parentconsole.h"
 #include "platform/processowner.h"
@@ -65,7 +68,12 @@ public:
     QCoro::Task<> start()
     {
         if (co_await Core::showExistingInstance(m_port)) {
-            Core::Log::i(u"Vellmora+ era già aperto: mostro la finestra esistente"_s);
+            Core::Log::i(u"Vellmora+ è già in esecuzione su questo PC: questa seconda copia si chiude"_s);
+            Core::writeToConsole(
+                (Core::tr(u"Vellmora+ è già in esecuzione su questo PC (porta {a}): questa seconda copia si chiude. Per amministrarlo: vellmora-tool phones, pair-link, unpair, backup-folder, schedule."_s,
+                          QString::number(m_port))
+                 + u'\n')
+                    .toUtf8());
             QCoreApplication::exit(0);
             co_return;
         }
@@ -77,7 +85,15 @@ public:
         m_controller = std::make_unique<Pc::HomeController>(options);
         m_console = std::make_unique<Pc::HeadlessConsole>(
             *m_controller, [](const QString& text) { Core::writeToConsole(text.toUtf8()); });
+        // The command-line administration (vellmora-tool phones, unpair, ...) sees this PC running.
+        m_admin = std::make_unique<Pc::Admin::AdminChannel>(*m_controller);
+        m_admin->lock();
+        Pc::applyStoreAccess(std::nullopt);
         co_await m_controller->start();
+        if (m_controller && m_controller->settings())
+            Pc::applyStoreAccess(m_controller->settings()->backupFolder);
+        if (m_admin)
+            m_admin->start();
         if (m_controller && m_controller->errorMessage()) {
             // The log may not be on the terminal: the user reads why the start failed.
             if (!Core::Log::mirroredToConsole())
@@ -95,6 +111,7 @@ public:
         m_stopping = true;
         Core::Log::i(u"Arresto richiesto: chiudo il ricevitore"_s);
         m_console.reset();
+        m_admin.reset();
         if (m_controller && !co_await m_controller->stop()) {
             // Requests still wait on workers and would resume into a destroyed controller:
             // the process is ending, so it is left to the system.
@@ -108,6 +125,7 @@ private:
     bool m_stopping = false;
     std::unique_ptr<Pc::HomeController> m_controller;
     std::unique_ptr<Pc::HeadlessConsole> m_console;
+    std::unique_ptr<Pc::Admin::AdminChannel> m_admin;
 };
 
 // The start-up steps both faces share: log, language, then the port to serve. The log is

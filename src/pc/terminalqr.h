@@ -7,7 +7,8 @@ namespace Pc {
 
 // Two module rows per line with half-block characters. Light modules are drawn as blocks
 // and dark ones as blanks, as terminals are dark by default; a quiet zone of
-// TERMINAL_QR_MARGIN light modules surrounds the code.
+// TERMINAL_QR_MARGIN light modules surrounds the code. A pairing link with one address
+// fits an 80 × 24 terminal.
 QString drawTerminalQr(const QString& text);
 
 inline constexpr int TERMINAL_QR_MARGIN = 2;

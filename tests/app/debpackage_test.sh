@@ -24,7 +24,15 @@ for path in \
   ./usr/share/icons/hicolor/256x256/apps/vellmora.png \
   ./usr/share/vellmora/autostart/vellmora.desktop \
   ./usr/lib/systemd/user/vellmora.service ./usr/lib/systemd/user/vellmora-phone.service \
-  ./usr/lib/systemd/user/vellmora-phone.timer; do
+  ./usr/lib/systemd/user/vellmora-phone.timer \
+  ./usr/lib/systemd/system/vellmora.service ./usr/lib/sysusers.d/vellmora.conf \
+  ./usr/lib/firewalld/services/vellmora.xml ./etc/ufw/applications.d/vellmora \
+  ./usr/share/man/man1/vellmora.1.gz ./usr/share/man/man1/vellmora-phone.1.gz ./usr/share/man/man1/vellmora-tool.1.gz \
+  ./usr/share/bash-completion/completions/vellmora ./usr/share/bash-completion/completions/vellmora-phone \
+  ./usr/share/bash-completion/completions/vellmora-tool \
+  ./usr/share/metainfo/it.vellmora.Vellmora.metainfo.xml \
+  ./usr/share/doc/vellmora/copyright ./usr/share/doc/vellmora/changelog.gz \
+  ./usr/share/doc/vellmora/eula.txt ./usr/share/doc/vellmora/eula.en.txt; do
   grep -qxF "$path" <<<"$files" || fail "the package lacks $path"
 done
 programs=$(grep -E '^\./usr/bin/.' <<<"$files" | sort | tr '\n' ' ')
@@ -32,6 +40,9 @@ programs=$(grep -E '^\./usr/bin/.' <<<"$files" | sort | tr '\n' ' ')
   || fail "the package installs other programs: $programs"
 
 depends=$(dpkg-deb -f "$deb" Depends)
+# Each dependency once (shlibdeps finds qtkeychain: it must not be listed by hand as well).
+dupes=$(sed 's/ ([^)]*)//g; s/, /\n/g' <<<"$depends" | sort | uniq -d)
+[ -z "$dupes" ] || fail "Depends names a package twice: $dupes"
 names=$(sed 's/ ([^)]*)//g; s/, /\n/g' <<<"$depends")
 for library in libc6 libstdc++6 libqt6core6 libqt6network6 libqt6gui6 libqt6widgets6 libqt6svg6 \
                libqcoro6core0 libqcoro6network0 libssl3 libsqlite3-0 zlib1g libqrcodegencpp1; do
@@ -60,4 +71,15 @@ done
 # Even where it could (root here), an installed program writes nothing beside itself.
 "$root/usr/bin/vellmora-tool" dupes "$HOME" >/dev/null 2>&1 || fail "vellmora-tool dupes"
 [ ! -e "$root/usr/bin/dati" ] || fail "the installed program made a data folder in /usr/bin"
+grep -qxF 'ExecStart="/usr/bin/vellmora" --headless' "$root/usr/lib/systemd/system/vellmora.service" \
+  || fail "the system unit does not start /usr/bin/vellmora --headless"
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './conffiles' || fail "no conffiles (the ufw profile)"
+gzip -dc "$root/usr/share/man/man1/vellmora-tool.1.gz" | grep -q '^\.SH NAME' || fail "vellmora-tool's manual page"
+
+# Debian's own checks of the package, where lintian is installed: no error.
+if command -v lintian >/dev/null; then
+  lintian --allow-root --fail-on error --tag-display-limit 0 "$deb" || fail "lintian reports errors"
+else
+  echo "lintian is not installed: the package's lintian check is left out"
+fi
 echo "ok: $(basename "$deb"), Depends: $depends"

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -140,6 +141,9 @@ TEST_F(ReadmeTour, BacksUpPicturesToThePcAndRestoresAFile)
     const ShellRun restored = shell(restoreCommand);
     ASSERT_EQ(restored.status, 0) << restored.output.toStdString();
     EXPECT_EQ(readFile(home() + u"/Pictures/holiday.jpg"_s), photo);
+    // With its time: a restored file whose time changed would be sent again.
+    EXPECT_EQ(QFileInfo(home() + u"/Pictures/holiday.jpg"_s).lastModified().toSecsSinceEpoch(),
+              QFileInfo(home() + u"/Vellmora+/laptop/Pictures/holiday.jpg"_s).lastModified().toSecsSinceEpoch());
 }
 
 } // namespace

@@ -117,9 +117,12 @@ TEST_F(VellmoraHeadless, SecondStartFindsTheFirstAndEndsWithCodeZero)
     ASSERT_TRUE(second.finished());
     EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process().exitCode(), 0);
-    EXPECT_TRUE(second.printed(u"[INFO] Vellmora+ era già aperto: mostro la finestra esistente"_s));
+    // It says what runs and how to reach it; no window is mentioned on a headless PC.
+    EXPECT_TRUE(second.printed(u"[INFO] Vellmora+ è già in esecuzione su questo PC: questa seconda copia si chiude"_s));
+    EXPECT_TRUE(second.printed(u"Per amministrarlo: vellmora-tool phones"_s));
+    EXPECT_FALSE(second.printed(u"finestra"_s, 0s));
     EXPECT_TRUE(first.printed(u"Richiesta di mostrare la finestra"_s));
-    EXPECT_TRUE(logText().contains(u"Vellmora+ era già aperto: mostro la finestra esistente"_s));
+    EXPECT_TRUE(logText().contains(u"Vellmora+ è già in esecuzione su questo PC: questa seconda copia si chiude"_s));
 }
 
 TEST_F(VellmoraHeadless, SecondStartLeavesTheRunningInstancesLogInPlace)

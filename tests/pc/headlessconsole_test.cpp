@@ -92,6 +92,8 @@ TEST(HeadlessConsole, TheProgramShowsAPairingLinkForItsPortAndAReadableQrCode)
     const QString link = linkLine.match(out).captured(1);
     EXPECT_TRUE(link.startsWith(u"vellmoraplus://pair?n="_s));
     EXPECT_TRUE(link.contains(u"&p="_s + QString::number(port) + u"&c="_s)) << link.toStdString();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return vellmora.output().contains(u"Per rivederli in seguito: vellmora-tool pair-link\n"_s); }))
+        << "a link that reached only the journal can be shown again";
 
     if (QrDecode::decoderAvailable()) {
         QStringList block;

@@ -24,3 +24,17 @@ TEST(TerminalQr, ARealDecoderReadsTheDrawnLinkBack)
         EXPECT_EQ(QrDecode::decodeDrawing(drawing), link);
     }
 }
+
+TEST(TerminalQr, APairingLinkWithOneAddressFitsAnEightyByTwentyFourTerminal)
+{
+    const QString link =
+        u"vellmoraplus://pair?n=PC+di+casa&f=0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF&i=192.168.1.20&p=53317&c=00112233aabbccdd"_s;
+    const QStringList lines = Pc::drawTerminalQr(link).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_LE(lines.size(), 24);
+    EXPECT_LE(lines.first().size(), 80);
+    // The quiet zone: the first line and the first column are light (drawn as full blocks).
+    EXPECT_EQ(lines.first(), QString(lines.first().size(), u'█'));
+    if (QrDecode::decoderAvailable()) {
+        EXPECT_EQ(QrDecode::decodeDrawing(Pc::drawTerminalQr(link)), link);
+    }
+}

@@ -41,6 +41,8 @@ TEST_F(Autostart, WritesAndRemovesTheXdgEntryThatStartsTheProgramHidden)
     const QString text = QString::fromUtf8(TestSupport::readFile(entry()));
     EXPECT_TRUE(text.startsWith(u"[Desktop Entry]\n"_s));
     EXPECT_TRUE(text.contains(u"Exec=\""_s + QCoreApplication::applicationFilePath() + u"\" --hidden\n"_s));
+    EXPECT_TRUE(text.contains(u"\nTryExec="_s + QCoreApplication::applicationFilePath() + u'\n'))
+        << "an entry left after the program's removal must not start anything";
 
     Platform::applyAutostart(false);
     EXPECT_FALSE(Platform::isAutostartEnabled());

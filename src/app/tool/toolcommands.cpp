@@ -27,6 +27,16 @@ QString dupesSummary();
 QCoro::Task<int> dupes(QStringList args);
 QString verifyStoreSummary();
 QCoro::Task<int> verifyStore(QStringList args);
+QString pairLinkSummary();
+QCoro::Task<int> pairLink(QStringList args);
+QString phonesSummary();
+QCoro::Task<int> phones(QStringList args);
+QString unpairSummary();
+QCoro::Task<int> unpair(QStringList args);
+QString backupFolderSummary();
+QCoro::Task<int> backupFolder(QStringList args);
+QString scheduleSummary();
+QCoro::Task<int> schedule(QStringList args);
 
 const QList<ToolCommand>& toolCommands()
 {
@@ -42,6 +52,11 @@ const QList<ToolCommand>& toolCommands()
         {u"discover"_s, &discoverSummary, &discover},
         {u"dupes"_s, &dupesSummary, &dupes},
         {u"verify-store"_s, &verifyStoreSummary, &verifyStore},
+        {u"pair-link"_s, &pairLinkSummary, &pairLink},
+        {u"phones"_s, &phonesSummary, &phones},
+        {u"unpair"_s, &unpairSummary, &unpair},
+        {u"backup-folder"_s, &backupFolderSummary, &backupFolder},
+        {u"schedule"_s, &scheduleSummary, &schedule},
     };
     return commands;
 }

@@ -7,7 +7,10 @@
 #include "core/privatefiles.h"
 #include "core/singleinstance.h"
 #include "core/translations.h"
+#include "pc/admin/adminchannel.h"
 #include "pc/homecontroller.h"
+#include "pc/privatestore.h"
+#include "pc/settings/pcsettings.h"
 #include "pc/ui/mainwindow.h"
 #include "pc/ui/pchome.h"
 #include "pc/qvchat/qvchatreader.h"
@@ -97,8 +100,18 @@ QCoro::Task<> VellmoraApp::start()
                 m_tray->icon()->showMessage(Core::tr(u"Backup in ritardo"_s), overdueText(phone), QSystemTrayIcon::Warning);
         }
     });
+    // The command-line administration (vellmora-tool phones, unpair, ...) sees this PC running.
+    m_admin = std::make_unique<Admin::AdminChannel>(*m_controller);
+    m_admin->lock();
+    applyStoreAccess(std::nullopt);
     co_await m_controller->start();
-    if (self && m_window && m_window->isVisible())
+    if (!self)
+        co_return;
+    if (m_controller && m_controller->settings())
+        applyStoreAccess(m_controller->settings()->backupFolder);
+    if (m_admin)
+        m_admin->start();
+    if (m_window && m_window->isVisible())
         offerAutostart(*m_controller, applyAutostart, m_window.get());
 }
 
@@ -146,6 +159,7 @@ QCoro::Task<> VellmoraApp::quitSequence()
     if (m_window)
         delete m_window->takeCentralWidget();
     m_home = nullptr;
+    m_admin.reset();
     if (m_controller && !co_await m_controller->stop()) {
         // Requests still wait on workers and would resume into a destroyed controller:
         // the process is ending, so it is left to the system.

@@ -15,6 +15,9 @@
 
 namespace Pc {
 class HomeController;
+namespace Admin {
+class AdminChannel;
+}
 }
 
 namespace Pc::Ui {
@@ -68,6 +71,7 @@ private:
     Options m_options;
     bool m_quitting = false;
     std::unique_ptr<HomeController> m_controller;
+    std::unique_ptr<Admin::AdminChannel> m_admin;  // after the controller: released first
     std::unique_ptr<MainWindow> m_window;
     PcHome* m_home = nullptr;
     std::unique_ptr<TrayController> m_tray;
