@@ -116,12 +116,9 @@ TEST(VellmoraDesktop, HiddenStartShowsNoWindowAndASecondStartExitsZero)
 // notification area, the program shows its icon once a notification-area host appears.
 TEST(VellmoraDesktop, TheIconAppearsWhenTheNotificationAreaStartsLate)
 {
-    QString host;
-    for (const char* name : {"stalonetray", "trayer"})
-        if (host.isEmpty())
-            host = QStandardPaths::findExecutable(QString::fromLatin1(name));
-    if (host.isEmpty())
-        GTEST_SKIP() << "no notification-area host is installed (stalonetray or trayer)";
+    const QString host = TestSupport::binDir() + u"/fake-tray-host"_s;
+    if (!QFile::exists(host))
+        GTEST_SKIP() << "the stand-in notification-area host was not built (X11 headers, Debian package libx11-dev)";
     VirtualDisplay x;
     if (!x.start())
         GTEST_SKIP() << "Xvfb or xwininfo is not installed (Debian packages xvfb, x11-utils)";
