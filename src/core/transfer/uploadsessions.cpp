@@ -37,10 +37,8 @@ namespace {
 constexpr qsizetype MAX_PATH_BYTES = 4095;
 
 constexpr qint64 SAME_TIME_SECONDS = 2;
-// How often idle sessions are looked for, as a part of the idle limit, within bounds.
-constexpr int IDLE_SWEEPS_PER_LIMIT = 4;
+// The soonest the idle sweep runs again: it never spins on a phone whose time is up.
 constexpr std::chrono::milliseconds MIN_IDLE_SWEEP{10};
-constexpr std::chrono::milliseconds MAX_IDLE_SWEEP{60'000};
 constexpr int STORE_WORKERS = 2;
 
 // A file the duplicate finder moved away, offered again as it was: not requested again.
@@ -111,6 +109,10 @@ void refuseMalformed(PrepareUploadBody::Problem problem)
 UploadSessions::UploadSessions(Receiver& receiver, Clock clock)
     : m_receiver(receiver), m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
 {
+    // A sweep timed for the moment the first quiet phone reaches the limit: a periodic,
+    // coarse one dropped sessions minutes late.
+    m_idleSweep.setSingleShot(true);
+    m_idleSweep.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_idleSweep, &QTimer::timeout, &m_receiver, [this] { dropIdleSessions(); });
     m_noticePause.setSingleShot(true);
     QObject::connect(&m_noticePause, &QTimer::timeout, &m_receiver, [this] { deliverDueNotices(); });
@@ -128,8 +130,28 @@ void UploadSessions::setClock(Clock clock)
 void UploadSessions::setSessionIdleLimit(std::chrono::milliseconds limit)
 {
     m_idleLimit = limit;
-    if (m_idleSweep.isActive())
-        m_idleSweep.start(std::clamp(m_idleLimit / IDLE_SWEEPS_PER_LIMIT, MIN_IDLE_SWEEP, MAX_IDLE_SWEEP));
+    scheduleIdleSweep();
+}
+
+void UploadSessions::scheduleIdleSweep()
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> due;
+    for (const auto& session : std::as_const(m_sessions)) {
+        const QString& fingerprint = session->info.fingerprint;
+        if (m_openUploads.contains(fingerprint))
+            continue; // never idle now; the upload's end schedules the sweep again
+        const auto lastUse = m_lastUse.constFind(fingerprint);
+        const auto phoneDue = lastUse == m_lastUse.constEnd() ? now : *lastUse + m_idleLimit;
+        if (!due || phoneDue < *due)
+            due = phoneDue;
+    }
+    if (!due) {
+        m_idleSweep.stop();
+        return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - now);
+    m_idleSweep.start(std::max(wait, MIN_IDLE_SWEEP));
 }
 
 QCoro::Task<QString> UploadSessions::phoneFolderFor(QString alias)
@@ -434,7 +456,7 @@ void UploadSessions::addSession(std::shared_ptr<Session> session)
     touch(session->info.fingerprint);
     m_sessions.insert(session->id, std::move(session));
     if (!m_idleSweep.isActive())
-        m_idleSweep.start(std::clamp(m_idleLimit / IDLE_SWEEPS_PER_LIMIT, MIN_IDLE_SWEEP, MAX_IDLE_SWEEP));
+        scheduleIdleSweep(); // a running sweep is due no later than this new session
 }
 
 void UploadSessions::finishFile(Session& session, const QString& fileId)
@@ -474,10 +496,10 @@ void UploadSessions::dropIdleSessions()
                QString::number(std::chrono::duration_cast<std::chrono::seconds>(m_idleLimit).count()) + u" s"_s);
     }
     if (m_sessions.isEmpty()) {
-        m_idleSweep.stop();
         m_sessions.squeeze();
         m_lastUse.clear();
     }
+    scheduleIdleSweep();
 }
 
 bool UploadSessions::continuesActivity(const QString& fingerprint) const

@@ -881,6 +881,26 @@ TEST_F(UploadSessionsTest, IdleSessionsAreDroppedAndTheNextPrepareResumes)
     EXPECT_EQ(readFile(target), content);
 }
 
+TEST_F(UploadSessionsTest, TheIdleSweepIsDueWhenTheQuietPhoneReachesTheLimit)
+{
+    using Core::Transfer::UploadSessions;
+    auto& uploads = m_receiver->uploads();
+    EXPECT_FALSE(uploads.idleSweepDueIn()) << "no session, no sweep";
+    const Json quiet = json(prepare({{"f", file(u"a.bin"_s, 10)}}));
+    ASSERT_TRUE(quiet.contains("sessionId"));
+    for (const std::chrono::milliseconds limit : {std::chrono::milliseconds(UploadSessions::SESSION_IDLE_LIMIT),
+                                                  std::chrono::milliseconds(3min)}) {
+        SCOPED_TRACE(limit.count());
+        uploads.setSessionIdleLimit(limit);
+        const auto due = uploads.idleSweepDueIn();
+        ASSERT_TRUE(due);
+        // The phone prepared a moment ago: its sessions go at the limit, not a sweep later.
+        EXPECT_LE(*due, limit);
+        EXPECT_GE(*due, limit - 5s);
+    }
+    uploads.setSessionIdleLimit(UploadSessions::SESSION_IDLE_LIMIT);
+}
+
 TEST_F(UploadSessionsTest, AnUploadTokenWorksOnlyFromTheAddressThatPrepared)
 {
     const QHostAddress elsewhere(u"127.0.0.2"_s);
