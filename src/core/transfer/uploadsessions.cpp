@@ -14,6 +14,7 @@
 #include "core/transfer/partrecords.h"
 #include "core/transfer/prepareuploadbody.h"
 #include "core/transfer/receiver.h"
+#include "core/transfer/restorelisting.h"
 #include "core/transfer/storepaths.h"
 #include "core/transfer/storerefusal.h"
 #include "core/transfer/streamdigest.h"
@@ -89,6 +90,21 @@ bool entryMatchesOffer(const Json& entry, const QString& original, qint64 size, 
 void appendNew(Json& object, const QString& key, Json value)
 {
     object.get_ref<Json::object_t&>().emplace_back(toStd(key), std::move(value));
+}
+
+// A plain relative path ("/"-separated, no empty, "." or ".." segment, no "\\") with a
+// name over a folder entry's 255 bytes, which is stored shortened.
+bool isPlainWithOverlongName(const QString& path)
+{
+    if (path.contains(u'\\'))
+        return false;
+    bool overlong = false;
+    for (const QStringView segment : QStringView(path).tokenize(u'/')) {
+        if (segment.isEmpty() || segment == u"." || segment == u"..")
+            return false;
+        overlong = overlong || (segment.size() * 3 > 255 && segment.toUtf8().size() > 255);
+    }
+    return overlong;
 }
 
 void refuseMalformed(PrepareUploadBody::Problem problem)
@@ -301,6 +317,11 @@ void UploadSessions::offer(const Session& session, Offer& offer, OfferedFile fil
     pending.size = file.size;
     pending.modified = file.modified;
     if (session.isBackup) {
+        // A name too long for the PC is stored shortened: the index keeps the phone's own
+        // path, so that a restore gives the file its name back, also when the phone did not
+        // say where the file was.
+        if (!file.original && isPlainWithOverlongName(pending.fileName))
+            file.original = RestoreListing::inSharedStorage(pending.fileName);
         const auto placed = offer.placement->place(pending.fileName, file.original);
         if (!placed) {
             Log::i(u"File rifiutato da "_s + session.info.alias + u": il nome \""_s + pending.fileName +

@@ -754,6 +754,42 @@ TEST_F(UploadSessionsTest, UnsafeCharactersFailNoBatchAndThePhoneNameIsKept)
     }
 }
 
+TEST_F(UploadSessionsTest, NamesOverAFolderEntryAreStoredShortAndRestoredUnderTheirOwnName)
+{
+    // Legal on the phone's exFAT or NTFS cards (255 UTF-16 units), too long for the PC's entry.
+    const struct {
+        const char* id;
+        QString name;
+        bool withOriginal; // a phone that says where the file was, or one that says nothing
+    } cases[] = {
+        {"ascii", QString(300, u'a') + u".jpg"_s, true},
+        {"wide", QString(200, QChar(0x6587)) + u".txt"_s, true},
+        {"plain client", QString(280, u'b') + u".pdf"_s, false},
+    };
+    Json files = Json::object();
+    QHash<QString, QByteArray> contents;
+    for (const auto& c : cases) {
+        const QString relative = u"Docs/"_s + c.name;
+        files[c.id] = file(relative, 4, MODIFIED, c.withOriginal ? u"/storage/emulated/0/"_s + relative : QString());
+        contents.insert(QString::fromLatin1(c.id), QByteArray(c.id).left(4));
+    }
+    const QHash<QString, int> statuses = sendBatch(Core::dumpJson(prepareBody(files)), contents);
+    QHash<QString, QString> storedOf; // original -> stored
+    const auto originals = restoredOriginals();
+    for (auto it = originals.cbegin(); it != originals.cend(); ++it)
+        storedOf.insert(it.value(), it.key());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(statuses.value(QString::fromLatin1(c.id)), 200);
+        const QString stored = storedOf.value(u"/storage/emulated/0/Docs/"_s + c.name);
+        ASSERT_FALSE(stored.isEmpty()) << "the restore listing gives the phone its own name back";
+        EXPECT_LE(QFileInfo(stored).fileName().toUtf8().size(), 255);
+        EXPECT_EQ(readFile(phoneFolder() + u'/' + stored), QByteArray(c.id).left(4));
+    }
+    EXPECT_TRUE(QDir(phoneFolder() + u"/Docs"_s).entryList({u"*.part"_s}, QDir::Files).isEmpty());
+    EXPECT_EQ(json(prepare({{"ascii", files["ascii"]}}))["files"].size(), 0u) << "stored: not asked for again";
+}
+
 TEST_F(UploadSessionsTest, HostilePrepareUploadBodiesAreRefusedBeforeAnyFileIsLookedAt)
 {
     const qsizetype limit = PrepareUploadBody::MAX_FILES;
