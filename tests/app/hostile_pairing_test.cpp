@@ -4,6 +4,7 @@
 // wrong pairing codes, and the link printed after a re-pairing.
 #include "core/jsonutil.h"
 #include "core/transfer/pairlink.h"
+#include "tests/app/phonebackupfixture.h"
 #include "tests/support/rawtlsclient.h"
 #include "tests/support/testidentity.h"
 #include "tests/support/testsupport.h"
@@ -24,6 +25,10 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using Core::Json;
+using PhoneBackupFixture::PhoneRun;
+using PhoneBackupFixture::runPhone;
+using PhoneBackupFixture::startHeadlessPc;
+using PhoneBackupFixture::writePcData;
 using TestSupport::RawTlsClient;
 using TestSupport::readFile;
 using TestSupport::waitUntil;
@@ -50,15 +55,8 @@ protected:
     void SetUp() override
     {
         m_port = TestSupport::freePort();
-        writeFile(pcData() + u"/language.txt"_s, "it");
-        writeFile(pcData() + u"/settings.json"_s,
-                  Core::dumpJson(Json{{"backupFolder", Core::toStd(m_dir.path() + u"/backup"_s)}, {"autostart", false}}));
-        QProcessEnvironment env = TestSupport::programEnvironment();
-        env.insert(u"VELLMORA_DATA_DIR"_s, pcData());
-        env.remove(u"VELLMORA_PORT"_s);
-        m_pc.setProcessEnvironment(env);
-        m_pc.setProcessChannelMode(QProcess::MergedChannels);
-        m_pc.start(TestSupport::binDir() + u"/vellmora"_s, {u"--headless"_s, u"--port"_s, QString::number(m_port)});
+        writePcData(pcData(), m_dir.path() + u"/backup"_s);
+        ASSERT_TRUE(startHeadlessPc(m_pc, m_output, pcData(), m_port)) << m_output.toStdString();
         ASSERT_TRUE(nextLink()) << m_output.toStdString();
     }
     void TearDown() override
@@ -97,21 +95,9 @@ protected:
     std::pair<int, QString> pairPhone(const QString& support, const QString& name)
     {
         writeFile(support + u"/language.txt"_s, "it");
-        QProcess phone;
-        QProcessEnvironment env = TestSupport::programEnvironment();
-        env.remove(u"VELLMORA_PHONE_DIR"_s);
-        env.remove(u"VELLMORA_DATA_DIR"_s);
-        phone.setProcessEnvironment(env);
-        phone.start(TestSupport::binDir() + u"/vellmora-phone"_s,
-                    {u"--support"_s, support, u"--storage"_s, m_dir.path() + u"/storage"_s, u"--name"_s, name,
-                     u"pair"_s, m_link.toUri()});
-        const bool ended = waitUntil([&] { return phone.state() == QProcess::NotRunning; }, 60s);
-        if (!ended) {
-            phone.kill();
-            phone.waitForFinished(5000);
-        }
-        return {ended && phone.exitStatus() == QProcess::NormalExit ? phone.exitCode() : -1,
-                QString::fromUtf8(phone.readAllStandardOutput())};
+        const PhoneRun run = runPhone(support, {u"--storage"_s, m_dir.path() + u"/storage"_s, u"--name"_s, name,
+                                                u"pair"_s, m_link.toUri()}, 60s);
+        return {run.code, run.out};
     }
 
     // The phone's fingerprint and token as the phone keeps them.

@@ -105,14 +105,44 @@ inline PhoneRun runPhone(const QString& support, const QStringList& args, std::c
     return run;
 }
 
+// A PC data folder in Italian that keeps its backups in backupRoot and starts no program at login.
+inline void writePcData(const QString& data, const QString& backupRoot)
+{
+    writeFile(data + u"/language.txt"_s, "it");
+    writeFile(data + u"/settings.json"_s,
+              Core::dumpJson(Core::Json{{"backupFolder", Core::toStd(backupRoot)}, {"autostart", false}}));
+}
+
+// A `vellmora --headless` with its own data folder and port; its pairing link, pointed
+// at loopback (the link's own addresses are the machine's network interfaces).
+inline std::optional<Core::Transfer::PairLink> startHeadlessPc(QProcess& pc, QString& output, const QString& data,
+                                                           quint16 port, std::function<void()> inChild = {})
+{
+    QProcessEnvironment env = TestSupport::programEnvironment();
+    env.insert(u"VELLMORA_DATA_DIR"_s, data);
+    env.remove(u"VELLMORA_PORT"_s);
+    pc.setProcessEnvironment(env);
+    pc.setProcessChannelMode(QProcess::MergedChannels);
+    pc.setChildProcessModifier(inChild ? std::move(inChild) : std::function<void()>([] {}));
+    pc.start(TestSupport::binDir() + u"/vellmora"_s, {u"--headless"_s, u"--port"_s, QString::number(port)});
+    static const QRegularExpression linkText(u"vellmoraplus://\\S+"_s);
+    if (!waitUntil([&] {
+            output += QString::fromUtf8(pc.readAll());
+            return linkText.match(output).hasMatch();
+        }, 30s))
+        return std::nullopt;
+    auto link = Core::Transfer::PairLink::fromUri(linkText.match(output).captured(0));
+    if (link)
+        link->ips = {u"127.0.0.1"_s};
+    return link;
+}
+
 class VellmoraPhone : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_port = TestSupport::freePort();
-        writeFile(pcData() + u"/language.txt"_s, "it");
-        writeFile(pcData() + u"/settings.json"_s,
-                  Core::dumpJson(Core::Json{{"backupFolder", Core::toStd(backupRoot())}, {"autostart", false}}));
+        writePcData(pcData(), backupRoot());
         writeFile(support() + u"/language.txt"_s, "it");
         buildStorage();
         startPc();
@@ -164,28 +194,10 @@ protected:
         ASSERT_TRUE(link) << m_pcOutput.toStdString();
         m_link = *link;
     }
-    // A `vellmora --headless` with its own data folder and port; its pairing link, pointed
-    // at loopback (the link's own addresses are the machine's network interfaces).
     static std::optional<Core::Transfer::PairLink> startHeadless(QProcess& pc, QString& output, const QString& data,
                                                                  quint16 port, std::function<void()> inChild = {})
     {
-        QProcessEnvironment env = TestSupport::programEnvironment();
-        env.insert(u"VELLMORA_DATA_DIR"_s, data);
-        env.remove(u"VELLMORA_PORT"_s);
-        pc.setProcessEnvironment(env);
-        pc.setProcessChannelMode(QProcess::MergedChannels);
-        pc.setChildProcessModifier(inChild ? std::move(inChild) : std::function<void()>([] {}));
-        pc.start(TestSupport::binDir() + u"/vellmora"_s, {u"--headless"_s, u"--port"_s, QString::number(port)});
-        static const QRegularExpression linkText(u"vellmoraplus://\\S+"_s);
-        if (!waitUntil([&] {
-                output += QString::fromUtf8(pc.readAll());
-                return linkText.match(output).hasMatch();
-            }, 30s))
-            return std::nullopt;
-        auto link = Core::Transfer::PairLink::fromUri(linkText.match(output).captured(0));
-        if (link)
-            link->ips = {u"127.0.0.1"_s};
-        return link;
+        return startHeadlessPc(pc, output, data, port, std::move(inChild));
     }
 
     PhoneRun phone(const QStringList& args, std::chrono::milliseconds timeout = 120s) const

@@ -45,6 +45,8 @@ bool RestoreListing::isStoreInternal(const QString& relativePath)
     return isSpecialFolder(first) || first.startsWith(u".vellmora"_s) || relativePath.endsWith(PART_SUFFIX);
 }
 
+QString RestoreListing::inSharedStorage(const QString& relativePath) { return PHONE_STORAGE + relativePath; }
+
 RestoreIndex RestoreListing::buildIndex(const QString& phoneFolder, const IndexLookup& lookup)
 {
     Json files = Json::array();
@@ -57,7 +59,7 @@ RestoreIndex RestoreListing::buildIndex(const QString& phoneFolder, const IndexL
             const auto modified = entry ? jsonOptString(*entry, "m") : std::nullopt;
             Json row = Json::object();
             row["stored"] = toStd(stored);
-            row["original"] = toStd(original.value_or(PHONE_STORAGE + stored));
+            row["original"] = toStd(original.value_or(inSharedStorage(stored)));
             row["size"] = info.size();
             row["modified"] = toStd(modified.value_or(utcIsoText(info.lastModified())));
             files.push_back(std::move(row));

@@ -31,6 +31,9 @@ public:
     // True for the store's own names that a restore never returns: the special folders and
     // ".vellmora..." at the top of the phone folder, and unfinished ".part" files.
     static bool isStoreInternal(const QString& relativePath);
+    // Where a relative path of the phone lies in its shared storage: the "original" of a
+    // stored file whose phone said nothing of where it was.
+    static QString inSharedStorage(const QString& relativePath);
 };
 
 // gzip (deflate, 15-bit window, memory level 8, default strategy) of bytes at level.

@@ -132,8 +132,10 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
         if (ownsTarget)
             m_reservedNames.remove(target);
         auto it = m_openUploads.find(fingerprint);
-        if (it != m_openUploads.end() && it->remove(&open) && it->isEmpty())
+        if (it != m_openUploads.end() && it->remove(&open) && it->isEmpty()) {
             m_openUploads.erase(it);
+            scheduleIdleSweep(); // the phone's quiet time counts again from its last chunk
+        }
     });
 
     QString failure;

@@ -14,6 +14,7 @@
 #include "core/transfer/partrecords.h"
 #include "core/transfer/prepareuploadbody.h"
 #include "core/transfer/receiver.h"
+#include "core/transfer/restorelisting.h"
 #include "core/transfer/storepaths.h"
 #include "core/transfer/storerefusal.h"
 #include "core/transfer/streamdigest.h"
@@ -37,10 +38,8 @@ namespace {
 constexpr qsizetype MAX_PATH_BYTES = 4095;
 
 constexpr qint64 SAME_TIME_SECONDS = 2;
-// How often idle sessions are looked for, as a part of the idle limit, within bounds.
-constexpr int IDLE_SWEEPS_PER_LIMIT = 4;
+// The soonest the idle sweep runs again: it never spins on a phone whose time is up.
 constexpr std::chrono::milliseconds MIN_IDLE_SWEEP{10};
-constexpr std::chrono::milliseconds MAX_IDLE_SWEEP{60'000};
 constexpr int STORE_WORKERS = 2;
 
 // A file the duplicate finder moved away, offered again as it was: not requested again.
@@ -93,6 +92,21 @@ void appendNew(Json& object, const QString& key, Json value)
     object.get_ref<Json::object_t&>().emplace_back(toStd(key), std::move(value));
 }
 
+// A plain relative path ("/"-separated, no empty, "." or ".." segment, no "\\") with a
+// name over a folder entry's 255 bytes, which is stored shortened.
+bool isPlainWithOverlongName(const QString& path)
+{
+    if (path.contains(u'\\'))
+        return false;
+    bool overlong = false;
+    for (const QStringView segment : QStringView(path).tokenize(u'/')) {
+        if (segment.isEmpty() || segment == u"." || segment == u"..")
+            return false;
+        overlong = overlong || (segment.size() * 3 > 255 && segment.toUtf8().size() > 255);
+    }
+    return overlong;
+}
+
 void refuseMalformed(PrepareUploadBody::Problem problem)
 {
     using Problem = PrepareUploadBody::Problem;
@@ -111,6 +125,10 @@ void refuseMalformed(PrepareUploadBody::Problem problem)
 UploadSessions::UploadSessions(Receiver& receiver, Clock clock)
     : m_receiver(receiver), m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
 {
+    // A sweep timed for the moment the first quiet phone reaches the limit: a periodic,
+    // coarse one dropped sessions minutes late.
+    m_idleSweep.setSingleShot(true);
+    m_idleSweep.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_idleSweep, &QTimer::timeout, &m_receiver, [this] { dropIdleSessions(); });
     m_noticePause.setSingleShot(true);
     QObject::connect(&m_noticePause, &QTimer::timeout, &m_receiver, [this] { deliverDueNotices(); });
@@ -128,8 +146,28 @@ void UploadSessions::setClock(Clock clock)
 void UploadSessions::setSessionIdleLimit(std::chrono::milliseconds limit)
 {
     m_idleLimit = limit;
-    if (m_idleSweep.isActive())
-        m_idleSweep.start(std::clamp(m_idleLimit / IDLE_SWEEPS_PER_LIMIT, MIN_IDLE_SWEEP, MAX_IDLE_SWEEP));
+    scheduleIdleSweep();
+}
+
+void UploadSessions::scheduleIdleSweep()
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> due;
+    for (const auto& session : std::as_const(m_sessions)) {
+        const QString& fingerprint = session->info.fingerprint;
+        if (m_openUploads.contains(fingerprint))
+            continue; // never idle now; the upload's end schedules the sweep again
+        const auto lastUse = m_lastUse.constFind(fingerprint);
+        const auto phoneDue = lastUse == m_lastUse.constEnd() ? now : *lastUse + m_idleLimit;
+        if (!due || phoneDue < *due)
+            due = phoneDue;
+    }
+    if (!due) {
+        m_idleSweep.stop();
+        return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - now);
+    m_idleSweep.start(std::max(wait, MIN_IDLE_SWEEP));
 }
 
 QCoro::Task<QString> UploadSessions::phoneFolderFor(QString alias)
@@ -279,6 +317,11 @@ void UploadSessions::offer(const Session& session, Offer& offer, OfferedFile fil
     pending.size = file.size;
     pending.modified = file.modified;
     if (session.isBackup) {
+        // A name too long for the PC is stored shortened: the index keeps the phone's own
+        // path, so that a restore gives the file its name back, also when the phone did not
+        // say where the file was.
+        if (!file.original && isPlainWithOverlongName(pending.fileName))
+            file.original = RestoreListing::inSharedStorage(pending.fileName);
         const auto placed = offer.placement->place(pending.fileName, file.original);
         if (!placed) {
             Log::i(u"File rifiutato da "_s + session.info.alias + u": il nome \""_s + pending.fileName +
@@ -434,7 +477,7 @@ void UploadSessions::addSession(std::shared_ptr<Session> session)
     touch(session->info.fingerprint);
     m_sessions.insert(session->id, std::move(session));
     if (!m_idleSweep.isActive())
-        m_idleSweep.start(std::clamp(m_idleLimit / IDLE_SWEEPS_PER_LIMIT, MIN_IDLE_SWEEP, MAX_IDLE_SWEEP));
+        scheduleIdleSweep(); // a running sweep is due no later than this new session
 }
 
 void UploadSessions::finishFile(Session& session, const QString& fileId)
@@ -474,10 +517,10 @@ void UploadSessions::dropIdleSessions()
                QString::number(std::chrono::duration_cast<std::chrono::seconds>(m_idleLimit).count()) + u" s"_s);
     }
     if (m_sessions.isEmpty()) {
-        m_idleSweep.stop();
         m_sessions.squeeze();
         m_lastUse.clear();
     }
+    scheduleIdleSweep();
 }
 
 bool UploadSessions::continuesActivity(const QString& fingerprint) const

@@ -64,6 +64,13 @@ public:
     // The sessions of a phone that has neither prepared nor sent anything for this long are
     // dropped; its next prepare-upload resumes from the work files as after a restart.
     void setSessionIdleLimit(std::chrono::milliseconds limit);
+    // How long until the next look for idle sessions; none while no session is kept.
+    std::optional<std::chrono::milliseconds> idleSweepDueIn() const
+    {
+        if (!m_idleSweep.isActive())
+            return std::nullopt;
+        return m_idleSweep.remainingTimeAsDuration();
+    }
     // Where the free space of the backup disk is read (tests give a small disk).
     void setSpaceProbe(StoreSpace::Probe probe) { m_spaceProbe = std::move(probe); }
     // Sees every upload chunk before it is written (tests damage bytes in transit).
@@ -117,6 +124,8 @@ private:
     // Marks the phone as active now: its sessions are kept for the idle limit from here.
     void touch(const QString& fingerprint);
     void dropIdleSessions();
+    // Times the idle sweep for the first phone that reaches the idle limit.
+    void scheduleIdleSweep();
 
     Receiver& m_receiver;
     Clock m_clock;

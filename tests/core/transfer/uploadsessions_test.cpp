@@ -754,6 +754,42 @@ TEST_F(UploadSessionsTest, UnsafeCharactersFailNoBatchAndThePhoneNameIsKept)
     }
 }
 
+TEST_F(UploadSessionsTest, NamesOverAFolderEntryAreStoredShortAndRestoredUnderTheirOwnName)
+{
+    // Legal on the phone's exFAT or NTFS cards (255 UTF-16 units), too long for the PC's entry.
+    const struct {
+        const char* id;
+        QString name;
+        bool withOriginal; // a phone that says where the file was, or one that says nothing
+    } cases[] = {
+        {"ascii", QString(300, u'a') + u".jpg"_s, true},
+        {"wide", QString(200, QChar(0x6587)) + u".txt"_s, true},
+        {"plain client", QString(280, u'b') + u".pdf"_s, false},
+    };
+    Json files = Json::object();
+    QHash<QString, QByteArray> contents;
+    for (const auto& c : cases) {
+        const QString relative = u"Docs/"_s + c.name;
+        files[c.id] = file(relative, 4, MODIFIED, c.withOriginal ? u"/storage/emulated/0/"_s + relative : QString());
+        contents.insert(QString::fromLatin1(c.id), QByteArray(c.id).left(4));
+    }
+    const QHash<QString, int> statuses = sendBatch(Core::dumpJson(prepareBody(files)), contents);
+    QHash<QString, QString> storedOf; // original -> stored
+    const auto originals = restoredOriginals();
+    for (auto it = originals.cbegin(); it != originals.cend(); ++it)
+        storedOf.insert(it.value(), it.key());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(statuses.value(QString::fromLatin1(c.id)), 200);
+        const QString stored = storedOf.value(u"/storage/emulated/0/Docs/"_s + c.name);
+        ASSERT_FALSE(stored.isEmpty()) << "the restore listing gives the phone its own name back";
+        EXPECT_LE(QFileInfo(stored).fileName().toUtf8().size(), 255);
+        EXPECT_EQ(readFile(phoneFolder() + u'/' + stored), QByteArray(c.id).left(4));
+    }
+    EXPECT_TRUE(QDir(phoneFolder() + u"/Docs"_s).entryList({u"*.part"_s}, QDir::Files).isEmpty());
+    EXPECT_EQ(json(prepare({{"ascii", files["ascii"]}}))["files"].size(), 0u) << "stored: not asked for again";
+}
+
 TEST_F(UploadSessionsTest, HostilePrepareUploadBodiesAreRefusedBeforeAnyFileIsLookedAt)
 {
     const qsizetype limit = PrepareUploadBody::MAX_FILES;
@@ -879,6 +915,26 @@ TEST_F(UploadSessionsTest, IdleSessionsAreDroppedAndTheNextPrepareResumes)
     EXPECT_EQ(again["vellmora"]["offsets"]["f"], 1000) << "the work file is resumed";
     EXPECT_EQ(upload(text(again, "sessionId"), u"f"_s, text(again["files"], "f"), content.mid(1000), 1000).status, 200);
     EXPECT_EQ(readFile(target), content);
+}
+
+TEST_F(UploadSessionsTest, TheIdleSweepIsDueWhenTheQuietPhoneReachesTheLimit)
+{
+    using Core::Transfer::UploadSessions;
+    auto& uploads = m_receiver->uploads();
+    EXPECT_FALSE(uploads.idleSweepDueIn()) << "no session, no sweep";
+    const Json quiet = json(prepare({{"f", file(u"a.bin"_s, 10)}}));
+    ASSERT_TRUE(quiet.contains("sessionId"));
+    for (const std::chrono::milliseconds limit : {std::chrono::milliseconds(UploadSessions::SESSION_IDLE_LIMIT),
+                                                  std::chrono::milliseconds(3min)}) {
+        SCOPED_TRACE(limit.count());
+        uploads.setSessionIdleLimit(limit);
+        const auto due = uploads.idleSweepDueIn();
+        ASSERT_TRUE(due);
+        // The phone prepared a moment ago: its sessions go at the limit, not a sweep later.
+        EXPECT_LE(*due, limit);
+        EXPECT_GE(*due, limit - 5s);
+    }
+    uploads.setSessionIdleLimit(UploadSessions::SESSION_IDLE_LIMIT);
 }
 
 TEST_F(UploadSessionsTest, AnUploadTokenWorksOnlyFromTheAddressThatPrepared)

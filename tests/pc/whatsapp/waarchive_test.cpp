@@ -266,3 +266,29 @@ TEST_F(WaArchiveTest, RefusesDatabasesItCannotRead)
     EXPECT_THROW(WaArchive::open(notADatabase, {}), Pc::Sqlite::SqliteError);
     EXPECT_THROW(WaArchive::open(m_dir.filePath(u"missing.db"_s), {}), Pc::Sqlite::SqliteError);
 }
+
+TEST_F(WaArchiveTest, AMessageTextOverTheLimitFailsItsChatWithAClearError)
+{
+    const qint64 limit = WaArchive::MAX_MESSAGE_TEXT_BYTES;
+    // Texts of exactly the limit and one byte over, in two chats (12 and 13) of one archive.
+    const auto textOf = [](qint64 bytes) {
+        return u"substr(replace(hex(zeroblob(%1)), '0', 'x'), 1, %2)"_s.arg((bytes + 1) / 2).arg(bytes);
+    };
+    ASSERT_TRUE(WaFixtures::runSql(m_msgstore, u"UPDATE message SET text_data = %1 WHERE _id = 130;\n"
+                                               "UPDATE message SET text_data = %2 WHERE _id = 140;"_s
+                                                   .arg(textOf(limit), textOf(limit + 1))));
+    auto archive = openFull();
+    archive.chats();
+    const QList<WaMessage> atLimit = archive.messages(12);
+    ASSERT_EQ(atLimit.size(), 1);
+    EXPECT_EQ(atLimit[0].text.size(), limit);
+    try {
+        archive.messages(13);
+        ADD_FAILURE() << "no exception";
+    } catch (const WaFormatException& e) {
+        EXPECT_TRUE(e.message().startsWith(u"Un messaggio di questa chat è troppo lungo per essere letto ("_s))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().endsWith(u"): il backup non sembra di WhatsApp."_s)) << e.message().toStdString();
+    }
+    EXPECT_EQ(idsOf(archive.messages(10)), (QList<qint64>{100, 101, 102, 103})) << "the other chats still read";
+}
