@@ -42,7 +42,7 @@ struct QvchatContent {
     QDateTime exportedAt;
     QList<QvchatMessage> messages;
     QHash<qint64, QString> media;  // message id -> extracted file
-    QByteArray chatJson;           // the "chat.json" entry as stored, for tools that pass it on
+    QByteArray chatJson;           // the "chat.json" entry as stored, only when asked for
 };
 
 // A reading failure; the message is already translated and fit to be shown as it is.
