@@ -34,6 +34,13 @@ struct QvchatMessage {
     std::optional<QString> media;
 };
 
+} // namespace Pc::Qvchat
+
+// A long chat's list grows by reallocation in place rather than by moving every message.
+Q_DECLARE_TYPEINFO(Pc::Qvchat::QvchatMessage, Q_RELOCATABLE_TYPE);
+
+namespace Pc::Qvchat {
+
 struct QvchatContent {
     QString name;
     QString jid;

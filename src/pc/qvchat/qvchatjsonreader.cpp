@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <istream>
 #include <streambuf>
 
@@ -112,6 +113,8 @@ public:
     explicit ChatSax(QList<QvchatMessage>& messages) : m_messages(messages), m_top(m_topValue, false) {}
 
     const Json& top() const { return m_topValue; }
+    // A message of the final "messages" list was malformed.
+    bool badMessage() const { return m_badMessage; }
 
     bool null() { return value([](DomParser& p) { return p.null(); }); }
     bool boolean(bool v) { return value([&](DomParser& p) { return p.boolean(v); }); }
@@ -129,6 +132,7 @@ public:
         if (m_depth == 1 && k == "messages") {
             // A later "messages" replaces an earlier one, as in a DOM.
             m_messages.clear();
+            m_badMessage = false;
             m_messagesNext = true;
         } else if (m_depth == 1) {
             m_messagesNext = false;
@@ -201,7 +205,19 @@ private:
 
     void endElement()
     {
-        QvchatMessage msg = messageFromJson(m_elementValue);
+        const Json value = std::exchange(m_elementValue, Json());
+        m_element.reset();
+        if (m_badMessage)
+            return;
+        QvchatMessage msg;
+        try {
+            msg = messageFromJson(value);
+        } catch (const QvchatException&) {
+            // Held back: a later "messages" key would replace this list, as in a document.
+            m_badMessage = true;
+            m_messages.clear();
+            return;
+        }
         if (msg.sender) {
             // Group chats repeat a few senders many times: one shared copy of each.
             const auto known = m_senders.constFind(*msg.sender);
@@ -211,7 +227,6 @@ private:
                 m_senders.insert(*msg.sender);
         }
         m_messages.append(std::move(msg));
-        m_element.reset();
     }
 
     QList<QvchatMessage>& m_messages;
@@ -223,6 +238,7 @@ private:
     int m_depth = 0;
     bool m_messagesNext = false;
     bool m_inMessages = false;
+    bool m_badMessage = false;
 };
 
 } // namespace
@@ -237,7 +253,7 @@ QvchatContent readChatJson(qint64 size, const ReadPlain& read, bool keepText)
     // Every byte of the entry is read, so that the cipher stays in step for the next one.
     buffer.drain();
     const Core::Json& json = sax.top();
-    if (!ok || !json.is_object())
+    if (!ok || !json.is_object() || sax.badMessage())
         damaged();
     c.name = nullableText(json, "name").value_or(QString());
     c.jid = nullableText(json, "jid").value_or(QString());
@@ -247,7 +263,6 @@ QvchatContent readChatJson(qint64 size, const ReadPlain& read, bool keepText)
     const auto messages = json.find("messages");
     if (messages != json.end() && !messages->is_null() && !messages->is_array())
         damaged();
-    c.messages.squeeze();
     return c;
 }
 
