@@ -4,6 +4,7 @@
 // prints "export_peak_rss_kib", "open_peak_rss_kib", the file's size and the times. The
 // chat is generated message by message; with --list it is first held whole in a list, as
 // the export dialog holds what it read from the backup.
+#include "peakrss.h"
 #include "pc/qvchat/qvchatreader.h"
 #include "pc/qvchat/qvchatwriter.h"
 
@@ -23,17 +24,6 @@ using namespace Pc::Qvchat;
 namespace {
 
 const QString PASSWORD = u"Gatto#Blu-2024"_s;
-
-long peakRssKib()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // A family group: eight senders, texts of varied length, some on several lines.
 QvchatMessage message(qint64 i)
