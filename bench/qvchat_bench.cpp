@@ -2,6 +2,7 @@
 // "total_s kdf_s peak_rss_kib" on one line; bench/qvchat_bench.sh compares it with OpenSSL.
 //   qvchat_bench export OUT.qvchat PASSWORD MEDIA...
 //   qvchat_bench open FILE.qvchat PASSWORD OUTDIR
+#include "peakrss.h"
 #include "pc/qvchat/qvchatformat.h"
 #include "pc/qvchat/qvchatreader.h"
 #include "pc/qvchat/qvchatwriter.h"
@@ -22,17 +23,6 @@ double kdfSeconds(const QString& password)
     t.start();
     deriveKeys(password.toUtf8(), QByteArray(16, 's'), QVCHAT_ITERATIONS);
     return t.nsecsElapsed() / 1e9;
-}
-
-long peakRssKib()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
 }
 
 } // namespace

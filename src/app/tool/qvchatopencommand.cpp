@@ -27,7 +27,8 @@ QCoro::Task<int> qvchatOpen(QStringList args)
         throw ToolError(Core::tr(u"Manca l'opzione {a}."_s, u"--out"_s));
     const QString password = passwordFrom(parser, passwordFile);
     const Pc::Qvchat::QvchatContent content =
-        Pc::Qvchat::readQvchat(parser.positionalArguments().at(0), password, parser.value(out));
+        Pc::Qvchat::readQvchat(parser.positionalArguments().at(0), password, parser.value(out), Pc::Qvchat::deriveKeys,
+                               Pc::Qvchat::QVCHAT_MAX_MEDIA, true);
     const auto json = Core::parseJson(content.chatJson);
     printJson(json.value_or(Core::Json::object()));
     co_return 0;

@@ -34,6 +34,13 @@ struct QvchatMessage {
     std::optional<QString> media;
 };
 
+} // namespace Pc::Qvchat
+
+// A long chat's list grows by reallocation in place rather than by moving every message.
+Q_DECLARE_TYPEINFO(Pc::Qvchat::QvchatMessage, Q_RELOCATABLE_TYPE);
+
+namespace Pc::Qvchat {
+
 struct QvchatContent {
     QString name;
     QString jid;
@@ -42,7 +49,7 @@ struct QvchatContent {
     QDateTime exportedAt;
     QList<QvchatMessage> messages;
     QHash<qint64, QString> media;  // message id -> extracted file
-    QByteArray chatJson;           // the "chat.json" entry as stored, for tools that pass it on
+    QByteArray chatJson;           // the "chat.json" entry as stored, only when asked for
 };
 
 // A reading failure; the message is already translated and fit to be shown as it is.

@@ -6,9 +6,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-#include <climits>
-
 using namespace Qt::StringLiterals;
 
 namespace Pc::Qvchat {
@@ -17,57 +14,9 @@ namespace {
 
 constexpr int KEY_HALF = 32;
 
-[[noreturn]] void damaged() { throw QvchatException(damagedMessage()); }
-
 Core::Json optText(const std::optional<QString>& s)
 {
     return s ? Core::Json(Core::toStd(*s)) : Core::Json(nullptr);
-}
-
-// A text field that may be null; any other kind means the entry is malformed.
-std::optional<QString> nullableText(const Core::Json& o, const char* key)
-{
-    auto it = o.find(key);
-    if (it == o.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        damaged();
-    return Core::fromStd(it->get<std::string>());
-}
-
-// A number read as a whole integer; floats are truncated, values out of range and other
-// kinds fall back (a plain cast of a huge double is undefined).
-qint64 wholeNumber(const Core::Json& o, const char* key)
-{
-    auto it = o.find(key);
-    if (it == o.end())
-        return 0;
-    if (it->is_number_integer())
-        return it->get<qint64>();
-    if (it->is_number_float()) {
-        const double d = it->get<double>();
-        if (d > -9.2e18 && d < 9.2e18)
-            return static_cast<qint64>(d);
-    }
-    return 0;
-}
-
-QvchatMessage messageFromJson(const Core::Json& m)
-{
-    if (!m.is_object())
-        damaged();
-    QvchatMessage msg;
-    msg.id = wholeNumber(m, "id");
-    msg.fromMe = Core::jsonBool(m, "fromMe");
-    const auto date = parseIsoLocal(Core::jsonString(m, "date"));
-    if (!date)
-        damaged();
-    msg.date = *date;
-    msg.text = nullableText(m, "text").value_or(QString());
-    msg.type = static_cast<int>(std::clamp<qint64>(wholeNumber(m, "type"), INT_MIN, INT_MAX));
-    msg.sender = nullableText(m, "sender");
-    msg.media = nullableText(m, "media");
-    return msg;
 }
 
 } // namespace
@@ -158,60 +107,45 @@ std::optional<QDateTime> parseIsoLocal(const QString& text)
     return t.toLocalTime();
 }
 
-QByteArray chatJson(const QvchatChat& chat, const QList<QvchatMessage>& messages,
-                    const QHash<qint64, QString>& entryNames, const std::optional<QString>& phone,
-                    const QDateTime& exportedAt)
+QByteArray chatJsonHead(const QvchatChat& chat, const std::optional<QString>& phone, const QDateTime& exportedAt)
 {
-    Core::Json list = Core::Json::array();
-    for (const QvchatMessage& m : messages) {
-        Core::Json o;
-        o["id"] = m.id;
-        o["fromMe"] = m.fromMe;
-        o["date"] = Core::toStd(isoLocal(m.date));
-        o["text"] = Core::toStd(m.text);
-        o["type"] = m.type;
-        o["sender"] = optText(m.sender);
-        const auto entry = entryNames.constFind(m.id);
-        o["media"] = entry != entryNames.cend() ? Core::Json(Core::toStd(*entry)) : Core::Json(nullptr);
-        list.push_back(std::move(o));
-    }
     Core::Json j;
     j["name"] = Core::toStd(chat.name);
     j["jid"] = Core::toStd(chat.jid);
     j["group"] = chat.group;
     j["phone"] = optText(phone);
     j["exportedAt"] = Core::toStd(isoLocal(exportedAt));
-    j["messages"] = std::move(list);
-    return Core::dumpJson(j);
+    j["messages"] = Core::Json::array();
+    QByteArray text = Core::dumpJson(j);
+    text.chop(qsizetype(sizeof(CHAT_JSON_TAIL)) - 1);  // leaves the list open
+    return text;
 }
 
-QvchatContent contentFromChatJson(const QByteArray& bytes, const QHash<QString, QString>& extracted)
+QByteArray messageJson(const QvchatMessage& m, const QHash<qint64, QString>& entryNames)
 {
-    const auto json = Core::parseJson(bytes);
-    if (!json || !json->is_object())
-        damaged();
-    QvchatContent c;
-    c.chatJson = bytes;
-    c.name = nullableText(*json, "name").value_or(QString());
-    c.jid = nullableText(*json, "jid").value_or(QString());
-    c.group = Core::jsonBool(*json, "group");
-    c.phone = nullableText(*json, "phone");
-    c.exportedAt = parseIsoLocal(Core::jsonString(*json, "exportedAt")).value_or(QDateTime::currentDateTime());
-    const auto messages = json->find("messages");
-    if (messages != json->end() && !messages->is_null()) {
-        if (!messages->is_array())
-            damaged();
-        for (const Core::Json& m : *messages) {
-            QvchatMessage msg = messageFromJson(m);
-            if (msg.media) {
-                const auto file = extracted.constFind(*msg.media);
-                if (file != extracted.cend())
-                    c.media.insert(msg.id, *file);
-            }
-            c.messages.append(std::move(msg));
-        }
+    Core::Json o;
+    o["id"] = m.id;
+    o["fromMe"] = m.fromMe;
+    o["date"] = Core::toStd(isoLocal(m.date));
+    o["text"] = Core::toStd(m.text);
+    o["type"] = m.type;
+    o["sender"] = optText(m.sender);
+    const auto entry = entryNames.constFind(m.id);
+    o["media"] = entry != entryNames.cend() ? Core::Json(Core::toStd(*entry)) : Core::Json(nullptr);
+    return Core::dumpJson(o);
+}
+
+QByteArray chatJson(const QvchatChat& chat, const QList<QvchatMessage>& messages,
+                    const QHash<qint64, QString>& entryNames, const std::optional<QString>& phone,
+                    const QDateTime& exportedAt)
+{
+    QByteArray text = chatJsonHead(chat, phone, exportedAt);
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        if (i > 0)
+            text += CHAT_JSON_SEPARATOR;
+        text += messageJson(messages[i], entryNames);
     }
-    return c;
+    return text + CHAT_JSON_TAIL;
 }
 
 } // namespace Pc::Qvchat

@@ -53,13 +53,17 @@ bool isMediaEntryName(const QString& name);
 QString isoLocal(const QDateTime& t);
 std::optional<QDateTime> parseIsoLocal(const QString& text);
 
+// "chat.json" is built in pieces so that a long chat is never held whole: the text up to
+// and including the "[" of "messages", one object per message joined by ",", then "]}".
+QByteArray chatJsonHead(const QvchatChat& chat, const std::optional<QString>& phone, const QDateTime& exportedAt);
+QByteArray messageJson(const QvchatMessage& m, const QHash<qint64, QString>& entryNames);
+inline constexpr char CHAT_JSON_SEPARATOR = ',';
+inline constexpr char CHAT_JSON_TAIL[] = "]}";
+
+// The whole entry at once, for small chats and tests.
 QByteArray chatJson(const QvchatChat& chat, const QList<QvchatMessage>& messages,
                     const QHash<qint64, QString>& entryNames, const std::optional<QString>& phone,
                     const QDateTime& exportedAt);
-
-// Builds the content from a "chat.json" entry; extracted maps entry names to files.
-// Fails with the damaged-file message on malformed text.
-QvchatContent contentFromChatJson(const QByteArray& bytes, const QHash<QString, QString>& extracted);
 
 // The reader's failure texts, shared with the tools that report them.
 QString damagedMessage();

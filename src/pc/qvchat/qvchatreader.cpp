@@ -6,6 +6,7 @@
 #include "core/privatefiles.h"
 #include "core/translations.h"
 #include "pc/qvchat/qvchatcrypto.h"
+#include "pc/qvchat/qvchatjsonreader.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,7 +166,7 @@ QString strictUtf8(const QByteArray& bytes)
 } // namespace
 
 QvchatContent readQvchat(const QString& path, const QString& password, const QString& outDir, const KeyDerivation& derive,
-                         int maxMedia)
+                         int maxMedia, bool keepChatJson)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -204,7 +205,7 @@ QvchatContent readQvchat(const QString& path, const QString& password, const QSt
         throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, outDir), outDir, e.osError());
     }
 
-    std::optional<QByteArray> chat;
+    std::optional<QvchatContent> chat;
     QHash<QString, QString> extracted;
     int mediaEntries = 0;
     char field[8];
@@ -219,7 +220,8 @@ QvchatContent readQvchat(const QString& path, const QString& password, const QSt
         if (size > static_cast<quint64>(in.remaining()))
             damaged();
         if (name == QLatin1StringView(QVCHAT_CHAT_ENTRY)) {
-            chat = in.readPlain(static_cast<qint64>(size));
+            chat = readChatJson(static_cast<qint64>(size), [&in](char* into, qint64 n) { in.readPlain(into, n); },
+                                keepChatJson);
             continue;
         }
         if (!isMediaEntryName(name))
@@ -235,7 +237,8 @@ QvchatContent readQvchat(const QString& path, const QString& password, const QSt
     }
     if (!chat)
         damaged();
-    return contentFromChatJson(*chat, extracted);
+    linkMedia(*chat, extracted);
+    return std::move(*chat);
 }
 
 QString newExtractFolder() { return Core::makePrivateTempDir(QString::fromLatin1(EXTRACT_FOLDER_PREFIX)); }

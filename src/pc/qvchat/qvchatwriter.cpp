@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -88,6 +89,44 @@ void writeMedia(EntryWriter& out, const QvchatMedia& m, qint64 size, qint64& don
     }
 }
 
+// Writes "chat.json" message by message through a buffer of about WRITE_CHUNK. Its size
+// goes first in the entry header, so a first walk measures what the second one writes.
+void writeChatJson(EntryWriter& out, const QvchatChat& chat, const MessageSource& messages,
+                   const QHash<qint64, QString>& entryNames, const std::optional<QString>& phone,
+                   const QDateTime& exportedAt)
+{
+    const QByteArray head = chatJsonHead(chat, phone, exportedAt);
+    const qint64 tail = qint64(sizeof(CHAT_JSON_TAIL)) - 1;
+    qint64 size = head.size() + tail;
+    qint64 count = 0;
+    messages([&](const QvchatMessage& m) {
+        size += messageJson(m, entryNames).size() + (count++ > 0 ? 1 : 0);
+    });
+    out.entryHeader(QString::fromLatin1(QVCHAT_CHAT_ENTRY), static_cast<quint64>(size));
+
+    QByteArray buf = head;
+    qint64 written = 0;
+    const auto flush = [&] {
+        written += buf.size();
+        out.writeSecret(buf.data(), buf.size());
+        buf.clear();
+    };
+    qint64 index = 0;
+    messages([&](const QvchatMessage& m) {
+        if (index++ > 0)
+            buf += CHAT_JSON_SEPARATOR;
+        buf += messageJson(m, entryNames);
+        if (buf.size() >= WRITE_CHUNK)
+            flush();
+    });
+    buf += CHAT_JSON_TAIL;
+    flush();
+    // A source that gave other messages the second time would leave an entry of the wrong
+    // length, which no reader could open.
+    if (written != size || index != count)
+        throw std::logic_error("the message source changed between its two walks");
+}
+
 void replaceWith(const QString& part, const QString& outFile)
 {
     // The rename replaces an existing file in one step, so an earlier export of the same
@@ -103,19 +142,39 @@ QvchatSecrets QvchatSecrets::fresh()
     return {randomBytes(QVCHAT_SALT_SIZE), randomBytes(QVCHAT_NONCE_SIZE), QVCHAT_ITERATIONS, QDateTime::currentDateTime()};
 }
 
-QList<QvchatMedia> takeMedia(const QList<QvchatMessage>& messages, const MediaFor& mediaFor)
+MessageSource messagesOf(const QList<QvchatMessage>& messages)
+{
+    return [&messages](const MessageVisitor& visit) {
+        for (const QvchatMessage& m : messages)
+            visit(m);
+    };
+}
+
+QList<QvchatMedia> takeMedia(const MessageSource& messages, const MediaFor& mediaFor)
 {
     QList<QvchatMedia> media;
-    for (const QvchatMessage& m : messages) {
+    messages([&](const QvchatMessage& m) {
         const std::optional<QString> file = mediaFor ? mediaFor(m) : std::nullopt;
         if (!file || !QFileInfo(*file).isFile())
-            continue;
+            return;
         media.append({m.id, *file, mediaEntryName(static_cast<int>(media.size()), *file)});
-    }
+    });
     return media;
 }
 
+QList<QvchatMedia> takeMedia(const QList<QvchatMessage>& messages, const MediaFor& mediaFor)
+{
+    return takeMedia(messagesOf(messages), mediaFor);
+}
+
 void writeQvchat(const QvchatChat& chat, const QList<QvchatMessage>& messages, const QList<QvchatMedia>& media,
+                 const Progress& progress, const QString& password, const std::optional<QString>& phone,
+                 const QString& outFile, const QvchatSecrets& secrets)
+{
+    writeQvchat(chat, messagesOf(messages), media, progress, password, phone, outFile, secrets);
+}
+
+void writeQvchat(const QvchatChat& chat, const MessageSource& messages, const QList<QvchatMedia>& media,
                  const Progress& progress, const QString& password, const std::optional<QString>& phone,
                  const QString& outFile, const QvchatSecrets& secrets)
 {
@@ -140,9 +199,7 @@ void writeQvchat(const QvchatChat& chat, const QList<QvchatMessage>& messages, c
             sizes.append(QFileInfo(m.file).size());
             total += sizes.last();
         }
-        const QByteArray chatBytes = chatJson(chat, messages, entryNames, phone, secrets.exportedAt);
-        out.entryHeader(QString::fromLatin1(QVCHAT_CHAT_ENTRY), static_cast<quint64>(chatBytes.size()));
-        out.writeSecret(chatBytes);
+        writeChatJson(out, chat, messages, entryNames, phone, secrets.exportedAt);
 
         qint64 done = 0;
         for (qsizetype i = 0; i < media.size(); ++i)

@@ -13,6 +13,12 @@
 namespace Pc::Qvchat {
 
 using MediaFor = std::function<std::optional<QString>(const QvchatMessage&)>;
+// Gives every message of the chat, in order, to the visitor. The writer walks it twice
+// (once to measure "chat.json", once to write it), so it must give the same messages each
+// time; a long chat can then be written without being held in memory.
+using MessageVisitor = std::function<void(const QvchatMessage&)>;
+using MessageSource = std::function<void(const MessageVisitor&)>;
+MessageSource messagesOf(const QList<QvchatMessage>& messages);
 using Progress = std::function<void(double)>;
 
 // One media file taken into the export.
@@ -32,10 +38,14 @@ struct QvchatSecrets {
 };
 
 // The media files of the messages, in message order, leaving out those without a file.
+QList<QvchatMedia> takeMedia(const MessageSource& messages, const MediaFor& mediaFor);
 QList<QvchatMedia> takeMedia(const QList<QvchatMessage>& messages, const MediaFor& mediaFor);
 
 // Blocking writer, for workers and command-line tools; progress is called on this thread.
 void writeQvchat(const QvchatChat& chat, const QList<QvchatMessage>& messages, const QList<QvchatMedia>& media,
+                 const Progress& progress, const QString& password, const std::optional<QString>& phone,
+                 const QString& outFile, const QvchatSecrets& secrets = QvchatSecrets::fresh());
+void writeQvchat(const QvchatChat& chat, const MessageSource& messages, const QList<QvchatMedia>& media,
                  const Progress& progress, const QString& password, const std::optional<QString>& phone,
                  const QString& outFile, const QvchatSecrets& secrets = QvchatSecrets::fresh());
 

@@ -160,6 +160,10 @@ TEST_F(QvchatReaderTest, MalformedEntriesBehindAValidMacAreDamaged)
         {"name not UTF-8", chat + badUtf8, {}},
         {"chat.json not JSON", entry("chat.json", "{\"name\":"), {}},
         {"chat.json a list", entry("chat.json", "[]"), {}},
+        {"chat.json a number", entry("chat.json", "5"), {}},
+        {"a message not an object", entry("chat.json", R"({"messages":[1]})"), {}},
+        {"a message nested too deep", entry("chat.json", R"({"messages":[{"x":)" + QByteArray(70, '[') + QByteArray(70, ']') + "}]}"), {}},
+        {"text after chat.json", entry("chat.json", R"({"messages":[]} {})"), {}},
         {"messages not a list", entry("chat.json", R"({"messages":5})"), {}},
         {"date unreadable", entry("chat.json", R"({"messages":[{"id":1,"date":"ieri"}]})"), {}},
         {"text of the wrong kind", entry("chat.json", R"({"messages":[{"id":1,"date":"2024-01-01T00:00:00.000","text":3}]})"), {}},
@@ -219,6 +223,26 @@ TEST_F(QvchatReaderTest, ReadsLenientFieldsAndLaterChatJsonWins)
     EXPECT_EQ(c.messages[0].date, QDateTime(QDate(2024, 3, 5), QTime(9, 7, 0, 123)));
     EXPECT_EQ(readFile(c.media.value(7)), "jpeg");
     EXPECT_EQ(QFileInfo(c.media.value(7)).absolutePath(), QDir(path(u"out/m"_s)).absolutePath());
+}
+
+// The entry is read as it is decrypted; it must still mean what the whole document says.
+TEST_F(QvchatReaderTest, ChatJsonReadPieceByPieceMeansWhatTheDocumentSays)
+{
+    const QByteArray message = R"({"id":1,"date":"2024-03-05T09:07:00.000","x":{"messages":[{"id":9}]},"y":[[1],{}],)"
+                               R"("text":"primo","text":"ultimo","media":"m/00000.jpg"})";
+    const QByteArray json = R"({"other":{"messages":[{"bad":true}]},"messages":[{"id":5,"date":"bad"}],"name":"B",)"
+                            R"("messages":[)" + message + "," + message + R"(],"group":true} )" + "\n";
+    const QByteArray stream = entry("chat.json", json) + entry("m/00000.jpg", "jpeg");
+    writeFile(path(u"f.qvchat"_s), sealed(stream, PASSWORD));
+    const QvchatContent c = readQvchat(path(u"f.qvchat"_s), PASSWORD, path(u"out"_s));
+    EXPECT_EQ(c.name, u"B"_s);
+    EXPECT_TRUE(c.group);
+    ASSERT_EQ(c.messages.size(), 2);
+    EXPECT_EQ(c.messages[1].id, 1);
+    EXPECT_EQ(c.messages[1].text, u"ultimo"_s);
+    EXPECT_EQ(readFile(c.media.value(1)), "jpeg");  // the cipher stayed in step past the entry
+    EXPECT_TRUE(c.chatJson.isEmpty());
+    EXPECT_EQ(readQvchat(path(u"f.qvchat"_s), PASSWORD, path(u"out2"_s), deriveKeys, QVCHAT_MAX_MEDIA, true).chatJson, json);
 }
 
 TEST_F(QvchatReaderTest, AsyncOpenPassesTheFailureMessageOn)
