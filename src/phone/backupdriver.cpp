@@ -119,7 +119,7 @@ QCoro::Task<QString> BackupDriver::runScheduledBackup()
         if (!pcInfo) {
             if (isDue(settings, pc.fingerprint, start)) {
                 Core::Log::i(u"Backup da fare ma "_s + pc.alias + u" non è raggiungibile: riprovo più tardi"_s);
-                m_outcomes.append(PcOutcome{pc.alias, std::nullopt, {}});
+                m_outcomes.append(PcOutcome{pc.alias, std::nullopt, {}, m_options.pcPort(pc.fingerprint)});
             }
             continue;
         }
@@ -159,7 +159,7 @@ QCoro::Task<QString> BackupDriver::runNow(BackupKind kind)
         const std::optional<DeviceInfo> pcInfo = co_await findPairedPc(pc, self);
         if (!pcInfo) {
             Core::Log::e(pc.alias + u" non è raggiungibile"_s);
-            m_outcomes.append(PcOutcome{pc.alias, std::nullopt, {}});
+            m_outcomes.append(PcOutcome{pc.alias, std::nullopt, {}, m_options.pcPort(pc.fingerprint)});
             continue;
         }
         reached = true;
