@@ -14,6 +14,7 @@
 #include "phone/pcconfig.h"
 #include "phone/pcrequest.h"
 #include "phone/phonesettings.h"
+#include "phone/reachhint.h"
 #include "phone/whatsappsource.h"
 
 #include <QCoroTimer>
@@ -173,8 +174,12 @@ QCoro::Task<QString> BackupDriver::runNow(BackupKind kind)
         if (m_shuttingDown)
             co_return CONTINUE;
     }
-    if (!reached)
-        throw Core::VellmoraError(Core::tr(u"Nessun PC abbinato è raggiungibile."_s));
+    if (!reached) {
+        QString message = Core::tr(u"Nessun PC abbinato è raggiungibile."_s);
+        if (!m_outcomes.isEmpty())
+            message += u' ' + firewallHint(m_outcomes.first().port);
+        throw Core::VellmoraError(message);
+    }
     co_return anyContinue ? CONTINUE : DONE;
 }
 

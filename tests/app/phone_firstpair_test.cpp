@@ -40,14 +40,21 @@ TEST_F(VellmoraPhone, PairsWithALinkBrokenOverLinesAndTellsToQuoteACutOne)
     EXPECT_EQ(other.code, 2);
     EXPECT_FALSE(other.out.contains(QUOTE_HINT)) << other.out.toStdString();
 
-    // Quoted but broken over two lines, with the second line indented, then in two
-    // arguments (a blank where the line broke): both pair.
+    // Quoted but broken over two lines, with the second line indented: it pairs.
     const qsizetype mid = link.indexOf(u"&p="_s);
     const PhoneRun broken = phone({u"pair"_s, link.left(mid) + u"\n    "_s + link.mid(mid)});
     ASSERT_EQ(broken.code, 0) << broken.out.toStdString();
     EXPECT_TRUE(broken.out.contains(u"Abbinato a"_s)) << broken.out.toStdString();
+}
+
+// A link pasted with a blank where it broke reaches the program in two arguments.
+TEST_F(VellmoraPhone, PairsWithALinkInTwoPieces)
+{
+    const QString link = m_link.toUri();
+    const qsizetype mid = link.indexOf(u"&p="_s);
     const PhoneRun pieces = phone({u"pair"_s, link.left(mid), link.mid(mid)});
     EXPECT_EQ(pieces.code, 0) << pieces.out.toStdString();
+    EXPECT_TRUE(pieces.out.contains(u"Abbinato a"_s)) << pieces.out.toStdString();
 }
 
 TEST_F(VellmoraPhone, AnUnreachablePcNamesItsPortAndTheFirewall)
@@ -64,8 +71,8 @@ TEST_F(VellmoraPhone, AnUnreachablePcNamesItsPortAndTheFirewall)
     pair();
     stopPc();
     const PhoneRun run = phone({u"backup"_s, u"--kind"_s, u"data"_s}, 120s);
-    EXPECT_EQ(run.code, 5) << run.out.toStdString();
-    EXPECT_TRUE(run.out.contains(u"non raggiungibile, backup non fatto"_s)) << run.out.toStdString();
+    EXPECT_EQ(run.code, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(u"Nessun PC abbinato è raggiungibile."_s)) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(firewallHint(m_port))) << run.out.toStdString();
 }
 

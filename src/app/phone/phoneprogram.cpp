@@ -23,6 +23,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -326,15 +328,17 @@ void PhoneProgram::stop()
 {
     const bool first = !m_stopping;
     m_stopping = true;
-    if (m_line.command == u"pair"_s) {
-        // The pairing is saved only once the PC has accepted it, in one step: a stop
-        // before that leaves the phone as it was.
-        print(Core::tr(u"Abbinamento interrotto: non è cambiato niente."_s));
-        QCoreApplication::exit(EXIT_STOPPED);
-        return;
-    }
     if (m_driver)
         m_driver->stopForShutdown();
+    if (m_line.command == u"pair"_s) {
+        // The pairing is saved only once the PC has accepted it, in one step: a stop
+        // before that leaves the phone as it was. Nothing is left to keep, so the program
+        // ends here rather than tear down a TLS handshake under way (which can crash).
+        print(Core::tr(u"Abbinamento interrotto: non è cambiato niente."_s));
+        Core::Log::flush();
+        std::fflush(nullptr);
+        std::_Exit(EXIT_STOPPED);
+    }
     // A backup under way ends by itself, with "continue", once it has recorded where it
     // stopped; a second request does not wait for it. Before a backup there is nothing to
     // record: the program just ends.

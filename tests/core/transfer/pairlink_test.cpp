@@ -102,8 +102,9 @@ TEST(PairLink, ReadsALinkBrokenOverLinesAndTellsACutOne)
         SCOPED_TRACE(c.name);
         const auto link = PairLink::fromUri(c.text);
         EXPECT_EQ(link.has_value(), c.reads);
-        if (link)
+        if (link) {
             EXPECT_EQ(*link, sample());
+        }
         EXPECT_EQ(PairLink::looksCut(c.text), c.cut);
     }
 }
