@@ -14,6 +14,7 @@
 #include "phone/pcconfig.h"
 #include "phone/pcrequest.h"
 #include "phone/phonesettings.h"
+#include "phone/reachhint.h"
 #include "phone/whatsappsource.h"
 
 #include <QCoroTimer>
@@ -119,7 +120,7 @@ QCoro::Task<QString> BackupDriver::runScheduledBackup()
         if (!pcInfo) {
             if (isDue(settings, pc.fingerprint, start)) {
                 Core::Log::i(u"Backup da fare ma "_s + pc.alias + u" non è raggiungibile: riprovo più tardi"_s);
-                m_outcomes.append(PcOutcome{pc.alias, std::nullopt, {}});
+                m_outcomes.append(PcOutcome{pc.alias, std::nullopt, {}, m_options.pcPort(pc.fingerprint)});
             }
             continue;
         }
@@ -159,7 +160,7 @@ QCoro::Task<QString> BackupDriver::runNow(BackupKind kind)
         const std::optional<DeviceInfo> pcInfo = co_await findPairedPc(pc, self);
         if (!pcInfo) {
             Core::Log::e(pc.alias + u" non è raggiungibile"_s);
-            m_outcomes.append(PcOutcome{pc.alias, std::nullopt, {}});
+            m_outcomes.append(PcOutcome{pc.alias, std::nullopt, {}, m_options.pcPort(pc.fingerprint)});
             continue;
         }
         reached = true;
@@ -173,8 +174,12 @@ QCoro::Task<QString> BackupDriver::runNow(BackupKind kind)
         if (m_shuttingDown)
             co_return CONTINUE;
     }
-    if (!reached)
-        throw Core::VellmoraError(Core::tr(u"Nessun PC abbinato è raggiungibile."_s));
+    if (!reached) {
+        QString message = Core::tr(u"Nessun PC abbinato è raggiungibile."_s);
+        if (!m_outcomes.isEmpty())
+            message += u' ' + firewallHint(m_outcomes.first().port);
+        throw Core::VellmoraError(message);
+    }
     co_return anyContinue ? CONTINUE : DONE;
 }
 

@@ -31,6 +31,7 @@ struct PcOutcome {
     QString alias;
     std::optional<BackupSummary> summary;  // none: the PC was not reachable
     QString firstError;  // why the first file not saved was not, for the user
+    int port = 0;        // the PC's port the phone tried, when it was not reachable
     bool incomplete() const { return !summary || (summary->ok && summary->errors > 0); }
 };
 

@@ -7,6 +7,7 @@
 #include "core/transfer/pinnedclient.h"
 #include "core/translations.h"
 #include "phone/pcrequest.h"
+#include "phone/reachhint.h"
 
 using namespace Qt::StringLiterals;
 using Core::Json;
@@ -61,7 +62,8 @@ QCoro::Task<Core::Records::PairedDevice> PcPairing::pair(Core::Transfer::PairLin
         co_return Core::Records::PairedDevice{link.fingerprint.toUpper(), alias, token, {address},
                                               Core::IsoDateTime::now()};
     }
-    throw Core::VellmoraError(Core::tr(u"Il PC {a} non è raggiungibile: {b}"_s, link.name, lastFailure));
+    throw Core::VellmoraError(Core::tr(u"Il PC {a} non è raggiungibile: {b}"_s, link.name, lastFailure) + u' '
+                              + firewallHint(link.port));
 }
 
 } // namespace Phone

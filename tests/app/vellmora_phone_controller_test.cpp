@@ -54,12 +54,15 @@ protected:
     }
     void TearDown() override { m_controller.reset(); }
 
-    // The PC's program starting (again) on its data folder.
+    // The PC's program starting (again) on its data folder, at the port it started on first
+    // (the one its pairing link gave the phone).
     void startController()
     {
         m_controller.reset();
+        if (m_port == 0)
+            m_port = TestSupport::freePort();
         Pc::HomeOptions options;
-        options.port = TestSupport::freePort();
+        options.port = m_port;
         options.discoveryOnLoopbackForTests = true;
         options.discoveryPort = TestSupport::programDiscoveryPort();
         options.clock = [this] { return QDateTime::currentDateTime().addSecs(m_clockShift); };
@@ -108,6 +111,7 @@ protected:
     QTemporaryDir m_data;
     QTemporaryDir m_phone;
     qint64 m_clockShift = 0;
+    quint16 m_port = 0;
     std::unique_ptr<Pc::HomeController> m_controller;
 };
 
@@ -231,6 +235,33 @@ TEST_F(VellmoraPhoneWithController, AFolderWhoseDiskIsNotConnectedIsToldOnTheScr
     EXPECT_EQ(QCoro::waitFor(m_controller->backupDestination()), onDisk);
     EXPECT_FALSE(m_controller->backupFolderProblem());
     EXPECT_TRUE(m_controller->settings()->backupVolume) << "the volume of a folder in use is remembered";
+}
+
+// The PC restarts while the phone backs up: once the phone talks to the restarted PC with
+// its token, the PC shows it connected, although discovery has not heard it since.
+TEST_F(VellmoraPhoneWithController, APhoneBackingUpIsConnectedToThePcAfterItsRestart)
+{
+    writeBigFile();
+    QProcess run;
+    start(run, {u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_TRUE(bigFileUnderWay());
+    startController();
+    auto connected = [&] { return Pc::Screens::connectionLight(*m_controller).green; };
+    // The phone may carry on with the restarted PC, or give up and be started again.
+    waitUntil([&] { return connected() || run.state() == QProcess::NotRunning; }, 120s);
+    QProcess again;
+    QProcess* last = &run;
+    if (!connected()) {
+        ASSERT_EQ(run.state(), QProcess::NotRunning);
+        start(again, {u"backup"_s, u"--kind"_s, u"data"_s});
+        last = &again;
+        EXPECT_TRUE(waitUntil(connected, 120s)) << "the phone's requests do not make it connected";
+    }
+    EXPECT_EQ(Pc::Screens::connectionLight(*m_controller).text, u"Connesso a Telefono"_s);
+    finish(run);
+    if (last == &again) {
+        EXPECT_EQ(finish(again), 0) << again.readAllStandardOutput().toStdString();
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "phone/pcpairing.h"
 #include "phone/phoneserver.h"
 #include "phone/phonesettings.h"
+#include "phone/reachhint.h"
 #include "phone/restoreplan.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -148,7 +151,8 @@ int PhoneProgram::printOutcomes(const QString& outcome)
     for (const Phone::PcOutcome& pc : m_driver->outcomes()) {
         incomplete = incomplete || pc.incomplete();
         if (!pc.summary) {
-            print(pc.alias + u": "_s + Core::tr(u"non raggiungibile, backup non fatto. Accendi il PC, apri Vellmora+ e collegati alla stessa rete."_s));
+            print(pc.alias + u": "_s + Core::tr(u"non raggiungibile, backup non fatto. Accendi il PC, apri Vellmora+ e collegati alla stessa rete."_s)
+                  + u' ' + Phone::firewallHint(pc.port));
             continue;
         }
         const Phone::BackupSummary& s = *pc.summary;
@@ -178,15 +182,16 @@ int PhoneProgram::printOutcomes(const QString& outcome)
     return incomplete ? EXIT_INCOMPLETE : EXIT_DONE;
 }
 
+int PhoneProgram::pcPortOf(const QString& pcFingerprint) const
+{
+    return m_line.pcPort.value_or(m_config.pcPorts.value(pcFingerprint, Core::Identity::DeviceInfo::DEFAULT_PORT));
+}
+
 void PhoneProgram::makeDriver(bool withProgressLine, int ownPort)
 {
     Phone::DriverOptions options;
     options.ownPort = ownPort;
-    const auto ports = m_config.pcPorts;
-    const std::optional<int> override = m_line.pcPort;
-    options.pcPort = [ports, override](const QString& fingerprint) {
-        return override.value_or(ports.value(fingerprint, Core::Identity::DeviceInfo::DEFAULT_PORT));
-    };
+    options.pcPort = [this](const QString& fingerprint) { return pcPortOf(fingerprint); };
     if (withProgressLine) {
         // With the log on the terminal too, progress comes as whole lines between the log's.
         auto line = std::make_shared<ProgressLine>([](const QString& text) { App::Tool::printResult(text); },
@@ -262,9 +267,13 @@ QCoro::Task<int> PhoneProgram::run()
 
 QCoro::Task<int> PhoneProgram::pair()
 {
-    const auto link = m_line.positional.isEmpty() ? std::nullopt : Core::Transfer::PairLink::fromUri(m_line.positional.first());
+    // A link broken over lines reaches here in pieces, one argument each: join them.
+    const QString text = m_line.positional.join(QString());
+    const auto link = Core::Transfer::PairLink::fromUri(text);
     if (!link) {
         print(Core::tr(u"Questo non è un collegamento di abbinamento di Vellmora+."_s));
+        if (Core::Transfer::PairLink::looksCut(text))
+            print(Core::tr(u"Il link è incompleto: senza apici la shell lo taglia al primo \"&\". Mettilo tra apici singoli: vellmora-phone pair 'vellmoraplus://pair?...'"_s));
         co_return EXIT_BAD_ARGUMENTS;
     }
     makeDriver(false, m_line.port.value_or(Core::Identity::DeviceInfo::DEFAULT_PORT));
@@ -321,6 +330,15 @@ void PhoneProgram::stop()
     m_stopping = true;
     if (m_driver)
         m_driver->stopForShutdown();
+    if (m_line.command == u"pair"_s) {
+        // The pairing is saved only once the PC has accepted it, in one step: a stop
+        // before that leaves the phone as it was. Nothing is left to keep, so the program
+        // ends here rather than tear down a TLS handshake under way (which can crash).
+        print(Core::tr(u"Abbinamento interrotto: non è cambiato niente."_s));
+        Core::Log::flush();
+        std::fflush(nullptr);
+        std::_Exit(EXIT_STOPPED);
+    }
     // A backup under way ends by itself, with "continue", once it has recorded where it
     // stopped; a second request does not wait for it. Before a backup there is nothing to
     // record: the program just ends.
@@ -361,7 +379,7 @@ QCoro::Task<std::optional<PhoneProgram::ReachedPc>> PhoneProgram::reachPc(QStrin
     const Core::Identity::DeviceInfo me = co_await m_driver->me();
     const std::optional<Core::Identity::DeviceInfo> found = co_await m_driver->findPairedPc(copy, me);
     if (!found) {
-        print(Core::tr(u"Nessun PC abbinato è raggiungibile."_s));
+        print(Core::tr(u"Nessun PC abbinato è raggiungibile."_s) + u' ' + Phone::firewallHint(pcPortOf(pcFingerprint)));
         co_return std::nullopt;
     }
     co_return ReachedPc{*found, copy};

@@ -63,7 +63,8 @@ public:
 
     QCoro::Task<int> run();
     // Ctrl+C or SIGTERM: a running backup stops as at its time limit (resume kept, slot
-    // not skipped, exit status "continue"); without one the program ends at once.
+    // not skipped, exit status "continue"); without one the program ends at once. A pairing
+    // under way ends with "stopped", saying that nothing changed.
     void stop();
 
 private:
@@ -80,6 +81,8 @@ private:
         Core::Records::PairedDevice paired;
     };
     QCoro::Task<std::optional<ReachedPc>> reachPc(QString pcFingerprint);
+    // The HTTPS port of a paired PC: --pc-port, else the one its pairing link gave.
+    int pcPortOf(const QString& pcFingerprint) const;
     void makeDriver(bool withProgressLine, int ownPort);
     void print(const QString& line);
     // Says how to pair when no PC is paired yet.

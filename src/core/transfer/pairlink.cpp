@@ -33,6 +33,45 @@ bool isHex(const QString& text)
     return true;
 }
 
+using Query = QHash<QByteArray, QString>;
+
+// The link's query, or nullopt when the text is not a pairing link at all. Blanks and line
+// breaks are dropped first: a real link has none (a blank is "+"), but a link copied from a
+// terminal or a mail often comes broken over lines.
+std::optional<Query> readQuery(const QString& text)
+{
+    QString joined;
+    for (QChar c : text) {
+        if (!c.isSpace())
+            joined += c;
+        if (joined.size() > MAX_LINK_CHARS)
+            return std::nullopt;
+    }
+    const QByteArray bytes = joined.toUtf8();
+    const QByteArray prefix = QByteArray(SCHEME) + '?';
+    // Scheme and host are case-insensitive in a URI.
+    if (!bytes.left(prefix.size()).toLower().startsWith(prefix))
+        return std::nullopt;
+
+    Query query;
+    for (const QByteArray& pair : bytes.mid(prefix.size()).split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        const QByteArray key = formDecode(eq < 0 ? pair : pair.left(eq)).toUtf8();
+        if (!query.contains(key))
+            query.insert(key, eq < 0 ? QString() : formDecode(pair.mid(eq + 1)));
+    }
+    return query;
+}
+
+bool hasAllKeys(const Query& query)
+{
+    for (const char* key : {"n", "f", "i", "p", "c"}) {
+        if (!query.contains(key))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString PairLink::toUri() const
@@ -48,26 +87,10 @@ QString PairLink::toUri() const
 
 std::optional<PairLink> PairLink::fromUri(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.size() > MAX_LINK_CHARS)
+    const std::optional<Query> read = readQuery(text);
+    if (!read || !hasAllKeys(*read))
         return std::nullopt;
-    const QByteArray bytes = trimmed.toUtf8();
-    const QByteArray prefix = QByteArray(SCHEME) + '?';
-    // Scheme and host are case-insensitive in a URI.
-    if (!bytes.left(prefix.size()).toLower().startsWith(prefix))
-        return std::nullopt;
-
-    QHash<QByteArray, QString> query;
-    for (const QByteArray& pair : bytes.mid(prefix.size()).split('&')) {
-        const qsizetype eq = pair.indexOf('=');
-        const QByteArray key = formDecode(eq < 0 ? pair : pair.left(eq)).toUtf8();
-        if (!query.contains(key))
-            query.insert(key, eq < 0 ? QString() : formDecode(pair.mid(eq + 1)));
-    }
-    for (const char* key : {"n", "f", "i", "p", "c"}) {
-        if (!query.contains(key))
-            return std::nullopt;
-    }
+    const Query& query = *read;
 
     PairLink link;
     link.name = query.value("n");
@@ -84,6 +107,12 @@ std::optional<PairLink> PairLink::fromUri(const QString& text)
             link.ips.append(ip.trimmed());
     }
     return link;
+}
+
+bool PairLink::looksCut(const QString& text)
+{
+    const std::optional<Query> query = readQuery(text);
+    return query && !hasAllKeys(*query);
 }
 
 } // namespace Core::Transfer

@@ -19,7 +19,11 @@ struct PairLink {
     QString toUri() const;
     // Reads a scanned link; nullopt when it is not a pairing link or a key is missing or
     // malformed (the text comes from any QR code the phone's camera sees).
+    // Blanks and line breaks inside the text are ignored (a link pasted broken over lines).
     static std::optional<PairLink> fromUri(const QString& text);
+    // True for the start of a pairing link that lacks some of its keys: what is left when a
+    // shell ends the command at the first unquoted "&".
+    static bool looksCut(const QString& text);
 
     bool operator==(const PairLink&) const = default;
 };

@@ -74,3 +74,37 @@ TEST(PairLink, FromUriRefusesOtherLinks)
         EXPECT_FALSE(PairLink::fromUri(c.text).has_value());
     }
 }
+
+// A link copied from a terminal or a mail: broken over lines, or cut by a shell at "&".
+TEST(PairLink, ReadsALinkBrokenOverLinesAndTellsACutOne)
+{
+    const QString good = sample().toUri();
+    const qsizetype mid = good.indexOf(u"&p="_s);
+    const struct {
+        const char* name;
+        QString text;
+        bool reads;
+        bool cut;
+    } cases[] = {
+        {"whole", good, true, false},
+        {"line break inside a value", good.left(40) + u"\n"_s + good.mid(40), true, false},
+        {"CRLF and indent before a key", good.left(mid) + u"\r\n   "_s + good.mid(mid), true, false},
+        {"three pieces with blanks", good.left(20) + u" "_s + good.mid(20, 50) + u"\t"_s + good.mid(70), true, false},
+        {"cut at the first &", good.left(good.indexOf(u'&')), false, true},
+        {"cut at a later &", good.left(mid), false, true},
+        {"cut inside a key's value", good.left(mid - 10), false, true},
+        {"only the scheme", u"vellmoraplus://pair?"_s, false, true},
+        {"not a link", u"https://example.com/?n=a"_s, false, false},
+        {"a bad port is no cut", QString(good).replace(u"p=53317"_s, u"p=abc"_s), false, false},
+        {"empty", QString(), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto link = PairLink::fromUri(c.text);
+        EXPECT_EQ(link.has_value(), c.reads);
+        if (link) {
+            EXPECT_EQ(*link, sample());
+        }
+        EXPECT_EQ(PairLink::looksCut(c.text), c.cut);
+    }
+}
