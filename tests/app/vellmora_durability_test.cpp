@@ -128,9 +128,19 @@ protected:
     }
     QString backupRoot() const override { return m_mount + u"/backup"_s; }
 
+    // A loop device of its own at every mount, never one left from the last mount ("mount -o
+    // loop" reuses a device still bound to the image): a shut-down file system that the
+    // kernel has not let go of yet would be found again, failing every read and write.
     bool mount()
     {
-        m_mounted = runs(u"mount"_s, {u"-o"_s, u"loop"_s, m_image, m_mount});
+        QProcess attach;
+        attach.start(u"losetup"_s, {u"--find"_s, u"--show"_s, m_image});
+        if (!attach.waitForFinished(60000) || attach.exitStatus() != QProcess::NormalExit || attach.exitCode() != 0)
+            return false;
+        m_loop = QString::fromUtf8(attach.readAllStandardOutput()).trimmed();
+        m_mounted = runs(u"mount"_s, {m_loop, m_mount});
+        if (!m_mounted)
+            detach();
         return m_mounted;
     }
     void unmount()
@@ -142,6 +152,14 @@ protected:
             else
                 QThread::msleep(100);
         }
+        if (!m_mounted)
+            detach();
+    }
+    void detach()
+    {
+        if (!m_loop.isEmpty())
+            runs(u"losetup"_s, {u"-d"_s, m_loop});
+        m_loop.clear();
     }
     // The power goes: nothing more reaches the disk, what was not synced is gone.
     void cutPower()
@@ -156,6 +174,7 @@ protected:
 
     QString m_image;
     QString m_mount;
+    QString m_loop;
     bool m_mounted = false;
 };
 
