@@ -73,8 +73,12 @@ done
 [ ! -e "$root/usr/bin/dati" ] || fail "the installed program made a data folder in /usr/bin"
 grep -qxF 'ExecStart="/usr/bin/vellmora" --headless' "$root/usr/lib/systemd/system/vellmora.service" \
   || fail "the system unit does not start /usr/bin/vellmora --headless"
-dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './conffiles' || fail "no conffiles (the ufw profile)"
-gzip -dc "$root/usr/share/man/man1/vellmora-tool.1.gz" | grep -q '^\.SH NAME' || fail "vellmora-tool's manual page"
+# Listings are read whole before they are searched: "grep -q" stops at its first match, and
+# with pipefail the writer's broken pipe would fail the check.
+control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)
+grep -qx './conffiles' <<<"$control" || fail "no conffiles (the ufw profile)"
+manual=$(gzip -dc "$root/usr/share/man/man1/vellmora-tool.1.gz")
+grep -q '^\.SH NAME' <<<"$manual" || fail "vellmora-tool's manual page"
 
 # Debian's own checks of the package, where lintian is installed: no error.
 if command -v lintian >/dev/null; then
