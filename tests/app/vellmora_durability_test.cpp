@@ -238,6 +238,23 @@ TEST_F(PowerCut, NoFileThePhoneWasToldIsStoredIsLostOrZeroFilled)
 // input/output error): the phone's run fails, the PC says so on its home screen and in its
 // log with the folder and the system's reason, and the store check agrees with what reached
 // the disk.
+// A backup disk too small for the batch, on a PC without a window: the advice names the
+// command that chooses another folder, as no Settings window is there to open.
+TEST_F(PowerCut, AFullBackupDiskOfAHeadlessPcNamesTheCommand)
+{
+    pair();
+    bigFile(); // twice the disk's size
+    const PhoneRun backup = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    EXPECT_NE(backup.code, 0) << backup.out.toStdString();
+    const QString advice = u"Il disco dei backup sul PC è pieno ("_s + phoneFolder()
+                           + u"). Libera spazio o scegli un'altra cartella dei backup con vellmora-tool backup-folder."_s;
+    EXPECT_TRUE(backup.out.contains(advice)) << backup.out.toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        m_pcOutput += QString::fromUtf8(m_pc.readAll());
+        return m_pcOutput.contains(advice);
+    }, 30s)) << m_pcOutput.toStdString();
+}
+
 class FailingDisk : public PowerCut {
 protected:
     qint64 imageBytes() const override { return 512LL * 1024 * 1024; } // room for the big file
