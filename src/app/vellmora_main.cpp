@@ -81,6 +81,7 @@ public:
         Core::setInstanceDescription(false, Platform::currentUserName());
         Pc::HomeOptions options;
         options.port = m_port;
+        options.windowless = true;
         options.removeLeftoverChatCopies = [] { Pc::WhatsApp::cleanupDecryptedWhatsApp(); };
         m_controller = std::make_unique<Pc::HomeController>(options);
         m_console = std::make_unique<Pc::HeadlessConsole>(

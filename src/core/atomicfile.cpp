@@ -1,5 +1,6 @@
 #include "core/atomicfile.h"
 
+#include "core/diskfull.h"
 #include "core/errors.h"
 #include "core/fspath.h"
 #include "platform/durablesync.h"
@@ -48,14 +49,16 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, FileAcces
     // through its own private name, so even the sibling is never seen half-written.
     QSaveFile file(tmp);
     file.setDirectWriteFallback(false);
+    // The system's code goes with the error, so that a full disk is told as such.
+    clearLastOsError();
     if (!file.open(QIODevice::WriteOnly))
-        throw FileSystemError(u"Impossibile scrivere il file: %1"_s.arg(file.errorString()), tmp);
+        throw FileSystemError(u"Impossibile scrivere il file: %1"_s.arg(file.errorString()), tmp, lastOsError());
     // The open file is still empty: narrowing it now means no other user can ever read
     // the content, neither here nor after the rename.
     if (access == FileAccess::OwnerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw FileSystemError(u"Impossibile proteggere il file: %1"_s.arg(file.errorString()), tmp);
     if (file.write(bytes) != bytes.size() || !commitWhole(file))
-        throw FileSystemError(u"Impossibile scrivere il file: %1"_s.arg(file.errorString()), tmp);
+        throw FileSystemError(u"Impossibile scrivere il file: %1"_s.arg(file.errorString()), tmp, lastOsError());
 
     std::error_code ec;
     std::filesystem::rename(toFsPath(tmp), toFsPath(path), ec);  // replaces an existing target atomically

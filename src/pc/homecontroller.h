@@ -55,6 +55,8 @@ struct HomeOptions {
     // Removes the decrypted chat copies (WhatsApp databases, opened protected chats); run at
     // start (leftovers of a crash) and at stop.
     std::function<void()> removeLeftoverChatCopies;
+    // No window (--headless): what the user is told to do names the command, not a screen.
+    bool windowless = false;
     // Test seams. Discovery keeps its own port whatever `port` is (53317, or
     // VELLMORA_DISCOVERY_PORT) unless a test names one.
     bool discoveryOnLoopbackForTests = false;

@@ -51,6 +51,7 @@ void HomeController::createReceiver(const Core::Identity::Identity& identity)
     cb.onPair = [this](Json body, QString peerAddress, QString certificate) {
         return onPair(std::move(body), std::move(peerAddress), std::move(certificate));
     };
+    cb.windowless = m_options.windowless;
     cb.onReceived = [this](const Core::Transfer::ReceivedFile& file) {
         m_receiveStatus.reset();
         m_receivedFiles.prepend(file);

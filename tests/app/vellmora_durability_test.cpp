@@ -3,11 +3,18 @@
 // file (on a loop-mounted ext4 image shut down as by a power cut: root only), a file
 // rewritten with other bytes of the same size and nearly the same time is sent again, and
 // two runs of one phone at once do not share the PC; a pairing survives a power cut too.
+#include "core/transfer/backupindex.h"
+#include "core/transfer/backupstore.h"
+#include "core/transfer/indexdigest.h"
+#include "core/transfer/streamdigest.h"
 #include "tests/app/phonebackupfixture.h"
 
 #include <QProcess>
 #include <QThread>
 
+#include <cerrno>
+#include <clocale>
+#include <cstring>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -66,6 +73,38 @@ TEST_F(VellmoraPhone, AFileRewrittenWithTheSameSizeAndNearlyTheSameTimeIsSentAga
     EXPECT_TRUE(third.out.contains(u"Backup completato: 0 file copiati"_s)) << third.out.toStdString();
 }
 
+TEST_F(VellmoraPhone, AFileTouchedWithTheSameBytesKeepsADigestOfItsBytesUnderItsNewTime)
+{
+    pair();
+    const PhoneRun first = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_EQ(first.code, 0) << first.out.toStdString();
+    const auto storedEntry = [this] {
+        const auto index = Core::Transfer::BackupIndex::parse(
+            readFile(phoneFolder() + u'/' + Core::Transfer::INDEX_FILE_NAME));
+        const Core::Json* entry = index.find(u"Pictures/p.png"_s);
+        return entry ? *entry : Core::Json();
+    };
+    const Core::Json before = storedEntry();
+    const QString picture = storage() + u"/Pictures/p.png"_s;
+    touch(picture, QFileInfo(picture).lastModified().addSecs(1));
+
+    // A time alone proves nothing about the bytes: the file is sent again and its digest
+    // taken from what arrived.
+    const PhoneRun second = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_EQ(second.code, 0) << second.out.toStdString();
+    EXPECT_TRUE(second.out.contains(u"Backup completato: 1 file copiati"_s)) << second.out.toStdString();
+    const Core::Json after = storedEntry();
+    ASSERT_TRUE(after.is_object() && before.is_object());
+    EXPECT_NE(after.value("m", std::string()), before.value("m", std::string())) << after.dump();
+    Core::Transfer::StreamDigest digest;
+    digest.add(pattern(3000, 'p'));
+    EXPECT_EQ(Core::Transfer::IndexDigest::of(after), std::optional(digest.hex())) << after.dump();
+
+    const PhoneRun third = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_EQ(third.code, 0) << third.out.toStdString();
+    EXPECT_TRUE(third.out.contains(u"Backup completato: 0 file copiati"_s)) << third.out.toStdString();
+}
+
 TEST_F(VellmoraPhone, ASecondRunOfTheSamePhoneWaitsForTheFirstOnThePc)
 {
     pair();
@@ -115,7 +154,7 @@ protected:
         QDir().mkpath(m_mount);
         {
             QFile image(m_image);
-            ASSERT_TRUE(image.open(QIODevice::WriteOnly) && image.resize(128LL * 1024 * 1024));
+            ASSERT_TRUE(image.open(QIODevice::WriteOnly) && image.resize(imageBytes()));
         }
         if (!runs(u"mkfs.ext4"_s, {u"-q"_s, u"-F"_s, m_image}) || !mount())
             GTEST_SKIP() << "no ext4 or no loop devices here";
@@ -127,6 +166,7 @@ protected:
         unmount();
     }
     QString backupRoot() const override { return m_mount + u"/backup"_s; }
+    virtual qint64 imageBytes() const { return 128LL * 1024 * 1024; }
 
     // A loop device of its own at every mount, never one left from the last mount ("mount -o
     // loop" reuses a device still bound to the image): a shut-down file system that the
@@ -213,6 +253,81 @@ TEST_F(PowerCut, NoFileThePhoneWasToldIsStoredIsLostOrZeroFilled)
         sameAsSource(u"Documents/%1.txt"_s.arg(i));
 }
 
+// The backup disk fails mid-backup (the file system shut down: every write fails with an
+// input/output error): the phone's run fails, the PC says so on its home screen and in its
+// log with the folder and the system's reason, and the store check agrees with what reached
+// the disk.
+// A backup disk too small for the batch, on a PC without a window: the advice names the
+// command that chooses another folder, as no Settings window is there to open.
+TEST_F(PowerCut, AFullBackupDiskOfAHeadlessPcNamesTheCommand)
+{
+    pair();
+    bigFile(); // twice the disk's size
+    const PhoneRun backup = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    EXPECT_NE(backup.code, 0) << backup.out.toStdString();
+    const QString advice = u"Il disco dei backup sul PC è pieno ("_s + phoneFolder()
+                           + u"). Libera spazio o scegli un'altra cartella dei backup con vellmora-tool backup-folder."_s;
+    EXPECT_TRUE(backup.out.contains(advice)) << backup.out.toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        m_pcOutput += QString::fromUtf8(m_pc.readAll());
+        return m_pcOutput.contains(advice);
+    }, 30s)) << m_pcOutput.toStdString();
+}
+
+class FailingDisk : public PowerCut {
+protected:
+    qint64 imageBytes() const override { return 512LL * 1024 * 1024; } // room for the big file
+};
+
+TEST_F(FailingDisk, ADiskFailingMidBackupFailsTheRunAndSaysWhy)
+{
+    pair();
+    bigFile();
+    QProcess backup;
+    backup.setProcessChannelMode(QProcess::MergedChannels);
+    startPhone(backup, support(), {u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_TRUE(partHolds(1024 * 1024));
+    cutPower();
+    ASSERT_TRUE(ended(backup, 120s));
+    const QString phoneOut = QString::fromUtf8(backup.readAll());
+    EXPECT_NE(backup.exitCode(), 0) << phoneOut.toStdString();
+    EXPECT_FALSE(phoneOut.contains(u"Backup completato"_s)) << phoneOut.toStdString();
+
+    // The system's words for the error, as the PC's libc gives them in this environment.
+    std::setlocale(LC_MESSAGES, "");
+    const QString reason = QString::fromLocal8Bit(std::strerror(EIO));
+    const QString banner = u"Il disco dei backup non riesce a scrivere in "_s + phoneFolder();
+    EXPECT_TRUE(waitUntil([&] {
+        m_pcOutput += QString::fromUtf8(m_pc.readAll());
+        return m_pcOutput.contains(banner);
+    }, 30s)) << m_pcOutput.toStdString();
+    EXPECT_TRUE(m_pcOutput.contains(u"("_s + reason + u")"_s)) << m_pcOutput.toStdString();
+    const QString log = pcLog();
+    const qsizetype line = log.indexOf(u"Backup rifiutato: scrittura sul disco dei backup non riuscita"_s);
+    ASSERT_GE(line, 0) << log.toStdString();
+    const QString refusal = log.mid(line, log.indexOf(u'\n', line) - line);
+    // The file that failed: the big one, or another one written when the disk went.
+    EXPECT_TRUE(refusal.contains(reason + u" ("_s + phoneFolder() + u'/')) << refusal.toStdString();
+
+    // The disk back (here: mounted again): what its index lists is there and whole.
+    m_pc.kill();
+    m_pc.waitForFinished(10000);
+    unmount();
+    ASSERT_FALSE(m_mounted);
+    ASSERT_TRUE(mount());
+    QProcess check;
+    check.setProcessEnvironment(phoneEnvironment({{u"VELLMORA_DATA_DIR"_s, pcData()}}));
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(TestSupport::binDir() + u"/vellmora-tool"_s, {u"verify-store"_s, u"--root"_s, backupRoot(), u"--json"_s});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    const QByteArray checked = check.readAll();
+    EXPECT_EQ(check.exitCode(), 0) << checked.toStdString();
+    const auto report = Core::parseJson(checked.mid(checked.indexOf('{')));
+    ASSERT_TRUE(report && report->is_object()) << checked.toStdString();
+    EXPECT_EQ(report->value("files", Core::Json::array()).size(), 0U) << checked.toStdString();
+    EXPECT_EQ(report->value("checked", -1), report->value("intact", -2)) << checked.toStdString();
+}
+
 // The PC's own files (identity, settings with the pairing) on the disk that loses power:
 // a pairing the phone was told about survives.
 class PowerCutOfTheDataDisk : public PowerCut {
@@ -234,6 +349,28 @@ TEST_F(PowerCutOfTheDataDisk, APairingSurvivesAPowerCutRightAfterIt)
     const PhoneRun backup = phone({u"backup"_s, u"--kind"_s, u"data"_s});
     EXPECT_EQ(backup.code, 0) << backup.out.toStdString();
     EXPECT_EQ(readFile(phoneFolder() + u"/Pictures/p.png"_s), pattern(3000, 'p'));
+}
+
+// The PC's data disk full when a phone pairs: the phone is told which disk is full and what
+// to do, and the PC holds no pairing that its next start would not know.
+TEST_F(PowerCutOfTheDataDisk, APairingOnAFullDataDiskNamesTheDisk)
+{
+    {
+        QFile filler(m_mount + u"/filler"_s);
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1024 * 1024, 'f');
+        for (int written = 0; written < 256 && filler.write(block) == block.size() && filler.flush(); ++written) {
+        }
+        const QByteArray small(4096, 'f');
+        while (filler.write(small) == small.size() && filler.flush()) {
+        }
+    }
+    const PhoneRun paired = phone({u"--storage"_s, storage(), u"--name"_s, u"Telefono"_s, u"pair"_s, m_link.toUri()});
+    EXPECT_NE(paired.code, 0) << paired.out.toStdString();
+    EXPECT_TRUE(paired.out.contains(u"Il disco dei dati di Vellmora+ sul PC è pieno ("_s + pcData() + u")"_s))
+        << paired.out.toStdString();
+    EXPECT_FALSE(paired.out.contains(u"codice 500"_s)) << paired.out.toStdString();
+    EXPECT_TRUE(pcSettings().value("pairedPhones", Core::Json::array()).empty()) << pcSettings().dump();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/transfer/pairing.h"
 
+#include "core/diskfull.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/refusallog.h"
@@ -8,6 +9,7 @@
 #include "core/transfer/randomsecret.h"
 #include "core/transfer/storepaths.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QSet>
 
@@ -62,6 +64,7 @@ QCoro::Task<std::optional<Json>> Pairing::onPair(Json body, QString peerAddress,
     if (again)
         Log::e(u"Il telefono "_s + stored.alias + u" si è abbinato di nuovo da "_s + peerAddress +
                u": l'abbinamento precedente non vale più"_s);
+    const Records::PairedDevice previous = again ? *known : Records::PairedDevice{};
     phones.removeIf([&](const Records::PairedDevice& d) { return d.fingerprint == phone.fingerprint; });
     phones.append(Records::PairedDevice{phone.fingerprint, stored.alias, token, {peerAddress}, IsoDateTime::now()});
 
@@ -72,13 +75,45 @@ QCoro::Task<std::optional<Json>> Pairing::onPair(Json body, QString peerAddress,
 
     const Json answer{{"token", toStd(token)}, {"info", m_pcInfo.toJson()}};
     QPointer<Pairing> self(this);
-    co_await m_save();
+    std::optional<FileSystemError> unsaved;
+    try {
+        co_await m_save();
+    } catch (const FileSystemError& e) {
+        unsaved = e;
+    }
+    if (unsaved) {
+        // Not on the disk, so not paired: the phone would lose its pairing at the PC's next start.
+        if (self)
+            forgetUnsaved(phone.fingerprint, token, again ? std::optional(previous) : std::nullopt);
+        refuseUnsaved(*unsaved);
+    }
     Log::i(u"Abbinato il telefono "_s + stored.alias + u" ("_s + peerAddress + u")"_s);
     if (self && again)
         emit self->pairedAgain(stored);
     if (self)
         emit self->paired(stored);
     co_return answer;
+}
+
+void Pairing::forgetUnsaved(const QString& fingerprint, const QString& token,
+                            const std::optional<Records::PairedDevice>& previous)
+{
+    QList<Records::PairedDevice>& phones = m_phones();
+    const qsizetype removed = phones.removeIf(
+        [&](const Records::PairedDevice& d) { return d.fingerprint == fingerprint && d.token == token; });
+    if (removed && previous)
+        phones.append(*previous);
+}
+
+void Pairing::refuseUnsaved(const FileSystemError& error)
+{
+    const QString folder = QFileInfo(error.path()).absolutePath();
+    Log::e(u"Abbinamento non salvato"_s, error.message() + u" ("_s + error.path() + u')');
+    if (isDiskFullCode(error.osError()))
+        throw UserError(507, Core::tr(u"Il disco dei dati di Vellmora+ sul PC è pieno ({a}): l'abbinamento non è stato salvato. Libera spazio su quel disco, poi abbina di nuovo il telefono."_s,
+                                      folder));
+    throw UserError(503, Core::tr(u"Il PC non riesce a salvare l'abbinamento in {a} ({b}). Controlla quel disco, poi abbina di nuovo il telefono."_s,
+                                  folder, error.message()));
 }
 
 QString Pairing::distinctName(const QList<Records::PairedDevice>& phones, const QString& alias)

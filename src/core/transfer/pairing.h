@@ -3,6 +3,7 @@
 // that turns it into a stored phone with a fresh token, and the token checks of later
 // requests. Owned by the home controller, which supplies the paired-phones list of its
 // settings record and the save; runs on the interface thread.
+#include "core/errors.h"
 #include "core/identity/deviceinfo.h"
 #include "core/jsonutil.h"
 #include "core/records/paireddevice.h"
@@ -35,8 +36,9 @@ public:
     // The pair route: null when the code is not the current one. The phone is paired under
     // `certificateFingerprint`, the certificate it presented (empty: none, and then the
     // body's fingerprint, which may not be a paired phone's). UserError 403 for a pairing
-    // that does not prove the identity it claims; a malformed "info" or a failed save
-    // throws (the route answers 500).
+    // that does not prove the identity it claims; a save that fails on the disk leaves the
+    // phone unpaired and throws a UserError that names the disk (507 when it is full); a
+    // malformed "info" throws (the route answers 500).
     QCoro::Task<std::optional<Json>> onPair(Json body, QString peerAddress, QString certificateFingerprint = {});
     // True when a paired phone has the fingerprint of `info` and exactly this token.
     bool authorize(const DeviceInfo& info, const std::optional<QString>& token) const;
@@ -56,6 +58,12 @@ signals:
     void pairedAgain(const Core::Identity::DeviceInfo& phone);
 
 private:
+    // A pairing whose save failed is undone (the phone's earlier pairing, if any, comes back)
+    // and refused with the disk's problem in words.
+    void forgetUnsaved(const QString& fingerprint, const QString& token,
+                       const std::optional<Records::PairedDevice>& previous);
+    [[noreturn]] static void refuseUnsaved(const FileSystemError& error);
+
     DeviceInfo m_pcInfo;
     PhonesAccess m_phones;
     Save m_save;

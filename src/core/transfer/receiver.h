@@ -50,6 +50,8 @@ struct ReceiverCallbacks {
     // that one paired phone cannot reach another's by sending its alias. Optional: when
     // unset or without an answer, the alias of the request is used.
     std::function<std::optional<QString>(const QString& fingerprint)> pairedAlias;
+    // The PC has no window: the refusals' advice names vellmora-tool instead of the Settings.
+    bool windowless = false;
 };
 
 // The PC's HTTPS receiver: the route table of the LocalSend v2 routes and the program's

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/transfer/storepaths.h"
 #include "core/translations.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@ QString logTitle(Reason reason)
     case Reason::NotWritable: return u"Backup rifiutato: cartella dei backup non scrivibile"_s;
     case Reason::DiskFull: return u"Backup rifiutato: disco dei backup pieno"_s;
     case Reason::VolumeMissing: return u"Backup rifiutato: disco dei backup non collegato"_s;
+    case Reason::WriteFailed: return u"Backup rifiutato: scrittura sul disco dei backup non riuscita"_s;
     }
     return {};
 }
@@ -46,33 +48,82 @@ std::optional<QString> unwritableFolder(const QString& folder)
 
 } // namespace
 
-QString text(Reason reason, const QString& path)
+QString text(Reason reason, const QString& path, const QString& osReason)
 {
     switch (reason) {
     case Reason::NotWritable: return tr(u"La cartella dei backup non è scrivibile: {a}"_s, path);
     case Reason::DiskFull:
         return tr(u"Il disco dei backup sul PC è pieno. Libera spazio o scegli un altro disco nelle Impostazioni di Vellmora+ sul PC."_s);
     case Reason::VolumeMissing: return tr(u"La cartella dei backup è su un disco non collegato: {a}. Collega il disco e riprova."_s, path);
+    case Reason::WriteFailed:
+        return tr(u"Il disco dei backup non riesce a scrivere in {a} ({b}). Controlla il disco e i suoi cavi, poi riprova il backup."_s,
+                  path, osReason);
     }
     return {};
 }
 
-void refuse(const ReceiverCallbacks& callbacks, Reason reason, const QString& path, const QString& detail)
+namespace {
+
+[[noreturn]] void refuseWith(const ReceiverCallbacks& callbacks, Reason reason, const QString& path,
+                             const QString& detail, const QString& osReason)
 {
     Log::e(logTitle(reason), detail.isEmpty() ? path : path + u": "_s + detail);
-    const QString message = text(reason, path);
+    const QString message = reason == Reason::DiskFull && callbacks.windowless
+                                ? tr(u"Il disco dei backup sul PC è pieno ({a}). Libera spazio o scegli un'altra cartella dei backup con vellmora-tool backup-folder."_s, path)
+                                : text(reason, path, osReason);
     if (callbacks.onStatus)
         callbacks.onStatus(message);
     throw UserError(statusOf(reason), message);
 }
 
-bool isNotWritable(const std::exception& error)
+int osErrorOf(const std::exception& error)
 {
     const auto* fsError = dynamic_cast<const FileSystemError*>(&error);
-    if (!fsError)
-        return false;
-    const int code = fsError->osError();
+    return fsError ? fsError->osError() : 0;
+}
+
+} // namespace
+
+void refuse(const ReceiverCallbacks& callbacks, Reason reason, const QString& path, const QString& detail)
+{
+    refuseWith(callbacks, reason, path, detail, {});
+}
+
+bool isNotWritable(const std::exception& error)
+{
+    const int code = osErrorOf(error);
     return code == EACCES || code == EPERM || code == EROFS;
+}
+
+bool isDiskFailure(const std::exception& error)
+{
+    // A failing or vanished device, a file system shut down or found corrupt, a network
+    // share gone: nothing about one file's name or size.
+    switch (osErrorOf(error)) {
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ESTALE:
+    case ENOTCONN:
+    case EUCLEAN: return true;
+    default: return false;
+    }
+}
+
+bool failsTheStore(const std::exception& error)
+{
+    return StorePaths::isDiskFull(error) || isNotWritable(error) || isDiskFailure(error);
+}
+
+void refuseForStore(const ReceiverCallbacks& callbacks, const std::exception& error, const QString& phoneFolder,
+                    const QString& failure)
+{
+    if (StorePaths::isDiskFull(error))
+        refuse(callbacks, Reason::DiskFull, phoneFolder, failure);
+    if (isNotWritable(error))
+        refuse(callbacks, Reason::NotWritable, static_cast<const FileSystemError&>(error).path(), failure);
+    if (isDiskFailure(error))
+        refuseWith(callbacks, Reason::WriteFailed, phoneFolder, failure, qt_error_string(osErrorOf(error)));
 }
 
 void refuseUnwritable(const ReceiverCallbacks& callbacks, const QString& folder)

@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <exception>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -140,8 +141,7 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
 
     QString failure;
     QByteArray arrivedDigest;
-    bool diskFull = false;
-    std::optional<QString> unwritable; // the path that could not be written
+    std::exception_ptr storeError; // a full, unwritable or failing disk: every file would fail
     bool workKept = false; // a backup's work file that stays for a later resume
     try {
         // A client that retries while its first upload of the file is still in flight must
@@ -228,9 +228,8 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
         }
     } catch (const std::exception& e) {
         failure = describe(e);
-        diskFull = StorePaths::isDiskFull(e);
-        if (StoreRefusal::isNotWritable(e))
-            unwritable = static_cast<const FileSystemError&>(e).path();
+        if (StoreRefusal::failsTheStore(e))
+            storeError = std::current_exception();
     }
 
     if (!failure.isEmpty()) {
@@ -247,17 +246,19 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
             activity->bytesReceived -= counted;
         if (workKept)
             PartRecords::remember(pending.phoneFolder, pending.relative, pending.size, pending.modified);
-        if (isBackup && diskFull) {
+        if (isBackup && storeError) {
             if (activity) {
                 activity->state = BackupState::Interrupted;
                 activity->speed = 0;
                 activity->updated = m_clock();
                 notify(*activity);
             }
-            StoreRefusal::refuse(callbacks, StoreRefusal::Reason::DiskFull, pending.phoneFolder, failure);
+            try {
+                std::rethrow_exception(storeError);
+            } catch (const std::exception& e) {
+                StoreRefusal::refuseForStore(callbacks, e, pending.phoneFolder, failure);
+            }
         }
-        if (isBackup && unwritable)
-            StoreRefusal::refuse(callbacks, StoreRefusal::Reason::NotWritable, *unwritable, failure);
         if (!isBackup) {
             if (callbacks.onStatus)
                 callbacks.onStatus(tr(u"La ricezione di \"{a}\" si è interrotta. Riprova l'invio."_s, pending.fileName));

@@ -22,6 +22,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <exception>
+
 using namespace Qt::StringLiterals;
 
 namespace Core::Transfer {
@@ -96,6 +98,7 @@ QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
     const bool same = clientDigest.toLower() == pending.arrivedDigest;
     const QPointer<Receiver> alive(&m_receiver);
     QString failure;
+    std::exception_ptr storeError; // a full, unwritable or failing disk: every file would fail
     try {
         const auto folder = storeFolderOf(*session, pending, false);
         if (!same) {
@@ -108,7 +111,9 @@ QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
                 co_return;
         }
     } catch (const FileSystemError& e) {
-        failure = e.message() + u" ("_s + e.path() + u')';
+        failure = e.message().contains(e.path()) ? e.message() : e.message() + u" ("_s + e.path() + u')';
+        if (StoreRefusal::failsTheStore(e))
+            storeError = std::current_exception();
     } catch (const VellmoraError& e) {
         failure = e.message();
     }
@@ -125,6 +130,13 @@ QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
             Receiver::json(response, 422, Json{{"message", toStd(tr(u"Il file è arrivato diverso da quello inviato"_s))}});
         } else {
             Log::e(u"Ricezione di "_s + pending.fileName + u" interrotta"_s, failure);
+            if (storeError) {
+                try {
+                    std::rethrow_exception(storeError);
+                } catch (const std::exception& e) {
+                    StoreRefusal::refuseForStore(m_receiver.callbacks(), e, pending.phoneFolder, failure);
+                }
+            }
             Receiver::json(response, 500, Json{{"message", toStd(tr(u"Ricezione interrotta"_s))}});
         }
         co_return;

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 
 using namespace Qt::StringLiterals;
@@ -36,6 +37,7 @@ struct Fixture {
     QList<Records::PairedDevice> saved;
     int saves = 0;
     bool failSave = false;
+    int saveError = ENOSPC; // the system's code of a failed save
     Pairing pairing{deviceInfo(u"PC di casa"_s, PC_FP, u"desktop"_s), [this]() -> QList<Records::PairedDevice>& { return phones; },
                     [this]() { return save(); }};
 
@@ -44,7 +46,7 @@ struct Fixture {
         ++saves;
         co_await QCoro::sleepFor(std::chrono::milliseconds(30));
         if (failSave)
-            throw FileSystemError(u"disco pieno"_s, u"settings.json"_s);
+            throw FileSystemError(u"disco pieno"_s, u"/dati/settings.json"_s, saveError);
         saved = phones;
     }
 
@@ -227,16 +229,29 @@ TEST(Pairing, OverlappingRequestsWithOneCodePairOnePhone)
 
 TEST(Pairing, FailedSaveFailsTheRequestWithTheCodeSpent)
 {
-    Fixture f;
-    f.failSave = true;
-    QSignalSpy paired(&f.pairing, &Pairing::paired);
-    const QString code = f.pairing.code();
-    EXPECT_TRUE(TestSupport::waitForFailure<FileSystemError>(
-                    f.pairing.onPair(f.request(code, deviceInfo(u"Telefono"_s, PHONE_FP)), u"192.168.1.50"_s))
-                    .has_value());
-    EXPECT_EQ(f.phones.size(), 1);  // kept in memory; the next save writes it
-    EXPECT_NE(f.pairing.code(), code);
-    EXPECT_EQ(paired.count(), 0);
+    // The phone gets no token, so the PC keeps no pairing: the phone pairs again once the
+    // disk is mended, and is told which disk and why.
+    const struct {
+        int error;
+        int status;
+        const char* says;
+    } cases[] = {{ENOSPC, 507, "pieno (/dati)"}, {EIO, 503, "in /dati (disco pieno)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        Fixture f;
+        f.failSave = true;
+        f.saveError = c.error;
+        QSignalSpy paired(&f.pairing, &Pairing::paired);
+        const QString code = f.pairing.code();
+        const auto failure = TestSupport::waitForFailure<UserError>(
+            f.pairing.onPair(f.request(code, deviceInfo(u"Telefono"_s, PHONE_FP)), u"192.168.1.50"_s));
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->status(), c.status);
+        EXPECT_TRUE(failure->message().contains(QString::fromUtf8(c.says))) << failure->message().toStdString();
+        EXPECT_TRUE(f.phones.isEmpty());
+        EXPECT_NE(f.pairing.code(), code);
+        EXPECT_EQ(paired.count(), 0);
+    }
 }
 
 TEST(Pairing, AFingerprintIsPairedOnlyByProofOfItsCertificate)
