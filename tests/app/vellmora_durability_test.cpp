@@ -321,11 +321,18 @@ TEST_F(FailingDisk, ADiskFailingMidBackupFailsTheRunAndSaysWhy)
     check.start(TestSupport::binDir() + u"/vellmora-tool"_s, {u"verify-store"_s, u"--root"_s, backupRoot(), u"--json"_s});
     ASSERT_TRUE(check.waitForFinished(60000));
     const QByteArray checked = check.readAll();
-    EXPECT_EQ(check.exitCode(), 0) << checked.toStdString();
     const auto report = Core::parseJson(checked.mid(checked.indexOf('{')));
     ASSERT_TRUE(report && report->is_object()) << checked.toStdString();
-    EXPECT_EQ(report->value("files", Core::Json::array()).size(), 0U) << checked.toStdString();
     EXPECT_EQ(report->value("checked", -1), report->value("intact", -2)) << checked.toStdString();
+    // A file may have been cut off between its index line and its rename: the index names it,
+    // its whole work file waits beside its name (the phone was not told it is stored, and
+    // the next backup finishes it). Nothing else may be reported.
+    for (const Core::Json& finding : report->value("files", Core::Json::array())) {
+        const QString rel = QString::fromStdString(finding.value("path", ""));
+        EXPECT_EQ(finding.value("problem", ""), "missing") << checked.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(phoneFolder() + u'/' + rel + u".part"_s)) << checked.toStdString();
+    }
+    EXPECT_EQ(check.exitCode() == 0, report->value("files", Core::Json::array()).empty()) << checked.toStdString();
 }
 
 // The PC's own files (identity, settings with the pairing) on the disk that loses power:
@@ -355,16 +362,20 @@ TEST_F(PowerCutOfTheDataDisk, APairingSurvivesAPowerCutRightAfterIt)
 // to do, and the PC holds no pairing that its next start would not know.
 TEST_F(PowerCutOfTheDataDisk, APairingOnAFullDataDiskNamesTheDisk)
 {
-    {
-        QFile filler(m_mount + u"/filler"_s);
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(1024 * 1024, 'f');
-        for (int written = 0; written < 256 && filler.write(block) == block.size() && filler.flush(); ++written) {
-        }
-        const QByteArray small(4096, 'f');
-        while (filler.write(small) == small.size() && filler.flush()) {
-        }
+    // Every block taken, the ones kept for root too (the PC runs as root here), by space
+    // that stays allocated: written blocks could come back when the writer's file closes
+    // (ext4 gives up its preallocation then) and let the settings through after all.
+    const int filler = ::open((m_mount + u"/filler"_s).toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(filler, 0);
+    off_t taken = 0;
+    for (off_t chunk = 64LL * 1024 * 1024; chunk >= 1;) {
+        if (::posix_fallocate(filler, taken, chunk) == 0)
+            taken += chunk;
+        else
+            chunk /= 2;
     }
+    ::fsync(filler);
+    ::close(filler);
     const PhoneRun paired = phone({u"--storage"_s, storage(), u"--name"_s, u"Telefono"_s, u"pair"_s, m_link.toUri()});
     EXPECT_NE(paired.code, 0) << paired.out.toStdString();
     EXPECT_TRUE(paired.out.contains(u"Il disco dei dati di Vellmora+ sul PC è pieno ("_s + pcData() + u")"_s))
