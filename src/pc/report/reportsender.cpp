@@ -37,7 +37,7 @@ void launch(Platform::MailLauncher& launcher, const MailLaunch& step)
     }
 }
 
-// Where the file is, for the texts that go with it: the spec's words for the Desktop, the
+// Where the file is, for the texts that go with it: the product's own words for the Desktop, the
 // folder itself when the report had to go elsewhere (no Desktop folder).
 QString attachedFileLine(const QString& path)
 {
