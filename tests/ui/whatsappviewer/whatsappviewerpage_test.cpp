@@ -392,7 +392,10 @@ TEST_F(WhatsAppViewerTest, ChatListIsReadOffTheInterfaceThread)
         if (liveWhileReading || page->state().status() != u"Leggo le chat…"_s)
             return;
         liveWhileReading = false;
-        QTimer::singleShot(0, page.get(), [&] { liveWhileReading = !page->state().archive(); });
+        // A posted call, not a zero timer: posted events are handled in order, so this one
+        // comes before the worker's result, which is posted after it, and no sooner than
+        // the event loop turns while the reading runs.
+        QMetaObject::invokeMethod(page.get(), [&] { liveWhileReading = !page->state().archive(); }, Qt::QueuedConnection);
     });
     page->show();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*page); }, UiTest::DEADLINE));
