@@ -212,6 +212,18 @@ protected:
         ASSERT_EQ(rc, 0);
     }
 
+    // The power goes with the PC running, then comes back: the PC is gone, the disk is
+    // mounted again with what reached it.
+    void cutPowerAndRemount()
+    {
+        cutPower();
+        m_pc.kill();
+        m_pc.waitForFinished(10000);
+        unmount();
+        ASSERT_FALSE(m_mounted);
+        ASSERT_TRUE(mount());
+    }
+
     QString m_image;
     QString m_mount;
     QString m_loop;
@@ -228,12 +240,7 @@ TEST_F(PowerCut, NoFileThePhoneWasToldIsStoredIsLostOrZeroFilled)
     ASSERT_EQ(backup.code, 0) << backup.out.toStdString();
     ASSERT_TRUE(backup.out.contains(u"Backup completato"_s)) << backup.out.toStdString();
 
-    cutPower();
-    m_pc.kill();
-    m_pc.waitForFinished(10000);
-    unmount();
-    ASSERT_FALSE(m_mounted);
-    ASSERT_TRUE(mount());
+    ASSERT_NO_FATAL_FAILURE(cutPowerAndRemount());
 
     const auto sameAsSource = [&](const QString& rel) {
         SCOPED_TRACE(rel.toStdString());
@@ -345,12 +352,7 @@ protected:
 TEST_F(PowerCutOfTheDataDisk, APairingSurvivesAPowerCutRightAfterIt)
 {
     pair();
-    cutPower();
-    m_pc.kill();
-    m_pc.waitForFinished(10000);
-    unmount();
-    ASSERT_FALSE(m_mounted);
-    ASSERT_TRUE(mount());
+    ASSERT_NO_FATAL_FAILURE(cutPowerAndRemount());
 
     startPc();
     const PhoneRun backup = phone({u"backup"_s, u"--kind"_s, u"data"_s});
