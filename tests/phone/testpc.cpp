@@ -5,6 +5,8 @@
 #include "core/transfer/uploadsessions.h"
 #include "tests/support/testsupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QDir>
@@ -129,10 +131,12 @@ void TestPc::release()
 
 TestPc::~TestPc()
 {
-    // Held handlers end before the receiver goes: they still use it.
+    // Every handler ends before the receiver goes: a released one still uses it, and past
+    // the hold it may be suspended inside the receiver's upload sessions.
     release();
     TestSupport::waitUntil([this] { return m_waiting == 0; }, std::chrono::seconds(10));
-    m_receiver->stop();
+    if (!QCoro::waitFor(m_receiver->stopAndWait(std::chrono::seconds(30))))
+        ADD_FAILURE() << "a request of the test PC was still running when it closed";
 }
 
 Core::Identity::DeviceInfo TestPc::info() const
