@@ -50,6 +50,18 @@ std::optional<QDateTime> lastSuccessOf(const PhoneSettings& settings)
     return last;
 }
 
+// Marks the driver busy for the life of one run's coroutine frame.
+class BusyMark {
+public:
+    explicit BusyMark(bool& busy) : m_busy(busy) { m_busy = true; }
+    ~BusyMark() { m_busy = false; }
+    BusyMark(const BusyMark&) = delete;
+    BusyMark& operator=(const BusyMark&) = delete;
+
+private:
+    bool& m_busy;
+};
+
 } // namespace
 
 BackupDriver::BackupDriver(Host::PhoneHost& host, QString myFingerprint, DriverOptions options)
@@ -97,6 +109,7 @@ bool BackupDriver::isDue(const PhoneSettings& settings, const QString& pcFingerp
 
 QCoro::Task<QString> BackupDriver::runScheduledBackup()
 {
+    const BusyMark busy(m_busy);
     const QDateTime start = now();
     PhoneSettings settings = PhoneSettings::load(m_supportDir);
     if (!settings.isPaired())
@@ -116,6 +129,8 @@ QCoro::Task<QString> BackupDriver::runScheduledBackup()
     const QList<PairedDevice> pcs = settings.pairedPcs;
     for (const PairedDevice& pc : pcs) {
         const std::optional<DeviceInfo> pcInfo = co_await findPairedPc(pc, self);
+        if (m_shuttingDown)
+            co_return CONTINUE;
         settings = PhoneSettings::load(m_supportDir);
         if (!pcInfo) {
             if (isDue(settings, pc.fingerprint, start)) {
@@ -126,6 +141,8 @@ QCoro::Task<QString> BackupDriver::runScheduledBackup()
         }
         QCoro::Task<std::optional<PcConfig>> exchange = exchangeConfig(*pcInfo, pc, self, start);
         const std::optional<PcConfig> config = co_await exchange;
+        if (m_shuttingDown)
+            co_return CONTINUE;
         const std::optional<BackupKind> request = config ? config->request : std::nullopt;
         settings = PhoneSettings::load(m_supportDir);
         if (!request && !isDue(settings, pc.fingerprint, start))
@@ -143,6 +160,7 @@ QCoro::Task<QString> BackupDriver::runScheduledBackup()
 
 QCoro::Task<QString> BackupDriver::runNow(BackupKind kind)
 {
+    const BusyMark busy(m_busy);
     const QDateTime start = now();
     const PhoneSettings settings = PhoneSettings::load(m_supportDir);
     if (!settings.isPaired()) {
@@ -158,6 +176,8 @@ QCoro::Task<QString> BackupDriver::runNow(BackupKind kind)
     const QList<PairedDevice> pcs = settings.pairedPcs;
     for (const PairedDevice& pc : pcs) {
         const std::optional<DeviceInfo> pcInfo = co_await findPairedPc(pc, self);
+        if (m_shuttingDown)
+            co_return CONTINUE;
         if (!pcInfo) {
             Core::Log::e(pc.alias + u" non è raggiungibile"_s);
             m_outcomes.append(PcOutcome{pc.alias, std::nullopt, {}, m_options.pcPort(pc.fingerprint)});
@@ -166,6 +186,8 @@ QCoro::Task<QString> BackupDriver::runNow(BackupKind kind)
         reached = true;
         QCoro::Task<std::optional<PcConfig>> exchange = exchangeConfig(*pcInfo, pc, self, start);
         co_await exchange;
+        if (m_shuttingDown)
+            co_return CONTINUE;
         const QString outcome = co_await backupTo(*pcInfo, pc, self, start, kind);
         if (outcome == CONTINUE)
             anyContinue = true;
@@ -187,7 +209,10 @@ QCoro::Task<std::optional<BackupDriver::DeviceInfo>> BackupDriver::findPairedPc(
 {
     const int port = m_options.pcPort(pc.fingerprint);
     for (const QString& address : pc.ips) {
+        if (m_shuttingDown)
+            co_return std::nullopt;
         Core::Transfer::PinnedClient client(pc.fingerprint, INFO_CONNECT_TIMEOUT, m_options.pcLimits.request);
+        m_probe = &client;
         DeviceInfo target;
         target.address = address;
         target.port = port;
@@ -195,6 +220,7 @@ QCoro::Task<std::optional<BackupDriver::DeviceInfo>> BackupDriver::findPairedPc(
         try {
             const QNetworkRequest request(Core::Transfer::peerUrl(target, u"/api/localsend/v2/info"_s));
             const PcAnswer answer = co_await pcGet(client, request);
+            m_probe = nullptr;
             const auto j = Core::parseJson(answer.body);
             if (answer.status == 200 && j && j->is_object()) {
                 DeviceInfo found = DeviceInfo::fromJson(*j, address);
@@ -205,7 +231,10 @@ QCoro::Task<std::optional<BackupDriver::DeviceInfo>> BackupDriver::findPairedPc(
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }
+        m_probe = nullptr;
         client.close();
+        if (m_shuttingDown)
+            co_return std::nullopt;
         Core::Log::i(pc.alias + u" non risponde a "_s + address + u": "_s + failure);
     }
     std::optional<DeviceInfo> heard = co_await discover(pc, me);
@@ -235,8 +264,10 @@ QCoro::Task<std::optional<BackupDriver::DeviceInfo>> BackupDriver::discover(Pair
         again.setSingleShot(true);
         QObject::connect(&again, &QTimer::timeout, &discovery, [&discovery] { discovery.announce(); });
         again.start(m_options.reannounceAfter);
-        done.start(m_options.discoveryWait);
+        done.start(m_shuttingDown ? std::chrono::milliseconds(0) : m_options.discoveryWait);
+        m_searchWait = &done;
         co_await qCoro(done).waitForTimeout();
+        m_searchWait = nullptr;
         discovery.stop();
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
@@ -350,6 +381,10 @@ void BackupDriver::cancelRunning()
 void BackupDriver::stopForShutdown()
 {
     m_shuttingDown = true;
+    if (m_probe)
+        m_probe->close();
+    if (m_searchWait)
+        m_searchWait->start(0);
     if (!m_runner || m_runner->cancelled())
         return;
     Core::Log::i(u"Arresto richiesto dal sistema: fermo il backup, riprenderà al prossimo avvio"_s);
@@ -382,6 +417,8 @@ QCoro::Task<QString> BackupDriver::backupTo(DeviceInfo pcInfo, PairedDevice pc, 
         me, [this, alias](const BackupProgress& progress) { onRunnerProgress(progress, alias); }, pcInfo, pc.token,
         m_host.host().sharedStorage(), m_options.pcLimits);
     m_runner = &runner;
+    if (m_shuttingDown)  // the stop came while the foreground service was asked for
+        runner.stopForTime();
     m_userStopped = false;
     m_lastProgressMs.reset();
     QTimer limit;

@@ -21,6 +21,12 @@
 #include <functional>
 #include <optional>
 
+class QTimer;
+
+namespace Core::Transfer {
+class PinnedClient;
+}
+
 namespace Phone {
 
 class BackupRunner;
@@ -84,8 +90,11 @@ public:
     // The system ends the program (SIGTERM, Ctrl+C): the backup in flight stops as at its
     // time limit (resumed at the next run, its slot not skipped) and no further PC is
     // started. The run then ends with "continue".
+    // A search for the PC under way ends at once, as if it had found none.
     void stopForShutdown();
     bool isRunning() const { return m_runner != nullptr; }
+    // A run is under way: searching for a PC, asking its configuration or backing up.
+    bool isBusy() const { return m_busy; }
     // The summary of the last backup this driver ran.
     const std::optional<BackupSummary>& lastSummary() const { return m_lastSummary; }
     // The PCs of the last run, in order: each one backed up, and each one due (or asked
@@ -103,6 +112,10 @@ private:
     DriverOptions m_options;
     QString m_supportDir;
     BackupRunner* m_runner = nullptr;
+    // What a shutdown wakes while a PC is looked for: the /info probe and the discovery wait.
+    Core::Transfer::PinnedClient* m_probe = nullptr;
+    QTimer* m_searchWait = nullptr;
+    bool m_busy = false;
     bool m_userStopped = false;
     bool m_shuttingDown = false;
     std::optional<qint64> m_lastProgressMs;

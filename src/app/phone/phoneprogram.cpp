@@ -339,10 +339,10 @@ void PhoneProgram::stop()
         std::fflush(nullptr);
         std::_Exit(EXIT_STOPPED);
     }
-    // A backup under way ends by itself, with "continue", once it has recorded where it
-    // stopped; a second request does not wait for it. Before a backup there is nothing to
-    // record: the program just ends.
-    if (first && m_driver && m_driver->isRunning())
+    // A run under way ends by itself, with "continue": a backup once it has recorded where
+    // it stopped, a search for the PC at once. A second request does not wait for it.
+    // Without a run there is nothing to record: the program just ends.
+    if (first && m_driver && m_driver->isBusy())
         return;
     QCoreApplication::exit(m_server ? EXIT_DONE : EXIT_CONTINUE);
 }
