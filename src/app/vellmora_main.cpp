@@ -17,6 +17,7 @@
 #include "pc/privatestore.h"
 #include "pc/settings/pcsettings.h"
 #include "pc/whatsapp/decryptedcopies.h"
+#include "platform/desktophandover.h"
 #include "platform/parentconsole.h"
 #include "platform/processowner.h"
 #include "platform/stopsignals.h"
@@ -190,6 +191,9 @@ int runDesktop(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+#ifdef VELLMORA_DESKTOP_PROGRAM
+    Platform::handOverTo(VELLMORA_DESKTOP_PROGRAM, argv);
+#endif
     Core::ensureStandardStreams();
 #ifdef VELLMORA_WITH_UI
     const bool withScreens = true;
@@ -208,6 +212,9 @@ int main(int argc, char** argv)
     }
 #ifdef VELLMORA_WITH_UI
     return runDesktop(argc, argv);
+#elif defined(VELLMORA_DESKTOP_PROGRAM)
+    // The server build is here only when the desktop build it hands over to is not installed.
+    return App::refuseWindowWithoutDesktop();
 #else
     // A build without the screens has only the headless program.
     return runHeadless(argc, argv);

@@ -98,6 +98,16 @@ std::optional<int> answerVellmoraCommandLine(const QStringList& args, bool withS
     return EXIT_BAD_ARGUMENTS;
 }
 
+int refuseWindowWithoutDesktop()
+{
+    followSystemLanguage();
+    writeTo(stderr, Core::tr(u"Qui è installato solo il pacchetto vellmora-server, senza la finestra."_s) + u'\n'
+                        + Core::tr(u"Per la finestra installa il pacchetto vellmora; per i servizi del PC senza finestra: {a}"_s,
+                                   u"vellmora --headless"_s)
+                        + u'\n');
+    return EXIT_BAD_ARGUMENTS;
+}
+
 std::optional<int> answerVellmoraCommandLine(int argc, char** argv, bool withScreens)
 {
     QStringList args;

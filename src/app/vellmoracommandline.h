@@ -16,4 +16,8 @@ std::optional<int> answerVellmoraCommandLine(int argc, char** argv, bool withScr
 
 QString vellmoraHelp();
 
+// The server build asked for the window (no --headless, --quit, --help or --version) where
+// the desktop package is not installed: says how to get either, and gives the exit status.
+int refuseWindowWithoutDesktop();
+
 } // namespace App

@@ -47,11 +47,14 @@ bool copyOldFolder(const QString& from, const QString& to)
 
 QString chooseDataDir(const QString& programDir, const QString& oldDir)
 {
-    // Installed as a Linux application (bin/ beside share/vellmora/, the layout of the install
-    // rules and of the package), the program keeps its files in the user's folder even where it
-    // could write beside itself: as root in /usr/bin, or installed into a prefix in the home.
-    if (QFileInfo(QDir(programDir).filePath(QStringLiteral("../share/vellmora"))).isDir())
-        return oldDir;
+    // Installed as a Linux application (bin/ or libexec/vellmora/ beside share/vellmora/, the
+    // layouts of the install rules and of the packages), the program keeps its files in the
+    // user's folder even where it could write beside itself: as root in /usr/bin, or installed
+    // into a prefix in the home.
+    for (const char* installed : {"../share/vellmora", "../../share/vellmora"}) {
+        if (QFileInfo(QDir(programDir).filePath(QString::fromLatin1(installed))).isDir())
+            return oldDir;
+    }
     const QString candidate = QDir(programDir).filePath(QStringLiteral("dati"));
     const bool existed = QFileInfo::exists(candidate);
     if (!QDir().mkpath(candidate))

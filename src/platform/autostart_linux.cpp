@@ -27,11 +27,13 @@ QString entryPath()
 }
 
 // The entry installed with the program, which names the installed program: beside the running
-// program first (bin/../share), then in the data folders of the system. A program started from
-// its build tree thus still starts the installed one at log-on.
+// program first (bin/../share, or libexec/vellmora/../../share for the desktop build the
+// server build hands over to), then in the data folders of the system. A program started
+// from its build tree thus still starts the installed one at log-on.
 std::optional<QByteArray> installedEntry()
 {
-    QStringList candidates{QCoreApplication::applicationDirPath() + u"/../share/"_s + INSTALLED_ENTRY};
+    const QString dir = QCoreApplication::applicationDirPath();
+    QStringList candidates{dir + u"/../share/"_s + INSTALLED_ENTRY, dir + u"/../../share/"_s + INSTALLED_ENTRY};
     for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         candidates << dir + u'/' + INSTALLED_ENTRY;
     for (const QString& path : candidates) {

@@ -50,12 +50,16 @@ TEST(AppDataDir, UnwritableProgramFolderFallsBackToTheOldFolder)
 
 TEST(AppDataDir, InstalledProgramKeepsItsFilesInTheUsersFolder)
 {
-    QTemporaryDir tmp;
-    const QString prefix = tmp.filePath(u"usr"_s), old = tmp.filePath(u"old"_s);
-    QDir().mkpath(prefix + u"/bin"_s);
-    QDir().mkpath(prefix + u"/share/vellmora/autostart"_s);
-    EXPECT_EQ(Core::chooseDataDir(prefix + u"/bin"_s, old), old);
-    EXPECT_FALSE(QFileInfo::exists(prefix + u"/bin/dati"_s));
+    // The server build in bin/, the desktop build in libexec/vellmora/.
+    for (const QString& folder : {u"/bin"_s, u"/libexec/vellmora"_s}) {
+        SCOPED_TRACE(folder.toStdString());
+        QTemporaryDir tmp;
+        const QString prefix = tmp.filePath(u"usr"_s), old = tmp.filePath(u"old"_s);
+        QDir().mkpath(prefix + folder);
+        QDir().mkpath(prefix + u"/share/vellmora/autostart"_s);
+        EXPECT_EQ(Core::chooseDataDir(prefix + folder, old), old);
+        EXPECT_FALSE(QFileInfo::exists(prefix + folder + u"/dati"_s));
+    }
 }
 
 TEST(AppDataDir, DataFolderThatIsAFileFallsBack)
