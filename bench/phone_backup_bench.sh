@@ -29,28 +29,7 @@ now() { date +%s.%N; }
 elapsed() { python3 -c "print(f'{$2 - $1:.2f}')"; }
 
 # --- the tree: many small files, some medium, a few large ------------------------------
-python3 - "$WORK/storage/DCIM" "$FILES" "$SCALE_MIB" <<'PY'
-import os, random, sys
-root, files, scale = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]) * 1024 * 1024
-random.seed(7)
-block = os.urandom(4 * 1024 * 1024)
-sizes = []
-for i in range(files):
-    r = random.random()
-    sizes.append(random.randint(1, 40) * 1024 if r < 0.9 else random.randint(100, 500) * 1024 if r < 0.995 else random.randint(4, 16) * 1024 * 1024)
-factor = scale / sum(sizes)
-for i, size in enumerate(sizes):
-    size = max(1, int(size * factor))
-    folder = os.path.join(root, f"d{i // 500:03d}")
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, f"f{i:05d}.bin"), "wb") as f:
-        offset = (i * 4099) % len(block)
-        while size > 0:
-            chunk = block[offset:offset + size]
-            f.write(chunk)
-            size -= len(chunk)
-            offset = 0
-PY
+python3 "$(dirname "$0")/bench_tree.py" "$WORK/storage/DCIM" "$FILES" "$SCALE_MIB"
 echo "Albero: $(find "$WORK/storage" -type f | wc -l) file, $(du -sh "$WORK/storage" | cut -f1)"
 
 # --- the PC ------------------------------------------------------------------------------
