@@ -9,6 +9,8 @@
 # sides (client and server processes with their children), then
 # the ratios against rsync over ssh and Syncthing, and each side's peak memory.
 # Usage: bench/peers_bench.sh [build dir]   (FILES, SCALE_MIB, CORES=0-2 override)
+# bench/wifi_link_bench.sh runs it between two network namespaces: PC_NS and PHONE_NS name
+# them, PC_ADDR and PHONE_ADDR are the two ends' addresses (else all on 127.0.0.1).
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 bash "$HERE/../scripts/setup-deps.sh" bench
@@ -32,6 +34,11 @@ cleanup() {
 }
 trap cleanup EXIT
 PIN=(taskset -c "$CORES")
+PC_ADDR=${PC_ADDR:-127.0.0.1}
+PHONE_ADDR=${PHONE_ADDR:-127.0.0.1}
+ON_PC=(); ON_PHONE=()
+[ -n "${PC_NS:-}" ] && ON_PC=(ip netns exec "$PC_NS")
+[ -n "${PHONE_NS:-}" ] && ON_PHONE=(ip netns exec "$PHONE_NS")
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 now() { date +%s.%N; }
 # CPU seconds of a process and of its children that it has waited for.
@@ -77,17 +84,17 @@ sync
 PORT=$(free_port)
 mkdir -p "$WORK/pc" "$WORK/phone"
 printf '{"backupFolder":"%s","autostart":false}' "$WORK/backup" >"$WORK/pc/settings.json"
-VELLMORA_DATA_DIR="$WORK/pc" "${PIN[@]}" "$PC" --headless --port "$PORT" >"$WORK/pc.out" 2>&1 &
+VELLMORA_DATA_DIR="$WORK/pc" "${ON_PC[@]}" "${PIN[@]}" "$PC" --headless --port "$PORT" >"$WORK/pc.out" 2>&1 &
 PC_PID=$!
 PIDS+=("$PC_PID")
 wait_for 30 grep -q 'vellmoraplus://' "$WORK/pc.out"
 LINK=$(grep -o 'vellmoraplus://[^ ]*' "$WORK/pc.out" | head -1)
-LINK=$(python3 -c 'import sys,re; print(re.sub(r"([?&]i=)[^&]*", r"\g<1>127.0.0.1", sys.argv[1]))' "$LINK")
-"$PHONE" --support "$WORK/phone" --storage "$WORK/storage" --name Banco pair "$LINK" >/dev/null
+LINK=$(python3 -c 'import sys,re; print(re.sub(r"([?&]i=)[^&]*", r"\g<1>"+sys.argv[2], sys.argv[1]))' "$LINK" "$PC_ADDR")
+"${ON_PHONE[@]}" "$PHONE" --support "$WORK/phone" --storage "$WORK/storage" --name Banco pair "$LINK" >/dev/null
 c0=$(cpu_of "$PC_PID")
-read -r V_WALL V_CLIENT < <(timed "${PIN[@]}" "$PHONE" --support "$WORK/phone" backup --kind data)
+read -r V_WALL V_CLIENT < <(timed "${ON_PHONE[@]}" "${PIN[@]}" "$PHONE" --support "$WORK/phone" backup --kind data)
 c1=$(cpu_of "$PC_PID")
-read -r V_AGAIN _ < <(timed "${PIN[@]}" "$PHONE" --support "$WORK/phone" backup --kind data)
+read -r V_AGAIN _ < <(timed "${ON_PHONE[@]}" "${PIN[@]}" "$PHONE" --support "$WORK/phone" backup --kind data)
 V_SERVER=$(python3 -c "print(f'{$c1 - $c0:.2f}')")
 V_PEAK=$(peak_of "$PC_PID")
 STORED=$(find "$WORK/backup" -type f -name 'f*.bin' | wc -l)
@@ -102,7 +109,7 @@ ssh-keygen -q -t ed25519 -N '' -f "$WORK/ssh/client"
 cp "$WORK/ssh/client.pub" "$WORK/ssh/authorized_keys"
 cat >"$WORK/ssh/sshd_config" <<EOF
 Port $SSH_PORT
-ListenAddress 127.0.0.1
+ListenAddress $PC_ADDR
 HostKey $WORK/ssh/host
 AuthorizedKeysFile $WORK/ssh/authorized_keys
 PidFile $WORK/ssh/sshd.pid
@@ -113,18 +120,19 @@ StrictModes no
 PermitRootLogin yes
 Ciphers aes256-gcm@openssh.com
 EOF
-"${PIN[@]}" "$(command -v sshd)" -D -e -f "$WORK/ssh/sshd_config" 2>"$WORK/sshd.log" &
+"${ON_PC[@]}" "${PIN[@]}" "$(command -v sshd)" -D -e -f "$WORK/ssh/sshd_config" 2>"$WORK/sshd.log" &
 SSHD_PID=$!
 PIDS+=("$SSHD_PID")
 SSH="ssh -p $SSH_PORT -i $WORK/ssh/client -c aes256-gcm@openssh.com -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR -o Compression=no"
-wait_for 10 $SSH 127.0.0.1 true
+ssh_ready() { "${ON_PHONE[@]}" $SSH "$PC_ADDR" true 2>/dev/null; }
+wait_for 10 ssh_ready
 no_session() { ! pgrep -P "$SSHD_PID" >"$WORK/sessions"; }
 wait_for 10 no_session
 c0=$(cpu_of "$SSHD_PID")
-read -r R_WALL R_CLIENT < <(timed "${PIN[@]}" rsync -a -e "$SSH" "$TREE/" "127.0.0.1:$WORK/rsync/")
+read -r R_WALL R_CLIENT < <(timed "${ON_PHONE[@]}" "${PIN[@]}" rsync -a -e "$SSH" "$TREE/" "$PC_ADDR:$WORK/rsync/")
 wait_for 10 no_session
 c1=$(cpu_of "$SSHD_PID")
-read -r R_AGAIN _ < <(timed "${PIN[@]}" rsync -a -e "$SSH" "$TREE/" "127.0.0.1:$WORK/rsync/")
+read -r R_AGAIN _ < <(timed "${ON_PHONE[@]}" "${PIN[@]}" rsync -a -e "$SSH" "$TREE/" "$PC_ADDR:$WORK/rsync/")
 R_SERVER=$(python3 -c "print(f'{$c1 - $c0:.2f}')")
 kill "$SSHD_PID"; wait "$SSHD_PID" 2>/dev/null || true
 
@@ -137,14 +145,16 @@ SEND_ID=$(syncthing --home="$WORK/st-send" --device-id 2>/dev/null)
 RECEIVE_ID=$(syncthing --home="$WORK/st-receive" --device-id 2>/dev/null)
 SEND_PORT=$(free_port); RECEIVE_PORT=$(free_port); SEND_GUI=$(free_port); RECEIVE_GUI=$(free_port)
 mkdir -p "$WORK/syncthing"
-python3 - "$WORK" "$TREE" "$API_KEY" "$SEND_ID" "$RECEIVE_ID" "$SEND_PORT" "$RECEIVE_PORT" "$SEND_GUI" "$RECEIVE_GUI" <<'PY'
+python3 - "$WORK" "$TREE" "$API_KEY" "$SEND_ID" "$RECEIVE_ID" "$SEND_PORT" "$RECEIVE_PORT" "$SEND_GUI" "$RECEIVE_GUI" \
+  "$PHONE_ADDR" "$PC_ADDR" <<'PY'
 import sys, xml.etree.ElementTree as ET
-work, tree, key, send_id, receive_id, send_port, receive_port, send_gui, receive_gui = sys.argv[1:]
+work, tree, key, send_id, receive_id, send_port, receive_port, send_gui, receive_gui, send_addr, receive_addr = sys.argv[1:]
 sides = {
-    "send": (send_id, receive_id, send_port, receive_port, send_gui, "sendonly", tree),
-    "receive": (receive_id, send_id, receive_port, send_port, receive_gui, "receiveonly", work + "/syncthing"),
+    "send": (send_id, receive_id, send_addr, send_port, f"{receive_addr}:{receive_port}", send_gui, "sendonly", tree),
+    "receive": (receive_id, send_id, receive_addr, receive_port, f"{send_addr}:{send_port}", receive_gui, "receiveonly",
+                work + "/syncthing"),
 }
-for side, (me, peer, port, peer_port, gui, kind, path) in sides.items():
+for side, (me, peer, address, port, peer_address, gui, kind, path) in sides.items():
     file = f"{work}/st-{side}/config.xml"
     root = ET.parse(file).getroot()
     for f in root.findall("folder"):
@@ -155,15 +165,15 @@ for side, (me, peer, port, peer_port, gui, kind, path) in sides.items():
                            rescanIntervalS="86400", fsWatcherEnabled="false", ignorePerms="false", autoNormalize="true")
     for device in (me, peer):
         ET.SubElement(folder, "device", id=device)
-    for device, address in ((me, "dynamic"), (peer, f"tcp://127.0.0.1:{peer_port}")):
+    for device, reached in ((me, "dynamic"), (peer, f"tcp://{peer_address}")):
         d = ET.SubElement(root, "device", id=device, name=device[:7], compression="never", introducer="false")
-        ET.SubElement(d, "address").text = address
+        ET.SubElement(d, "address").text = reached
     g = root.find("gui")
     g.set("enabled", "true"); g.set("tls", "false")
     g.find("address").text = f"127.0.0.1:{gui}"
     (g.find("apikey") if g.find("apikey") is not None else ET.SubElement(g, "apikey")).text = key
     o = root.find("options")
-    settings = {"listenAddress": f"tcp://127.0.0.1:{port}", "globalAnnounceEnabled": "false",
+    settings = {"listenAddress": f"tcp://{address}:{port}", "globalAnnounceEnabled": "false",
                 "localAnnounceEnabled": "false", "relaysEnabled": "false", "natEnabled": "false",
                 "startBrowser": "false", "urAccepted": "-1", "autoUpgradeIntervalH": "0",
                 "crashReportingEnabled": "false"}
@@ -173,15 +183,19 @@ for side, (me, peer, port, peer_port, gui, kind, path) in sides.items():
         ET.SubElement(o, name).text = value
     ET.ElementTree(root).write(file)
 PY
-rest() { curl -s --max-time 5 -H "X-API-Key: $API_KEY" "http://127.0.0.1:$1/rest/$2"; }
+# The REST API of each side's instance (rest_send PATH [curl options]).
+rest_send() { "${ON_PHONE[@]}" curl -s --max-time 5 -H "X-API-Key: $API_KEY" "http://127.0.0.1:$SEND_GUI/rest/$1" "${@:2}"; }
+rest_receive() { "${ON_PC[@]}" curl -s --max-time 5 -H "X-API-Key: $API_KEY" "http://127.0.0.1:$RECEIVE_GUI/rest/$1"; }
 start_syncthing() {
-  STNORESTART=1 STNOUPGRADE=1 "${PIN[@]}" syncthing serve --home="$WORK/st-$1" --no-browser --no-restart \
+  local on=("${ON_PHONE[@]}")
+  [ "$1" = receive ] && on=("${ON_PC[@]}")
+  STNORESTART=1 STNOUPGRADE=1 "${on[@]}" "${PIN[@]}" syncthing serve --home="$WORK/st-$1" --no-browser --no-restart \
     --gui-address="127.0.0.1:$2" >"$WORK/st-$1.log" 2>&1 &
   echo "$!"
 }
 # The receiver holds every file and needs nothing more.
 synced() {
-  rest "$RECEIVE_GUI" "db/status?folder=bench" | python3 -c "
+  rest_receive "db/status?folder=bench" | python3 -c "
 import json, sys
 s = json.load(sys.stdin)
 sys.exit(0 if s.get('localFiles') == $TREE_FILES and s.get('needFiles') == 0 and s.get('state') == 'idle' else 1)" 2>/dev/null
@@ -196,13 +210,13 @@ S_WALL=$(python3 -c "print(f'{$t1 - $t0:.2f}')")
 S_CLIENT=$(cpu_tree "$ST_SEND"); S_SERVER=$(cpu_tree "$ST_RECEIVE")
 # No change: a rescan of the sender, until it is idle again and the receiver still in sync.
 scanned() {
-  rest "$SEND_GUI" "db/status?folder=bench" | python3 -c "
+  rest_send "db/status?folder=bench" | python3 -c "
 import json, sys
 s = json.load(sys.stdin)
 sys.exit(0 if s.get('state') == 'idle' else 1)" 2>/dev/null
 }
 t0=$(now)
-curl -s --max-time 5 -X POST -H "X-API-Key: $API_KEY" "http://127.0.0.1:$SEND_GUI/rest/db/scan?folder=bench" >/dev/null
+rest_send "db/scan?folder=bench" -X POST >/dev/null
 wait_for 600 scanned
 wait_for 600 synced
 t1=$(now)

@@ -20,7 +20,7 @@ TEST=(
   openssl curl python3 sqlite3 time bc zbar-tools xvfb xauth x11-utils iproute2
   dpkg-dev desktop-file-utils appstream lintian g++-mingw-w64-x86-64-posix
 )
-BENCH=(wrk nginx jdupes rmlint fdupes rsync xxhash openssh-server openssh-client syncthing)
+BENCH=(wrk nginx jdupes rmlint fdupes rsync xxhash openssh-server openssh-client syncthing vde-switch vde-wirefilter iputils-ping iproute2)
 
 groups=("$@")
 [ ${#groups[@]} -eq 0 ] && groups=(build)
