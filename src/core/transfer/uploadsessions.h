@@ -1,15 +1,18 @@
 #pragma once
-// The receiving side of the LocalSend transfer routes (prepare-upload, upload, cancel)
-// for quick send and backup: the open sessions, each phone's backup activity, the stop
-// times of "stop from the PC" and the backup uploads in flight. Owned by the receiver,
-// on its event loop; handlers interleave only where they wait. A prepare-upload parses its
-// body and checks the offered files against the store on workers.
+// The receiving side of the LocalSend transfer routes (prepare-upload, upload, cancel):
+// the quick-send and backup inboxes behind one dispatch by the offer's "mode", sharing one
+// session table and one body-streaming step; each phone's backup activity, the stop times
+// of "stop from the PC" and the backup uploads in flight. Owned by whoever composes the
+// routes, on its event loop; handlers interleave only where they wait. A prepare-upload
+// parses its body and checks the offered files against the store on workers.
 #include "core/identity/deviceinfo.h"
 #include "core/transfer/backupactivity.h"
+#include "core/transfer/inboxports.h"
 #include "core/transfer/storespace.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QThreadPool>
@@ -25,6 +28,7 @@
 namespace Core::Http {
 class HttpRequest;
 class HttpResponse;
+class Router;
 } // namespace Core::Http
 
 namespace Platform {
@@ -33,8 +37,10 @@ class RealFolder;
 
 namespace Core::Transfer {
 
-class Receiver;
 struct OfferedFile;
+class PartFile;
+struct PrepareUploadBody;
+class StreamDigest;
 struct StoredState;
 
 class UploadSessions {
@@ -42,9 +48,14 @@ public:
     using Clock = std::function<QDateTime()>;
 
     // The clock gives local time; tests pass their own to move through the time limits.
-    explicit UploadSessions(Receiver& receiver, Clock clock = {});
+    // Without a backup port, offers in backup mode are refused (503) as by a PC whose
+    // backup folder is not available.
+    UploadSessions(QuickSendPort& quickSend, BackupPort* backup, Clock clock = {});
     ~UploadSessions();
     void setClock(Clock clock);
+
+    // prepare-upload, upload and cancel.
+    void addRoutes(Http::Router& router);
 
     QCoro::Task<> prepareUpload(Http::HttpRequest& request, Http::HttpResponse& response);
     QCoro::Task<> upload(Http::HttpRequest& request, Http::HttpResponse& response);
@@ -89,11 +100,27 @@ private:
     struct Session;
     struct OpenUpload;
     struct Offer;
+    struct Receipt;
+    struct ReceiveFailure;
 
+    const PairedPeers& peers() const { return m_quickSend; }
+    QCoro::Task<> prepareBackup(Http::HttpResponse& response, std::shared_ptr<Session> session, PrepareUploadBody body);
+    // The files still wanted become the session's, each with its token; the answer names them.
+    void openSession(Http::HttpResponse& response, std::shared_ptr<Session> session, Offer& offered);
     QCoro::Task<QString> phoneFolderFor(QString alias);
     void offer(const Session& session, Offer& offer, OfferedFile file);
     QCoro::Task<> checkStore(Offer& offer);
     QCoro::Task<> storeWithDigest(Session& session, PendingFile pending, QByteArray digest);
+    // uploadreceive.cpp: one file's upload, in steps. Quick send picks the file's name at
+    // upload time; both inboxes then stream the body the same way and store it their way.
+    QCoro::Task<> placeQuickSendFile(Receipt& receipt);
+    QCoro::Task<> receiveFile(Http::HttpRequest& request, Http::HttpResponse& response, Receipt& receipt);
+    QCoro::Task<> writeFile(Http::HttpRequest& request, Receipt& receipt);
+    QCoro::Task<> streamBody(Http::HttpRequest& request, Receipt& receipt, PartFile& part,
+                             std::optional<StreamDigest>& digest);
+    void receiveFailed(Http::HttpRequest& request, Http::HttpResponse& response, Receipt& receipt,
+                       const ReceiveFailure& failure);
+    void received(Http::HttpResponse& response, Receipt& receipt);
     // True when another run of this phone's backup is under way; else `run` becomes the
     // phone's run.
     bool refusesRun(const QString& fingerprint, const QString& run);
@@ -127,7 +154,10 @@ private:
     // Times the idle sweep for the first phone that reaches the idle limit.
     void scheduleIdleSweep();
 
-    Receiver& m_receiver;
+    // First: destroyed last. Coroutines hold a QPointer to it and end when it goes.
+    QObject m_alive;
+    QuickSendPort& m_quickSend;
+    BackupPort* m_backup;
     Clock m_clock;
     QHash<QString, std::shared_ptr<Session>> m_sessions;
     QHash<QString, std::shared_ptr<BackupActivity>> m_activities;
