@@ -55,8 +55,7 @@ Receiver::Receiver(Identity::DeviceInfo info, Identity::Identity identity, Recei
       m_peers(std::make_unique<PeerRoutes>(m_info, ports.peers)),
       m_uploads(std::make_unique<UploadSessions>(ports.quickSend, ports.backup))
 {
-    PeerPort& peers = ports.peers;
-    m_router.setAdmission([&peers](Http::HttpRequest& request) { peers.trustIfPaired(request); });
+    m_router.setAdmission([peers = &ports.peers](Http::HttpRequest& request) { peers->trustIfPaired(request); });
     m_peers->addRoutes(m_router);
     m_uploads->addRoutes(m_router);
     if (ports.pairing) {
