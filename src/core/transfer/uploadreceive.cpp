@@ -106,7 +106,7 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
     receipt.target = receipt.pending.file;
     receipt.verified = session->isBackup && request.header("x-vellmora-verify") == Verify::ALGORITHM;
     if (session->isBackup)
-        receipt.activity = m_activities.value(session->info.fingerprint);
+        receipt.activity = m_activities.of(session->info.fingerprint);
     touch(session->info.fingerprint);
     if (!session->isBackup) {
         const QPointer<const QObject> alive(&m_alive);
@@ -266,7 +266,7 @@ QCoro::Task<> UploadSessions::streamBody(Http::HttpRequest& request, Receipt& re
         // costs a time-zone look-up, and nobody sees "updated" in between.
         if (sinceNotice.elapsed() > PROGRESS_INTERVAL.count()) {
             activity->updated = m_clock();
-            notify(*activity);
+            m_activities.notify(*activity);
             sinceNotice.restart();
         }
     }
@@ -290,12 +290,8 @@ void UploadSessions::receiveFailed(Http::HttpRequest& request, Http::HttpRespons
     if (receipt.workKept)
         PartRecords::remember(pending.phoneFolder, pending.relative, pending.size, pending.modified);
     if (receipt.isBackup() && failure.store) {
-        if (receipt.activity) {
-            receipt.activity->state = BackupState::Interrupted;
-            receipt.activity->speed = 0;
-            receipt.activity->updated = m_clock();
-            notify(*receipt.activity);
-        }
+        if (receipt.activity)
+            m_activities.end(*receipt.activity, BackupState::Interrupted);
         StoreRefusal::refuseForStore(*m_backup, *failure.store, pending.phoneFolder, failure.text);
     }
     if (!receipt.isBackup()) {
@@ -325,7 +321,7 @@ void UploadSessions::received(Http::HttpResponse& response, Receipt& receipt)
         receipt.activity->filesSaved += 1;
         receipt.activity->bytesSaved += pending.size;
         receipt.activity->currentFile = pending.fileName;
-        noticeFileStored(*receipt.activity);
+        m_activities.noticeFileStored(*receipt.activity);
     } else if (!receipt.isBackup()) {
         Log::i(u"Salvato "_s + receipt.target + u" ("_s + QString::number(pending.size) + u" byte)"_s);
         m_quickSend.received(ReceivedFile{pending.fileName, pending.size, receipt.session->info.alias, receipt.target});

@@ -131,8 +131,6 @@ UploadSessions::UploadSessions(QuickSendPort& quickSend, BackupPort* backup, Clo
     m_idleSweep.setSingleShot(true);
     m_idleSweep.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_idleSweep, &QTimer::timeout, &m_alive, [this] { dropIdleSessions(); });
-    m_noticePause.setSingleShot(true);
-    QObject::connect(&m_noticePause, &QTimer::timeout, &m_alive, [this] { deliverDueNotices(); });
     m_storeWork.setMaxThreadCount(STORE_WORKERS);
 }
 
@@ -266,7 +264,7 @@ QCoro::Task<> UploadSessions::prepareBackup(Http::HttpResponse& response, std::s
     });
     Offer offered;
     offered.phoneFolder = co_await phoneFolderFor(session->folderAlias);
-    if (!continuesActivity(info.fingerprint))
+    if (!m_activities.continues(info.fingerprint))
         m_offered.remove(info.fingerprint);
     offered.index = co_await BackupIndex::load(offered.phoneFolder);
     if (!alive)
@@ -311,7 +309,10 @@ void UploadSessions::openSession(Http::HttpResponse& response, std::shared_ptr<S
     addSession(session);
     const Identity::DeviceInfo& info = session->info;
     if (session->isBackup) {
-        bookActivity(*session, offered.skipped);
+        qint64 bytes = 0;
+        for (const PendingFile& f : std::as_const(session->files))
+            bytes += f.size - f.offset;
+        m_activities.book(info.alias, info.fingerprint, session->files.size(), bytes, offered.skipped);
         Log::i(u"Backup da "_s + info.alias + u": "_s + QString::number(session->files.size()) + u" file da copiare, "_s +
                QString::number(offered.skipped) + u" già presenti"_s);
     } else {
@@ -545,59 +546,6 @@ void UploadSessions::dropIdleSessions()
     scheduleIdleSweep();
 }
 
-bool UploadSessions::continuesActivity(const QString& fingerprint) const
-{
-    const auto activity = m_activities.value(fingerprint);
-    return activity && activity->updated.secsTo(m_clock()) / 60 < ACTIVITY_IDLE_LIMIT.count() &&
-           activity->state == BackupState::Running;
-}
-
-void UploadSessions::bookActivity(const Session& session, qint64 skipped)
-{
-    const QDateTime now = m_clock();
-    auto& activity = m_activities[session.info.fingerprint];
-    if (activity && activity->updated.secsTo(now) / 60 >= ACTIVITY_IDLE_LIMIT.count())
-        activity.reset();
-    if (!activity || activity->state != BackupState::Running) {
-        activity = std::make_shared<BackupActivity>();
-        activity->alias = session.info.alias;
-        activity->fingerprint = session.info.fingerprint;
-    }
-    activity->skipped += skipped;
-    activity->totalFiles += session.files.size();
-    for (const PendingFile& f : session.files)
-        activity->totalBytes += f.size - f.offset;
-    activity->updated = now;
-    notify(*activity);
-}
-
-void UploadSessions::notify(const BackupActivity& activity) const
-{
-    m_backup->activityChanged(activity);
-}
-
-void UploadSessions::noticeFileStored(BackupActivity& activity)
-{
-    if (m_noticePause.isActive()) {
-        m_noticesDue.insert(activity.fingerprint);
-        return;
-    }
-    activity.updated = m_clock();
-    notify(activity);
-    m_noticePause.start(PROGRESS_INTERVAL);
-}
-
-void UploadSessions::deliverDueNotices()
-{
-    const QSet<QString> due = std::exchange(m_noticesDue, {});
-    for (const QString& fingerprint : due) {
-        if (const auto activity = m_activities.value(fingerprint)) {
-            activity->updated = m_clock();
-            notify(*activity);
-        }
-    }
-}
-
 QCoro::Task<> UploadSessions::cancel(Http::HttpRequest& request, Http::HttpResponse& response)
 {
     const std::shared_ptr<Session> session = m_sessions.take(request.queryValue(u"sessionId"_s));
@@ -611,11 +559,8 @@ QCoro::Task<> UploadSessions::cancel(Http::HttpRequest& request, Http::HttpRespo
         // file it did not offer belongs to a file that is gone, and would stay for good.
         if (done && !offered.phoneFolder.isEmpty())
             PartRecords::dropAllBut(offered.phoneFolder, offered.paths);
-        if (const auto activity = m_activities.value(fingerprint)) {
-            activity->state = done ? BackupState::Done : BackupState::Interrupted;
-            activity->speed = 0;
-            activity->updated = m_clock();
-            notify(*activity);
+        if (const auto activity = m_activities.of(fingerprint)) {
+            m_activities.end(*activity, done ? BackupState::Done : BackupState::Interrupted);
             Log::i(u"Backup da "_s + activity->alias + u" "_s + (done ? u"completato"_s : u"interrotto dal telefono"_s) +
                    u": "_s + QString::number(activity->filesSaved) + u" file salvati, "_s +
                    QString::number(activity->skipped) + u" già presenti, "_s +
@@ -642,14 +587,6 @@ bool UploadSessions::stoppedByPc(const QString& fingerprint) const
     return it != m_stopTimes.constEnd() && it->secsTo(m_clock()) < STOP_REFUSAL.count();
 }
 
-const BackupActivity* UploadSessions::activityOf(const QString& fingerprint) const
-{
-    const auto it = m_activities.constFind(fingerprint);
-    return it == m_activities.constEnd() ? nullptr : it->get();
-}
-
-QStringList UploadSessions::activityFingerprints() const { return m_activities.keys(); }
-
 void UploadSessions::stopBackupFrom(const QString& fingerprint)
 {
     m_stopTimes.insert(fingerprint, m_clock());
@@ -662,12 +599,8 @@ void UploadSessions::stopBackupFrom(const QString& fingerprint)
         if (it != m_openUploads.constEnd() && it->contains(upload))
             upload->request->abortConnection();
     }
-    if (const auto activity = m_activities.value(fingerprint)) {
-        activity->state = BackupState::Interrupted;
-        activity->speed = 0;
-        activity->updated = m_clock();
-        notify(*activity);
-    }
+    if (const auto activity = m_activities.of(fingerprint))
+        m_activities.end(*activity, BackupState::Interrupted);
     Log::i(u"Backup fermato dal PC"_s);
 }
 

@@ -6,6 +6,7 @@
 // routes, on its event loop; handlers interleave only where they wait. A prepare-upload
 // parses its body and checks the offered files against the store on workers.
 #include "core/identity/deviceinfo.h"
+#include "core/transfer/backupactivities.h"
 #include "core/transfer/backupactivity.h"
 #include "core/transfer/inboxports.h"
 #include "core/transfer/storespace.h"
@@ -68,8 +69,8 @@ public:
     void liftStopFor(const QString& fingerprint) { m_stopTimes.remove(fingerprint); }
 
     // The phone's backup activity, if any.
-    const BackupActivity* activityOf(const QString& fingerprint) const;
-    QStringList activityFingerprints() const;
+    const BackupActivity* activityOf(const QString& fingerprint) const { return m_activities.find(fingerprint); }
+    QStringList activityFingerprints() const { return m_activities.fingerprints(); }
     qsizetype sessionCount() const { return m_sessions.size(); }
 
     // The sessions of a phone that has neither prepared nor sent anything for this long are
@@ -131,15 +132,6 @@ private:
     // matches, else drops it and leaves the file open for a new upload from 0.
     QCoro::Task<> confirm(Http::HttpResponse& response, std::shared_ptr<Session> session,
                           QString fileId, QByteArray clientDigest);
-    // True when a backup session of the phone now joins its running activity.
-    bool continuesActivity(const QString& fingerprint) const;
-    void bookActivity(const Session& session, qint64 skipped);
-    void notify(const BackupActivity& activity) const;
-    // A stored file's notice: at most one per PROGRESS_INTERVAL, so that thousands of small
-    // files do not redraw the window thousands of times; the last one of a burst follows
-    // when the interval ends.
-    void noticeFileStored(BackupActivity& activity);
-    void deliverDueNotices();
     void removeBackupSessionsOf(const QString& fingerprint);
     void addSession(std::shared_ptr<Session> session);
     // A file of the session is stored: it leaves the session, and an empty quick-send
@@ -159,8 +151,8 @@ private:
     QuickSendPort& m_quickSend;
     BackupPort* m_backup;
     Clock m_clock;
+    BackupActivities m_activities{m_backup, m_clock, PROGRESS_INTERVAL, ACTIVITY_IDLE_LIMIT};
     QHash<QString, std::shared_ptr<Session>> m_sessions;
-    QHash<QString, std::shared_ptr<BackupActivity>> m_activities;
     QHash<QString, QDateTime> m_stopTimes;
     QHash<QString, QSet<OpenUpload*>> m_openUploads;
     QSet<QString> m_reservedNames; // targets written by uploads or store checks in flight
@@ -176,8 +168,6 @@ private:
     QHash<QString, Offered> m_offered;
     std::chrono::milliseconds m_idleLimit = SESSION_IDLE_LIMIT;
     QTimer m_idleSweep;
-    QTimer m_noticePause;       // runs for PROGRESS_INTERVAL after each stored file's notice
-    QSet<QString> m_noticesDue; // fingerprints whose stored files were not told yet
     StoreSpace::Probe m_spaceProbe = &StoreSpace::measure;
     std::function<void(QByteArray&)> m_chunkHook;
     // The store checks of prepare-uploads, copies of WhatsApp files included: off the loop,

@@ -92,7 +92,7 @@ QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
     held->arrivedDigest.clear();
     const QString fingerprint = session->info.fingerprint;
     touch(fingerprint);
-    const std::shared_ptr<BackupActivity> activity = m_activities.value(fingerprint);
+    const std::shared_ptr<BackupActivity> activity = m_activities.of(fingerprint);
     const QString targetName = QFileInfo(pending.file).fileName();
     const QString workName = StorePaths::workFileName(targetName);
     const bool same = clientDigest.toLower() == pending.arrivedDigest;
@@ -141,7 +141,7 @@ QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
         activity->filesVerified += 1;
         activity->bytesSaved += pending.size;
         activity->currentFile = pending.fileName;
-        noticeFileStored(*activity);
+        m_activities.noticeFileStored(*activity);
     }
     response.setHeader(Verify::ANSWER_HEADER, pending.arrivedDigest);
     Http::Router::json(response, 200, Json::object());
