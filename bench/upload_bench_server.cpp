@@ -6,13 +6,13 @@
 #include "core/http/leaneventloop.h"
 #include "core/identity/identity.h"
 #include "core/log.h"
-#include "core/transfer/backupactivity.h"
+#include "core/transfer/inboxports.h"
+#include "core/transfer/peerroutes.h"
 #include "core/transfer/receiver.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QCoroTask>
-#include <QUrlQuery>
 
 #include <memory>
 
@@ -22,31 +22,43 @@ using Core::Transfer::Receiver;
 
 namespace {
 
-QCoro::Task<> run(QString folder, int port, QString fingerprint, QString token, std::unique_ptr<Receiver>& receiver)
+// One paired phone, whose backups go under the work folder; nothing is shown.
+class BenchPorts final : public Core::Transfer::PeerPort,
+                         public Core::Transfer::QuickSendPort,
+                         public Core::Transfer::BackupPort {
+public:
+    BenchPorts(QString folder, QString fingerprint, QString token)
+        : m_folder(std::move(folder)), m_fingerprint(std::move(fingerprint)), m_token(std::move(token))
+    {
+    }
+    bool isPaired(const DeviceInfo& peer, const Token& token) const override
+    {
+        return peer.fingerprint == m_fingerprint && token == m_token;
+    }
+    std::optional<QString> pairedAlias(const QString&) const override { return u"Bench"_s; }
+    void noteReceived(const QString&, const QString&) override {}
+    QCoro::Task<QString> receiveFolder() override { co_return m_folder + u"/received"_s; }
+    void receiving(const QString&, const QString&) override {}
+    void received(const Core::Transfer::ReceivedFile&) override {}
+    void receiveFailed(const QString&) override {}
+    QCoro::Task<QString> backupFolder() override { co_return m_folder + u"/backup"_s; }
+    void activityChanged(const Core::Transfer::BackupActivity&) override {}
+    void storeRefused(const QString&) override {}
+    bool windowless() const override { return true; }
+
+private:
+    QString m_folder;
+    QString m_fingerprint;
+    QString m_token;
+};
+
+QCoro::Task<> run(QString folder, int port, BenchPorts& ports, std::unique_ptr<Receiver>& receiver)
 {
     const auto identity = co_await Core::Identity::Identity::loadOrCreateIn(folder + u"/identity"_s);
-    Core::Transfer::ReceiverCallbacks c;
-    c.authorize = [fingerprint, token](const DeviceInfo& peer, const std::optional<QString>& t) {
-        return peer.fingerprint == fingerprint && t == token;
-    };
-    c.pairedAlias = [](const QString&) { return std::optional<QString>(u"Bench"_s); };
-    c.destination = [folder]() -> QCoro::Task<QString> { co_return folder + u"/received"_s; };
-    c.backupDestination = [folder]() -> QCoro::Task<QString> { co_return folder + u"/backup"_s; };
-    c.onActivity = [](const Core::Transfer::BackupActivity&) {};
-    c.configFor = [](const QString&, const std::optional<QString>&, const QUrlQuery&) { return std::optional<Core::Json>(); };
-    c.onStatus = [](const QString&) {};
-    c.onNote = [](const QString&, const QString&) {};
-    c.onPair = [](Core::Json, QString, QString) -> QCoro::Task<std::optional<Core::Json>> { co_return std::nullopt; };
-    c.onReceived = [](const Core::Transfer::ReceivedFile&) {};
-    c.onShow = [] {};
-    c.onReceiving = [](const QString&, const QString&) {};
-    c.restoreFolderFor = [](QString, std::optional<QString>, QString) -> QCoro::Task<std::optional<QString>> {
-        co_return std::nullopt;
-    };
     DeviceInfo info;
     info.alias = u"bench"_s;
     info.fingerprint = identity.fingerprint();
-    receiver = std::make_unique<Receiver>(info, identity, std::move(c));
+    receiver = std::make_unique<Receiver>(info, identity, Core::Transfer::ReceiverPorts{ports, ports, &ports});
     receiver->start(port);
 }
 
@@ -65,11 +77,11 @@ int main(int argc, char** argv)
     const QString folder = parser.value(u"folder"_s);
     qputenv("VELLMORA_DATA_DIR", (folder + u"/data"_s).toUtf8());
     Core::Log::init();
+    BenchPorts ports(folder, parser.value(u"fingerprint"_s), parser.value(u"token"_s));
     std::unique_ptr<Receiver> receiver;
     QString failure;
     try {
-        QCoro::waitFor(run(folder, parser.value(u"port"_s).toInt(), parser.value(u"fingerprint"_s),
-                           parser.value(u"token"_s), receiver));
+        QCoro::waitFor(run(folder, parser.value(u"port"_s).toInt(), ports, receiver));
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }

@@ -190,6 +190,9 @@ signals:
     void backupsOverdue(const QList<Pc::OverdueBackup>& phones);
 
 private:
+    // What the receiver's route groups ask of this controller (homecontroller_receiver.cpp).
+    class ReceiverPorts;
+
     QCoro::Task<> startServices();
     void createReceiver(const Core::Identity::Identity& identity);
     // The paired phone with this fingerprint when the token is its token.

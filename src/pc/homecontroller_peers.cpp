@@ -25,59 +25,6 @@ namespace {
 constexpr int PAIRED_MESSAGE_MS = 4000;
 }
 
-void HomeController::createReceiver(const Core::Identity::Identity& identity)
-{
-    Core::Transfer::ReceiverCallbacks cb;
-    cb.authorize = [this](const DeviceInfo& peer, const Token& token) {
-        const bool paired = authorize(peer, token);
-        if (paired)
-            noteHeard(peer.fingerprint);
-        return paired;
-    };
-    cb.destination = [this]() { return destination(); };
-    cb.backupDestination = [this]() { return backupDestination(); };
-    cb.onActivity = [this](const BackupActivity& activity) { onActivity(activity); };
-    cb.configFor = [this](const QString& fingerprint, const Token& token, const QUrlQuery& query) {
-        return configFor(fingerprint, token, query);
-    };
-    cb.onStatus = [this](const QString& message) {
-        m_receiveStatus.reset();
-        m_errorMessage = message;
-        emit changed(HomeChange::QuickSend | HomeChange::Error);
-    };
-    cb.onNote = [this](const QString& alias, const QString& text) {
-        addNote(SharedNote{text, false, alias, QDateTime::currentDateTime()});
-    };
-    cb.onPair = [this](Json body, QString peerAddress, QString certificate) {
-        return onPair(std::move(body), std::move(peerAddress), std::move(certificate));
-    };
-    cb.windowless = m_options.windowless;
-    cb.onReceived = [this](const Core::Transfer::ReceivedFile& file) {
-        m_receiveStatus.reset();
-        m_receivedFiles.prepend(file);
-        emit changed(HomeChange::QuickSend);
-    };
-    cb.onShow = [this]() { emit showWindowRequested(); };
-    cb.onReceiving = [this](const QString& alias, const QString& fileName) {
-        m_receiveStatus = Core::tr(u"Sto ricevendo \"{a}\" da {b}…"_s, fileName, alias);
-        m_errorMessage.reset();
-        emit changed(HomeChange::QuickSend | HomeChange::Error);
-    };
-    cb.restoreFolderFor = [this](QString fingerprint, Token token, QString alias) {
-        return restoreFolderFor(std::move(fingerprint), std::move(token), std::move(alias));
-    };
-    cb.pairedAlias = [this](const QString& fingerprint) -> std::optional<QString> {
-        if (m_settings) {
-            for (const PairedDevice& phone : m_settings->pairedPhones) {
-                if (phone.fingerprint == fingerprint)
-                    return phone.alias;
-            }
-        }
-        return std::nullopt;
-    };
-    m_receiver = new Core::Transfer::Receiver(*m_pcInfo, identity, std::move(cb), this);
-}
-
 const PairedDevice* HomeController::pairedPhone(const QString& fingerprint, const Token& token) const
 {
     DeviceInfo peer;

@@ -4,10 +4,11 @@
 #include "core/format.h"
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
-#include "core/http/httpserver.h"
+#include "core/http/router.h"
 #include "core/log.h"
-#include "core/transfer/backupactivity.h"
-#include "core/transfer/receiver.h"
+#include "core/transfer/inboxports.h"
+#include "core/transfer/peerroutes.h"
+#include "core/transfer/uploadsessions.h"
 #include "core/translations.h"
 #include "phone/phonesettings.h"
 
@@ -15,7 +16,7 @@
 
 using namespace Qt::StringLiterals;
 using Core::Json;
-using Core::Transfer::Receiver;
+using Core::Http::Router;
 
 namespace Phone {
 namespace {
@@ -24,65 +25,66 @@ const QString COMMAND_PATH = u"/api/vellmora/v1/command"_s;
 
 } // namespace
 
+// The phone's side of the peer routes and the quick-send inbox: its paired PCs, and the
+// printed lines of what arrives.
+class PhoneServer::Ports final : public Core::Transfer::PeerPort, public Core::Transfer::QuickSendPort {
+public:
+    explicit Ports(PhoneServer& server)
+        : m_server(server), m_received(QDir(server.m_supportDir).filePath(QString::fromLatin1(RECEIVED_FOLDER)))
+    {
+    }
+
+    bool isPaired(const Core::Identity::DeviceInfo& peer, const Token& token) const override
+    {
+        return m_server.isPairedPc(peer.fingerprint, token);
+    }
+    std::optional<QString> pairedAlias(const QString&) const override { return std::nullopt; }
+    void noteReceived(const QString& alias, const QString& text) override
+    {
+        m_server.m_callbacks.print(Core::tr(u"Nota da {a}: {b}"_s, alias, text));
+    }
+    QCoro::Task<QString> receiveFolder() override
+    {
+        if (!QDir().mkpath(m_received))
+            throw Core::FileSystemError(u"Cartella dei file ricevuti non disponibile"_s, m_received);
+        co_return QString(m_received); // a copy: co_return moves from what it is given
+    }
+    void receiving(const QString&, const QString&) override {}
+    void received(const Core::Transfer::ReceivedFile& file) override
+    {
+        m_server.m_callbacks.print(Core::tr(u"Ricevuto \"{a}\" ({b}) da {c}: {d}"_s, file.name,
+                                            Core::formatBytes(double(file.size)), file.from, file.path));
+    }
+    void receiveFailed(const QString& message) override { m_server.m_callbacks.print(message); }
+
+private:
+    PhoneServer& m_server;
+    QString m_received;
+};
+
 PhoneServer::PhoneServer(Core::Identity::DeviceInfo me, Core::Identity::Identity identity, QString supportDir,
                          PhoneServerCallbacks callbacks, QObject* parent)
-    : QObject(parent), m_identity(identity), m_supportDir(std::move(supportDir)), m_callbacks(std::move(callbacks))
+    : QObject(parent), m_identity(identity), m_supportDir(std::move(supportDir)), m_callbacks(std::move(callbacks)),
+      m_ports(std::make_unique<Ports>(*this)),
+      m_peers(std::make_unique<Core::Transfer::PeerRoutes>(std::move(me), *m_ports)),
+      m_inbox(std::make_unique<Core::Transfer::UploadSessions>(*m_ports, nullptr)),
+      m_router(std::make_unique<Router>())
 {
-    Core::Transfer::ReceiverCallbacks cb;
-    cb.authorize = [this](const Core::Identity::DeviceInfo& peer, const std::optional<QString>& token) {
-        return isPairedPc(peer.fingerprint, token);
-    };
-    const QString received = QDir(m_supportDir).filePath(QString::fromLatin1(RECEIVED_FOLDER));
-    cb.destination = [received]() -> QCoro::Task<QString> {
-        if (!QDir().mkpath(received))
-            throw Core::FileSystemError(u"Cartella dei file ricevuti non disponibile"_s, received);
-        co_return received;
-    };
-    // A phone keeps no backups of others.
-    cb.backupDestination = [received]() -> QCoro::Task<QString> {
-        throw Core::FileSystemError(u"Il telefono non riceve backup"_s, received);
-        co_return QString();
-    };
-    cb.onActivity = [](const Core::Transfer::BackupActivity&) {};
-    cb.configFor = [](const QString&, const std::optional<QString>&, const QUrlQuery&) { return std::nullopt; };
-    cb.onStatus = [this](const QString& message) { m_callbacks.print(message); };
-    cb.onNote = [this](const QString& alias, const QString& text) {
-        m_callbacks.print(Core::tr(u"Nota da {a}: {b}"_s, alias, text));
-    };
-    cb.onReceived = [this](const Core::Transfer::ReceivedFile& file) {
-        m_callbacks.print(Core::tr(u"Ricevuto \"{a}\" ({b}) da {c}: {d}"_s, file.name,
-                                   Core::formatBytes(double(file.size)), file.from, file.path));
-    };
-    cb.onShow = [] {};
-    cb.onReceiving = [](const QString&, const QString&) {};
-    m_receiver = std::make_unique<Receiver>(me, m_identity, cb);
-    // Only the routes a phone serves; the PC's own routes answer 404 here.
-    for (Receiver::Route route : {Receiver::Route::Pair, Receiver::Route::Config, Receiver::Route::RestoreIndex,
-                                  Receiver::Route::List, Receiver::Route::Download, Receiver::Route::Show})
-        m_receiver->setRouteHandler(route, {});
+    m_router->setAdmission([this](Core::Http::HttpRequest& request) { m_ports->trustIfPaired(request); });
+    m_peers->addRoutes(*m_router);
+    m_inbox->addRoutes(*m_router);
+    m_router->add("POST", COMMAND_PATH, [this](auto& q, auto& r) { return command(q, r); });
 }
 
-PhoneServer::~PhoneServer()
-{
-    if (m_server)
-        m_server->closeAll();
-}
+PhoneServer::~PhoneServer() = default;
 
 void PhoneServer::start(int port)
 {
-    m_server = new Core::Http::HttpServer(
-        m_identity.securityContext(), [this](auto& q, auto& r) { return handle(q, r); },
-        Core::Http::HttpLimits::defaults(), this);
-    if (!m_server->listen(QHostAddress::AnyIPv4, quint16(port))) {
-        const QString reason = m_server->errorString();
-        delete m_server;
-        m_server = nullptr;
-        throw Core::SocketError(u"porta %1 non disponibile: %2"_s.arg(port).arg(reason));
-    }
-    Core::Log::i(u"Telefono in ascolto sulla porta %1"_s.arg(m_server->serverPort()));
+    m_router->start(m_identity.securityContext(), port);
+    Core::Log::i(u"Telefono in ascolto sulla porta %1"_s.arg(m_router->port()));
 }
 
-int PhoneServer::port() const { return m_server ? m_server->serverPort() : 0; }
+int PhoneServer::port() const { return m_router->port(); }
 
 bool PhoneServer::isPairedPc(const QString& fingerprint, const std::optional<QString>& token) const
 {
@@ -93,34 +95,27 @@ bool PhoneServer::isPairedPc(const QString& fingerprint, const std::optional<QSt
     return pc && pc->token == *token;
 }
 
-QCoro::Task<> PhoneServer::handle(Core::Http::HttpRequest& request, Core::Http::HttpResponse& response)
+// A refusal goes to the router's guard; any other failure is the phone's own, logged as a
+// failed command.
+QCoro::Task<> PhoneServer::command(Core::Http::HttpRequest& request, Core::Http::HttpResponse& response)
 {
-    if (request.path() != COMMAND_PATH || request.method() != "POST") {
-        co_await m_receiver->handle(request, response);
-        co_return;
-    }
-    m_receiver->trustIfPaired(request);
-    std::optional<Core::UserError> refused;
     QString failure;
     try {
-        co_await command(request, response);
-    } catch (const Core::UserError& e) {
-        refused = e;
+        co_await runCommand(request, response);
+    } catch (const Core::UserError&) {
+        throw;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    if (refused) {
-        const std::string message = Core::toStd(refused->message());
-        Receiver::json(response, refused->status(), Json{{"message", message}, {"vellmoraMessage", message}});
-    } else if (!failure.isNull()) {
+    if (!failure.isNull()) {
         Core::Log::e(u"Comando dal PC non riuscito"_s, failure);
-        Receiver::json(response, 500, Json{{"message", Core::toStd(Core::tr(u"Errore interno"_s))}});
+        Router::json(response, 500, Json{{"message", Core::toStd(Core::tr(u"Errore interno"_s))}});
     }
 }
 
-QCoro::Task<> PhoneServer::command(Core::Http::HttpRequest& request, Core::Http::HttpResponse& response)
+QCoro::Task<> PhoneServer::runCommand(Core::Http::HttpRequest& request, Core::Http::HttpResponse& response)
 {
-    const Json body = co_await Receiver::readJson(request);
+    const Json body = co_await Router::readJson(request);
     const auto infoIt = body.find("info");
     const Json info = infoIt == body.end() || infoIt->is_null() ? Json::object() : *infoIt;
     const auto pc = Core::Identity::DeviceInfo::fromJson(info, request.peerAddressText());
@@ -141,7 +136,7 @@ QCoro::Task<> PhoneServer::command(Core::Http::HttpRequest& request, Core::Http:
     } else {
         throw Core::UserError(400, Core::tr(u"Comando sconosciuto."_s));
     }
-    Receiver::json(response, 200, Json::object());
+    Router::json(response, 200, Json::object());
 }
 
 } // namespace Phone

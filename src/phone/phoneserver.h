@@ -1,7 +1,7 @@
 #pragma once
-// What the PC calls on a phone, served over HTTPS with the phone's own identity: the
-// LocalSend routes for quick send (files land in "ricevuti" of the support folder), the
-// note route, and /api/vellmora/v1/command, accepted only from a paired PC with its
+// What the PC calls on a phone, served over HTTPS with the phone's own identity: the peer
+// routes (info, register, note), the quick-send inbox (files land in "ricevuti" of the
+// support folder), and /api/vellmora/v1/command, accepted only from a paired PC with its
 // pairing token. Lives on the event loop of the program that serves.
 #include "core/identity/deviceinfo.h"
 #include "core/identity/identity.h"
@@ -16,11 +16,12 @@
 namespace Core::Http {
 class HttpRequest;
 class HttpResponse;
-class HttpServer;
+class Router;
 } // namespace Core::Http
 namespace Core::Transfer {
-class Receiver;
-}
+class PeerRoutes;
+class UploadSessions;
+} // namespace Core::Transfer
 
 namespace Phone {
 
@@ -46,14 +47,20 @@ public:
 
 private:
     QCoro::Task<> handle(Core::Http::HttpRequest& request, Core::Http::HttpResponse& response);
+    class Ports;
+
     QCoro::Task<> command(Core::Http::HttpRequest& request, Core::Http::HttpResponse& response);
+    QCoro::Task<> runCommand(Core::Http::HttpRequest& request, Core::Http::HttpResponse& response);
     bool isPairedPc(const QString& fingerprint, const std::optional<QString>& token) const;
 
     Core::Identity::Identity m_identity;
     QString m_supportDir;
     PhoneServerCallbacks m_callbacks;
-    std::unique_ptr<Core::Transfer::Receiver> m_receiver;
-    Core::Http::HttpServer* m_server = nullptr;
+    std::unique_ptr<Ports> m_ports;
+    std::unique_ptr<Core::Transfer::PeerRoutes> m_peers;
+    std::unique_ptr<Core::Transfer::UploadSessions> m_inbox;
+    // Last: destroyed first, it stops serving before the routes' state goes.
+    std::unique_ptr<Core::Http::Router> m_router;
 };
 
 } // namespace Phone

@@ -2,6 +2,10 @@
 
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
+#include "core/transfer/inboxports.h"
+#include "core/transfer/pairingroutes.h"
+#include "core/transfer/peerroutes.h"
+#include "core/transfer/restoreservice.h"
 #include "core/transfer/uploadsessions.h"
 #include "tests/support/testsupport.h"
 
@@ -31,6 +35,49 @@ QCoro::Task<> refuse(Core::Http::HttpResponse& response, int status, Json body =
 
 } // namespace
 
+struct TestPc::Ports final : Core::Transfer::PeerPort,
+                            Core::Transfer::QuickSendPort,
+                            Core::Transfer::BackupPort,
+                            Core::Transfer::PairingPort,
+                            Core::Transfer::RestorePort {
+    using Token = Core::Transfer::PairedPeers::Token;
+    explicit Ports(TestPc& pc) : pc(pc) {}
+
+    bool paired(const QString& fingerprint, const Token& token) const { return fingerprint == pc.m_phone && token == TOKEN; }
+    bool isPaired(const Core::Identity::DeviceInfo& peer, const Token& token) const override
+    {
+        return paired(peer.fingerprint, token);
+    }
+    std::optional<QString> pairedAlias(const QString&) const override { return std::nullopt; }
+    void noteReceived(const QString&, const QString&) override {}
+    QCoro::Task<QString> receiveFolder() override { co_return pc.backupRoot(); }
+    void receiving(const QString&, const QString&) override {}
+    void received(const Core::Transfer::ReceivedFile&) override {}
+    void receiveFailed(const QString&) override {}
+    QCoro::Task<QString> backupFolder() override { co_return pc.backupRoot(); }
+    void activityChanged(const Core::Transfer::BackupActivity&) override {}
+    void storeRefused(const QString&) override {}
+    bool windowless() const override { return false; }
+    QCoro::Task<std::optional<Json>> pair(Json, QString, QString) override { co_return std::nullopt; }
+    std::optional<Json> configFor(const QString& fingerprint, const Token& token, const QUrlQuery&) override
+    {
+        if (!paired(fingerprint, token))
+            return std::nullopt;
+        Json answer = pc.m_config;
+        answer["stopped"] = pc.m_receiver->stoppedByPc(fingerprint) || Core::jsonBool(pc.m_config, "stopped");
+        return answer;
+    }
+    // The paired phone restores from the folder of the alias it backs up under.
+    QCoro::Task<std::optional<QString>> restoreFolderFor(QString fingerprint, Token token, QString alias) override
+    {
+        if (!paired(fingerprint, token))
+            co_return std::nullopt;
+        co_return pc.phoneFolder(alias);
+    }
+
+    TestPc& pc;
+};
+
 Core::Identity::Identity& TestPc::identity()
 {
     static QTemporaryDir dir;
@@ -48,36 +95,9 @@ TestPc::TestPc(QString phoneFingerprint) : m_phone(std::move(phoneFingerprint))
     info.fingerprint = identity().fingerprint();
     // The descriptor names the port served, as the PC's does.
     info.port = TestSupport::freePort();
-    Core::Transfer::ReceiverCallbacks cb;
-    cb.authorize = [this](const Core::Identity::DeviceInfo& peer, const std::optional<QString>& token) {
-        return peer.fingerprint == m_phone && token == TOKEN;
-    };
-    const QString root = backupRoot();
-    cb.destination = [root]() -> QCoro::Task<QString> { co_return root; };
-    cb.backupDestination = [root]() -> QCoro::Task<QString> { co_return root; };
-    cb.onActivity = [](const Core::Transfer::BackupActivity&) {};
-    cb.configFor = [this](const QString& fingerprint, const std::optional<QString>& token,
-                          const QUrlQuery&) -> std::optional<Json> {
-        if (fingerprint != m_phone || token != TOKEN)
-            return std::nullopt;
-        Json answer = m_config;
-        answer["stopped"] = m_receiver->stoppedByPc(fingerprint) || Core::jsonBool(m_config, "stopped");
-        return answer;
-    };
-    cb.onStatus = [](const QString&) {};
-    cb.onNote = [](const QString&, const QString&) {};
-    cb.onPair = [](Json, QString, QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; };
-    cb.onReceived = [](const Core::Transfer::ReceivedFile&) {};
-    cb.onShow = [] {};
-    cb.onReceiving = [](const QString&, const QString&) {};
-    // The paired phone restores from the folder of the alias it backs up under.
-    cb.restoreFolderFor = [this](QString fingerprint, std::optional<QString> token,
-                                 QString alias) -> QCoro::Task<std::optional<QString>> {
-        if (fingerprint != m_phone || token != TOKEN)
-            co_return std::nullopt;
-        co_return phoneFolder(alias);
-    };
-    m_receiver = std::make_unique<Receiver>(info, identity(), cb);
+    m_ports = std::make_shared<Ports>(*this);
+    m_receiver = std::make_unique<Receiver>(
+        info, identity(), Core::Transfer::ReceiverPorts{*m_ports, *m_ports, m_ports.get(), m_ports.get(), m_ports.get()});
     // Refusals chosen by the test, answered before the real routes see the request.
     setHandler(Receiver::Route::PrepareUpload, [this](auto& q, auto& r) -> QCoro::Task<> {
         const int number = prepares++;

@@ -56,8 +56,11 @@ private:
                         Core::Http::HttpRequest& request, Core::Http::HttpResponse& response);
     QCoro::Task<> answerInfo(Core::Http::HttpResponse& response);
 
+    struct Ports;
+
     QTemporaryDir m_dir;
     QString m_phone;
+    std::shared_ptr<Ports> m_ports; // outlives the receiver
     std::unique_ptr<Core::Transfer::Receiver> m_receiver;
     QStringList m_cancels;
     Core::Json m_config = Core::Json::object();

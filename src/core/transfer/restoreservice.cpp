@@ -8,7 +8,7 @@
 #include "core/translations.h"
 #include "core/transfer/backupindex.h"
 #include "core/transfer/backupstore.h"
-#include "core/transfer/receiver.h"
+#include "core/http/router.h"
 #include "core/transfer/restorelisting.h"
 #include "core/transfer/savedapp.h"
 #include "core/transfer/storepaths.h"
@@ -51,14 +51,19 @@ Json appsAnswer(const QString& phoneFolder)
 
 } // namespace
 
-RestoreService::RestoreService(Receiver& receiver) : m_receiver(receiver) {}
+void RestoreService::addRoutes(Http::Router& router)
+{
+    router.add("GET", u"/api/vellmora/v1/restore-index"_s, [this](auto& q, auto& r) { return restoreIndex(q, r); });
+    router.add("GET", u"/api/vellmora/v1/list"_s, [this](auto& q, auto& r) { return list(q, r); });
+    router.add("GET", u"/api/vellmora/v1/download"_s, [this](auto& q, auto& r) { return download(q, r); });
+}
 
 QCoro::Task<QString> RestoreService::phoneFolder(const Http::HttpRequest& request)
 {
     std::optional<QString> token;
     if (request.hasHeader(TOKEN_HEADER))
         token = QString::fromUtf8(request.header(TOKEN_HEADER));
-    const auto folder = co_await m_receiver.callbacks().restoreFolderFor(
+    const auto folder = co_await m_port.restoreFolderFor(
         request.queryValue(u"fingerprint"_s), token, request.queryValue(u"alias"_s));
     if (!folder)
         throw UserError(403, tr(u"Questo telefono non è abbinato."_s));
@@ -104,7 +109,7 @@ QCoro::Task<> RestoreService::list(Http::HttpRequest& request, Http::HttpRespons
         return RestoreListing::files(folder, requested);
     });
     const Json answer = co_await listing;
-    Receiver::json(response, 200, answer);
+    Http::Router::json(response, 200, answer);
 }
 
 QCoro::Task<> RestoreService::download(Http::HttpRequest& request, Http::HttpResponse& response)
@@ -118,7 +123,7 @@ QCoro::Task<> RestoreService::download(Http::HttpRequest& request, Http::HttpRes
     const auto status = std::filesystem::symlink_status(toFsPath(path), ec);
     if (ec || status.type() != std::filesystem::file_type::regular ||
         !StorePaths::isRealStoreFolder(folder, StorePaths::folderOf(relative))) {
-        Receiver::json(response, 404, Json{{"message", toStd(tr(u"File non trovato"_s))}});
+        Http::Router::json(response, 404, Json{{"message", toStd(tr(u"File non trovato"_s))}});
         co_return;
     }
     const qint64 size = QFileInfo(path).size();

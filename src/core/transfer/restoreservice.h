@@ -1,24 +1,37 @@
 #pragma once
 // The restore routes of the receiver: restore-index (everything a phone can take back,
 // gzip'd), list (files, dated versions or saved apps of a folder) and download (one file
-// from an offset). Read-only; walks and archive reads run on workers. Owned by the
-// receiver, on its event loop.
+// from an offset). Read-only; walks and archive reads run on workers. Registered on the
+// PC's router, on its event loop.
 #include <qcoro/qcorotask.h>
 
 #include <QString>
 
+#include <optional>
+
 namespace Core::Http {
 class HttpRequest;
 class HttpResponse;
+class Router;
 } // namespace Core::Http
 
 namespace Core::Transfer {
 
-class Receiver;
+// Where a paired phone's backup lies, as the owner's state knows it.
+class RestorePort {
+public:
+    virtual ~RestorePort() = default;
+    // The phone folder of a paired phone; none when fingerprint and token are not a pairing.
+    virtual QCoro::Task<std::optional<QString>> restoreFolderFor(QString fingerprint, std::optional<QString> token,
+                                                                 QString alias) = 0;
+};
 
 class RestoreService {
 public:
-    explicit RestoreService(Receiver& receiver);
+    explicit RestoreService(RestorePort& port) : m_port(port) {}
+
+    // restore-index, list and download.
+    void addRoutes(Http::Router& router);
 
     QCoro::Task<> restoreIndex(Http::HttpRequest& request, Http::HttpResponse& response);
     QCoro::Task<> list(Http::HttpRequest& request, Http::HttpResponse& response);
@@ -29,7 +42,7 @@ private:
     // phone is not paired.
     QCoro::Task<QString> phoneFolder(const Http::HttpRequest& request);
 
-    Receiver& m_receiver;
+    RestorePort& m_port;
 };
 
 } // namespace Core::Transfer

@@ -64,15 +64,14 @@ QString text(Reason reason, const QString& path, const QString& osReason)
 
 namespace {
 
-[[noreturn]] void refuseWith(const ReceiverCallbacks& callbacks, Reason reason, const QString& path,
+[[noreturn]] void refuseWith(BackupPort& port, Reason reason, const QString& path,
                              const QString& detail, const QString& osReason)
 {
     Log::e(logTitle(reason), detail.isEmpty() ? path : path + u": "_s + detail);
-    const QString message = reason == Reason::DiskFull && callbacks.windowless
+    const QString message = reason == Reason::DiskFull && port.windowless()
                                 ? tr(u"Il disco dei backup sul PC è pieno ({a}). Libera spazio o scegli un'altra cartella dei backup con vellmora-tool backup-folder."_s, path)
                                 : text(reason, path, osReason);
-    if (callbacks.onStatus)
-        callbacks.onStatus(message);
+    port.storeRefused(message);
     throw UserError(statusOf(reason), message);
 }
 
@@ -84,9 +83,9 @@ int osErrorOf(const std::exception& error)
 
 } // namespace
 
-void refuse(const ReceiverCallbacks& callbacks, Reason reason, const QString& path, const QString& detail)
+void refuse(BackupPort& port, Reason reason, const QString& path, const QString& detail)
 {
-    refuseWith(callbacks, reason, path, detail, {});
+    refuseWith(port, reason, path, detail, {});
 }
 
 bool isNotWritable(const std::exception& error)
@@ -115,21 +114,21 @@ bool failsTheStore(const std::exception& error)
     return StorePaths::isDiskFull(error) || isNotWritable(error) || isDiskFailure(error);
 }
 
-void refuseForStore(const ReceiverCallbacks& callbacks, const std::exception& error, const QString& phoneFolder,
+void refuseForStore(BackupPort& port, const std::exception& error, const QString& phoneFolder,
                     const QString& failure)
 {
     if (StorePaths::isDiskFull(error))
-        refuse(callbacks, Reason::DiskFull, phoneFolder, failure);
+        refuse(port, Reason::DiskFull, phoneFolder, failure);
     if (isNotWritable(error))
-        refuse(callbacks, Reason::NotWritable, static_cast<const FileSystemError&>(error).path(), failure);
+        refuse(port, Reason::NotWritable, static_cast<const FileSystemError&>(error).path(), failure);
     if (isDiskFailure(error))
-        refuseWith(callbacks, Reason::WriteFailed, phoneFolder, failure, qt_error_string(osErrorOf(error)));
+        refuseWith(port, Reason::WriteFailed, phoneFolder, failure, qt_error_string(osErrorOf(error)));
 }
 
-void refuseUnwritable(const ReceiverCallbacks& callbacks, const QString& folder)
+void refuseUnwritable(BackupPort& port, const QString& folder)
 {
     if (const auto unwritable = unwritableFolder(folder))
-        refuse(callbacks, Reason::NotWritable, *unwritable, QString::fromLocal8Bit(std::strerror(errno)));
+        refuse(port, Reason::NotWritable, *unwritable, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 } // namespace Core::Transfer::StoreRefusal

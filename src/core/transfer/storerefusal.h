@@ -1,8 +1,8 @@
 #pragma once
 // Why the backup store refuses a phone's files: the same reason, in words, goes to the
 // phone (the error body's message), to the PC's log (with the path) and to the PC's home
-// screen (the receiver's status callback).
-#include "core/transfer/receiver.h"
+// screen (the backup port).
+#include "core/transfer/inboxports.h"
 
 #include <QString>
 
@@ -19,7 +19,7 @@ enum class Reason { NotWritable, DiskFull, VolumeMissing, WriteFailed };
 QString text(Reason reason, const QString& path, const QString& osReason = {});
 
 // Logs the refusal, tells the home screen and throws the UserError that the route answers.
-[[noreturn]] void refuse(const ReceiverCallbacks& callbacks, Reason reason, const QString& path,
+[[noreturn]] void refuse(BackupPort& port, Reason reason, const QString& path,
                          const QString& detail = {});
 
 // True for an operating-system error that means the folder cannot be written (permission,
@@ -36,11 +36,11 @@ bool failsTheStore(const std::exception& error);
 // Throws the refusal of the whole backup that a failed write of one of its files means (a
 // full disk, a folder that cannot be written, a failing disk), naming `phoneFolder` (or the
 // unwritable path) and `failure` in the log; returns when the failure is the file's alone.
-void refuseForStore(const ReceiverCallbacks& callbacks, const std::exception& error, const QString& phoneFolder,
+void refuseForStore(BackupPort& port, const std::exception& error, const QString& phoneFolder,
                     const QString& failure);
 
 // Throws the NotWritable refusal, naming the folder (or, when it does not exist yet, its
 // nearest existing parent) when this process cannot write into it.
-void refuseUnwritable(const ReceiverCallbacks& callbacks, const QString& folder);
+void refuseUnwritable(BackupPort& port, const QString& folder);
 
 } // namespace Core::Transfer::StoreRefusal

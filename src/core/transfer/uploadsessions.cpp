@@ -13,7 +13,7 @@
 #include "core/transfer/indexdigest.h"
 #include "core/transfer/partrecords.h"
 #include "core/transfer/prepareuploadbody.h"
-#include "core/transfer/receiver.h"
+#include "core/http/router.h"
 #include "core/transfer/restorelisting.h"
 #include "core/transfer/storepaths.h"
 #include "core/transfer/storerefusal.h"
@@ -122,20 +122,26 @@ void refuseMalformed(PrepareUploadBody::Problem problem)
 
 } // namespace
 
-UploadSessions::UploadSessions(Receiver& receiver, Clock clock)
-    : m_receiver(receiver), m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
+UploadSessions::UploadSessions(QuickSendPort& quickSend, BackupPort* backup, Clock clock)
+    : m_quickSend(quickSend), m_backup(backup),
+      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
 {
     // A sweep timed for the moment the first quiet phone reaches the limit: a periodic,
     // coarse one dropped sessions minutes late.
     m_idleSweep.setSingleShot(true);
     m_idleSweep.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_idleSweep, &QTimer::timeout, &m_receiver, [this] { dropIdleSessions(); });
-    m_noticePause.setSingleShot(true);
-    QObject::connect(&m_noticePause, &QTimer::timeout, &m_receiver, [this] { deliverDueNotices(); });
+    QObject::connect(&m_idleSweep, &QTimer::timeout, &m_alive, [this] { dropIdleSessions(); });
     m_storeWork.setMaxThreadCount(STORE_WORKERS);
 }
 
 UploadSessions::~UploadSessions() = default;
+
+void UploadSessions::addRoutes(Http::Router& router)
+{
+    router.add("POST", u"/api/localsend/v2/prepare-upload"_s, [this](auto& q, auto& r) { return prepareUpload(q, r); });
+    router.add("POST", u"/api/localsend/v2/upload"_s, [this](auto& q, auto& r) { return upload(q, r); });
+    router.add("POST", u"/api/localsend/v2/cancel"_s, [this](auto& q, auto& r) { return cancel(q, r); });
+}
 
 void UploadSessions::setClock(Clock clock)
 {
@@ -176,7 +182,7 @@ QCoro::Task<QString> UploadSessions::phoneFolderFor(QString alias)
     QString problem;
     std::optional<QString> missingVolume;
     try {
-        root = co_await m_receiver.callbacks().backupDestination();
+        root = co_await m_backup->backupFolder();
     } catch (const VolumeMissingError& e) {
         missingVolume = e.path();
         problem = e.message();
@@ -184,20 +190,20 @@ QCoro::Task<QString> UploadSessions::phoneFolderFor(QString alias)
         problem = e.message();
     }
     if (missingVolume)
-        StoreRefusal::refuse(m_receiver.callbacks(), StoreRefusal::Reason::VolumeMissing, *missingVolume, problem);
+        StoreRefusal::refuse(*m_backup, StoreRefusal::Reason::VolumeMissing, *missingVolume, problem);
     if (!root) {
         Log::e(u"Cartella dei backup non disponibile"_s, problem);
         throw UserError(503, tr(u"La cartella dei backup sul PC non è disponibile. Se usi un disco esterno, collegalo e riprova."_s));
     }
     const QString phoneFolder = QDir(*root).filePath(StorePaths::safeName(alias));
-    StoreRefusal::refuseUnwritable(m_receiver.callbacks(), phoneFolder);
+    StoreRefusal::refuseUnwritable(*m_backup, phoneFolder);
     co_return phoneFolder;
 }
 
 QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::HttpResponse& response)
 {
-    const QPointer<Receiver> alive(&m_receiver);
-    const QByteArray bytes = co_await request.readAll(Receiver::MAX_JSON_BODY_BYTES);
+    const QPointer<const QObject> alive(&m_alive);
+    const QByteArray bytes = co_await request.readAll(Http::Router::MAX_JSON_BODY_BYTES);
     // The future is a named local: GCC 12 destroys a lambda temporary inside a co_await
     // expression twice.
     auto parsing = QtConcurrent::run([bytes] { return PrepareUploadBody::parse(bytes); });
@@ -207,7 +213,7 @@ QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::Ht
     refuseMalformed(body.problem);
     const QString peer = request.peerAddressText();
     const Identity::DeviceInfo info = Identity::DeviceInfo::fromJson(body.info, peer);
-    if (!m_receiver.callbacks().authorize(info, jsonOptString(body.extension, "token"))) {
+    if (!peers().isPaired(info, jsonOptString(body.extension, "token"))) {
         RefusalLog::info(peer, u"Rifiutato invio da "_s + info.alias + u" ("_s + peer + u"): dispositivo non abbinato"_s);
         throw UserError(403, tr(u"Questo dispositivo non è abbinato. Abbinalo inquadrando il QR code di Vellmora+ sul PC."_s));
     }
@@ -217,66 +223,79 @@ QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::Ht
     auto session = std::make_shared<Session>();
     session->info = info;
     session->peer = request.peerAddress();
-    session->folderAlias = m_receiver.pairedName(info);
+    session->folderAlias = peers().nameOf(info);
     session->isBackup = jsonString(body.extension, "mode") == u"backup"_s;
-    const QString refused = tr(u"Backup interrotto dal PC."_s);
+    if (session->isBackup) {
+        co_await prepareBackup(response, std::move(session), std::move(body));
+        co_return;
+    }
     Offer offered;
-    if (session->isBackup) {
-        if (stoppedByPc(info.fingerprint))
-            throw UserError(409, refused);
-        // Two runs of one phone at once would write the same work files: the second waits.
-        if (refusesRun(info.fingerprint, jsonString(body.extension, "run"))) {
-            Log::i(u"Backup da "_s + info.alias + u" rifiutato: un altro backup dello stesso telefono è in corso"_s);
-            const QString busy = tr(u"Un altro backup di questo telefono è già in corso sul PC. Riprova quando è finito."_s);
-            Receiver::json(response, 409, Json{{"message", toStd(busy)}, {"vellmoraMessage", toStd(busy)}, {"vellmoraBusy", true}});
-            co_return;
-        }
-    }
-    // A batch being looked at counts as the phone's run under way until it is answered.
-    const QString preparing = session->isBackup ? info.fingerprint : QString();
-    if (!preparing.isEmpty())
-        ++m_preparing[preparing];
-    const auto prepared = qScopeGuard([this, alive, preparing] {
-        if (!alive || preparing.isEmpty())
-            return;
-        if (--m_preparing[preparing] <= 0)
-            m_preparing.remove(preparing);
-    });
-    if (session->isBackup) {
-        offered.phoneFolder = co_await phoneFolderFor(session->folderAlias);
-        if (!continuesActivity(info.fingerprint))
-            m_offered.remove(info.fingerprint);
-        offered.index = co_await BackupIndex::load(offered.phoneFolder);
-        if (!alive)
-            co_return;
-        offered.placement.emplace(offered.phoneFolder, offered.index);
-    }
     offered.wanted.reserve(body.files.size());
-    if (session->isBackup)
-        offered.checks.reserve(body.files.size());
     for (OfferedFile& file : body.files)
         offer(*session, offered, std::move(file));
-    if (session->isBackup) {
-        Offered& seen = m_offered[info.fingerprint];
-        seen.phoneFolder = offered.phoneFolder;
-        for (const auto& [fileId, pending] : offered.wanted)
-            seen.paths.insert(pending.relative);
+    openSession(response, std::move(session), offered);
+}
+
+QCoro::Task<> UploadSessions::prepareBackup(Http::HttpResponse& response, std::shared_ptr<Session> session,
+                                            PrepareUploadBody body)
+{
+    const Identity::DeviceInfo& info = session->info;
+    if (!m_backup) {
+        Log::e(u"Cartella dei backup non disponibile"_s, u"questo dispositivo non riceve backup"_s);
+        throw UserError(503, tr(u"La cartella dei backup sul PC non è disponibile. Se usi un disco esterno, collegalo e riprova."_s));
     }
+    const QString refused = tr(u"Backup interrotto dal PC."_s);
+    if (stoppedByPc(info.fingerprint))
+        throw UserError(409, refused);
+    // Two runs of one phone at once would write the same work files: the second waits.
+    if (refusesRun(info.fingerprint, jsonString(body.extension, "run"))) {
+        Log::i(u"Backup da "_s + info.alias + u" rifiutato: un altro backup dello stesso telefono è in corso"_s);
+        const QString busy = tr(u"Un altro backup di questo telefono è già in corso sul PC. Riprova quando è finito."_s);
+        Http::Router::json(response, 409, Json{{"message", toStd(busy)}, {"vellmoraMessage", toStd(busy)}, {"vellmoraBusy", true}});
+        co_return;
+    }
+    // A batch being looked at counts as the phone's run under way until it is answered.
+    const QPointer<const QObject> alive(&m_alive);
+    const QString preparing = info.fingerprint;
+    ++m_preparing[preparing];
+    const auto prepared = qScopeGuard([this, alive, preparing] {
+        if (alive && --m_preparing[preparing] <= 0)
+            m_preparing.remove(preparing);
+    });
+    Offer offered;
+    offered.phoneFolder = co_await phoneFolderFor(session->folderAlias);
+    if (!m_activities.continues(info.fingerprint))
+        m_offered.remove(info.fingerprint);
+    offered.index = co_await BackupIndex::load(offered.phoneFolder);
+    if (!alive)
+        co_return;
+    offered.placement.emplace(offered.phoneFolder, offered.index);
+    offered.wanted.reserve(body.files.size());
+    offered.checks.reserve(body.files.size());
+    for (OfferedFile& file : body.files)
+        offer(*session, offered, std::move(file));
+    Offered& seen = m_offered[info.fingerprint];
+    seen.phoneFolder = offered.phoneFolder;
+    for (const auto& [fileId, pending] : offered.wanted)
+        seen.paths.insert(pending.relative);
     if (!offered.checks.empty()) {
         co_await checkStore(offered);
         if (!alive)
             co_return;
     }
-    if (session->isBackup)
-        refuseUnfitting(offered, info.alias);
+    refuseUnfitting(offered, info.alias);
     if (!offered.updates.empty())
         co_await BackupIndex::merge(offered.phoneFolder, std::move(offered.updates));
     if (!alive)
         co_return;
     // The user may have stopped this phone while the store was looked at.
-    if (session->isBackup && stoppedByPc(info.fingerprint))
+    if (stoppedByPc(info.fingerprint))
         throw UserError(409, refused);
+    openSession(response, std::move(session), offered);
+}
 
+void UploadSessions::openSession(Http::HttpResponse& response, std::shared_ptr<Session> session, Offer& offered)
+{
     Json tokens = Json::object();
     Json offsets = Json::object();
     for (auto& [fileId, pending] : offered.wanted) { // file ids are unique: the parse keeps one of each
@@ -288,18 +307,22 @@ QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::Ht
     }
     session->id = StorePaths::randomId();
     addSession(session);
+    const Identity::DeviceInfo& info = session->info;
     if (session->isBackup) {
-        bookActivity(*session, offered.skipped);
+        qint64 bytes = 0;
+        for (const PendingFile& f : std::as_const(session->files))
+            bytes += f.size - f.offset;
+        m_activities.book(info.alias, info.fingerprint, session->files.size(), bytes, offered.skipped);
         Log::i(u"Backup da "_s + info.alias + u": "_s + QString::number(session->files.size()) + u" file da copiare, "_s +
                QString::number(offered.skipped) + u" già presenti"_s);
     } else {
-        Log::i(u"Nuova sessione "_s + session->id + u" da "_s + info.alias + u" ("_s + peer + u"): "_s +
+        Log::i(u"Nuova sessione "_s + session->id + u" da "_s + info.alias + u" ("_s + session->peer.toString() + u"): "_s +
                QString::number(session->files.size()) + u" file"_s);
     }
     Json answer = {{"sessionId", toStd(session->id)}, {"files", std::move(tokens)}};
     if (session->isBackup)
         answer["vellmora"] = Json{{"offsets", std::move(offsets)}};
-    Receiver::json(response, 200, answer);
+    Http::Router::json(response, 200, answer);
 }
 
 // The cheap part of the walk, on the loop: names, the index, the original paths. What
@@ -370,7 +393,7 @@ QCoro::Task<> UploadSessions::checkStore(Offer& offer)
             reservedHere.append(check.target);
         }
     }
-    const QPointer<Receiver> alive(&m_receiver);
+    const QPointer<const QObject> alive(&m_alive);
     const auto release = qScopeGuard([this, alive, &reservedHere] {
         if (alive) {
             for (const QString& target : std::as_const(reservedHere))
@@ -419,7 +442,7 @@ QCoro::Task<> UploadSessions::linkOtherVersions(Offer& offer, std::vector<Stored
     }
     if (links.empty())
         co_return;
-    const QPointer<Receiver> alive(&m_receiver);
+    const QPointer<const QObject> alive(&m_alive);
     std::vector<std::pair<QString, StoredCheck>> jobs;
     for (const Link& link : links)
         jobs.emplace_back(link.source, offer.checks[link.at]);
@@ -523,60 +546,6 @@ void UploadSessions::dropIdleSessions()
     scheduleIdleSweep();
 }
 
-bool UploadSessions::continuesActivity(const QString& fingerprint) const
-{
-    const auto activity = m_activities.value(fingerprint);
-    return activity && activity->updated.secsTo(m_clock()) / 60 < ACTIVITY_IDLE_LIMIT.count() &&
-           activity->state == BackupState::Running;
-}
-
-void UploadSessions::bookActivity(const Session& session, qint64 skipped)
-{
-    const QDateTime now = m_clock();
-    auto& activity = m_activities[session.info.fingerprint];
-    if (activity && activity->updated.secsTo(now) / 60 >= ACTIVITY_IDLE_LIMIT.count())
-        activity.reset();
-    if (!activity || activity->state != BackupState::Running) {
-        activity = std::make_shared<BackupActivity>();
-        activity->alias = session.info.alias;
-        activity->fingerprint = session.info.fingerprint;
-    }
-    activity->skipped += skipped;
-    activity->totalFiles += session.files.size();
-    for (const PendingFile& f : session.files)
-        activity->totalBytes += f.size - f.offset;
-    activity->updated = now;
-    notify(*activity);
-}
-
-void UploadSessions::notify(const BackupActivity& activity) const
-{
-    if (m_receiver.callbacks().onActivity)
-        m_receiver.callbacks().onActivity(activity);
-}
-
-void UploadSessions::noticeFileStored(BackupActivity& activity)
-{
-    if (m_noticePause.isActive()) {
-        m_noticesDue.insert(activity.fingerprint);
-        return;
-    }
-    activity.updated = m_clock();
-    notify(activity);
-    m_noticePause.start(PROGRESS_INTERVAL);
-}
-
-void UploadSessions::deliverDueNotices()
-{
-    const QSet<QString> due = std::exchange(m_noticesDue, {});
-    for (const QString& fingerprint : due) {
-        if (const auto activity = m_activities.value(fingerprint)) {
-            activity->updated = m_clock();
-            notify(*activity);
-        }
-    }
-}
-
 QCoro::Task<> UploadSessions::cancel(Http::HttpRequest& request, Http::HttpResponse& response)
 {
     const std::shared_ptr<Session> session = m_sessions.take(request.queryValue(u"sessionId"_s));
@@ -590,18 +559,15 @@ QCoro::Task<> UploadSessions::cancel(Http::HttpRequest& request, Http::HttpRespo
         // file it did not offer belongs to a file that is gone, and would stay for good.
         if (done && !offered.phoneFolder.isEmpty())
             PartRecords::dropAllBut(offered.phoneFolder, offered.paths);
-        if (const auto activity = m_activities.value(fingerprint)) {
-            activity->state = done ? BackupState::Done : BackupState::Interrupted;
-            activity->speed = 0;
-            activity->updated = m_clock();
-            notify(*activity);
+        if (const auto activity = m_activities.of(fingerprint)) {
+            m_activities.end(*activity, done ? BackupState::Done : BackupState::Interrupted);
             Log::i(u"Backup da "_s + activity->alias + u" "_s + (done ? u"completato"_s : u"interrotto dal telefono"_s) +
                    u": "_s + QString::number(activity->filesSaved) + u" file salvati, "_s +
                    QString::number(activity->skipped) + u" già presenti, "_s +
                    QString::number(activity->filesVerified) + u" verificati"_s);
         }
     }
-    Receiver::json(response, 200, Json::object());
+    Http::Router::json(response, 200, Json::object());
     co_return;
 }
 
@@ -621,14 +587,6 @@ bool UploadSessions::stoppedByPc(const QString& fingerprint) const
     return it != m_stopTimes.constEnd() && it->secsTo(m_clock()) < STOP_REFUSAL.count();
 }
 
-const BackupActivity* UploadSessions::activityOf(const QString& fingerprint) const
-{
-    const auto it = m_activities.constFind(fingerprint);
-    return it == m_activities.constEnd() ? nullptr : it->get();
-}
-
-QStringList UploadSessions::activityFingerprints() const { return m_activities.keys(); }
-
 void UploadSessions::stopBackupFrom(const QString& fingerprint)
 {
     m_stopTimes.insert(fingerprint, m_clock());
@@ -641,12 +599,8 @@ void UploadSessions::stopBackupFrom(const QString& fingerprint)
         if (it != m_openUploads.constEnd() && it->contains(upload))
             upload->request->abortConnection();
     }
-    if (const auto activity = m_activities.value(fingerprint)) {
-        activity->state = BackupState::Interrupted;
-        activity->speed = 0;
-        activity->updated = m_clock();
-        notify(*activity);
-    }
+    if (const auto activity = m_activities.of(fingerprint))
+        m_activities.end(*activity, BackupState::Interrupted);
     Log::i(u"Backup fermato dal PC"_s);
 }
 

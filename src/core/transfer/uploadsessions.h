@@ -1,15 +1,19 @@
 #pragma once
-// The receiving side of the LocalSend transfer routes (prepare-upload, upload, cancel)
-// for quick send and backup: the open sessions, each phone's backup activity, the stop
-// times of "stop from the PC" and the backup uploads in flight. Owned by the receiver,
-// on its event loop; handlers interleave only where they wait. A prepare-upload parses its
-// body and checks the offered files against the store on workers.
+// The receiving side of the LocalSend transfer routes (prepare-upload, upload, cancel):
+// the quick-send and backup inboxes behind one dispatch by the offer's "mode", sharing one
+// session table and one body-streaming step; each phone's backup activity, the stop times
+// of "stop from the PC" and the backup uploads in flight. Owned by whoever composes the
+// routes, on its event loop; handlers interleave only where they wait. A prepare-upload
+// parses its body and checks the offered files against the store on workers.
 #include "core/identity/deviceinfo.h"
+#include "core/transfer/backupactivities.h"
 #include "core/transfer/backupactivity.h"
+#include "core/transfer/inboxports.h"
 #include "core/transfer/storespace.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QThreadPool>
@@ -25,6 +29,7 @@
 namespace Core::Http {
 class HttpRequest;
 class HttpResponse;
+class Router;
 } // namespace Core::Http
 
 namespace Platform {
@@ -33,8 +38,10 @@ class RealFolder;
 
 namespace Core::Transfer {
 
-class Receiver;
 struct OfferedFile;
+class PartFile;
+struct PrepareUploadBody;
+class StreamDigest;
 struct StoredState;
 
 class UploadSessions {
@@ -42,9 +49,14 @@ public:
     using Clock = std::function<QDateTime()>;
 
     // The clock gives local time; tests pass their own to move through the time limits.
-    explicit UploadSessions(Receiver& receiver, Clock clock = {});
+    // Without a backup port, offers in backup mode are refused (503) as by a PC whose
+    // backup folder is not available.
+    UploadSessions(QuickSendPort& quickSend, BackupPort* backup, Clock clock = {});
     ~UploadSessions();
     void setClock(Clock clock);
+
+    // prepare-upload, upload and cancel.
+    void addRoutes(Http::Router& router);
 
     QCoro::Task<> prepareUpload(Http::HttpRequest& request, Http::HttpResponse& response);
     QCoro::Task<> upload(Http::HttpRequest& request, Http::HttpResponse& response);
@@ -57,8 +69,8 @@ public:
     void liftStopFor(const QString& fingerprint) { m_stopTimes.remove(fingerprint); }
 
     // The phone's backup activity, if any.
-    const BackupActivity* activityOf(const QString& fingerprint) const;
-    QStringList activityFingerprints() const;
+    const BackupActivity* activityOf(const QString& fingerprint) const { return m_activities.find(fingerprint); }
+    QStringList activityFingerprints() const { return m_activities.fingerprints(); }
     qsizetype sessionCount() const { return m_sessions.size(); }
 
     // The sessions of a phone that has neither prepared nor sent anything for this long are
@@ -89,11 +101,27 @@ private:
     struct Session;
     struct OpenUpload;
     struct Offer;
+    struct Receipt;
+    struct ReceiveFailure;
 
+    const PairedPeers& peers() const { return m_quickSend; }
+    QCoro::Task<> prepareBackup(Http::HttpResponse& response, std::shared_ptr<Session> session, PrepareUploadBody body);
+    // The files still wanted become the session's, each with its token; the answer names them.
+    void openSession(Http::HttpResponse& response, std::shared_ptr<Session> session, Offer& offered);
     QCoro::Task<QString> phoneFolderFor(QString alias);
     void offer(const Session& session, Offer& offer, OfferedFile file);
     QCoro::Task<> checkStore(Offer& offer);
     QCoro::Task<> storeWithDigest(Session& session, PendingFile pending, QByteArray digest);
+    // uploadreceive.cpp: one file's upload, in steps. Quick send picks the file's name at
+    // upload time; both inboxes then stream the body the same way and store it their way.
+    QCoro::Task<> placeQuickSendFile(Receipt& receipt);
+    QCoro::Task<> receiveFile(Http::HttpRequest& request, Http::HttpResponse& response, Receipt& receipt);
+    QCoro::Task<> writeFile(Http::HttpRequest& request, Receipt& receipt);
+    QCoro::Task<> streamBody(Http::HttpRequest& request, Receipt& receipt, PartFile& part,
+                             std::optional<StreamDigest>& digest);
+    void receiveFailed(Http::HttpRequest& request, Http::HttpResponse& response, Receipt& receipt,
+                       const ReceiveFailure& failure);
+    void received(Http::HttpResponse& response, Receipt& receipt);
     // True when another run of this phone's backup is under way; else `run` becomes the
     // phone's run.
     bool refusesRun(const QString& fingerprint, const QString& run);
@@ -104,15 +132,6 @@ private:
     // matches, else drops it and leaves the file open for a new upload from 0.
     QCoro::Task<> confirm(Http::HttpResponse& response, std::shared_ptr<Session> session,
                           QString fileId, QByteArray clientDigest);
-    // True when a backup session of the phone now joins its running activity.
-    bool continuesActivity(const QString& fingerprint) const;
-    void bookActivity(const Session& session, qint64 skipped);
-    void notify(const BackupActivity& activity) const;
-    // A stored file's notice: at most one per PROGRESS_INTERVAL, so that thousands of small
-    // files do not redraw the window thousands of times; the last one of a burst follows
-    // when the interval ends.
-    void noticeFileStored(BackupActivity& activity);
-    void deliverDueNotices();
     void removeBackupSessionsOf(const QString& fingerprint);
     void addSession(std::shared_ptr<Session> session);
     // A file of the session is stored: it leaves the session, and an empty quick-send
@@ -127,10 +146,13 @@ private:
     // Times the idle sweep for the first phone that reaches the idle limit.
     void scheduleIdleSweep();
 
-    Receiver& m_receiver;
+    // First: destroyed last. Coroutines hold a QPointer to it and end when it goes.
+    QObject m_alive;
+    QuickSendPort& m_quickSend;
+    BackupPort* m_backup;
     Clock m_clock;
+    BackupActivities m_activities{m_backup, m_clock, PROGRESS_INTERVAL, ACTIVITY_IDLE_LIMIT};
     QHash<QString, std::shared_ptr<Session>> m_sessions;
-    QHash<QString, std::shared_ptr<BackupActivity>> m_activities;
     QHash<QString, QDateTime> m_stopTimes;
     QHash<QString, QSet<OpenUpload*>> m_openUploads;
     QSet<QString> m_reservedNames; // targets written by uploads or store checks in flight
@@ -146,8 +168,6 @@ private:
     QHash<QString, Offered> m_offered;
     std::chrono::milliseconds m_idleLimit = SESSION_IDLE_LIMIT;
     QTimer m_idleSweep;
-    QTimer m_noticePause;       // runs for PROGRESS_INTERVAL after each stored file's notice
-    QSet<QString> m_noticesDue; // fingerprints whose stored files were not told yet
     StoreSpace::Probe m_spaceProbe = &StoreSpace::measure;
     std::function<void(QByteArray&)> m_chunkHook;
     // The store checks of prepare-uploads, copies of WhatsApp files included: off the loop,

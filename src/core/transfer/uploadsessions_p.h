@@ -1,6 +1,7 @@
 #pragma once
 // The records behind UploadSessions, shared by its two source files (sessions and
 // activity bookkeeping; the upload route).
+#include "core/errors.h"
 #include "core/transfer/backupindex.h"
 #include "core/transfer/storedcheck.h"
 #include "core/transfer/storeplacement.h"
@@ -59,5 +60,33 @@ struct UploadSessions::Offer {
     std::vector<StoredCheck> checks;
 };
 
+// One file's upload in flight: the file, where it goes, and what it did so far.
+struct UploadSessions::Receipt {
+    std::shared_ptr<Session> session;
+    QString fileId;
+    PendingFile pending; // a copy: the session may change while the body arrives
+    QString target;      // the final path
+    std::shared_ptr<const Platform::RealFolder> folder;
+    std::shared_ptr<BackupActivity> activity; // backup only
+    // A backup client that checks the copy: the work file is stored only on its confirmation.
+    bool verified = false;
+    bool ownsTarget = false;
+    qint64 counted = 0;       // bytes this upload added to the activity
+    bool workKept = false;    // a backup's work file that stays for a later resume
+    QByteArray arrivedDigest; // verified: the digest of the whole work file
+
+    bool isBackup() const { return session->isBackup; }
+    QString targetName() const;
+    QString workName() const;
+};
+
+// Why a file was not received: the reason as the log shows it, and the file-system error
+// when it means that every further file of the backup would fail the same way.
+struct UploadSessions::ReceiveFailure {
+    QString text;
+    std::optional<FileSystemError> store;
+
+    static ReceiveFailure of(const FileSystemError& error);
+};
 
 } // namespace Core::Transfer

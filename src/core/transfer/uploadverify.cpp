@@ -13,7 +13,7 @@
 #include "core/transfer/indexdigest.h"
 #include "core/transfer/partfile.h"
 #include "core/transfer/partrecords.h"
-#include "core/transfer/receiver.h"
+#include "core/http/router.h"
 #include "core/transfer/storepaths.h"
 #include "core/transfer/storerefusal.h"
 #include "core/transfer/streamdigest.h"
@@ -22,7 +22,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include <exception>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -38,7 +38,7 @@ void UploadSessions::refuseUnfitting(const Offer& offer, const QString& alias) c
     const auto space = m_spaceProbe ? m_spaceProbe(offer.phoneFolder) : std::nullopt;
     if (StoreSpace::fits(needed, space))
         return;
-    StoreRefusal::refuse(m_receiver.callbacks(), StoreRefusal::Reason::DiskFull, offer.phoneFolder,
+    StoreRefusal::refuse(*m_backup, StoreRefusal::Reason::DiskFull, offer.phoneFolder,
                          u"backup da %1: servono %2 byte, liberi %3, riserva %4"_s.arg(alias)
                              .arg(needed)
                              .arg(space->free)
@@ -51,7 +51,7 @@ void UploadSessions::refuseUnfitting(const Offer& offer, const QString& alias) c
 // FileSystemError; the index is put back when the rename fails.
 QCoro::Task<> UploadSessions::storeWithDigest(Session& session, PendingFile pending, QByteArray digest)
 {
-    const QPointer<Receiver> alive(&m_receiver);
+    const QPointer<const QObject> alive(&m_alive);
     const auto folder = storeFolderOf(session, pending, false);
     const QString targetName = QFileInfo(pending.file).fileName();
     const QString workName = StorePaths::workFileName(targetName);
@@ -85,20 +85,19 @@ QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
 {
     const auto held = session->files.find(fileId);
     if (held == session->files.end() || held->arrivedDigest.isEmpty()) {
-        Receiver::json(response, 400, Json{{"message", toStd(tr(u"Nessun file da confermare"_s))}});
+        Http::Router::json(response, 400, Json{{"message", toStd(tr(u"Nessun file da confermare"_s))}});
         co_return;
     }
     const PendingFile pending = *held;
     held->arrivedDigest.clear();
     const QString fingerprint = session->info.fingerprint;
     touch(fingerprint);
-    const std::shared_ptr<BackupActivity> activity = m_activities.value(fingerprint);
+    const std::shared_ptr<BackupActivity> activity = m_activities.of(fingerprint);
     const QString targetName = QFileInfo(pending.file).fileName();
     const QString workName = StorePaths::workFileName(targetName);
     const bool same = clientDigest.toLower() == pending.arrivedDigest;
-    const QPointer<Receiver> alive(&m_receiver);
-    QString failure;
-    std::exception_ptr storeError; // a full, unwritable or failing disk: every file would fail
+    const QPointer<const QObject> alive(&m_alive);
+    std::optional<ReceiveFailure> failure;
     try {
         const auto folder = storeFolderOf(*session, pending, false);
         if (!same) {
@@ -111,14 +110,12 @@ QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
                 co_return;
         }
     } catch (const FileSystemError& e) {
-        failure = e.message().contains(e.path()) ? e.message() : e.message() + u" ("_s + e.path() + u')';
-        if (StoreRefusal::failsTheStore(e))
-            storeError = std::current_exception();
+        failure = ReceiveFailure::of(e);
     } catch (const VellmoraError& e) {
-        failure = e.message();
+        failure = ReceiveFailure{e.message(), {}};
     }
     PartRecords::forget(pending.phoneFolder, pending.relative);
-    if (!same || !failure.isEmpty()) {
+    if (!same || failure) {
         session->keptFolder.reset();
         if (activity)
             activity->bytesReceived -= pending.arrivedBytes;
@@ -127,17 +124,12 @@ QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
                    u"impronta del telefono "_s + QString::fromLatin1(clientDigest) + u", del PC "_s +
                        QString::fromLatin1(pending.arrivedDigest));
             response.setHeader(Verify::ANSWER_HEADER, pending.arrivedDigest);
-            Receiver::json(response, 422, Json{{"message", toStd(tr(u"Il file è arrivato diverso da quello inviato"_s))}});
+            Http::Router::json(response, 422, Json{{"message", toStd(tr(u"Il file è arrivato diverso da quello inviato"_s))}});
         } else {
-            Log::e(u"Ricezione di "_s + pending.fileName + u" interrotta"_s, failure);
-            if (storeError) {
-                try {
-                    std::rethrow_exception(storeError);
-                } catch (const std::exception& e) {
-                    StoreRefusal::refuseForStore(m_receiver.callbacks(), e, pending.phoneFolder, failure);
-                }
-            }
-            Receiver::json(response, 500, Json{{"message", toStd(tr(u"Ricezione interrotta"_s))}});
+            Log::e(u"Ricezione di "_s + pending.fileName + u" interrotta"_s, failure->text);
+            if (failure->store)
+                StoreRefusal::refuseForStore(*m_backup, *failure->store, pending.phoneFolder, failure->text);
+            Http::Router::json(response, 500, Json{{"message", toStd(tr(u"Ricezione interrotta"_s))}});
         }
         co_return;
     }
@@ -149,10 +141,10 @@ QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
         activity->filesVerified += 1;
         activity->bytesSaved += pending.size;
         activity->currentFile = pending.fileName;
-        noticeFileStored(*activity);
+        m_activities.noticeFileStored(*activity);
     }
     response.setHeader(Verify::ANSWER_HEADER, pending.arrivedDigest);
-    Receiver::json(response, 200, Json::object());
+    Http::Router::json(response, 200, Json::object());
 }
 
 } // namespace Core::Transfer

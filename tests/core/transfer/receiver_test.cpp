@@ -1,5 +1,10 @@
 #include "core/transfer/receiver.h"
 
+#include "core/errors.h"
+#include "core/transfer/inboxports.h"
+#include "core/transfer/pairingroutes.h"
+#include "core/transfer/peerroutes.h"
+
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
 #include "core/transfer/prepareuploadbody.h"
@@ -41,25 +46,53 @@ QCoro::Task<> waitAtGate(Gate* gate, Receiver* receiver, Core::Http::HttpRespons
     Receiver::json(response, 200, receiver->info().toJson());
 }
 
+// A paired device is one that shows GOOD_TOKEN; the ports record the notes and shows.
+struct TestPorts final : Core::Transfer::PeerPort,
+                         Core::Transfer::QuickSendPort,
+                         Core::Transfer::PairingPort,
+                         Core::Transfer::ShowPort {
+    using Token = Core::Transfer::PairedPeers::Token;
+    bool isPaired(const DeviceInfo& peer, const Token& token) const override
+    {
+        authorizedAlias = peer.alias;
+        return token == GOOD_TOKEN;
+    }
+    std::optional<QString> pairedAlias(const QString& fingerprint) const override
+    {
+        if (fingerprint == PAIRED_FP)
+            return u"Telefono di Anna"_s;
+        return std::nullopt;
+    }
+    void noteReceived(const QString& alias, const QString& text) override { notes.append(alias + u": "_s + text); }
+    QCoro::Task<QString> receiveFolder() override
+    {
+        throw Core::FileSystemError(u"nessuna cartella"_s, {});
+        co_return QString();
+    }
+    void receiving(const QString&, const QString&) override {}
+    void received(const Core::Transfer::ReceivedFile&) override {}
+    void receiveFailed(const QString&) override {}
+    QCoro::Task<std::optional<Json>> pair(Json, QString, QString) override { co_return std::nullopt; }
+    std::optional<Json> configFor(const QString&, const Token&, const QUrlQuery&) override { return std::nullopt; }
+    void showWindow() override { ++shows; }
+
+    QStringList& notes;
+    QString& authorizedAlias;
+    int& shows;
+    TestPorts(QStringList& notes, QString& authorizedAlias, int& shows)
+        : notes(notes), authorizedAlias(authorizedAlias), shows(shows)
+    {
+    }
+};
+
 class ReceiverTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Core::Transfer::ReceiverCallbacks c;
-        c.authorize = [this](const DeviceInfo& peer, const std::optional<QString>& token) {
-            m_authorizedAlias = peer.alias;
-            return token == GOOD_TOKEN;
-        };
-        c.onNote = [this](const QString& alias, const QString& text) { m_notes.append(alias + u": "_s + text); };
-        c.pairedAlias = [](const QString& fingerprint) -> std::optional<QString> {
-            if (fingerprint == PAIRED_FP)
-                return u"Telefono di Anna"_s;
-            return std::nullopt;
-        };
-        c.onShow = [this] { ++m_shows; };
         m_info.alias = u"pc"_s;
         m_info.fingerprint = testIdentity().fingerprint();
-        m_receiver = std::make_unique<Receiver>(m_info, testIdentity(), c);
+        m_receiver = std::make_unique<Receiver>(
+            m_info, testIdentity(), Core::Transfer::ReceiverPorts{m_ports, m_ports, nullptr, &m_ports, nullptr, &m_ports});
         m_receiver->start(0);
         m_port = quint16(m_receiver->port());
         ASSERT_NE(m_port, 0);
@@ -78,13 +111,14 @@ protected:
         return Core::dumpJson(Json{{"info", {{"alias", "Pixel"}}}, {"text", text.toStdString()}, {"token", token.toStdString()}});
     }
 
+    QStringList m_notes;
+    QString m_authorizedAlias;
+    int m_shows = 0;
+    TestPorts m_ports{m_notes, m_authorizedAlias, m_shows};
     DeviceInfo m_info;
     std::unique_ptr<Receiver> m_receiver;
     quint16 m_port = 0;
     qint64 m_logStart = 0;
-    QStringList m_notes;
-    QString m_authorizedAlias;
-    int m_shows = 0;
 };
 
 TEST_F(ReceiverTest, InfoAndRegisterAnswerTheDescriptor)
@@ -294,7 +328,7 @@ TEST_F(ReceiverTest, StartFailsWhenThePortIsTaken)
 {
     QTcpServer other;
     ASSERT_TRUE(other.listen(QHostAddress::AnyIPv4, 0));
-    Receiver second(m_info, testIdentity(), {});
+    Receiver second(m_info, testIdentity(), {m_ports, m_ports});
     EXPECT_THROW(second.start(other.serverPort()), Core::SocketError);
     EXPECT_EQ(second.port(), 0);
 }

@@ -1,6 +1,10 @@
 #include "receiverfixture.h"
 
 #include "core/errors.h"
+#include "core/transfer/inboxports.h"
+#include "core/transfer/pairingroutes.h"
+#include "core/transfer/peerroutes.h"
+#include "core/transfer/restoreservice.h"
 #include "core/transfer/uploadsessions.h"
 #include "tests/support/testidentity.h"
 
@@ -11,45 +15,69 @@ using namespace Qt::StringLiterals;
 using Core::Json;
 using Core::Identity::DeviceInfo;
 
+struct ReceiverFixture::Ports final : Core::Transfer::PeerPort,
+                                      Core::Transfer::QuickSendPort,
+                                      Core::Transfer::BackupPort,
+                                      Core::Transfer::PairingPort,
+                                      Core::Transfer::RestorePort {
+    using Token = Core::Transfer::PairedPeers::Token;
+    explicit Ports(ReceiverFixture& f) : f(f) {}
+
+    static const QHash<QString, QPair<QString, QString>>& pairedPhones()
+    {
+        static const QHash<QString, QPair<QString, QString>> paired = {{PHONE_A, {TOKEN_A, u"Pixel"_s}},
+                                                                       {PHONE_B, {TOKEN_B, u"Galaxy"_s}}};
+        return paired;
+    }
+
+    bool isPaired(const DeviceInfo& peer, const Token& token) const override
+    {
+        return token && pairedPhones().contains(peer.fingerprint) && pairedPhones().value(peer.fingerprint).first == *token;
+    }
+    std::optional<QString> pairedAlias(const QString& fingerprint) const override
+    {
+        if (!pairedPhones().contains(fingerprint))
+            return std::nullopt;
+        return pairedPhones().value(fingerprint).second;
+    }
+    void noteReceived(const QString&, const QString&) override {}
+    QCoro::Task<QString> receiveFolder() override { co_return f.receiveRoot(); }
+    void receiving(const QString& alias, const QString& name) override { f.m_receiving.append(alias + u'|' + name); }
+    void received(const Core::Transfer::ReceivedFile& file) override { f.m_received.append(file); }
+    void receiveFailed(const QString& message) override { f.m_statuses.append(message); }
+    QCoro::Task<QString> backupFolder() override
+    {
+        if (!f.m_backupAvailable)
+            throw Core::FileSystemError(u"Disco non collegato"_s, f.backupRoot());
+        co_return f.m_backupRootOverride.value_or(f.backupRoot());
+    }
+    void activityChanged(const Core::Transfer::BackupActivity& a) override { f.m_activities.append(a); }
+    void storeRefused(const QString& message) override { f.m_statuses.append(message); }
+    bool windowless() const override { return false; }
+    QCoro::Task<std::optional<Json>> pair(Json, QString, QString) override { co_return std::nullopt; }
+    std::optional<Json> configFor(const QString&, const Token&, const QUrlQuery&) override { return std::nullopt; }
+    QCoro::Task<std::optional<QString>> restoreFolderFor(QString fingerprint, Token token, QString) override
+    {
+        if (!token || !pairedPhones().contains(fingerprint) || pairedPhones().value(fingerprint).first != *token)
+            co_return std::nullopt;
+        co_return f.phoneFolder(pairedPhones().value(fingerprint).second);
+    }
+
+    ReceiverFixture& f;
+};
+
 void ReceiverFixture::SetUp()
 {
     QDir().mkpath(backupRoot());
     QDir().mkpath(receiveRoot());
     m_now = QDateTime::currentDateTime();
-    Core::Transfer::ReceiverCallbacks c;
-    const QHash<QString, QPair<QString, QString>> paired = {{PHONE_A, {TOKEN_A, u"Pixel"_s}}, {PHONE_B, {TOKEN_B, u"Galaxy"_s}}};
-    c.authorize = [paired](const DeviceInfo& peer, const std::optional<QString>& token) {
-        return token && paired.contains(peer.fingerprint) && paired.value(peer.fingerprint).first == *token;
-    };
-    c.pairedAlias = [paired](const QString& fingerprint) -> std::optional<QString> {
-        if (!paired.contains(fingerprint))
-            return std::nullopt;
-        return paired.value(fingerprint).second;
-    };
-    c.destination = [this]() -> QCoro::Task<QString> { co_return receiveRoot(); };
-    c.backupDestination = [this]() -> QCoro::Task<QString> {
-        if (!m_backupAvailable)
-            throw Core::FileSystemError(u"Disco non collegato"_s, backupRoot());
-        co_return m_backupRootOverride.value_or(backupRoot());
-    };
-    c.onActivity = [this](const Core::Transfer::BackupActivity& a) { m_activities.append(a); };
-    c.configFor = [](const QString&, const std::optional<QString>&, const QUrlQuery&) { return std::optional<Json>(); };
-    c.onStatus = [this](const QString& m) { m_statuses.append(m); };
-    c.onNote = [](const QString&, const QString&) {};
-    c.onPair = [](Json, QString, QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; };
-    c.onReceived = [this](const Core::Transfer::ReceivedFile& f) { m_received.append(f); };
-    c.onShow = [] {};
-    c.onReceiving = [this](const QString& alias, const QString& name) { m_receiving.append(alias + u'|' + name); };
-    c.restoreFolderFor = [this, paired](QString fingerprint, std::optional<QString> token,
-                                        QString) -> QCoro::Task<std::optional<QString>> {
-        if (!token || !paired.contains(fingerprint) || paired.value(fingerprint).first != *token)
-            co_return std::nullopt;
-        co_return phoneFolder(paired.value(fingerprint).second);
-    };
+    m_ports = std::make_shared<Ports>(*this);
     DeviceInfo pc;
     pc.alias = u"PC di prova"_s;
     pc.fingerprint = TestSupport::testIdentity().fingerprint();
-    m_receiver = std::make_unique<Core::Transfer::Receiver>(pc, TestSupport::testIdentity(), std::move(c));
+    m_receiver = std::make_unique<Core::Transfer::Receiver>(
+        pc, TestSupport::testIdentity(),
+        Core::Transfer::ReceiverPorts{*m_ports, *m_ports, m_ports.get(), m_ports.get(), m_ports.get()});
     m_receiver->uploads().setClock([this] { return m_now; });
     m_receiver->start(0);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A Receiver started on 127.0.0.1 (port 0) with a throwaway identity, temporary receive
-// and backup folders and callbacks that record what the receiver reports. Two phones
-// are paired: PHONE_A ("Pixel") and PHONE_B ("Galaxy").
+// and backup folders and ports that record what the receiver reports. Two phones are
+// paired: PHONE_A ("Pixel") and PHONE_B ("Galaxy").
 #include "core/jsonutil.h"
 #include "core/transfer/backupactivity.h"
 #include "core/transfer/receiver.h"
@@ -41,7 +41,10 @@ protected:
     QString receiveRoot() const { return m_dir.path() + QStringLiteral("/received"); }
     QString phoneFolder(const QString& name = QStringLiteral("Pixel")) const { return backupRoot() + u'/' + name; }
 
+    struct Ports;
+
     QTemporaryDir m_dir;
+    std::shared_ptr<Ports> m_ports; // outlives the receiver
     std::unique_ptr<Core::Transfer::Receiver> m_receiver;
     std::optional<QString> m_backupRootOverride;
     bool m_backupAvailable = true;
