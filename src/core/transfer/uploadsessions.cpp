@@ -588,8 +588,13 @@ QCoro::Task<> UploadSessions::cancel(Http::HttpRequest& request, Http::HttpRespo
         const Offered offered = m_offered.take(fingerprint);
         // Every file of the phone was offered in this backup: a recorded work file of a
         // file it did not offer belongs to a file that is gone, and would stay for good.
-        if (done && !offered.phoneFolder.isEmpty())
-            PartRecords::dropAllBut(offered.phoneFolder, offered.paths);
+        if (done && !offered.phoneFolder.isEmpty()) {
+            const QPointer<Receiver> alive(&m_receiver);
+            const auto index = co_await BackupIndex::load(offered.phoneFolder);
+            if (!alive)
+                co_return;
+            PartRecords::dropAllBut(offered.phoneFolder, offered.paths, *index, m_reservedNames);
+        }
         if (const auto activity = m_activities.value(fingerprint)) {
             activity->state = done ? BackupState::Done : BackupState::Interrupted;
             activity->speed = 0;
