@@ -409,6 +409,32 @@ TEST_F(FailingDisk, ADiskFailingMidBackupFailsTheRunAndSaysWhy)
     EXPECT_EQ(check.exitCode() == 0, report->value("files", Core::Json::array()).empty()) << checked.toStdString();
 }
 
+// The power goes in the middle of a long file: its work file keeps what had arrived up to
+// the last of the syncs made while it arrived (one every 64 MiB), not only what the kernel
+// happened to write, and the next backup sends only the rest.
+TEST_F(FailingDisk, APowerCutMidFileCostsTheResumedFileAtMostItsLastStretch)
+{
+    constexpr qint64 STRETCH = 64LL * 1024 * 1024;
+    constexpr qint64 CHUNK_SLACK = 4LL * 1024 * 1024; // the sync comes after the chunk that crossed
+    pair();
+    const QByteArray big = bigFile();
+    QProcess backup;
+    startPhone(backup, support(), {u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_TRUE(partHolds(2 * STRETCH + CHUNK_SLACK));
+    const qint64 held = QFileInfo(bigPart()).size();
+    ASSERT_NO_FATAL_FAILURE(cutPowerAndRemount());
+    ASSERT_TRUE(ended(backup, 120s));
+    const qint64 kept = QFileInfo(bigPart()).size();
+    EXPECT_GE(kept, held - STRETCH - CHUNK_SLACK) << "held " << held;
+
+    startPc();
+    const PhoneRun again = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_EQ(again.code, 0) << again.out.toStdString();
+    EXPECT_EQ(readFile(phoneFolder() + u"/Movies/big.mp4"_s), big);
+    EXPECT_FALSE(QFileInfo::exists(bigPart()));
+    EXPECT_LE(lastPlannedBytes(), big.size() - kept + OTHER_FILES_BYTES) << phoneLog().toStdString();
+}
+
 // The PC's own files (identity, settings with the pairing) on the disk that loses power:
 // a pairing the phone was told about survives.
 class PowerCutOfTheDataDisk : public PowerCut {

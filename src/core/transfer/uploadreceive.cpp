@@ -32,6 +32,9 @@ namespace Core::Transfer {
 namespace {
 
 constexpr qint64 RESUMABLE_FROM_START = 4 * 1024 * 1024;
+// A backup's work file is put on the disk each time this much more has arrived, so that a
+// power cut costs a resumed file at most this much, not all that the kernel held back.
+constexpr qint64 SYNC_WHILE_ARRIVING = 64 * 1024 * 1024;
 
 qint64 offsetQuery(const Http::HttpRequest& request)
 {
@@ -172,6 +175,17 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
             digest.emplace();
             part.replay(resumeAt, [&digest](QByteArrayView bytes) { digest->add(bytes); });
         }
+        // The syncs wait for the disk: on a worker while the loop serves other uploads.
+        const auto syncPart = [&part] { part.sync(); }; // named: GCC 12 and lambdas inside co_await
+        // The first one makes the work file's name last too, so that its record never
+        // outlives it.
+        const auto syncPartAndName = [&part, folder] {
+            part.sync();
+            if (const int error = folder->sync())
+                throw FileSystemError(u"Scrittura della cartella sul disco non riuscita: "_s + qt_error_string(error),
+                                      folder->path(), error);
+        };
+        bool nameSynced = false;
         QElapsedTimer sinceNotice;
         sinceNotice.start();
         for (;;) {
@@ -186,6 +200,15 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
             part.append(chunk);
             if (digest)
                 digest->add(chunk);
+            if (isBackup && part.unsynced() >= SYNC_WHILE_ARRIVING) {
+                if (nameSynced)
+                    co_await Core::onWorker(syncPart);
+                else
+                    co_await Core::onWorker(syncPartAndName);
+                if (!alive)
+                    co_return;
+                nameSynced = true;
+            }
             touch(fingerprint);
             if (activity) {
                 counted += chunk.size();
@@ -205,9 +228,7 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
             throw VellmoraError(u"ricevuti %1 byte su %2"_s.arg(part.length()).arg(pending.size));
         if (pending.modified)
             part.setModified(*pending.modified);
-        // On the disk before anybody is told it arrived; the sync waits for the disk, so
-        // it runs on a worker while the loop serves other uploads.
-        const auto syncPart = [&part] { part.sync(); }; // named: GCC 12 and lambdas inside co_await
+        // On the disk before anybody is told it arrived.
         co_await Core::onWorker(syncPart);
         if (!alive)
             co_return;
