@@ -3,6 +3,9 @@
 // file (on a loop-mounted ext4 image shut down as by a power cut: root only), a file
 // rewritten with other bytes of the same size and nearly the same time is sent again, and
 // two runs of one phone at once do not share the PC; a pairing survives a power cut too.
+// Work files of WhatsApp days the phone no longer has are removed, an index that cannot be
+// written stops the backup with the system's reason, and a power cut in the middle of a long
+// file costs its resume at most the stretch since the last sync.
 #include "core/transfer/backupindex.h"
 #include "core/transfer/backupstore.h"
 #include "core/transfer/indexdigest.h"
