@@ -3,6 +3,9 @@
 // file (on a loop-mounted ext4 image shut down as by a power cut: root only), a file
 // rewritten with other bytes of the same size and nearly the same time is sent again, and
 // two runs of one phone at once do not share the PC; a pairing survives a power cut too.
+// Work files of WhatsApp days the phone no longer has are removed, an index that cannot be
+// written stops the backup with the system's reason, and a power cut in the middle of a long
+// file costs its resume at most the stretch since the last sync.
 #include "core/transfer/backupindex.h"
 #include "core/transfer/backupstore.h"
 #include "core/transfer/indexdigest.h"
@@ -10,6 +13,7 @@
 #include "tests/app/phonebackupfixture.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <cerrno>
@@ -18,7 +22,9 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace PhoneBackupFixture;
@@ -48,6 +54,43 @@ TEST_F(VellmoraPhone, APcKilledMidFileResumesItFromItsPartFile)
     EXPECT_EQ(readFile(phoneFolder() + u"/Movies/big.mp4"_s), big);
     EXPECT_FALSE(QFileInfo::exists(bigPart()));
     EXPECT_LE(lastPlannedBytes(), big.size() - held + OTHER_FILES_BYTES) << phoneLog().toStdString();
+}
+
+// A WhatsApp backup day replaced on the phone by a newer one before its database arrived
+// whole: no offer will ever continue that day's work files, so the next complete backup
+// removes them, recorded or not, with their records.
+TEST_F(VellmoraPhone, TheWorkFilesOfAWhatsAppDayThePhoneNoLongerHasGoAfterTheNextBackup)
+{
+    pair();
+    const QString database = wa() + u"/Databases/msgstore.db.crypt15"_s;
+    writeFile(database, pattern(256LL * 1024 * 1024, 'm'));
+    touch(database, WA_DAY1);
+    const QString day1 = phoneFolder() + u"/Backup WhatsApp/WhatsApp/2024-03-07 02.15"_s;
+    const QString bigWork = day1 + u"/Databases/msgstore.db.crypt15.part"_s;
+    QProcess backup;
+    startPhone(backup, support(), {u"backup"_s, u"--kind"_s, u"whatsapp"_s});
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(bigWork).size() > 1024 * 1024; }, 60s));
+    stopPc(); // as a crash: only the record kept from the work file's start tells of it
+    ASSERT_TRUE(ended(backup));
+    ASSERT_TRUE(QFileInfo::exists(bigWork));
+    // What a PC stopped in the middle of a small file leaves: a work file without a record.
+    const QString smallWork = day1 + u"/Backups/wa.db.crypt15.part"_s;
+    writeFile(smallWork, "wa");
+    const QString records = phoneFolder() + u'/' + Core::Transfer::PART_RECORDS_FILE_NAME;
+    ASSERT_TRUE(readFile(records).contains("2024-03-07 02.15")) << readFile(records).toStdString();
+
+    // The next day WhatsApp has written a new backup over the database.
+    writeFile(database, pattern(6000, 'n'));
+    touch(database, WA_DAY2);
+    startPc();
+    const PhoneRun next = phone({u"backup"_s, u"--kind"_s, u"whatsapp"_s});
+    ASSERT_EQ(next.code, 0) << next.out.toStdString();
+    const QString day2 = phoneFolder() + u"/Backup WhatsApp/WhatsApp/2024-03-08 02.15"_s;
+    EXPECT_EQ(readFile(day2 + u"/Databases/msgstore.db.crypt15"_s), pattern(6000, 'n'));
+    EXPECT_FALSE(QFileInfo::exists(bigWork));
+    EXPECT_FALSE(QFileInfo::exists(smallWork));
+    EXPECT_FALSE(readFile(records).contains("2024-03-07 02.15")) << readFile(records).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return pcLog().contains(u"Rimossi 2 file parziali"_s); }, 30s)) << pcLog().toStdString();
 }
 
 TEST_F(VellmoraPhone, AFileRewrittenWithTheSameSizeAndNearlyTheSameTimeIsSentAgain)
@@ -260,6 +303,33 @@ TEST_F(PowerCut, NoFileThePhoneWasToldIsStoredIsLostOrZeroFilled)
         sameAsSource(u"Documents/%1.txt"_s.arg(i));
 }
 
+// The index cannot take the next file's line (here it is made immutable, which even root
+// cannot write): the phone and the PC's log give the system's reason, and the backup stops.
+TEST_F(PowerCut, AnIndexThatCannotBeWrittenStopsTheBackupWithTheSystemsReason)
+{
+    pair();
+    const PhoneRun first = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_EQ(first.code, 0) << first.out.toStdString();
+    const QString index = phoneFolder() + u'/' + Core::Transfer::INDEX_FILE_NAME;
+    ASSERT_TRUE(runs(u"chattr"_s, {u"+i"_s, index}));
+    const auto writable = qScopeGuard([&] { runs(u"chattr"_s, {u"-i"_s, index}); });
+
+    writeFile(storage() + u"/Pictures/p.png"_s, pattern(3100, 'q'));
+    const PhoneRun second = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    EXPECT_NE(second.code, 0) << second.out.toStdString();
+    EXPECT_TRUE(second.out.contains(u"La cartella dei backup non è scrivibile: "_s + index)) << second.out.toStdString();
+    std::setlocale(LC_MESSAGES, "");
+    const QString reason = QString::fromLocal8Bit(std::strerror(EPERM));
+    const QString log = pcLog();
+    const qsizetype line = log.indexOf(u"Ricezione di Pictures/p.png interrotta"_s);
+    ASSERT_GE(line, 0) << log.toStdString();
+    const QString failure = log.mid(line, log.indexOf(u'\n', line) - line);
+    EXPECT_TRUE(failure.contains(u"Indice del backup non aggiornato: "_s)) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(reason + u" ("_s + index + u')')) << failure.toStdString();
+    // Not stored under a name the index does not vouch for.
+    EXPECT_EQ(readFile(phoneFolder() + u"/Pictures/p.png"_s), pattern(3000, 'p'));
+}
+
 // The backup disk fails mid-backup (the file system shut down: every write fails with an
 // input/output error): the phone's run fails, the PC says so on its home screen and in its
 // log with the folder and the system's reason, and the store check agrees with what reached
@@ -342,6 +412,32 @@ TEST_F(FailingDisk, ADiskFailingMidBackupFailsTheRunAndSaysWhy)
     EXPECT_EQ(check.exitCode() == 0, report->value("files", Core::Json::array()).empty()) << checked.toStdString();
 }
 
+// The power goes in the middle of a long file: its work file keeps what had arrived up to
+// the last of the syncs made while it arrived (one every 64 MiB), not only what the kernel
+// happened to write, and the next backup sends only the rest.
+TEST_F(FailingDisk, APowerCutMidFileCostsTheResumedFileAtMostItsLastStretch)
+{
+    constexpr qint64 STRETCH = 64LL * 1024 * 1024;
+    constexpr qint64 CHUNK_SLACK = 4LL * 1024 * 1024; // the sync comes after the chunk that crossed
+    pair();
+    const QByteArray big = bigFile();
+    QProcess backup;
+    startPhone(backup, support(), {u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_TRUE(partHolds(2 * STRETCH + CHUNK_SLACK));
+    const qint64 held = QFileInfo(bigPart()).size();
+    ASSERT_NO_FATAL_FAILURE(cutPowerAndRemount());
+    ASSERT_TRUE(ended(backup, 120s));
+    const qint64 kept = QFileInfo(bigPart()).size();
+    EXPECT_GE(kept, held - STRETCH - CHUNK_SLACK) << "held " << held;
+
+    startPc();
+    const PhoneRun again = phone({u"backup"_s, u"--kind"_s, u"data"_s});
+    ASSERT_EQ(again.code, 0) << again.out.toStdString();
+    EXPECT_EQ(readFile(phoneFolder() + u"/Movies/big.mp4"_s), big);
+    EXPECT_FALSE(QFileInfo::exists(bigPart()));
+    EXPECT_LE(lastPlannedBytes(), big.size() - kept + OTHER_FILES_BYTES) << phoneLog().toStdString();
+}
+
 // The PC's own files (identity, settings with the pairing) on the disk that loses power:
 // a pairing the phone was told about survives.
 class PowerCutOfTheDataDisk : public PowerCut {
@@ -362,24 +458,35 @@ TEST_F(PowerCutOfTheDataDisk, APairingSurvivesAPowerCutRightAfterIt)
 
 // The PC's data disk full when a phone pairs: the phone is told which disk is full and what
 // to do, and the PC holds no pairing that its next start would not know.
-// Off for now: on a clean parallel run the pairing's settings still found room on the
-// filled disk now and then; it runs with --gtest_also_run_disabled_tests.
-TEST_F(PowerCutOfTheDataDisk, DISABLED_APairingOnAFullDataDiskNamesTheDisk)
+// Half of the disk is kept back for the group that fills it (the PC is neither that group
+// nor the reserve's user, and lacks CAP_SYS_RESOURCE): blocks that come free later (an
+// old file's, once the journal commits its removal; a closed file's preallocation) leave
+// the PC far below the reserve, so that none of its writes finds room.
+TEST_F(PowerCutOfTheDataDisk, APairingOnAFullDataDiskNamesTheDisk)
 {
-    // Every block taken, the ones kept for root too (the PC runs as root here), by space
-    // that stays allocated: written blocks could come back when the writer's file closes
-    // (ext4 gives up its preallocation then) and let the settings through after all.
+    constexpr gid_t FILLER_GROUP = 65534;
+    stopPc();
+    unmount();
+    ASSERT_FALSE(m_mounted);
+    ASSERT_TRUE(runs(u"tune2fs"_s, {u"-m"_s, u"50"_s, u"-u"_s, u"65534"_s, u"-g"_s, QString::number(FILLER_GROUP), m_image}));
+    ASSERT_TRUE(mount());
+    startPc([] { ::prctl(PR_CAPBSET_DROP, CAP_SYS_RESOURCE, 0, 0, 0); });
+    // Every block taken, the reserve's too, by space that stays allocated; only this thread
+    // writes as the reserve's group.
+    const gid_t ownGroup = gid_t(::setfsgid(FILLER_GROUP));
     const int filler = ::open((m_mount + u"/filler"_s).toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(filler, 0);
     off_t taken = 0;
-    for (off_t chunk = 64LL * 1024 * 1024; chunk >= 1;) {
+    for (off_t chunk = 64LL * 1024 * 1024; filler >= 0 && chunk >= 1;) {
         if (::posix_fallocate(filler, taken, chunk) == 0)
             taken += chunk;
         else
             chunk /= 2;
     }
+    ::setfsgid(ownGroup);
+    ASSERT_GE(filler, 0);
     ::fsync(filler);
     ::close(filler);
+    ASSERT_GT(taken, imageBytes() / 2); // the reserve was taken too
     const PhoneRun paired = phone({u"--storage"_s, storage(), u"--name"_s, u"Telefono"_s, u"pair"_s, m_link.toUri()});
     EXPECT_NE(paired.code, 0) << paired.out.toStdString();
     EXPECT_TRUE(paired.out.contains(u"Il disco dei dati di Vellmora+ sul PC è pieno ("_s + pcData() + u")"_s))

@@ -17,6 +17,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cctype>
+#include <cerrno>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -82,13 +83,17 @@ bool endsMidLine(const RealFolder& folder)
     return file.seek(file.size() - 1) && file.getChar(&last) && last != '\n';
 }
 
-// Writes the lines; returns the error text on failure. The file's end is looked at before an
-// append only when this process did not write it last (lineFeedKnown).
+// Writes the lines; returns why it failed. The file's end is looked at before an append
+// only when this process did not write it last (lineFeedKnown).
 // With durable, an append is synced (a rewrite always is, by its atomic replace).
-std::optional<QString> writeIndex(const QString& phoneFolder, const QByteArray& lines, bool rewrite, bool lineFeedKnown,
-                                  bool durable)
+std::optional<BackupIndex::WriteFailure> writeIndex(const QString& phoneFolder, const QByteArray& lines, bool rewrite,
+                                                    bool lineFeedKnown, bool durable)
 {
+    using Failure = BackupIndex::WriteFailure;
     const QString where = u" ("_s + BackupIndex::indexFilePath(phoneFolder) + u')';
+    const auto osFailure = [&where](const QString& what, int code) {
+        return Failure{what + qt_error_string(code) + where, code};
+    };
     try {
         const RealFolder folder = StorePaths::openStoreFolder(phoneFolder, {}, true);
         if (rewrite) {
@@ -101,29 +106,35 @@ std::optional<QString> writeIndex(const QString& phoneFolder, const QByteArray& 
         int error = 0;
         const int fd = folder.openFile(INDEX_FILE_NAME, RealFolder::Access::AppendOrCreate, &error);
         if (fd < 0)
-            return u"impossibile aprire l'indice: "_s + qt_error_string(error) + where;
-        if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
-            return file.errorString() + where;
+            return osFailure(u"impossibile aprire l'indice: "_s, error);
+        // Unbuffered: every write is the system's own, so that its error code is the one kept.
+        if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+            return Failure{file.errorString() + where, 0};
         clearLastOsError();
-        if (file.write(text) != text.size() || !file.flush()) {
-            const int code = lastOsError();
-            return (isDiskFullCode(code) ? u"disco pieno: "_s : QString()) +
-                   (code ? qt_error_string(code) : file.errorString()) + where;
+        if (file.write(text) != text.size()) {
+            int code = lastOsError();
+            // Qt reports ENOSPC as a resource error, also when errno is no longer at hand.
+            if (code == 0 && file.error() == QFileDevice::ResourceError)
+                code = ENOSPC;
+            if (code == 0)
+                return Failure{u"impossibile scrivere l'indice: "_s + file.errorString() + where, 0};
+            return osFailure(isDiskFullCode(code) ? u"disco pieno: "_s : u"impossibile scrivere l'indice: "_s, code);
         }
         if (durable) {
             if (const int synced = Platform::syncFile(file.handle()))
-                return u"impossibile scrivere l'indice sul disco: "_s + qt_error_string(synced) + where;
+                return osFailure(u"impossibile scrivere l'indice sul disco: "_s, synced);
             // A new index file is a new name in the phone folder.
             if (const int synced = folder.sync())
-                return u"impossibile scrivere l'indice sul disco: "_s + qt_error_string(synced) + where;
+                return osFailure(u"impossibile scrivere l'indice sul disco: "_s, synced);
         }
         return std::nullopt;
     } catch (const FileSystemError& e) {
-        return e.message() + (e.osError() ? u": "_s + qt_error_string(e.osError()) : QString()) + u" ("_s + e.path() + u')';
+        return Failure{e.message() + (e.osError() ? u": "_s + qt_error_string(e.osError()) : QString()) + u" ("_s + e.path() + u')',
+                       e.osError()};
     } catch (const VellmoraError& e) {
-        return e.message() + where;
+        return Failure{e.message() + where, 0};
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what()) + where;
+        return Failure{QString::fromUtf8(e.what()) + where, 0};
     }
 }
 
@@ -240,15 +251,15 @@ QCoro::Task<std::shared_ptr<BackupIndex>> BackupIndex::loadLocked(QString key)
 
 QCoro::Task<void> BackupIndex::merge(QString phoneFolder, Updates updates)
 {
-    co_await mergeInto(std::move(phoneFolder), std::move(updates), false);
+    co_await mergeInto(std::move(phoneFolder), std::move(updates), false, nullptr);
 }
 
-QCoro::Task<bool> BackupIndex::mergeDurably(QString phoneFolder, Updates updates)
+QCoro::Task<bool> BackupIndex::mergeDurably(QString phoneFolder, Updates updates, WriteFailure* failure)
 {
-    co_return co_await mergeInto(std::move(phoneFolder), std::move(updates), true);
+    co_return co_await mergeInto(std::move(phoneFolder), std::move(updates), true, failure);
 }
 
-QCoro::Task<bool> BackupIndex::mergeInto(QString phoneFolder, Updates updates, bool durable)
+QCoro::Task<bool> BackupIndex::mergeInto(QString phoneFolder, Updates updates, bool durable, WriteFailure* failure)
 {
     const QString key = keyOf(phoneFolder);
     auto guard = co_await lockFor(key).acquire();
@@ -279,7 +290,7 @@ QCoro::Task<bool> BackupIndex::mergeInto(QString phoneFolder, Updates updates, b
             lines += lineOf(path, *index->find(path));
     }
     const bool lineFeedKnown = index->m_endsWithLineFeed;
-    std::optional<QString> error;
+    std::optional<WriteFailure> error;
     if (rewrite || durable) {
         // A sync waits for the disk: never on the event loop.
         auto writing = QtConcurrent::run(
@@ -293,7 +304,9 @@ QCoro::Task<bool> BackupIndex::mergeInto(QString phoneFolder, Updates updates, b
     // A failed write may have left part of a line: the next append looks at the end again.
     index->m_endsWithLineFeed = !error;
     if (error) {
-        Log::e(u"Indice del backup non aggiornato"_s, *error);
+        Log::e(u"Indice del backup non aggiornato"_s, error->reason);
+        if (failure)
+            *failure = *error;
         // The memory follows the file: what was not written is not known either, so that a
         // store check or the next offer never trusts a line the disk does not hold.
         for (const QString& path : std::as_const(changed))

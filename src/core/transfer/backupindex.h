@@ -31,9 +31,15 @@ public:
     // File-system failures are logged, never thrown; the memory then drops the changes
     // again, so that it never holds what the file does not.
     static QCoro::Task<void> merge(QString phoneFolder, Updates updates);
+    // Why the file could not be written: the words for the log (with the path) and the
+    // operating system's error code, 0 when the failure was not the system's.
+    struct WriteFailure {
+        QString reason;
+        int osError = 0;
+    };
     // The same, and the lines are on the disk (synced) before it answers true; false when
-    // they could not be written (logged).
-    static QCoro::Task<bool> mergeDurably(QString phoneFolder, Updates updates);
+    // they could not be written (logged, and told in `failure` when given).
+    static QCoro::Task<bool> mergeDurably(QString phoneFolder, Updates updates, WriteFailure* failure = nullptr);
 
     static QString indexFilePath(const QString& phoneFolder);
     // Reads index text; unreadable lines are skipped.
@@ -59,7 +65,7 @@ private:
     bool put(const QString& path, Json entry);
     static QByteArray lineOf(const QString& path, const Json& entry);
     static QCoro::Task<std::shared_ptr<BackupIndex>> loadLocked(QString key);
-    static QCoro::Task<bool> mergeInto(QString phoneFolder, Updates updates, bool durable);
+    static QCoro::Task<bool> mergeInto(QString phoneFolder, Updates updates, bool durable, WriteFailure* failure);
     void restore(const QString& path, const std::optional<Json>& previous);
 
     std::vector<Entry> m_entries;

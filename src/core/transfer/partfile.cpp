@@ -50,6 +50,7 @@ void PartFile::open(const RealFolder& folder, const QString& name, qint64 resume
         if (!m_file.resize(resumeAt) || !m_file.seek(resumeAt))
             fail(u"Impossibile riprendere il file di lavoro"_s);
         m_length = resumeAt;
+        m_syncedLength = resumeAt;
         return;
     }
     const auto existing = fileFacts(m_path);
@@ -110,8 +111,10 @@ void PartFile::setModified(const QDateTime& modified)
 
 void PartFile::sync()
 {
+    const qint64 length = m_length;
     if (const int error = Platform::syncFile(m_file.handle()))
         throw FileSystemError(u"Scrittura del file di lavoro sul disco non riuscita: "_s + qt_error_string(error), m_path, error);
+    m_syncedLength = length;
 }
 
 void PartFile::close()

@@ -31,6 +31,8 @@ public:
     // Puts the bytes written so far on the disk (any thread, while no other call runs).
     // Throws FileSystemError carrying the OS error code.
     void sync();
+    // The bytes written since the last sync (or since the start or resume point).
+    qint64 unsynced() const { return m_length - m_syncedLength; }
     // The modification time of the file, set through the open handle.
     void setModified(const QDateTime& modified);
     void close();
@@ -43,6 +45,7 @@ private:
     QString m_path;
     QFile m_file;
     qint64 m_length = 0;
+    qint64 m_syncedLength = 0;
 };
 
 // Gives a complete, synced work file its final name in the folder (replacing whatever the

@@ -8,8 +8,14 @@
 #include "core/log.h"
 #include "core/transfer/backupstore.h"
 #include "core/transfer/storepaths.h"
+#include "core/fspath.h"
 
 #include <QFile>
+#include <QHash>
+
+#include <filesystem>
+#include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -90,37 +96,100 @@ void PartRecords::forget(const QString& phoneFolder, const QString& relativePath
         writeRecords(phoneFolder, records);
 }
 
-void PartRecords::dropAllBut(const QString& phoneFolder, const QSet<QString>& offered)
+namespace {
+
+// "Backup WhatsApp/<label>" and the day's stamp of a stored WhatsApp backup file.
+std::optional<std::pair<QString, QString>> whatsAppDayOf(const QString& relative)
 {
-    if (!fileFacts(phoneFolder + u'/' + PART_RECORDS_FILE_NAME))
-        return;
-    Json records = readRecords(phoneFolder);
+    const QStringList segments = relative.split(u'/');
+    if (segments.size() < 4 || segments.at(0) != WHATSAPP_FOLDER)
+        return std::nullopt;
+    return std::pair(segments.at(0) + u'/' + segments.at(1), segments.at(2));
+}
+
+// The stored paths of the work files below the days of a label folder other than `kept`,
+// reached through real folders only (a link is neither followed nor listed).
+QStringList workFilesOfOtherDays(const QString& phoneFolder, const QString& label, const QSet<QString>& kept)
+{
+    QStringList found;
+    if (!StorePaths::isRealStoreFolder(phoneFolder, label))
+        return found;
+    const std::filesystem::path labelPath = toFsPath(phoneFolder + u'/' + label);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator day(labelPath, ec), end; !ec && day != end; day.increment(ec)) {
+        const QString stamp = QString::fromStdU16String(day->path().filename().u16string());
+        if (kept.contains(stamp) || day->is_symlink(ec) || !day->is_directory(ec))
+            continue;
+        std::error_code walkError;
+        for (std::filesystem::recursive_directory_iterator it(day->path(), walkError), last; !walkError && it != last;
+             it.increment(walkError)) {
+            const QString name = QString::fromStdU16String(it->path().filename().u16string());
+            std::error_code typeError;
+            if (!name.endsWith(PART_SUFFIX) || it->is_symlink(typeError) || !it->is_regular_file(typeError))
+                continue;
+            const QString relative = QString::fromStdU16String(it->path().lexically_relative(labelPath).u16string());
+            found << label + u'/' + relative.chopped(PART_SUFFIX.size());
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+void PartRecords::dropAllBut(const QString& phoneFolder, const QSet<QString>& offered, const BackupIndex& index,
+                             const QSet<QString>& busy)
+{
     // Only in folders the backup covered: a backup of some kinds only (data, not WhatsApp)
     // says nothing of the files of other folders.
     QSet<QString> folders;
-    for (const QString& path : offered)
+    QHash<QString, QSet<QString>> days; // WhatsApp label folder -> the days offered
+    for (const QString& path : offered) {
         folders.insert(StorePaths::folderOf(path));
-    QStringList gone;
+        if (const auto day = whatsAppDayOf(path))
+            days[day->first].insert(day->second);
+    }
+    Json records = fileFacts(phoneFolder + u'/' + PART_RECORDS_FILE_NAME) ? readRecords(phoneFolder) : Json::object();
+    QSet<QString> gone;
     for (auto it = records.begin(); it != records.end(); ++it) {
         const QString relative = fromStd(it.key());
-        if (!offered.contains(relative) && folders.contains(StorePaths::folderOf(relative)))
-            gone << relative;
+        const auto day = whatsAppDayOf(relative);
+        const bool otherDay = day && days.contains(day->first) && !days[day->first].contains(day->second);
+        if (!offered.contains(relative) && (folders.contains(StorePaths::folderOf(relative)) || otherDay))
+            gone.insert(relative);
     }
-    if (gone.isEmpty())
-        return;
+    // A day the phone no longer has is never offered again: its work files, recorded or not
+    // (a PC stopped during a small file leaves one without a record), would stay for good.
+    for (auto it = days.cbegin(); it != days.cend(); ++it) {
+        for (const QString& relative : workFilesOfOtherDays(phoneFolder, it.key(), it.value()))
+            gone.insert(relative);
+    }
+    int removed = 0;
+    bool recordsChanged = false;
     for (const QString& relative : std::as_const(gone)) {
+        const QString target = phoneFolder + u'/' + relative;
+        const QString name = StorePaths::workFileName(relative.section(u'/', -1));
+        const auto work = fileFacts(StorePaths::workFileFor(target));
+        const Json* entry = index.find(relative);
+        const bool whole = work && entry && jsonInt(*entry, "s", -1) == work->size;
+        if (busy.contains(target) || whole)
+            continue;
+        recordsChanged = records.erase(toStd(relative)) > 0 || recordsChanged;
+        if (!work)
+            continue;
         try {
             const RealFolder folder = StorePaths::openStoreFolder(phoneFolder, StorePaths::folderOf(relative), false);
-            const QString name = StorePaths::workFileName(relative.section(u'/', -1));
             if (const int error = folder.remove(name); error && fileFacts(folder.path() + u'/' + name))
                 Log::e(u"File parziale non rimosso"_s, qt_error_string(error) + u" ("_s + folder.path() + u'/' + name + u')');
+            else
+                ++removed;
         } catch (const VellmoraError& e) {
             Log::e(u"File parziale non rimosso"_s, e.message());
         }
-        records.erase(toStd(relative));
     }
-    Log::i(u"Rimossi %1 file parziali di file non più presenti sul telefono"_s.arg(gone.size()));
-    writeRecords(phoneFolder, records);
+    if (removed > 0)
+        Log::i(u"Rimossi %1 file parziali di file non più presenti sul telefono"_s.arg(removed));
+    if (recordsChanged)
+        writeRecords(phoneFolder, records);
 }
 
 } // namespace Core::Transfer

@@ -5,6 +5,8 @@
 // Kept in PART_RECORDS_FILE_NAME in the phone folder; written when a large work file is
 // started (so that it resumes after a crash too), when an upload keeps its work file and
 // when a recorded one is dropped. Event-loop thread.
+#include "core/transfer/backupindex.h"
+
 #include <QDateTime>
 #include <QSet>
 #include <QString>
@@ -26,8 +28,13 @@ public:
     static void forget(const QString& phoneFolder, const QString& relativePath);
     // After a complete backup: the recorded work files of files the phone no longer offered
     // (their source is gone) in a folder it offered files of are removed with their
-    // records. Failures are logged.
-    static void dropAllBut(const QString& phoneFolder, const QSet<QString>& offered);
+    // records. So are the work files of the WhatsApp backup days the phone no longer has
+    // (a variant it offered a newer day of), recorded or not. A work file that an upload
+    // writes now (its target in `busy`) or that holds all of the bytes the index gives
+    // its file (cut off before its rename: the next look at the store may finish it) stays.
+    // Failures are logged.
+    static void dropAllBut(const QString& phoneFolder, const QSet<QString>& offered, const BackupIndex& index,
+                           const QSet<QString>& busy);
 };
 
 } // namespace Core::Transfer

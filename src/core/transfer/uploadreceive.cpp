@@ -31,6 +31,9 @@ namespace Core::Transfer {
 namespace {
 
 constexpr qint64 RESUMABLE_FROM_START = 4 * 1024 * 1024;
+// A backup's work file is put on the disk each time this much more has arrived, so that a
+// power cut costs a resumed file at most this much, not all that the kernel held back.
+constexpr qint64 SYNC_WHILE_ARRIVING = 64 * 1024 * 1024;
 
 qint64 offsetQuery(const Http::HttpRequest& request)
 {
@@ -234,13 +237,24 @@ QCoro::Task<> UploadSessions::writeFile(Http::HttpRequest& request, Receipt& rec
 }
 
 // The body, chunk by chunk, into the work file (and the digest), with the backup's
-// progress told at most once per PROGRESS_INTERVAL.
+// progress told at most once per PROGRESS_INTERVAL. A backup's work file is synced every
+// SYNC_WHILE_ARRIVING bytes, the first time with its folder, so that its name lasts as
+// long as its record.
 QCoro::Task<> UploadSessions::streamBody(Http::HttpRequest& request, Receipt& receipt, PartFile& part,
                                          std::optional<StreamDigest>& digest)
 {
     const qint64 size = receipt.pending.size;
     const QString fingerprint = receipt.session->info.fingerprint;
     BackupActivity* activity = receipt.activity.get();
+    const QPointer<const QObject> alive(&m_alive);
+    const auto syncPart = [&part] { part.sync(); }; // named: GCC 12 and lambdas inside co_await
+    const auto syncPartAndName = [&part, folder = receipt.folder] {
+        part.sync();
+        if (const int error = folder->sync())
+            throw FileSystemError(u"Scrittura della cartella sul disco non riuscita: "_s + qt_error_string(error),
+                                  folder->path(), error);
+    };
+    bool nameSynced = false;
     QElapsedTimer sinceNotice;
     sinceNotice.start();
     for (;;) {
@@ -255,6 +269,15 @@ QCoro::Task<> UploadSessions::streamBody(Http::HttpRequest& request, Receipt& re
         part.append(chunk);
         if (digest)
             digest->add(chunk);
+        if (receipt.isBackup() && part.unsynced() >= SYNC_WHILE_ARRIVING) {
+            if (nameSynced)
+                co_await Core::onWorker(syncPart);
+            else
+                co_await Core::onWorker(syncPartAndName);
+            if (!alive)
+                throw VellmoraError(u"il ricevitore si è fermato"_s);
+            nameSynced = true;
+        }
         touch(fingerprint);
         if (!activity)
             continue;

@@ -557,8 +557,13 @@ QCoro::Task<> UploadSessions::cancel(Http::HttpRequest& request, Http::HttpRespo
         const Offered offered = m_offered.take(fingerprint);
         // Every file of the phone was offered in this backup: a recorded work file of a
         // file it did not offer belongs to a file that is gone, and would stay for good.
-        if (done && !offered.phoneFolder.isEmpty())
-            PartRecords::dropAllBut(offered.phoneFolder, offered.paths);
+        if (done && !offered.phoneFolder.isEmpty()) {
+            const QPointer<const QObject> alive(&m_alive);
+            const auto index = co_await BackupIndex::load(offered.phoneFolder);
+            if (!alive)
+                co_return;
+            PartRecords::dropAllBut(offered.phoneFolder, offered.paths, *index, m_reservedNames);
+        }
         if (const auto activity = m_activities.of(fingerprint)) {
             m_activities.end(*activity, done ? BackupState::Done : BackupState::Interrupted);
             Log::i(u"Backup da "_s + activity->alias + u" "_s + (done ? u"completato"_s : u"interrotto dal telefono"_s) +

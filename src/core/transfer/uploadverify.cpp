@@ -62,11 +62,14 @@ QCoro::Task<> UploadSessions::storeWithDigest(Session& session, PendingFile pend
     const std::optional<Json> previous = current ? std::optional<Json>(*current) : std::nullopt;
     BackupIndex::Updates updates;
     updates.emplace_back(pending.relative, IndexDigest::withDigest(current, pending.size, pending.modified, digest));
-    const bool recorded = co_await BackupIndex::mergeDurably(pending.phoneFolder, std::move(updates));
+    BackupIndex::WriteFailure failure;
+    const bool recorded = co_await BackupIndex::mergeDurably(pending.phoneFolder, std::move(updates), &failure);
     if (!alive)
         co_return;
+    // With the system's reason and code: a full or failing disk refuses the whole backup.
     if (!recorded)
-        throw FileSystemError(u"Indice del backup non aggiornato"_s, BackupIndex::indexFilePath(pending.phoneFolder));
+        throw FileSystemError(u"Indice del backup non aggiornato: "_s + failure.reason,
+                              BackupIndex::indexFilePath(pending.phoneFolder), failure.osError);
     // Named locals: GCC 12 mishandles lambdas and braced lists inside co_await.
     const auto store = [folder, workName, targetName] { return storeDurably(*folder, workName, targetName); };
     const int error = co_await Core::onWorker(store);
