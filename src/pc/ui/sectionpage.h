@@ -39,6 +39,7 @@ private:
     // A start card whose button waits for the running backup; hidden meanwhile when asked.
     ActionCard* startCard(Core::Schedule::BackupKind kind, bool hiddenWhileRunning);
     QWidget* overdueCard();
+    QWidget* storeDamageCard();
     QWidget* folderProblemNote();
     // The backup card; shown only while a backup runs when asked.
     BackupCard* backupCard(bool onlyWhileRunning);

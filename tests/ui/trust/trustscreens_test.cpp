@@ -1,4 +1,5 @@
 // The overdue-backup card of the home page and the store check of the settings.
+#include "pc/storecheck/storecheckscheduler.h"
 #include "pc/ui/pchome.h"
 #include "pc/ui/storecheck/storecheckpanel.h"
 #include "tests/core/transfer/storefixture.h"
@@ -55,7 +56,9 @@ TEST_F(TrustShots, TheOverdueCardNamesThePhoneAndGoesWithACompletedBackup)
 TEST_F(TrustShots, TheStoreCheckRunsOnAWorkerAndShowsItsOutcome)
 {
     const StoreFixture store;
-    Pc::Ui::StoreCheckPanel panel(store.root());
+    Pc::StoreCheck::StoreCheckScheduler scheduler({[&store] { return std::optional<QString>(store.root()); }, {},
+                                                   [] { return false; }, {}});
+    Pc::Ui::StoreCheckPanel panel(scheduler);
     panel.resize(640, 120);
     panel.show();
     UiTest::settle();
