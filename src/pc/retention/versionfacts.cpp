@@ -53,11 +53,20 @@ void forEachFile(const QString& versionDir, Visit visit)
 
 QDateTime VersionFacts::madeAt(const QDateTime& now) const
 {
-    if (!stamp)
-        return arrived;
-    if (arrived.isValid() && *stamp > now.addSecs(CLOCK_SLACK_SECONDS))
-        return arrived;
-    return *stamp;
+    if (stamp && !(arrived.isValid() && *stamp > now.addSecs(CLOCK_SLACK_SECONDS)))
+        return *stamp;
+    // To the minute, as stamps are: versions that compare equal are ordered by arrival.
+    QDateTime minute = arrived;
+    if (minute.isValid())
+        minute.setTime(QTime(minute.time().hour(), minute.time().minute()));
+    return minute;
+}
+
+bool VersionFacts::newerThan(const VersionFacts& a, const VersionFacts& b, const QDateTime& now)
+{
+    const QDateTime ma = a.madeAt(now);
+    const QDateTime mb = b.madeAt(now);
+    return ma != mb ? ma > mb : a.arrived > b.arrived;
 }
 
 QList<VersionFacts> versionsOf(const QString& labelDir)

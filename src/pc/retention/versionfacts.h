@@ -20,8 +20,11 @@ struct VersionFacts {
     bool complete = false;           // holds its message database and no file still arriving
 
     // The stamp, except when it lies further ahead of `now` than any clock difference can
-    // explain: then the phone's clock was wrong and the arrival says when it was made.
+    // explain: then the phone's clock was wrong and the arrival (to the minute) says when
+    // it was made.
     QDateTime madeAt(const QDateTime& now) const;
+    // Newest first by madeAt, then by arrival.
+    static bool newerThan(const VersionFacts& a, const VersionFacts& b, const QDateTime& now);
 };
 
 // The direct subfolders of a label folder (links not followed), in name order.

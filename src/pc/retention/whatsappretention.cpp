@@ -28,7 +28,7 @@ int pruneLabel(const QString& labelDir, int keepDays, const QDateTime& now)
     QList<VersionFacts> versions = versionsOf(labelDir);
     versions.removeIf([](const VersionFacts& v) { return !v.stamp; });
     std::stable_sort(versions.begin(), versions.end(),
-                     [&now](const VersionFacts& a, const VersionFacts& b) { return a.madeAt(now) > b.madeAt(now); });
+                     [&now](const VersionFacts& a, const VersionFacts& b) { return VersionFacts::newerThan(a, b, now); });
     // The stamp comes from the phone's clock. Whatever it says, the version that arrived
     // last whole stays: it may be the only good copy while a newer one is still arriving,
     // or while a wrongly dated one sorts first.

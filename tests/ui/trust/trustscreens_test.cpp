@@ -48,8 +48,9 @@ TEST_F(TrustShots, TheOverdueCardNamesThePhoneAndGoesWithACompletedBackup)
     controller.onActivity(activity);
     activity.state = BackupState::Done;
     controller.onActivity(activity);
+    home.redraw();  // the coalescer may hold the change back after a recent redraw
     UiTest::settle();
-    EXPECT_FALSE(shows(&home, u"Backup in ritardo"_s));
+    EXPECT_FALSE(shows(&home, u"Backup in ritardo"_s)) << UiTest::visibleTexts(&home).join(u" | "_s).toStdString();
     EXPECT_FALSE(shows(&home, u"Nessun backup di Pixel 8"_s));
 }
 
