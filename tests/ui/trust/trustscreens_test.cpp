@@ -1,14 +1,19 @@
 // The overdue-backup card of the home page and the store check of the settings.
 #include "pc/storecheck/storecheckscheduler.h"
 #include "pc/ui/pchome.h"
+#include "pc/ui/whatsappversionscard.h"
+#include "core/format.h"
+#include "tests/pc/retention/retentiontestsupport.h"
 #include "pc/ui/storecheck/storecheckpanel.h"
 #include "tests/core/transfer/storefixture.h"
 #include "tests/pc/screens/screenfixture.h"
 #include "tests/ui/uitestsupport.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -76,6 +81,48 @@ TEST_F(TrustShots, TheStoreCheckRunsOnAWorkerAndShowsItsOutcome)
                 UiTest::visibleTexts(&panel).join(u' ').contains(
                     u": Controllati 2 file: 2 integri, 0 cambiati, 0 mancanti. Altri 1 file non sono mai stati verificati."_s));
     EXPECT_FALSE(UiTest::shoot(&panel, u"impostazioni-controllo-backup"_s).isNull());
+}
+
+// The automatic check's choices reach the settings through the given setter.
+TEST_F(TrustShots, TheStoreCheckChoicesChangeThePlan)
+{
+    const StoreFixture store;
+    Pc::StoreCheck::StoreCheckScheduler scheduler({[&store] { return std::optional<QString>(store.root()); }, {},
+                                                   [] { return false; }, {}});
+    std::optional<Pc::StoreCheck::StoreCheckPlan> chosen;
+    Pc::Ui::StoreCheckPanel panel(scheduler, Pc::StoreCheck::StoreCheckPlan{7, 10, 45},
+                                  [&chosen](const Pc::StoreCheck::StoreCheckPlan& plan) { chosen = plan; });
+    panel.show();
+    UiTest::settle();
+    const QList<QComboBox*> combos = panel.findChildren<QComboBox*>();
+    ASSERT_EQ(combos.size(), 2);
+    EXPECT_EQ(combos[0]->currentText(), u"Ogni settimana"_s);
+    EXPECT_EQ(combos[1]->currentText(), u"Ogni 45 giorni"_s) << "a value of an older choice is shown as it is";
+    combos[0]->setCurrentIndex(combos[0]->findData(0));
+    emit combos[0]->activated(combos[0]->currentIndex());
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, (Pc::StoreCheck::StoreCheckPlan{0, 10, 45}));
+}
+
+// The versions card says what keeping the older versions costs on disk.
+TEST_F(TrustShots, TheVersionsCardSaysWhatTheOlderVersionsCost)
+{
+    QTemporaryDir root;
+    const QDateTime now = QDateTime::currentDateTime();
+    RetentionTest::makeVersion(root.path(), u"Pixel 8"_s, u"WhatsApp"_s, RetentionTest::stampName(now.addDays(-2)),
+                               300'000, now.addDays(-2));
+    RetentionTest::makeVersion(root.path(), u"Pixel 8"_s, u"WhatsApp"_s, RetentionTest::stampName(now.addDays(-1)),
+                               310'000, now.addDays(-1));
+    Pc::Ui::WhatsAppVersionsCard card(root.path(), {u"Pixel 8"_s}, {});
+    card.resize(760, 300);
+    card.show();
+    QSignalSpy loaded(&card, &Pc::Ui::WhatsAppVersionsCard::loaded);
+    card.reload();
+    ASSERT_TRUE(loaded.wait(int(std::chrono::milliseconds(UiTest::DEADLINE).count())));
+    UiTest::settle();
+    EXPECT_TRUE(shows(&card, u"Le versioni più vecchie occupano "_s + Core::formatBytes(300'100.0) + u" in più sul disco"_s))
+        << UiTest::visibleTexts(&card).join(u" | "_s).toStdString();
+    EXPECT_FALSE(UiTest::shoot(&card, u"whatsapp-versioni-spazio"_s).isNull());
 }
 
 } // namespace

@@ -39,13 +39,18 @@ StoreCheckPanel::StoreCheckPanel(StoreCheck::StoreCheckScheduler& scheduler, Sto
         m_full = daysChoice({{7, Core::tr(u"Ogni settimana"_s)}, {30, Core::tr(u"Ogni mese"_s)},
                              {90, Core::tr(u"Ogni 3 mesi"_s)}, {0, never}},
                             m_plan.fullDays);
+        v->addSpacing(4);
+        v->addWidget(label(Core::tr(u"Controllo automatico"_s)));
         auto* choices = new QHBoxLayout;
         choices->setSpacing(8);
-        choices->addWidget(label(Core::tr(u"Controllo automatico: una parte dei file"_s)));
-        choices->addWidget(m_sample);
-        choices->addSpacing(12);
-        choices->addWidget(label(Core::tr(u"tutti i file"_s)));
-        choices->addWidget(m_full);
+        for (const auto& [text, combo] : {std::pair{Core::tr(u"Una parte dei file"_s), m_sample},
+                                          std::pair{Core::tr(u"Tutti i file"_s), m_full}}) {
+            auto* name = label(text, "muted");
+            name->setWordWrap(false);
+            choices->addWidget(name);
+            choices->addWidget(combo);
+            choices->addSpacing(12);
+        }
         choices->addStretch(1);
         v->addLayout(choices);
         auto* note = label(Core::tr(u"Il controllo automatico lavora quando il PC è libero e si ferma mentre arriva un backup."_s), "small");
