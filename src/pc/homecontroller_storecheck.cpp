@@ -24,8 +24,16 @@ void HomeController::createStoreCheck()
         if (what & HomeChange::Folders)
             m_storeCheck->folderChanged();
     });
+    // The home page shows only the damage: a check that begins or ends clean redraws nothing.
     connect(m_storeCheck, &StoreCheck::StoreCheckScheduler::stateChanged, this,
-            [this] { emit changed(HomeChange::StoreCheck); });
+            [this, shown = std::make_shared<QStringList>()] {
+                const auto& last = m_storeCheck->last();
+                QStringList damage = last ? StoreCheck::damageTexts(*last) : QStringList{};
+                if (damage == *shown)
+                    return;
+                *shown = std::move(damage);
+                emit changed(HomeChange::StoreCheck);
+            });
 }
 
 } // namespace Pc

@@ -119,8 +119,13 @@ TEST_F(TrustShots, TheVersionsCardSaysWhatTheOlderVersionsCost)
     QSignalSpy loaded(&card, &Pc::Ui::WhatsAppVersionsCard::loaded);
     card.reload();
     ASSERT_TRUE(loaded.wait(int(std::chrono::milliseconds(UiTest::DEADLINE).count())));
-    UiTest::settle();
-    EXPECT_TRUE(shows(&card, u"Le versioni più vecchie occupano "_s + Core::formatBytes(300'100.0) + u" in più sul disco"_s))
+    const QString cost = u"Le versioni più vecchie occupano "_s + Core::formatBytes(300'100.0) + u" in più sul disco"_s;
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            UiTest::settle();
+            return shows(&card, cost);
+        },
+        UiTest::DEADLINE))
         << UiTest::visibleTexts(&card).join(u" | "_s).toStdString();
     EXPECT_FALSE(UiTest::shoot(&card, u"whatsapp-versioni-spazio"_s).isNull());
 }
