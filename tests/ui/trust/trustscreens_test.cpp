@@ -109,8 +109,10 @@ TEST_F(TrustShots, TheVersionsCardSaysWhatTheOlderVersionsCost)
 {
     QTemporaryDir root;
     const QDateTime now = QDateTime::currentDateTime();
-    RetentionTest::makeVersion(root.path(), u"Pixel 8"_s, u"WhatsApp"_s, RetentionTest::stampName(now.addDays(-2)),
-                               300'000, now.addDays(-2));
+    const QString older = RetentionTest::makeVersion(root.path(), u"Pixel 8"_s, u"WhatsApp"_s,
+                                                     RetentionTest::stampName(now.addDays(-2)), 300'000, now.addDays(-2));
+    TestSupport::writeFile(older + u"/Media/photo.jpg"_s, QByteArray(200, 'o'));  // not the newest's photo
+    RetentionTest::setFolderTime(older, now.addDays(-2));
     RetentionTest::makeVersion(root.path(), u"Pixel 8"_s, u"WhatsApp"_s, RetentionTest::stampName(now.addDays(-1)),
                                310'000, now.addDays(-1));
     Pc::Ui::WhatsAppVersionsCard card(root.path(), {u"Pixel 8"_s}, {});
@@ -119,7 +121,7 @@ TEST_F(TrustShots, TheVersionsCardSaysWhatTheOlderVersionsCost)
     QSignalSpy loaded(&card, &Pc::Ui::WhatsAppVersionsCard::loaded);
     card.reload();
     ASSERT_TRUE(loaded.wait(int(std::chrono::milliseconds(UiTest::DEADLINE).count())));
-    const QString cost = u"Le versioni più vecchie occupano "_s + Core::formatBytes(300'100.0) + u" in più sul disco"_s;
+    const QString cost = u"Le versioni più vecchie occupano "_s + Core::formatBytes(300'200.0) + u" in più sul disco"_s;
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
             UiTest::settle();
