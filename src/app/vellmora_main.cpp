@@ -12,6 +12,7 @@
 #include "core/singleinstance.h"
 #include "core/translations.h"
 #include "pc/admin/adminchannel.h"
+#include "pc/clockoverride.h"
 #include "pc/headlessconsole.h"
 #include "pc/homecontroller.h"
 #include "pc/privatestore.h"
@@ -83,6 +84,7 @@ public:
         Pc::HomeOptions options;
         options.port = m_port;
         options.windowless = true;
+        options.clock = Pc::clockFromEnvironment();
         options.removeLeftoverChatCopies = [] { Pc::WhatsApp::cleanupDecryptedWhatsApp(); };
         m_controller = std::make_unique<Pc::HomeController>(options);
         m_console = std::make_unique<Pc::HeadlessConsole>(

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/transfer/receiver.h"
 #include "pc/homecontroller.h"
+#include "pc/storecheck/storecheckscheduler.h"
 #include "pc/terminalqr.h"
 #include "core/translations.h"
 
@@ -69,6 +70,11 @@ HeadlessConsole::HeadlessConsole(HomeController& controller, Writer write, QObje
         for (const OverdueBackup& phone : phones)
             m_write(overdueText(phone) + u'\n');
     });
+    connect(controller.storeCheck(), &StoreCheck::StoreCheckScheduler::damageFound, this,
+            [this](const Core::Transfer::StoreVerifyReport& report) {
+                for (const QString& text : StoreCheck::damageTexts(report))
+                    m_write(text + u'\n');
+            });
     connect(&controller, &HomeController::shortMessage, this, [this](const QString& text) { m_write(text + u'\n'); });
     connect(&controller, &HomeController::showWindowRequested, this,
             [] { Core::Log::i(u"Richiesta di mostrare la finestra: nessuna finestra in modalità senza finestra"_s); });

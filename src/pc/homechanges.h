@@ -21,7 +21,8 @@ enum class HomeChange : unsigned {
     WhatsAppStore = 1u << 11,  // WhatsApp versions on disk (retention removed some)
     Navigation = 1u << 12,   // the window's section, sub-page or tab
     Language = 1u << 13,     // every text
-    Everything = (1u << 14) - 1,
+    StoreCheck = 1u << 14,   // the damage that the last store check found
+    Everything = (1u << 15) - 1,
 };
 Q_DECLARE_FLAGS(HomeChanges, HomeChange)
 Q_DECLARE_OPERATORS_FOR_FLAGS(HomeChanges)

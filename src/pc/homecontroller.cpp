@@ -48,6 +48,7 @@ HomeController::HomeController(HomeOptions options, QObject* parent)
         if (m_discovery && m_settings && !m_settings->pairedPhones.isEmpty())
             m_discovery->announce();
     });
+    createStoreCheck();
 }
 
 HomeController::~HomeController()
@@ -322,7 +323,7 @@ QCoro::Task<> HomeController::pruneWhatsApp()
         Retention::KeepDaysFor keepDays = [this](const QString& phoneFolder) {
             return m_settings->whatsappKeepDaysFor(phoneFolder);
         };
-        const int removed = co_await Retention::pruneWhatsAppBackups(root, keepDays);
+        const int removed = co_await Retention::pruneWhatsAppBackups(root, keepDays, now());
         if (!self)
             co_return;
         if (removed > 0)

@@ -45,6 +45,9 @@ class Sender;
 namespace Pc::Settings {
 class PcSettings;
 }
+namespace Pc::StoreCheck {
+class StoreCheckScheduler;
+}
 
 namespace Pc {
 
@@ -64,7 +67,8 @@ struct HomeOptions {
     std::chrono::milliseconds stopWaitLimit{10'000};
     std::optional<quint16> discoveryPort;
     std::chrono::milliseconds commandInactivityLimit = COMMAND_INACTIVITY_LIMIT;
-    // The wall clock of the overdue-backup check; none: the real one.
+    // The wall clock of the overdue-backup check, the store check's schedule and the
+    // WhatsApp retention; none: the real one.
     std::function<QDateTime()> clock;
 };
 
@@ -137,6 +141,8 @@ public:
     QList<OverdueBackup> overdueBackups() const;
     // Announces the overdue phones not yet announced today (backupsOverdue); runs hourly.
     void checkOverdue();
+    // The scheduled check of the backup store (homecontroller_storecheck.cpp); never null.
+    StoreCheck::StoreCheckScheduler* storeCheck() const { return m_storeCheck; }
     int port() const { return m_options.port; }
     Core::Transfer::Receiver* receiver() const;
     Core::Transfer::Sender* sender() const { return m_sender.get(); }
@@ -212,6 +218,7 @@ private:
     bool takePending(const QString& fingerprint, Core::Schedule::BackupKind* kind = nullptr);
     void recordLastBackup(const BackupActivity& activity);
     QDateTime now() const;
+    void createStoreCheck();
 
     HomeOptions m_options;
     std::unique_ptr<Settings::PcSettings> m_settings;
@@ -240,6 +247,7 @@ private:
     QTimer m_overdueTimer;
     QTimer m_announceTimer;
     OverdueReminder m_overdueReminder;
+    StoreCheck::StoreCheckScheduler* m_storeCheck = nullptr;  // a child: goes with the controller
     bool m_started = false;
 };
 

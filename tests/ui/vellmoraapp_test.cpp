@@ -11,6 +11,9 @@
 #include "pc/ui/mainwindow.h"
 #include "pc/ui/pchome.h"
 #include "pc/ui/traycontroller.h"
+#include "core/jsonutil.h"
+#include "core/transfer/storeverify.h"
+#include "tests/core/transfer/storefixture.h"
 #include "tests/support/testsupport.h"
 #include "tests/ui/uitestsupport.h"
 
@@ -67,6 +70,7 @@ protected:
         UiTest::settle();
     }
     bool logged(const QString& text) const { return TestSupport::logContains(text, m_logFrom); }
+    QString dataDir() const { return m_data.path(); }
     QMessageBox* autostartOffer() const
     {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -204,6 +208,43 @@ TEST_F(DesktopRoot, QtsOwnTextsSpeakTheChosenLanguage)
     EXPECT_TRUE(contextMenuTexts().contains(u"Select All"_s));
     Core::setLanguage(u"it"_s);
     EXPECT_TRUE(contextMenuTexts().contains(u"Seleziona tutto"_s));
+}
+
+// The scheduled store check in the desktop program: with its schedules' clock a month on,
+// the whole check due at start finds a stored file that changed and the home page names
+// the phone and the file.
+TEST_F(DesktopRoot, TheMonthlyStoreCheckShowsTheDamageOnTheHomePage)
+{
+    const StoreFixture store;
+    Core::Transfer::saveLastStoreCheck(store.root(), Core::Transfer::verifyStore(store.root(), {}));
+    store.put(u"DCIM/a.jpg"_s, QByteArray(StoreFixture::A).replace(7, 1, "Z"));
+    const Core::Json phone{{"fingerprint", "AA"}, {"alias", "Pixel"}, {"token", "t"}, {"ips", Core::Json::array()},
+                           {"pairedAt", "2025-03-05T10:00:00.000"}};
+    TestSupport::writeFile(dataDir() + u"/settings.json"_s,
+                           Core::dumpJson(Core::Json{{"backupFolder", Core::toStd(store.root())},
+                                                     {"autostart", false},
+                                                     {"autostartOffered", true},
+                                                     {"pairedPhones", Core::Json::array({phone})}}));
+    qputenv("VELLMORA_NOW", QDateTime::currentDateTime().addDays(31).toString(Qt::ISODate).toUtf8());
+    trayThere = true;
+    start(/*hidden=*/false);
+    qunsetenv("VELLMORA_NOW");
+    const auto card = [this]() -> QWidget* {
+        return app->home() ? app->home()->findChild<QWidget*>(u"storeDamageCard"_s) : nullptr;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            app->home()->redraw();
+            UiTest::settle();
+            return card() && UiTest::reallyVisible(card());
+        },
+        UiTest::DEADLINE))
+        << UiTest::visibleTexts(app->home()).join(u" | "_s).toStdString();
+    EXPECT_TRUE(UiTest::visibleTexts(card()).contains(u"1 file di Pixel sono cambiati o mancano nel backup: DCIM/a.jpg"_s))
+        << UiTest::visibleTexts(card()).join(u" | "_s).toStdString();
+    EXPECT_TRUE(UiTest::visibleTexts(card()).contains(u"Backup danneggiati"_s));
+    EXPECT_TRUE(logged(u"Backup danneggiati di Pixel: DCIM/a.jpg (cambiato)"_s));
+    EXPECT_FALSE(UiTest::shoot(app->home(), u"home-backup-danneggiati"_s).isNull());
 }
 
 } // namespace

@@ -50,6 +50,19 @@ QStringList storedFiles(const QString& phoneFolder)
     return files;
 }
 
+// The dated version folder of a WhatsApp backup or a messages export that holds `relative`;
+// empty for other files. The retention and the user delete such versions as a whole,
+// leaving their index lines behind: a version that is gone entirely is not damage.
+QString versionFolderOf(const QString& relative)
+{
+    const QStringList segments = relative.split(u'/');
+    if (segments.size() >= 4 && segments[0] == WHATSAPP_FOLDER && parseStamp(segments[2]))
+        return segments.mid(0, 3).join(u'/');
+    if (segments.size() >= 3 && segments[0] == MESSAGES_FOLDER && parseStamp(segments[1]))
+        return segments.mid(0, 2).join(u'/');
+    return {};
+}
+
 std::vector<Expected> expectedOf(const QString& phoneFolder)
 {
     QFile file(BackupIndex::indexFilePath(phoneFolder));
@@ -82,6 +95,9 @@ public:
             const QString path = phoneFolder + u'/' + e.path;
             const QFileInfo info(path);
             if (!info.exists() || info.isSymLink()) {
+                const QString version = versionFolderOf(e.path);
+                if (!info.isSymLink() && !version.isEmpty() && !QFileInfo::exists(phoneFolder + u'/' + version))
+                    continue;
                 add(name, e.path, StoreVerifyReport::Kind::Missing);
                 continue;
             }
@@ -161,6 +177,16 @@ QString StoreVerifyReport::kindName(Kind kind)
     return {};
 }
 
+QList<StoreVerifyReport::Finding> StoreVerifyReport::damage() const
+{
+    QList<Finding> damaged;
+    for (const Finding& f : findings) {
+        if (f.kind != Kind::Unverified)
+            damaged.append(f);
+    }
+    return damaged;
+}
+
 Json StoreVerifyReport::toJson() const
 {
     Json list = Json::array();
@@ -168,7 +194,8 @@ Json StoreVerifyReport::toJson() const
         list.push_back(Json{{"phone", toStd(f.phone)}, {"path", toStd(f.path)}, {"problem", toStd(kindName(f.kind))}});
     return Json{{"when", toStd(IsoDateTime(when).toString())}, {"checked", checked},     {"intact", intact},
                 {"missing", missing},                         {"changed", changed},     {"unverified", unverified},
-                {"stopped", stopped},                         {"files", std::move(list)}};
+                {"stopped", stopped},                         {"sample", samplePercent},
+                {"files", std::move(list)}};
 }
 
 std::optional<StoreVerifyReport> StoreVerifyReport::fromJson(const Json& j)
@@ -186,6 +213,20 @@ std::optional<StoreVerifyReport> StoreVerifyReport::fromJson(const Json& j)
     report.changed = jsonInt(j, "changed");
     report.unverified = jsonInt(j, "unverified");
     report.stopped = jsonBool(j, "stopped");
+    report.samplePercent = int(std::clamp<qint64>(jsonInt(j, "sample", 100), 0, 100));
+    if (const auto full = IsoDateTime::parse(jsonString(j, "lastFull")))
+        report.lastFull = full->dateTime();
+    else if (report.samplePercent >= 100 && !report.stopped)  // a record written before "lastFull"
+        report.lastFull = report.when;
+    if (const auto files = j.find("files"); files != j.end() && files->is_array()) {
+        for (const Json& f : *files) {
+            const QString problem = jsonString(f, "problem");
+            const Kind kind = problem == kindName(Kind::Changed) ? Kind::Changed
+                              : problem == kindName(Kind::Missing) ? Kind::Missing
+                                                                   : Kind::Unverified;
+            report.findings.append({jsonString(f, "phone"), jsonString(f, "path"), kind});
+        }
+    }
     return report;
 }
 
@@ -204,6 +245,7 @@ StoreVerifyReport verifyStore(const QString& root, const StoreVerifyOptions& opt
     }
     StoreVerifyReport report;
     report.when = QDateTime::currentDateTime();
+    report.samplePercent = std::clamp(options.samplePercent, 0, 100);
     std::vector<std::vector<Expected>> expected;
     std::vector<std::set<QString>> sampled;
     qint64 bytesTotal = 0;
@@ -234,8 +276,14 @@ QString storeCheckSummary(const StoreVerifyReport& report)
 
 void saveLastStoreCheck(const QString& root, const StoreVerifyReport& report)
 {
-    Json summary = report.toJson();
-    summary.erase("files");
+    StoreVerifyReport kept = report;
+    kept.findings = report.damage().mid(0, MAX_KEPT_DAMAGE);
+    Json summary = kept.toJson();
+    const auto previous = lastStoreCheck(root);
+    if (report.samplePercent >= 100 && !report.stopped)
+        summary["lastFull"] = toStd(IsoDateTime(report.when).toString());
+    else if (previous && previous->lastFull)
+        summary["lastFull"] = toStd(IsoDateTime(*previous->lastFull).toString());
     writeFileAtomically(QDir(root).filePath(LAST_STORE_CHECK_FILE_NAME), dumpJson(summary));
 }
 

@@ -31,10 +31,16 @@ struct StoreVerifyReport {
     qint64 unverified = 0;
     QList<Finding> findings; // in phone and walk order
     bool stopped = false;    // ended early on request
+    int samplePercent = 100; // the share of the files with a digest that was read
+    // In a kept record only: when the whole store was last read (this check, or an earlier
+    // one when this was a sample); none: never.
+    std::optional<QDateTime> lastFull;
 
     bool damaged() const { return missing > 0 || changed > 0; }
+    // The missing and changed files among the findings.
+    QList<Finding> damage() const;
     Json toJson() const;
-    // The counters and time only; findings are not read back.
+    // The counters, the time, the share read and the findings listed.
     static std::optional<StoreVerifyReport> fromJson(const Json& j);
     static QString kindName(Kind kind);  // "missing", "changed", "unverified"
 };
@@ -53,7 +59,10 @@ StoreVerifyReport verifyStore(const QString& root, const StoreVerifyOptions& opt
 inline const QString LAST_STORE_CHECK_FILE_NAME = QStringLiteral(".vellmora-controllo.json");
 // "Controllati {a} file: {b} integri, ..." translated.
 QString storeCheckSummary(const StoreVerifyReport& report);
+// Keeps the report's counters and its damaged files (the first MAX_KEPT_DAMAGE of them),
+// with the time of the last whole check carried over from the record it replaces.
 void saveLastStoreCheck(const QString& root, const StoreVerifyReport& report);
+inline constexpr qsizetype MAX_KEPT_DAMAGE = 200;
 std::optional<StoreVerifyReport> lastStoreCheck(const QString& root);
 
 } // namespace Core::Transfer

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/onworker.h"
 #include "core/transfer/backupstore.h"
+#include "pc/retention/versionfacts.h"
 #include "pc/retention/whatsappversions.h"
 
 #include <QDir>
@@ -21,30 +22,26 @@ namespace {
 
 constexpr qint64 SECONDS_PER_DAY = 24 * 60 * 60;
 
-struct Version {
-    QString path;
-    QDateTime stamp;
-};
-
 int pruneLabel(const QString& labelDir, int keepDays, const QDateTime& now)
 {
     const QDateTime cutoff = now.addSecs(-qint64(keepDays) * SECONDS_PER_DAY);
-    QList<Version> versions;
-    for (const QString& name : subfolderNames(labelDir)) {
-        if (const auto stamp = Core::Transfer::parseStamp(name))
-            versions.push_back({QDir(labelDir).filePath(name), *stamp});
-    }
+    QList<VersionFacts> versions = versionsOf(labelDir);
+    versions.removeIf([](const VersionFacts& v) { return !v.stamp; });
     std::stable_sort(versions.begin(), versions.end(),
-                     [](const Version& a, const Version& b) { return a.stamp > b.stamp; });
+                     [&now](const VersionFacts& a, const VersionFacts& b) { return VersionFacts::newerThan(a, b, now); });
+    // The stamp comes from the phone's clock. Whatever it says, the version that arrived
+    // last whole stays: it may be the only good copy while a newer one is still arriving,
+    // or while a wrongly dated one sorts first.
+    const std::optional<QString> newestComplete = newestCompleteVersion(versions);
     int removed = 0;
     for (qsizetype i = 1; i < versions.size(); ++i) {
-        const Version& v = versions[i];
-        if (v.stamp >= cutoff)
+        const VersionFacts& v = versions[i];
+        if (v.name == newestComplete || v.madeAt(now) >= cutoff)
             continue;
-        // The stamp comes from the phone's clock. A folder that this PC created or
-        // changed within the keep period is recent whatever its name says: a phone with
-        // a wrong clock must not lose the backup that has just arrived.
-        if (QFileInfo(v.path).lastModified() >= cutoff)
+        // A folder that this PC created or changed within the keep period is recent
+        // whatever its name says: a phone with a wrong clock must not lose the backup
+        // that has just arrived.
+        if (v.arrived >= cutoff)
             continue;
         try {
             removeTree(v.path);
@@ -75,7 +72,7 @@ int pruneWhatsAppBackupsAt(const QString& backupFolder, const KeepDaysFor& keepD
     return removed;
 }
 
-QCoro::Task<int> pruneWhatsAppBackups(QString backupFolder, KeepDaysFor keepDaysFor)
+QCoro::Task<int> pruneWhatsAppBackups(QString backupFolder, KeepDaysFor keepDaysFor, QDateTime now)
 {
     // Look the keep-days up here, on the caller's thread; the worker gets a plain map.
     QHash<QString, int> days;
@@ -89,12 +86,12 @@ QCoro::Task<int> pruneWhatsAppBackups(QString backupFolder, KeepDaysFor keepDays
     };
     // The future is a named local: GCC 12 destroys a capturing lambda that is a temporary
     // of the co_await expression twice.
-    QFuture<Outcome> work = QtConcurrent::run(Core::longJobPool(), [backupFolder, days]() {
+    QFuture<Outcome> work = QtConcurrent::run(Core::longJobPool(), [backupFolder, days, now]() {
         Outcome o;
         try {
             o.removed = pruneWhatsAppBackupsAt(
                 backupFolder, [&days](const QString& phone) { return days.value(phone, 0); },
-                QDateTime::currentDateTime());
+                now.isValid() ? now : QDateTime::currentDateTime());
         } catch (const Core::FileSystemError& e) {
             o.error = e;
         }

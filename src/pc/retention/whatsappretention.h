@@ -14,8 +14,9 @@ namespace Pc::Retention {
 using KeepDaysFor = std::function<int(const QString& phoneFolder)>;
 
 // Prunes every label folder under the backup folder and returns the number of versions
-// removed. Throws Core::FileSystemError when a folder cannot be listed.
-QCoro::Task<int> pruneWhatsAppBackups(QString backupFolder, KeepDaysFor keepDaysFor);
+// removed, measured against `now` (invalid: the wall clock). Throws Core::FileSystemError
+// when a folder cannot be listed.
+QCoro::Task<int> pruneWhatsAppBackups(QString backupFolder, KeepDaysFor keepDaysFor, QDateTime now = {});
 
 // The same work on the calling thread, with the clock given (tests and the worker).
 int pruneWhatsAppBackupsAt(const QString& backupFolder, const KeepDaysFor& keepDaysFor, const QDateTime& now);

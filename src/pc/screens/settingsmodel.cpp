@@ -166,6 +166,13 @@ QCoro::Task<> SettingsModel::setAutostart(bool enabled)
         m_applyAutostart(enabled);
 }
 
+QCoro::Task<> SettingsModel::setStoreCheckPlan(StoreCheck::StoreCheckPlan plan)
+{
+    if (auto* settings = m_controller.settings())
+        settings->storeCheck = plan;
+    co_await save();
+}
+
 bool SettingsModel::canWriteTo(const QString& folder, QString* error)
 {
     QFile probe(QDir(folder).filePath(u".vellmora-prova"_s));

@@ -6,6 +6,7 @@
 // click), then saved through the controller and passed on where a phone must learn it.
 #include "core/schedule/scheduleconfig.h"
 #include "pc/screens/scheduleedits.h"
+#include "pc/storecheck/storecheckplan.h"
 
 #include <QObject>
 #include <QPointer>
@@ -47,6 +48,8 @@ public:
     QCoro::Task<> setKeepDays(int days);
     QCoro::Task<> removePhone(QString fingerprint);
     QCoro::Task<> setAutostart(bool enabled);
+    // How often the PC checks the backup store by itself.
+    QCoro::Task<> setStoreCheckPlan(StoreCheck::StoreCheckPlan plan);
 
     // Write test, then store; the error text to show when the folder cannot be written.
     QCoro::Task<std::optional<QString>> chooseFolder(FolderKind kind, QString path);

@@ -1,8 +1,10 @@
 #include "pc/screens/whatsappversionlist.h"
 
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/schedule/schedulelabels.h"
 #include "core/transfer/backupstore.h"
+#include "pc/retention/versionfacts.h"
 #include "pc/retention/whatsappversiondelete.h"
 #include "pc/retention/whatsappversions.h"
 #include "pc/settings/pcsettings.h"
@@ -51,6 +53,13 @@ QList<WhatsAppVersionGroup> WhatsAppVersionList::load(const QString& backupDir, 
                 group.versions.append({version, folderBytes(labelDir + u'/' + version)});
             std::sort(group.versions.begin(), group.versions.end(),
                       [](const auto& a, const auto& b) { return a.name > b.name; });
+            try {
+                const QList<Retention::VersionFacts> facts = Retention::versionsOf(labelDir);
+                if (const auto newest = Retention::newestCompleteVersion(facts))
+                    group.olderBytes = Retention::bytesBeyond(labelDir, facts, *newest);
+            } catch (const Core::FileSystemError&) {
+                // The folder went while it was read: the card shows what it listed.
+            }
             groups.append(group);
         }
     }

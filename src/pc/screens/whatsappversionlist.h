@@ -19,6 +19,10 @@ struct WhatsAppVersionGroup {
     QString phone;  // the phone's name as paired
     QString label;  // the label folder ("WhatsApp", "WhatsApp Business")
     QList<WhatsAppVersion> versions;  // by name, descending (newest stamp first)
+    // What the versions other than the newest complete one take on disk beyond it (files
+    // shared by links counted once): the space that keeping the older ones costs. 0 with a
+    // single version or none complete.
+    qint64 olderBytes = 0;
 };
 
 class WhatsAppVersionList {

@@ -108,6 +108,8 @@ void readInto(PcSettings& s, const Json& j)
                                                     : std::nullopt)
                 s.lastDoneByPhone.insert(Core::fromStd(fingerprint), *when);
     s.backupVolume = optText(j, "backupVolume");
+    if (const Json* plan = optObject(j, "storeCheck"))
+        s.storeCheck = StoreCheck::StoreCheckPlan::fromJson(*plan);
 }
 
 const QString UNREADABLE = u"Impostazioni del PC illeggibili, uso quelle predefinite"_s;
@@ -172,6 +174,8 @@ Json PcSettings::toJson() const
         j["lastDoneByPhone"][Core::toStd(it.key())] = Core::toStd(it.value().toString());
     if (backupVolume)
         j["backupVolume"] = Core::toStd(*backupVolume);
+    if (storeCheck != StoreCheck::StoreCheckPlan{})
+        j["storeCheck"] = storeCheck.toJson();
     return j;
 }
 

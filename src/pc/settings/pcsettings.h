@@ -7,6 +7,7 @@
 #include "core/records/folderchoice.h"
 #include "core/records/paireddevice.h"
 #include "core/schedule/scheduleconfig.h"
+#include "pc/storecheck/storecheckplan.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -36,6 +37,8 @@ public:
     // The file-system id (platform/volumeid.h) of the chosen backup folder's disk; none for
     // the default folder or a file of an older version (remembered at the next use).
     std::optional<QString> backupVolume;
+    // When the PC checks the stored files by itself ("storeCheck", written when not the default).
+    StoreCheck::StoreCheckPlan storeCheck;
 
     // Never fails: an unreadable file gives what could be read before the fault, defaults for
     // the rest, a log line and a kept copy of its bytes (keptcopy.h). Saved owner-only.

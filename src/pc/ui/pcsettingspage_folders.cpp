@@ -54,7 +54,11 @@ void PcSettingsPage::buildFolders(QVBoxLayout* v)
     if (Platform::isRemovable(backup))
         v->addWidget(label(Core::tr(u"Se è un disco esterno, tienilo collegato all'ora del backup. Se non lo è, il telefono te lo dirà e riproverà appena possibile."_s), "primaryNote"));
     v->addWidget(label(Core::tr(u"Se cambi cartella, i backup già fatti restano dove sono: puoi spostarli tu nella nuova cartella, così il prossimo backup non li ricopia."_s), "small"));
-    v->addWidget(new StoreCheckPanel(backup));
+    v->addWidget(new StoreCheckPanel(*m_context.controller.storeCheck(), settings->storeCheck,
+                                     [model](const StoreCheck::StoreCheckPlan& plan) {
+                                         if (model)
+                                             Core::runDetached(model->setStoreCheckPlan(plan), u"Controllo dei backup"_s);
+                                     }));
     v->addSpacing(10);
     v->addWidget(label(Core::tr(u"Cartella dei file ricevuti"_s), "heading"));
     v->addWidget(label(Core::tr(u"Qui arrivano le foto e i file che mandi dal telefono con \"Invio rapido\"."_s), "muted"));

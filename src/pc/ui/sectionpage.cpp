@@ -6,6 +6,7 @@
 #include "pc/screens/backupcardview.h"
 #include "pc/screens/hometexts.h"
 #include "pc/settings/pcsettings.h"
+#include "pc/storecheck/storecheckscheduler.h"
 #include "pc/ui/actioncard.h"
 #include "pc/ui/backupcard.h"
 #include "pc/ui/cardgrid.h"
@@ -202,6 +203,7 @@ void SectionPage::buildHome(QVBoxLayout* v)
     v->addWidget(backupCard(true));
     v->addWidget(folderProblemNote());
     v->addWidget(overdueCard());
+    v->addWidget(storeDamageCard());
     auto* navigation = &m_context.navigation;
     ActionCard::Spec send{u"send"_s, Theme::primary(), Core::tr(u"Invio rapido"_s),
                           Core::tr(u"Manda foto e file dal PC al telefono, o guarda quelli arrivati dal telefono."_s),
@@ -251,18 +253,29 @@ QWidget* SectionPage::folderProblemNote()
     return warning;
 }
 
+// A red card with a heading and a line of plain text (phone names and paths come from the
+// phones), given back in `text`; `below` gets the card's column for more lines.
+QWidget* SectionPage::warningCard(const QString& name, const QString& title, QLabel** text, QVBoxLayout** below)
+{
+    QVBoxLayout* lines = nullptr;
+    auto* warning = card(&lines, "error");
+    warning->setObjectName(name);
+    lines->addLayout(cardHeading(u"error"_s, Theme::error(), title));
+    *text = label(QString());
+    (*text)->setTextFormat(Qt::PlainText);
+    (*text)->setWordWrap(true);
+    lines->addWidget(*text);
+    if (below)
+        *below = lines;
+    return warning;
+}
+
 // A warning per paired phone whose automatic backups stopped; hidden while there is none.
 QWidget* SectionPage::overdueCard()
 {
     HomeController* controller = &m_context.controller;
-    QVBoxLayout* lines = nullptr;
-    auto* warning = card(&lines, "error");
-    warning->setObjectName(u"overdueCard"_s);
-    lines->addLayout(cardHeading(u"error"_s, Theme::error(), Core::tr(u"Backup in ritardo"_s)));
-    auto* text = label(QString());
-    text->setTextFormat(Qt::PlainText);  // phone names come from the phones
-    text->setWordWrap(true);
-    lines->addWidget(text);
+    QLabel* text = nullptr;
+    auto* warning = warningCard(u"overdueCard"_s, Core::tr(u"Backup in ritardo"_s), &text);
     m_live.add(HomeChange::Settings | HomeChange::PairedPhones | HomeChange::BackupState | HomeChange::Clock,
                [warning, text, controller] {
                    QStringList texts;
@@ -271,6 +284,25 @@ QWidget* SectionPage::overdueCard()
                    text->setText(texts.join(u'\n'));
                    warning->setVisible(!texts.isEmpty());
                });
+    return warning;
+}
+
+// The damaged files that the last store check found, per phone; hidden while there is none.
+QWidget* SectionPage::storeDamageCard()
+{
+    HomeController* controller = &m_context.controller;
+    QLabel* text = nullptr;
+    QVBoxLayout* lines = nullptr;
+    auto* warning = warningCard(u"storeDamageCard"_s, Core::tr(u"Backup danneggiati"_s), &text, &lines);
+    auto* hint = label(Core::tr(u"Il controllo dei backup rilegge i file salvati e li confronta con l'impronta presa all'arrivo. Controlla il disco dei backup; dopo, rifai il controllo da Impostazioni → Cartelle."_s), "small");
+    hint->setWordWrap(true);
+    lines->addWidget(hint);
+    m_live.add(HomeChange::StoreCheck | HomeChange::Folders, [warning, text, controller] {
+        const auto& last = controller->storeCheck()->last();
+        const QStringList texts = last ? StoreCheck::damageTexts(*last) : QStringList{};
+        text->setText(texts.join(u'\n'));
+        warning->setVisible(!texts.isEmpty());
+    });
     return warning;
 }
 

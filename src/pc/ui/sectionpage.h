@@ -11,6 +11,7 @@
 
 #include <QScrollArea>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace Pc::Ui {
@@ -38,7 +39,9 @@ private:
     void buildPairFirst(QVBoxLayout* v);
     // A start card whose button waits for the running backup; hidden meanwhile when asked.
     ActionCard* startCard(Core::Schedule::BackupKind kind, bool hiddenWhileRunning);
+    QWidget* warningCard(const QString& name, const QString& title, QLabel** text, QVBoxLayout** below = nullptr);
     QWidget* overdueCard();
+    QWidget* storeDamageCard();
     QWidget* folderProblemNote();
     // The backup card; shown only while a backup runs when asked.
     BackupCard* backupCard(bool onlyWhileRunning);

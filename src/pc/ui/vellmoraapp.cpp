@@ -8,9 +8,11 @@
 #include "core/singleinstance.h"
 #include "core/translations.h"
 #include "pc/admin/adminchannel.h"
+#include "pc/clockoverride.h"
 #include "pc/homecontroller.h"
 #include "pc/privatestore.h"
 #include "pc/settings/pcsettings.h"
+#include "pc/storecheck/storecheckscheduler.h"
 #include "pc/ui/mainwindow.h"
 #include "pc/ui/pchome.h"
 #include "pc/qvchat/qvchatreader.h"
@@ -81,6 +83,7 @@ QCoro::Task<> VellmoraApp::start()
         Core::removeOwnTempDirs(QString::fromLatin1(Qvchat::EXTRACT_FOLDER_PREFIX));
     };
     options.discoveryOnLoopbackForTests = m_options.discoveryOnLoopbackForTests;
+    options.clock = clockFromEnvironment();
     m_controller = std::make_unique<HomeController>(options);
     m_window = std::make_unique<MainWindow>();
     m_home = new PcHome(*m_controller, applyAutostart);
@@ -100,6 +103,12 @@ QCoro::Task<> VellmoraApp::start()
                 m_tray->icon()->showMessage(Core::tr(u"Backup in ritardo"_s), overdueText(phone), QSystemTrayIcon::Warning);
         }
     });
+    connect(m_controller->storeCheck(), &StoreCheck::StoreCheckScheduler::damageFound, this,
+            [this](const Core::Transfer::StoreVerifyReport& report) {
+                if (m_tray && m_tray->icon())
+                    m_tray->icon()->showMessage(Core::tr(u"Backup danneggiati"_s),
+                                                StoreCheck::damageTexts(report).join(u'\n'), QSystemTrayIcon::Warning);
+            });
     // The command-line administration (vellmora-tool phones, unpair, ...) sees this PC running.
     m_admin = std::make_unique<Admin::AdminChannel>(*m_controller);
     m_admin->lock();

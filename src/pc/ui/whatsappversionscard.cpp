@@ -64,6 +64,10 @@ void WhatsAppVersionsCard::showGroups(const QList<WhatsAppVersionGroup>& groups)
         heading->setFont(f);
         m_body->addSpacing(6);
         m_body->addWidget(heading);
+        if (group.olderBytes > 0)
+            m_body->addWidget(label(Core::tr(u"Le versioni più vecchie occupano {a} in più sul disco: le toglie la durata scelta in Impostazioni → Backup WhatsApp."_s,
+                                             Core::formatBytes(double(group.olderBytes))),
+                                    "small"));
         for (const auto& version : group.versions.mid(0, WhatsAppVersionList::SHOWN_VERSIONS)) {
             auto* row = new QHBoxLayout;
             row->setSpacing(10);

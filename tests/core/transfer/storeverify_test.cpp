@@ -77,3 +77,52 @@ TEST(StoreVerify, OnePhoneOnlyAndTheLastCheckIsKept)
 }
 
 } // namespace
+
+// The retention and the user delete dated versions whole and leave their index lines:
+// those files are gone, not damaged. A file missing inside a version that is still there
+// is damage.
+TEST(StoreVerify, AVersionDeletedWholeIsNotDamage)
+{
+    const StoreFixture store;
+    const QByteArray db = "database";
+    const QString kept = u"Backup WhatsApp/WhatsApp/2025-03-05 21.07/Databases/msgstore.db.crypt15"_s;
+    const QString gone = u"Backup WhatsApp/WhatsApp/2025-03-01 21.07/Databases/msgstore.db.crypt15"_s;
+    const QString lost = u"Backup WhatsApp/WhatsApp/2025-03-05 21.07/Backups/wa.db.crypt15"_s;
+    const QString export_ = u"Messaggi chiamate rubrica/2025-03-01 21.07/sms.json"_s;
+    store.put(kept, db);
+    QByteArray index = TestSupport::readFile(store.phone() + u"/.vellmora-indice.jsonl"_s);
+    for (const QString& path : {kept, gone, lost, export_})
+        index += R"({"f":")" + path.toUtf8() + R"(","s":8,"xxh3":")" + StoreFixture::digest(db) + "\"}\n";
+    TestSupport::writeFile(store.phone() + u"/.vellmora-indice.jsonl"_s, index);
+
+    const auto report = Core::Transfer::verifyStore(store.root(), {});
+    EXPECT_EQ(report.missing, 1);
+    ASSERT_EQ(report.damage().size(), 1);
+    EXPECT_EQ(report.damage()[0].path, lost);
+}
+
+// The kept record lists the damaged files and when the whole store was last read.
+TEST(StoreVerify, TheKeptRecordListsTheDamageAndTheLastWholeCheck)
+{
+    const StoreFixture store;
+    store.put(u"DCIM/a.jpg"_s, "changed");
+    auto full = Core::Transfer::verifyStore(store.root(), {});
+    Core::Transfer::saveLastStoreCheck(store.root(), full);
+    auto kept = Core::Transfer::lastStoreCheck(store.root());
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->findings.size(), 1) << "damage only, not the files never verified";
+    EXPECT_EQ(kept->findings[0].path, u"DCIM/a.jpg"_s);
+    EXPECT_EQ(kept->findings[0].kind, Core::Transfer::StoreVerifyReport::Kind::Changed);
+    ASSERT_TRUE(kept->lastFull);
+
+    Core::Transfer::StoreVerifyOptions sample;
+    sample.samplePercent = 10;
+    auto partial = Core::Transfer::verifyStore(store.root(), sample);
+    partial.when = full.when.addDays(7);
+    Core::Transfer::saveLastStoreCheck(store.root(), partial);
+    kept = Core::Transfer::lastStoreCheck(store.root());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->samplePercent, 10);
+    ASSERT_TRUE(kept->lastFull);
+    EXPECT_EQ(kept->lastFull->toSecsSinceEpoch(), full.when.toSecsSinceEpoch()) << "a sample keeps the whole check's time";
+}

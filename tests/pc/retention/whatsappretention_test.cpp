@@ -144,3 +144,57 @@ TEST(WhatsAppRetention, KeepDaysComeFromThePairedPhonesScheduleOrTheDefault)
     EXPECT_EQ(versionsIn(root.path() + u"/Pixel_ 7/Backup WhatsApp/WhatsApp"_s), QStringList{daysAgo(now, 1)});
     EXPECT_EQ(versionsIn(root.path() + u"/Sconosciuto/Backup WhatsApp/WhatsApp"_s).size(), 2);
 }
+
+// The phone's stamp may be wrong by a year either way, and the newest version may still be
+// arriving: the version that arrived last whole is never deleted, and a stamp far in the
+// future does not keep a version that arrived long ago.
+TEST(WhatsAppRetention, TheNewestCompleteVersionStaysWhateverTheStampsSay)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    enum State { Complete, Arriving, NoDatabase };
+    struct Version {
+        QString name;
+        int arrivedDaysAgo;
+        State state;
+    };
+    struct Case {
+        const char* name;
+        QList<Version> versions;
+        QStringList kept;
+    };
+    const QString ahead = RetentionTest::stampName(now.addDays(365));
+    const Case cases[] = {
+        {"a phone clock a year ahead, then set right, then no backup for ten days",
+         {{ahead, 12, Complete}, {daysAgo(now, 10), 10, Complete}, {daysAgo(now, 20), 20, Complete}},
+         {daysAgo(now, 10)}},
+        {"a phone clock a year ahead for the newest backup",
+         {{daysAgo(now, 12), 12, Complete}, {ahead, 10, Complete}},
+         {ahead}},
+        {"the newest is still arriving: the last complete one stays however old",
+         {{daysAgo(now, 0), 0, Arriving}, {daysAgo(now, 10), 10, Complete}, {daysAgo(now, 20), 20, Complete}},
+         {daysAgo(now, 0), daysAgo(now, 10)}},
+        {"a version without its message database is not complete",
+         {{daysAgo(now, 9), 9, NoDatabase}, {daysAgo(now, 11), 11, Complete}, {daysAgo(now, 30), 30, Complete}},
+         {daysAgo(now, 9), daysAgo(now, 11)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        for (const Version& v : c.versions) {
+            const QString dir =
+                RetentionTest::makeVersion(root.path(), u"Pixel"_s, u"WhatsApp"_s, v.name, 10, now.addDays(-v.arrivedDaysAgo));
+            const QString db = dir + u"/Databases/msgstore.db.crypt15"_s;
+            if (v.state == Arriving) {
+                ASSERT_TRUE(QFile::rename(db, db + u".part"_s));
+            }
+            if (v.state == NoDatabase) {
+                ASSERT_TRUE(QFile::remove(db));
+            }
+            RetentionTest::setFolderTime(dir, now.addDays(-v.arrivedDaysAgo));
+        }
+        QStringList kept = c.kept;
+        kept.sort();
+        pruneWhatsAppBackupsAt(root.path(), [](const QString&) { return 7; }, now);
+        EXPECT_EQ(versionsIn(root.path() + u"/Pixel/Backup WhatsApp/WhatsApp"_s), kept);
+    }
+}

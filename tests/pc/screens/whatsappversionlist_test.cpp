@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -39,4 +40,31 @@ TEST(WhatsAppVersionList, OnlyAFolderThatWasThereIsLoggedAsDeleted)
     EXPECT_TRUE(QCoro::waitFor(WhatsAppVersionList::remove(there)));
     EXPECT_FALSE(QFileInfo::exists(there));
     EXPECT_TRUE(logText().contains(u"Backup WhatsApp eliminato dall'utente: "_s + there));
+}
+
+// The card says what keeping the older versions costs: their files beyond the newest
+// complete version, a file linked into several versions counted once.
+TEST(WhatsAppVersionList, OlderBytesCountWhatTheOlderVersionsAddOnDisk)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QTemporaryDir root;
+    const auto stamp = [&](int days) { return RetentionTest::stampName(now.addDays(-days)); };
+    const QString older = RetentionTest::makeVersion(root.path(), u"Pixel"_s, u"WhatsApp"_s, stamp(3), 30, now.addDays(-3));
+    TestSupport::writeFile(older + u"/Media/photo.jpg"_s, QByteArray(200, 'o'));  // not the newest's photo
+    RetentionTest::setFolderTime(older, now.addDays(-3));
+    auto groups = WhatsAppVersionList::load(root.path(), {u"Pixel"_s});
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0].olderBytes, 0) << "a single version costs nothing more";
+
+    const QString newest = RetentionTest::makeVersion(root.path(), u"Pixel"_s, u"WhatsApp"_s, stamp(1), 10, now.addDays(-1));
+    groups = WhatsAppVersionList::load(root.path(), {u"Pixel"_s});
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0].olderBytes, 30 + 200) << "its own database and photo";
+
+    ASSERT_TRUE(QFile::remove(newest + u"/Media/photo.jpg"_s));
+    std::filesystem::create_hard_link((older + u"/Media/photo.jpg"_s).toStdString(), (newest + u"/Media/photo.jpg"_s).toStdString());
+    RetentionTest::setFolderTime(newest, now.addDays(-1));
+    groups = WhatsAppVersionList::load(root.path(), {u"Pixel"_s});
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0].olderBytes, 30) << "the linked photo is shared";
 }

@@ -313,3 +313,16 @@ TEST_F(PcSettingsTest, EnsureFolderRefusesOnlyAnUnpluggedDisk)
         QDir(c.top).removeRecursively();
     }
 }
+
+// The store check's plan is written only when changed, so older programs read the same file.
+TEST_F(PcSettingsTest, TheStoreCheckPlanIsKeptWhenChanged)
+{
+    PcSettings s = loadText("{}");
+    EXPECT_EQ(s.storeCheck, Pc::StoreCheck::StoreCheckPlan{});
+    EXPECT_FALSE(s.toJson().contains("storeCheck"));
+    s.storeCheck = Pc::StoreCheck::StoreCheckPlan{0, 10, 90};
+    QCoro::waitFor(s.save());
+    const PcSettings again = QCoro::waitFor(PcSettings::loadFrom(file()));
+    EXPECT_EQ(again.storeCheck, (Pc::StoreCheck::StoreCheckPlan{0, 10, 90}));
+    EXPECT_EQ(loadText(R"({"storeCheck":"ogni tanto"})").storeCheck, Pc::StoreCheck::StoreCheckPlan{});
+}

@@ -1,14 +1,12 @@
 #include "pc/ui/storecheck/storecheckpanel.h"
 
-#include "core/async.h"
-#include "core/errors.h"
-#include "core/log.h"
-#include "core/onworker.h"
 #include "core/transfer/storeverify.h"
 #include "core/translations.h"
 #include "pc/screens/hometexts.h"
+#include "pc/storecheck/storecheckscheduler.h"
 #include "pc/ui/widgets.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,38 +15,10 @@ using namespace Qt::StringLiterals;
 using Core::Transfer::StoreVerifyReport;
 
 namespace Pc::Ui {
-namespace {
 
-// Runs on a worker: reads every stored file, keeps the outcome in the backup root.
-std::optional<StoreVerifyReport> checkNow(const QString& root)
-{
-    try {
-        const StoreVerifyReport report = Core::Transfer::verifyStore(root, {});
-        Core::Transfer::saveLastStoreCheck(root, report);
-        return report;
-    } catch (const Core::VellmoraError& e) {
-        Core::Log::e(u"Controllo dei backup non riuscito"_s, e.message());
-        return std::nullopt;
-    }
-}
-
-QCoro::Task<> runCheck(QPointer<StoreCheckPanel> panel, QString root)
-{
-    // A named task: GCC 12 destroys a lambda temporary inside a co_await expression twice.
-    auto checking = Core::onLongJobWorker([root] { return checkNow(root); });
-    const auto report = co_await checking;
-    if (!panel)
-        co_return;
-    if (report)
-        Core::Log::i(u"Controllo dei backup: "_s + QString::number(report->checked) + u" file controllati, "_s +
-                     QString::number(report->changed) + u" cambiati, "_s + QString::number(report->missing) +
-                     u" mancanti"_s);
-    emit panel->checkFinished();
-}
-
-} // namespace
-
-StoreCheckPanel::StoreCheckPanel(QString backupRoot, QWidget* parent) : QWidget(parent), m_root(std::move(backupRoot))
+StoreCheckPanel::StoreCheckPanel(StoreCheck::StoreCheckScheduler& scheduler, StoreCheck::StoreCheckPlan plan,
+                                 SetPlan setPlan, QWidget* parent)
+    : QWidget(parent), m_scheduler(&scheduler), m_plan(plan), m_setPlan(std::move(setPlan))
 {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -61,32 +31,90 @@ StoreCheckPanel::StoreCheckPanel(QString backupRoot, QWidget* parent) : QWidget(
     row->addWidget(m_button);
     row->addStretch(1);
     v->addLayout(row);
+    if (m_setPlan) {
+        const QString never = Core::tr(u"Mai"_s);
+        m_sample = daysChoice({{1, Core::tr(u"Ogni giorno"_s)}, {7, Core::tr(u"Ogni settimana"_s)},
+                               {14, Core::tr(u"Ogni 2 settimane"_s)}, {0, never}},
+                              m_plan.sampleDays);
+        m_full = daysChoice({{7, Core::tr(u"Ogni settimana"_s)}, {30, Core::tr(u"Ogni mese"_s)},
+                             {90, Core::tr(u"Ogni 3 mesi"_s)}, {0, never}},
+                            m_plan.fullDays);
+        v->addSpacing(4);
+        v->addWidget(label(Core::tr(u"Controllo automatico"_s)));
+        auto* choices = new QHBoxLayout;
+        choices->setSpacing(8);
+        for (const auto& [text, combo] : {std::pair{Core::tr(u"Una parte dei file"_s), m_sample},
+                                          std::pair{Core::tr(u"Tutti i file"_s), m_full}}) {
+            auto* name = label(text, "muted");
+            name->setWordWrap(false);
+            choices->addWidget(name);
+            choices->addWidget(combo);
+            choices->addSpacing(12);
+        }
+        choices->addStretch(1);
+        v->addLayout(choices);
+        auto* note = label(Core::tr(u"Il controllo automatico lavora quando il PC è libero e si ferma mentre arriva un backup."_s), "small");
+        note->setWordWrap(true);
+        v->addWidget(note);
+    }
     connect(m_button, &QPushButton::clicked, this, &StoreCheckPanel::startCheck);
-    connect(this, &StoreCheckPanel::checkFinished, this, [this] {
-        m_button->setEnabled(true);
-        showLast();
+    connect(&scheduler, &StoreCheck::StoreCheckScheduler::stateChanged, this, [this] {
+        const bool running = m_scheduler && m_scheduler->isRunning();
+        showState();
+        if (m_wasRunning && !running)
+            emit checkFinished();
+        m_wasRunning = running;
     });
-    showLast();
+    m_wasRunning = scheduler.isRunning();
+    showState();
+}
+
+QComboBox* StoreCheckPanel::daysChoice(const QList<QPair<int, QString>>& choices, int current)
+{
+    auto* combo = new QComboBox;
+    for (const auto& [days, text] : choices)
+        combo->addItem(text, days);
+    if (combo->findData(current) < 0)
+        combo->insertItem(0, Core::tr(u"Ogni {a} giorni"_s, current), current);
+    combo->setCurrentIndex(combo->findData(current));
+    connect(combo, &QComboBox::activated, this, &StoreCheckPanel::choicesChanged);
+    return combo;
+}
+
+void StoreCheckPanel::choicesChanged()
+{
+    m_plan.sampleDays = m_sample->currentData().toInt();
+    m_plan.fullDays = m_full->currentData().toInt();
+    if (m_setPlan)
+        m_setPlan(m_plan);
 }
 
 void StoreCheckPanel::startCheck()
 {
-    if (!m_button->isEnabled())
+    if (!m_scheduler || m_scheduler->isRunning())
         return;
-    m_button->setEnabled(false);
-    m_result->setText(Core::tr(u"Controllo dei backup in corso…"_s));
-    Core::runDetached(runCheck(QPointer<StoreCheckPanel>(this), m_root), u"Controllo dei backup"_s);
+    m_scheduler->checkNow();
+    showState();
 }
 
-void StoreCheckPanel::showLast()
+void StoreCheckPanel::showState()
 {
-    const auto last = Core::Transfer::lastStoreCheck(m_root);
+    const bool running = m_scheduler && m_scheduler->isRunning();
+    m_button->setEnabled(m_scheduler && !running);
+    if (running) {
+        m_result->setText(Core::tr(u"Controllo dei backup in corso…"_s));
+        return;
+    }
+    const auto& last = m_scheduler ? m_scheduler->last() : std::optional<StoreVerifyReport>{};
     if (!last) {
         m_result->setText(Core::tr(u"I backup non sono ancora stati controllati."_s));
         return;
     }
-    m_result->setText(Core::tr(u"Ultimo controllo il {a}"_s, Screens::dateLine(last->when)) + u": "_s +
-                      Core::Transfer::storeCheckSummary(*last));
+    const QString when = Screens::dateLine(last->when);
+    const QString heading = last->samplePercent >= 100
+                                ? Core::tr(u"Ultimo controllo il {a}"_s, when)
+                                : Core::tr(u"Ultimo controllo il {a}, a campione ({b}% dei file)"_s, when, last->samplePercent);
+    m_result->setText(heading + u": "_s + Core::Transfer::storeCheckSummary(*last));
 }
 
 } // namespace Pc::Ui
