@@ -1,5 +1,6 @@
 #include "core/transfer/sender.h"
 
+#include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/transfer/peerurl.h"
@@ -109,6 +110,31 @@ QNetworkRequest jsonRequest(QUrl url, const QString& fingerprint, const std::opt
     if (token)
         request.setRawHeader("x-vellmora-token", token->toUtf8());
     return request;
+}
+
+// Tells the receiver that a send was given up: the session, or (named by none) the offer
+// its user still sees. Best effort: a failure is only logged.
+QCoro::Task<> tellCancelled(DeviceInfo target, std::optional<QString> sessionId, std::chrono::milliseconds limit)
+{
+    // Its own client: the send's connections are closed, maybe in the middle of an upload.
+    PinnedClient client(target.fingerprint, limit, limit);
+    QUrl url = peerUrl(target, u"/api/localsend/v2/cancel"_s);
+    if (sessionId) {
+        QUrlQuery query;
+        query.addQueryItem(u"sessionId"_s, *sessionId);
+        url.setQuery(query);
+    }
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
+    ReplyPtr reply(client.post(request, QByteArray()));
+    limitAnswer(reply.get());
+    co_await replyFinished(reply.get());
+    if (PinnedClient::failureOf(reply.get()) != PinnedClient::Failure::None)
+        Log::e(u"Non riesco ad avvisare "_s + target.alias + u" dell'invio interrotto: "_s + reply->errorString());
+    else
+        Log::i(u"Avvisato "_s + target.alias + u" dell'invio interrotto (codice "_s
+               + QString::number(statusOf(reply.get())) + u')');
+    client.close();
 }
 
 } // namespace
@@ -274,8 +300,13 @@ QCoro::Task<void> Sender::sendFiles(DeviceInfo target, QList<SendItem> items, Pr
     if (!failure)
         co_return;
     const bool cancelled = cancel && cancel->isCancelled();
-    if (state.sessionId || state.unanswered)
-        co_await tellCancelled(target, state.sessionId);
+    if (state.sessionId || state.unanswered) {
+        // The user who cancelled is free at once; a failed send ends after the notice.
+        if (cancelled)
+            runDetached(tellCancelled(target, state.sessionId, m_limits.cancelNotice), u"Avviso di invio interrotto"_s);
+        else
+            co_await tellCancelled(target, state.sessionId, m_limits.cancelNotice);
+    }
     if (cancelled)
         throw SendCancelled(tr(u"Invio annullato."_s));
     co_await throwExplained(failure, target, !state.answered);
@@ -311,29 +342,6 @@ QCoro::Task<void> Sender::throwExplained(std::exception_ptr failure, const Devic
     if (beforeAnswer && co_await speaksOnlyPlainHttp(*connection, target, m_limits.filesConnect))
         throw SendException(plainOnlyText(target));
     throw SendException(unreachableText(target));
-}
-
-QCoro::Task<void> Sender::tellCancelled(DeviceInfo target, std::optional<QString> sessionId) const
-{
-    // Its own client: the send's connections are closed, maybe in the middle of an upload.
-    PinnedClient client(target.fingerprint, m_limits.cancelNotice, m_limits.cancelNotice);
-    QUrl url = peerUrl(target, u"/api/localsend/v2/cancel"_s);
-    if (sessionId) {
-        QUrlQuery query;
-        query.addQueryItem(u"sessionId"_s, *sessionId);
-        url.setQuery(query);
-    }
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
-    ReplyPtr reply(client.post(request, QByteArray()));
-    limitAnswer(reply.get());
-    co_await replyFinished(reply.get());
-    if (PinnedClient::failureOf(reply.get()) != PinnedClient::Failure::None)
-        Log::e(u"Non riesco ad avvisare "_s + target.alias + u" dell'invio interrotto: "_s + reply->errorString());
-    else
-        Log::i(u"Avvisato "_s + target.alias + u" dell'invio interrotto (codice "_s
-               + QString::number(statusOf(reply.get())) + u')');
-    client.close();
 }
 
 QCoro::Task<void> Sender::upload(PinnedClient& client, QUrl address, QString targetName, SendItem item, qint64 size,

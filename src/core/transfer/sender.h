@@ -71,7 +71,6 @@ private:
     QCoro::Task<Json> offer(PinnedClient& client, QUrl address, Json request, std::optional<QString> token,
                             const DeviceInfo& target, const SendPrompts& prompts, const SendCancel* cancel,
                             OfferState& state) const;
-    QCoro::Task<void> tellCancelled(DeviceInfo target, std::optional<QString> sessionId) const;
     // Throws the failure a send ends with, in the terms people act on.
     QCoro::Task<void> throwExplained(std::exception_ptr failure, const DeviceInfo& target, bool beforeAnswer) const;
     QCoro::Task<void> upload(PinnedClient& client, QUrl address, QString targetName, SendItem item, qint64 size,

@@ -131,6 +131,8 @@ TEST_F(SenderAcceptTest, EveryGivenUpSendCallsCancel)
         ASSERT_TRUE(TestSupport::endsWithin(m_sender.sendFiles(phone.target(), oneFile(300'000), progress, &cancel, prompts),
                                             60s, &failure));
         EXPECT_EQ(TestSupport::textOf(failure), c.expected);
+        // After the user's cancel the notice goes on its own.
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return !phone.cancels.isEmpty(); }, 30s));
         EXPECT_EQ(phone.cancels, (QList<std::optional<QString>>{c.cancelled}));
     }
 }
