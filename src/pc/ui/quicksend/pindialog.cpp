@@ -1,6 +1,7 @@
 #include "pc/ui/quicksend/pindialog.h"
 
 #include "core/translations.h"
+#include "pc/ui/theme.h"
 #include "pc/ui/widgets.h"
 
 #include <QCoroSignal>
@@ -24,8 +25,11 @@ PinDialog::PinDialog(const QString& alias, bool wrongBefore, QWidget* parent) : 
     v->setContentsMargins(24, 22, 24, 16);
     v->setSpacing(12);
     v->addWidget(label(Core::tr(u"PIN per {a}"_s, alias), "heading"));
-    if (wrongBefore)
-        v->addWidget(label(Core::tr(u"Il PIN non è giusto. Riprova."_s), "error"));
+    if (wrongBefore) {
+        auto* wrong = label(Core::tr(u"Il PIN non è giusto. Riprova."_s));
+        wrong->setStyleSheet(u"color: %1;"_s.arg(Theme::error().name()));
+        v->addWidget(wrong);
+    }
     auto* text = label(Core::tr(u"{a} chiede un PIN per ricevere i file. Lo vedi sullo schermo dell'altro dispositivo."_s, alias));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
