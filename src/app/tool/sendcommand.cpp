@@ -4,7 +4,9 @@
 #include "app/tool/terminalprompts.h"
 #include "app/tool/toolcommand.h"
 #include "app/tool/toolio.h"
+#include "core/transfer/sendcancel.h"
 #include "core/transfer/sender.h"
+#include "platform/stopsignals.h"
 #include "core/translations.h"
 
 using namespace Qt::StringLiterals;
@@ -47,12 +49,17 @@ QCoro::Task<int> send(QStringList args)
     Core::Transfer::Sender sender(target.self, [token](const Core::Identity::DeviceInfo&) { return token; });
     if (waitSeconds)
         sender.setAcceptWait(std::chrono::seconds(*waitSeconds));
+    // Ctrl+C cancels the send, and the phone hears of it before the program ends.
+    Core::Transfer::SendCancel cancel;
+    cancel.setAwaitNotice(true);
+    Platform::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &Platform::StopSignals::stopRequested, &stopSignals, [&cancel] { cancel.cancel(); });
     ProgressBar bar;
     try {
         co_await sender.sendFiles(
             target.phone, items,
             [&bar](qint64 sent, qint64 total, const QString&) { bar.update(total > 0 ? double(sent) / double(total) : 1.0); },
-            nullptr, terminalSendPrompts(target.phone.alias));
+            &cancel, terminalSendPrompts(target.phone.alias));
     } catch (...) {
         bar.finish();
         throw;

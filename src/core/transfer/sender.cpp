@@ -302,7 +302,7 @@ QCoro::Task<void> Sender::sendFiles(DeviceInfo target, QList<SendItem> items, Pr
     const bool cancelled = cancel && cancel->isCancelled();
     if (state.sessionId || state.unanswered) {
         // The user who cancelled is free at once; a failed send ends after the notice.
-        if (cancelled)
+        if (cancelled && !cancel->awaitsNotice())
             runDetached(tellCancelled(target, state.sessionId, m_limits.cancelNotice), u"Avviso di invio interrotto"_s);
         else
             co_await tellCancelled(target, state.sessionId, m_limits.cancelNotice);

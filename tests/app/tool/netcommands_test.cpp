@@ -184,6 +184,26 @@ TEST_F(NetCommands, SendGivesUpWhenNobodyAcceptsAndTellsThePhone)
     EXPECT_EQ(run({u"send"_s, u"--wait"_s, u"0"_s, u"--to"_s, to(), u"--fingerprint"_s, m_phone.fingerprint(), file}).status, 1);
 }
 
+TEST_F(NetCommands, AStopRequestWhileWaitingCancelsAndTellsThePhone)
+{
+    const QString file = m_files.filePath(u"a.txt"_s);
+    TestSupport::writeFile(file, "abc");
+    m_phone.holdPrepares = true;
+    auto tool = startTool(m_data.path(), {u"send"_s, u"--to"_s, to(), u"--fingerprint"_s, m_phone.fingerprint(), file});
+    QString err;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        err += QString::fromUtf8(tool->readAllStandardError());
+        return err.contains(u"In attesa che Telefono di Anna accetti i file…"_s);
+    }, std::chrono::seconds(30))) << err.toStdString();
+    tool->terminate();  // as Ctrl+C
+    const ToolRun r = finish(*tool);
+    err += r.err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(err.contains(u"Invio annullato."_s)) << err.toStdString();
+    EXPECT_EQ(m_phone.cancels, (QList<std::optional<QString>>{std::nullopt}));
+    EXPECT_TRUE(m_phone.uploads.isEmpty());
+}
+
 TEST_F(NetCommands, WhatThePeerCannotDoIsSaidInEnglish)
 {
     TestSupport::writeFile(m_data.filePath(u"language.txt"_s), "en");
