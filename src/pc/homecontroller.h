@@ -166,8 +166,10 @@ public:
     QCoro::Task<> pruneWhatsApp();
     void onPhonesChanged();
     // Quick send (homecontroller_quicksend.cpp): the regular files among `paths` to
-    // sendTarget; one send at a time.
-    QCoro::Task<> send(QStringList paths);
+    // sendTarget; one send at a time. `askPin` asks the user for the PIN that the phone may
+    // want (without it such a send fails with a message).
+    using PinPrompt = std::function<QCoro::Task<std::optional<QString>>(QString alias, bool wrongBefore)>;
+    QCoro::Task<> send(QStringList paths, PinPrompt askPin = {});
     void cancelSend();
     // None when the note arrived, else the text to show under the notes' button.
     QCoro::Task<std::optional<QString>> sendNote(QString text);

@@ -18,7 +18,7 @@ constexpr int CANCELLED_MESSAGE_MS = 4000;
 
 } // namespace
 
-QCoro::Task<> HomeController::send(QStringList paths)
+QCoro::Task<> HomeController::send(QStringList paths, PinPrompt askPin)
 {
     if (paths.isEmpty() || !m_sendTarget || !m_sender || m_quickSend.sending)
         co_return;
@@ -31,7 +31,7 @@ QCoro::Task<> HomeController::send(QStringList paths)
     }
     const DeviceInfo target = *m_sendTarget;
     auto cancel = std::make_shared<Core::Transfer::SendCancel>();
-    m_quickSend = QuickSendState{true, Screens::startingFraction(items), Screens::sendLabel(items), std::nullopt, cancel};
+    m_quickSend = QuickSendState{true, Screens::startingFraction(items), Screens::sendLabel(items), std::nullopt, cancel, std::nullopt};
     m_errorMessage.reset();
     emit changed(HomeChange::QuickSend | HomeChange::Error | HomeChange::OnlinePhones);
 
@@ -45,10 +45,18 @@ QCoro::Task<> HomeController::send(QStringList paths)
         self->m_quickSend.progress = fraction;
         emit self->changed(HomeChange::QuickSend);
     };
+    Core::Transfer::SendPrompts prompts;
+    prompts.askPin = std::move(askPin);
+    prompts.onWaitingForAccept = [self, alias = target.alias](bool waiting) {
+        if (!self)
+            return;
+        self->m_quickSend.waitingFor = waiting ? std::optional(alias) : std::nullopt;
+        emit self->changed(HomeChange::QuickSend);
+    };
     std::optional<QString> failure;
     bool cancelled = false;
     try {
-        co_await m_sender->sendFiles(target, items, onProgress, cancel.get());
+        co_await m_sender->sendFiles(target, items, onProgress, cancel.get(), std::move(prompts));
     } catch (const SendCancelled&) {
         cancelled = true;
     } catch (const SendException& error) {
@@ -66,6 +74,7 @@ QCoro::Task<> HomeController::send(QStringList paths)
     else
         m_quickSend.result = Screens::sendResultLine(m_quickSend.label, target.alias);
     m_quickSend.sending = false;
+    m_quickSend.waitingFor.reset();
     m_quickSend.progress.reset();
     m_quickSend.cancel.reset();
     emit changed(HomeChange::QuickSend | HomeChange::Error | HomeChange::OnlinePhones);

@@ -72,4 +72,15 @@ bool PlainListener::onlyTlsHandshakes() const
     return true;
 }
 
+bool PlainListener::onlyTlsHandshakesAndDescriptorProbes() const
+{
+    for (const QByteArray& bytes : m_received) {
+        const bool probe = bytes.startsWith("GET /api/localsend/v2/info HTTP/1.1\r\n")
+                           && bytes.indexOf("\r\n\r\n") == bytes.size() - 4;
+        if (!bytes.isEmpty() && !bytes.startsWith(TLS_HANDSHAKE_RECORD) && !probe)
+            return false;
+    }
+    return true;
+}
+
 } // namespace TestSupport

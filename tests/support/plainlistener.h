@@ -23,6 +23,9 @@ public:
     // True when every connection so far began with a TLS handshake record: nothing
     // readable came.
     bool onlyTlsHandshakes() const;
+    // True when every connection so far began with a TLS handshake record or was a bare
+    // plain-HTTP GET of the public descriptor route (a client probing for plain HTTP).
+    bool onlyTlsHandshakesAndDescriptorProbes() const;
 
 private:
     void accept();

@@ -28,6 +28,7 @@ const Identity::Identity& phoneIdentity()
 TestPhone::TestPhone() : m_fingerprint(phoneIdentity().fingerprint())
 {
     m_release.setSingleShot(true);
+    m_accept.setSingleShot(true);
     m_server = std::make_unique<Http::HttpServer>(
         phoneIdentity().securityContext(),
         [this](Http::HttpRequest& request, Http::HttpResponse& response) { return handle(request, response); });
@@ -37,9 +38,12 @@ TestPhone::TestPhone() : m_fingerprint(phoneIdentity().fingerprint())
 TestPhone::~TestPhone()
 {
     m_release.start(0);
+    m_accept.start(0);
     waitUntil([this] { return m_held == 0; }, std::chrono::seconds(10));
     m_server->closeAll();
 }
+
+void TestPhone::acceptHeld() { m_accept.start(0); }
 
 quint16 TestPhone::port() const { return m_server->serverPort(); }
 
@@ -62,6 +66,31 @@ QCoro::Task<> TestPhone::handle(Http::HttpRequest& request, Http::HttpResponse& 
     if (path == u"/api/localsend/v2/prepare-upload"_s) {
         const Json body = parseJson(co_await request.readAll(MAX_JSON_BYTES)).value_or(Json());
         prepares.append(body);
+        const std::optional<QString> given =
+            request.query().hasQueryItem(u"pin"_s) ? std::optional(request.queryValue(u"pin"_s)) : std::nullopt;
+        pinsGiven.append(given);
+        if (pin && given != pin) {
+            if (given && ++m_wrongPins >= pinAttempts) {
+                response.send(429, "application/json", R"({"message":"Too many attempts"})");
+                co_return;
+            }
+            response.send(401, "application/json", R"({"message":"Pin required"})");
+            co_return;
+        }
+        if (holdPrepares || prepareDelay.count() > 0) {
+            ++m_held;
+            ++m_waiting;
+            QTimer delay;
+            delay.setSingleShot(true);
+            if (holdPrepares) {
+                co_await qCoro(&m_accept, &QTimer::timeout);
+            } else {
+                delay.start(prepareDelay);
+                co_await qCoro(&delay, &QTimer::timeout);
+            }
+            --m_waiting;
+            --m_held;
+        }
         if (prepareStatus != 200) {
             response.send(prepareStatus, "application/json", prepareErrorBody);
             co_return;
@@ -96,6 +125,12 @@ QCoro::Task<> TestPhone::handle(Http::HttpRequest& request, Http::HttpResponse& 
         const int status = uploadStatus.value(upload.fileId, 200);
         const bool tokenOk = m_tokens.value(upload.fileId) == upload.token;
         response.send(tokenOk ? status : 403, "application/json", "{}");
+        co_return;
+    }
+    if (path == u"/api/localsend/v2/cancel"_s) {
+        cancels.append(request.query().hasQueryItem(u"sessionId"_s) ? std::optional(request.queryValue(u"sessionId"_s))
+                                                                    : std::nullopt);
+        response.send(200, "application/json", "{}");
         co_return;
     }
     if (path == u"/api/vellmora/v1/note"_s) {

@@ -11,7 +11,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace TestSupport {
 
@@ -42,11 +44,24 @@ public:
     int noteStatus = 200;
     QByteArray noteErrorBody;
     bool holdUploads = false;  // an upload is read in full and then never answered
+    // A receiver whose user must accept: the answer to prepare-upload comes this late, or,
+    // with holdPrepares, only after acceptHeld() (never, if it is not called).
+    std::chrono::milliseconds prepareDelay{0};
+    bool holdPrepares = false;
+    // A receiver that wants this PIN (?pin=) with its offers: 401 without it or with a wrong
+    // one, 429 once wrong PINs reach pinAttempts.
+    std::optional<QString> pin;
+    int pinAttempts = 3;
 
     // What arrived.
     QList<Core::Json> prepares;
     QList<Upload> uploads;
     QList<Core::Json> notes;
+    QList<std::optional<QString>> pinsGiven;   // the ?pin= of every prepare-upload
+    QList<std::optional<QString>> cancels;     // the sessionId of every /cancel
+    int preparesWaiting() const { return m_waiting; }
+
+    void acceptHeld();
 
 private:
     QCoro::Task<> handle(Core::Http::HttpRequest& request, Core::Http::HttpResponse& response);
@@ -55,7 +70,10 @@ private:
     std::unique_ptr<Core::Http::HttpServer> m_server;
     QHash<QString, QString> m_tokens;  // file id -> upload token of the last session
     QTimer m_release;                  // its timeout lets held uploads end
+    QTimer m_accept;                   // its timeout answers held offers
     int m_held = 0;
+    int m_waiting = 0;
+    int m_wrongPins = 0;
 };
 
 } // namespace TestSupport

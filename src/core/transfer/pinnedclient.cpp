@@ -16,6 +16,7 @@ namespace {
 
 constexpr auto PIN_MISMATCH = "vellmoraPinMismatch";
 constexpr auto TIMED_OUT = "vellmoraTimedOut";  // the text of the limit that ended the reply
+constexpr auto UNANSWERED = "vellmoraUnanswered";  // the answer wait ran out
 constexpr qsizetype SHOWN_FINGERPRINT_CHARS = 12;
 
 qint64 wholeSeconds(std::chrono::milliseconds d) { return std::max<qint64>(1, (d.count() + 999) / 1000); }
@@ -68,6 +69,13 @@ QNetworkReply* PinnedClient::post(QNetworkRequest request, QIODevice* body,
     return track(m_manager->post(request, body), inactivityLimit.value_or(m_inactivityLimit));
 }
 
+QNetworkReply* PinnedClient::postAwaitingAnswer(QNetworkRequest request, const QByteArray& body,
+                                                std::chrono::milliseconds answerWait)
+{
+    prepare(request);
+    return track(m_manager->post(request, body), m_inactivityLimit, answerWait);
+}
+
 void PinnedClient::requireHttps(const QUrl& url)
 {
     if (url.scheme() == u"https"_s)
@@ -93,7 +101,8 @@ void PinnedClient::close()
     m_manager->clearConnectionCache();
 }
 
-QNetworkReply* PinnedClient::track(QNetworkReply* reply, std::chrono::milliseconds inactivityLimit)
+QNetworkReply* PinnedClient::track(QNetworkReply* reply, std::chrono::milliseconds inactivityLimit,
+                                   std::optional<std::chrono::milliseconds> answerWait)
 {
     m_idleTimer.stop();
     m_inFlight.append(reply);
@@ -109,41 +118,64 @@ QNetworkReply* PinnedClient::track(QNetworkReply* reply, std::chrono::millisecon
         if (!reply->property(PIN_MISMATCH).toBool() && !checkPeer(reply))
             reply->abort();
     });
-    watch(reply, inactivityLimit);
+    watch(reply, inactivityLimit, answerWait);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { untrack(reply); });
     return reply;
 }
 
-void PinnedClient::watch(QNetworkReply* reply, std::chrono::milliseconds inactivityLimit)
+void PinnedClient::watch(QNetworkReply* reply, std::chrono::milliseconds inactivityLimit,
+                         std::optional<std::chrono::milliseconds> answerWait)
 {
     // One timer per reply: first the connect time-out, until the reply shows a connection
     // (handshake done, request written, an answer); from then on the inactivity limit,
-    // restarted by every byte either way.
+    // restarted by every byte either way. With an answer wait, the time between the end of
+    // the request and the start of the answer has that limit instead.
     auto* watchdog = new QTimer(reply);
     watchdog->setSingleShot(true);
     const QString host = reply->url().host();
     const std::chrono::milliseconds connectTimeout = m_connectTimeout;
-    auto connected = std::make_shared<bool>(false);
-    connect(watchdog, &QTimer::timeout, reply, [reply, host, connectTimeout, inactivityLimit, connected] {
-        reply->setProperty(TIMED_OUT, *connected ? inactivityText(host, inactivityLimit)
-                                                 : connectTimeoutText(host, connectTimeout));
+    enum class Phase { Connecting, Talking, Awaiting };
+    auto phase = std::make_shared<Phase>(Phase::Connecting);
+    connect(watchdog, &QTimer::timeout, reply, [reply, host, connectTimeout, inactivityLimit, answerWait, phase] {
+        switch (*phase) {
+        case Phase::Connecting:
+            reply->setProperty(TIMED_OUT, connectTimeoutText(host, connectTimeout));
+            break;
+        case Phase::Talking:
+            reply->setProperty(TIMED_OUT, inactivityText(host, inactivityLimit));
+            break;
+        case Phase::Awaiting:
+            reply->setProperty(TIMED_OUT, inactivityText(host, answerWait.value_or(inactivityLimit)));
+            reply->setProperty(UNANSWERED, true);
+            break;
+        }
         reply->abort();
     });
-    const auto alive = [watchdog, inactivityLimit, connected] {
-        *connected = true;
+    const auto talking = [watchdog, inactivityLimit, phase] {
+        *phase = Phase::Talking;
         watchdog->start(inactivityLimit);
     };
-    connect(reply, &QNetworkReply::encrypted, watchdog, alive);
-    connect(reply, &QNetworkReply::requestSent, watchdog, alive);
-    connect(reply, &QNetworkReply::metaDataChanged, watchdog, alive);
-    connect(reply, &QNetworkReply::readyRead, watchdog, alive);
-    connect(reply, &QNetworkReply::uploadProgress, watchdog, [alive](qint64 sent, qint64) {
-        if (sent > 0)
-            alive();
+    // Bytes going out: the request is still being written, or (late reports) it was.
+    const auto sending = [watchdog, inactivityLimit, phase] {
+        if (*phase == Phase::Awaiting)
+            return;
+        *phase = Phase::Talking;
+        watchdog->start(inactivityLimit);
+    };
+    connect(reply, &QNetworkReply::encrypted, watchdog, sending);
+    connect(reply, &QNetworkReply::requestSent, watchdog, [watchdog, inactivityLimit, answerWait, phase] {
+        *phase = answerWait ? Phase::Awaiting : Phase::Talking;
+        watchdog->start(answerWait.value_or(inactivityLimit));
     });
-    connect(reply, &QNetworkReply::downloadProgress, watchdog, [alive](qint64 received, qint64) {
+    connect(reply, &QNetworkReply::metaDataChanged, watchdog, talking);
+    connect(reply, &QNetworkReply::readyRead, watchdog, talking);
+    connect(reply, &QNetworkReply::uploadProgress, watchdog, [sending](qint64 sent, qint64) {
+        if (sent > 0)
+            sending();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, watchdog, [talking](qint64 received, qint64) {
         if (received > 0)
-            alive();
+            talking();
     });
     connect(reply, &QNetworkReply::finished, watchdog, &QTimer::stop);
     watchdog->start(m_connectTimeout);
@@ -192,6 +224,8 @@ PinnedClient::Failure PinnedClient::failureOf(const QNetworkReply* reply)
         return Failure::None;
     if (reply->property(PIN_MISMATCH).toBool() || error == QNetworkReply::SslHandshakeFailedError)
         return Failure::Secure;
+    if (reply->property(UNANSWERED).toBool())
+        return Failure::Unanswered;
     if (reply->property(TIMED_OUT).isValid())
         return Failure::Network;
     // Content and server errors (2xx-4xx codes of NetworkError) come with an HTTP status.
@@ -207,7 +241,10 @@ void PinnedClient::throwIfFailed(const QNetworkReply* reply)
     if (failure == Failure::None)
         return;
     const QVariant timedOut = reply->property(TIMED_OUT);
-    throw ConnectionError(failure, timedOut.isValid() ? timedOut.toString() : reply->errorString());
+    const auto detail = reply->property(PIN_MISMATCH).toBool() ? ConnectionError::Detail::CertificateRefused
+                        : timedOut.isValid()                    ? ConnectionError::Detail::TimedOut
+                                                                : ConnectionError::Detail::None;
+    throw ConnectionError(failure, timedOut.isValid() ? timedOut.toString() : reply->errorString(), detail);
 }
 
 QString PinnedClient::fingerprintOf(const QSslCertificate& certificate)

@@ -32,6 +32,7 @@ public:
         None,     // no error, or an HTTP answer with a status (read it from the reply)
         Network,  // refused, unreachable, timed out, connection lost
         Secure,   // TLS handshake failed, including a certificate that is not the pinned one
+        Unanswered,  // the whole request went, and its answer did not begin within the answer wait
     };
 
     explicit PinnedClient(QString fingerprint,
@@ -48,6 +49,11 @@ public:
     // inactivity limit may differ from the client's (a large upload's answer).
     QNetworkReply* post(QNetworkRequest request, QIODevice* body,
                         std::optional<std::chrono::milliseconds> inactivityLimit = std::nullopt);
+    // A request whose answer may take a person's decision on the other side: once the whole
+    // request has gone, the answer may take `answerWait` to begin (then the inactivity limit
+    // holds again). Running out fails the reply as Unanswered.
+    QNetworkReply* postAwaitingAnswer(QNetworkRequest request, const QByteArray& body,
+                                      std::chrono::milliseconds answerWait);
 
     // Aborts what is in flight and drops the kept-alive connections.
     void close();
@@ -68,8 +74,10 @@ public:
 
 private:
     static void prepare(QNetworkRequest& request);
-    QNetworkReply* track(QNetworkReply* reply, std::chrono::milliseconds inactivityLimit);
-    void watch(QNetworkReply* reply, std::chrono::milliseconds inactivityLimit);
+    QNetworkReply* track(QNetworkReply* reply, std::chrono::milliseconds inactivityLimit,
+                         std::optional<std::chrono::milliseconds> answerWait = std::nullopt);
+    void watch(QNetworkReply* reply, std::chrono::milliseconds inactivityLimit,
+               std::optional<std::chrono::milliseconds> answerWait);
     bool checkPeer(QNetworkReply* reply);
     void untrack(QNetworkReply* reply);
 
@@ -84,11 +92,22 @@ private:
 // A request through a PinnedClient that failed below HTTP; the message is Qt's error text.
 class ConnectionError : public VellmoraError {
 public:
-    ConnectionError(PinnedClient::Failure kind, QString message) : VellmoraError(std::move(message)), m_kind(kind) {}
+    // What more is known of the failure.
+    enum class Detail {
+        None,
+        CertificateRefused,  // the peer showed a certificate that is not the pinned one
+        TimedOut,            // a limit of the client ended the exchange
+    };
+    ConnectionError(PinnedClient::Failure kind, QString message, Detail detail = Detail::None)
+        : VellmoraError(std::move(message)), m_kind(kind), m_detail(detail)
+    {
+    }
     PinnedClient::Failure kind() const noexcept { return m_kind; }
+    Detail detail() const noexcept { return m_detail; }
 
 private:
     PinnedClient::Failure m_kind;
+    Detail m_detail;
 };
 
 } // namespace Core::Transfer

@@ -18,9 +18,14 @@ public:
     bool isCancelled() const { return m_cancelled; }
     // Set by the running send for as long as it runs.
     void setOnCancel(std::function<void()> onCancel) { m_onCancel = std::move(onCancel); }
+    // After a cancel the receiver is told on its own, so that the user is free at once; a
+    // caller that ends right after the send (a command-line program) has the send wait for it.
+    void setAwaitNotice(bool await) { m_awaitNotice = await; }
+    bool awaitsNotice() const { return m_awaitNotice; }
 
 private:
     bool m_cancelled = false;
+    bool m_awaitNotice = false;
     std::function<void()> m_onCancel;
 };
 

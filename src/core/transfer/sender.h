@@ -7,6 +7,7 @@
 #include "core/transfer/pinnedclient.h"
 #include "core/transfer/sendcancel.h"
 #include "core/transfer/senditem.h"
+#include "core/transfer/sendprompts.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -33,6 +34,12 @@ public:
         std::chrono::milliseconds noteConnect{6000};
         std::chrono::milliseconds inactivity = PinnedClient::DEFAULT_INACTIVITY_LIMIT;
         std::chrono::milliseconds uploadInactivity{std::chrono::minutes(3)};
+        // The receiver's user may take this long to accept the offer (as LocalSend apps wait).
+        std::chrono::milliseconds acceptWait{std::chrono::minutes(5)};
+        // An offer unanswered for this long is shown as waiting for the other side.
+        std::chrono::milliseconds acceptHint{1000};
+        // The notice that tells the receiver a send was given up.
+        std::chrono::milliseconds cancelNotice{4000};
     };
 
     Sender(DeviceInfo self, TokenProvider tokenFor);
@@ -40,9 +47,10 @@ public:
     // Offers every item, then uploads the ones the phone asks for, one after the other.
     // Fails with SendException (shown as it is) or, for unreadable files or a malformed
     // answer, with another VellmoraError. A cancel (kept alive by the caller until the call
-    // ends) closes the connections and ends the call with SendCancelled.
+    // ends) closes the connections and ends the call with SendCancelled. A send given up
+    // after the offer went (cancel, failure, no one accepted) tells the receiver by /cancel.
     QCoro::Task<void> sendFiles(DeviceInfo target, QList<SendItem> items, Progress onProgress,
-                                SendCancel* cancel = nullptr) const;
+                                SendCancel* cancel = nullptr, SendPrompts prompts = {}) const;
     // A failed handshake comes out as ConnectionError, not as SendException.
     QCoro::Task<void> sendNote(DeviceInfo target, QString text) const;
 
@@ -54,8 +62,17 @@ public:
 
     // Shortened by tests that wait for an unreachable or silent peer.
     void setLimitsForTests(Limits limits) { m_limits = limits; }
+    const Limits& limits() const { return m_limits; }
+    void setAcceptWait(std::chrono::milliseconds wait) { m_limits.acceptWait = wait; }
 
 private:
+    struct OfferState;
+    // The prepare-upload exchange, asking for a PIN as long as the receiver wants one.
+    QCoro::Task<Json> offer(PinnedClient& client, QUrl address, Json request, std::optional<QString> token,
+                            const DeviceInfo& target, const SendPrompts& prompts, const SendCancel* cancel,
+                            OfferState& state) const;
+    // Throws the failure a send ends with, in the terms people act on.
+    QCoro::Task<void> throwExplained(std::exception_ptr failure, const DeviceInfo& target, bool beforeAnswer) const;
     QCoro::Task<void> upload(PinnedClient& client, QUrl address, QString targetName, SendItem item, qint64 size,
                              qint64 sentBefore, qint64 total, Progress onProgress) const;
 

@@ -50,6 +50,11 @@ QString sendProgressLine(const QString& label, std::optional<double> progress)
     return Core::tr(u"Invio di {a}… {b}%"_s, label, qRound(progress.value_or(0.0) * 100));
 }
 
+QString acceptWaitLine(const QString& targetName)
+{
+    return Core::tr(u"In attesa che {a} accetti i file…"_s, targetName);
+}
+
 QString sendResultLine(const QString& label, const QString& targetName)
 {
     return Core::tr(u"{a} arrivati su {b}."_s, label, targetName);

@@ -28,6 +28,8 @@ double startingFraction(const QList<Core::Transfer::SendItem>& items);
 // A redraw is due when the fraction moved at least 0.01 past the shown one, or reached 1.
 bool progressWorthShowing(std::optional<double> shown, double fraction);
 QString sendProgressLine(const QString& label, std::optional<double> progress);
+// While the phone's user has not accepted the offer yet.
+QString acceptWaitLine(const QString& targetName);
 QString sendResultLine(const QString& label, const QString& targetName);
 QString foldersRefusedText();
 

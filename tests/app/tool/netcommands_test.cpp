@@ -1,6 +1,7 @@
 // vellmora-tool send, note and discover run as real processes: against a test phone on
 // loopback, and (as root) between two network namespaces joined by a virtual cable.
 #include "core/jsonutil.h"
+#include "tests/support/plainlistener.h"
 #include "tests/support/testphone.h"
 #include "tests/support/testsupport.h"
 
@@ -26,18 +27,26 @@ struct ToolRun {
 };
 
 // Starts vellmora-tool (optionally inside a network namespace) with its own data folder.
-std::unique_ptr<QProcess> startTool(const QString& dataDir, const QStringList& args, const QString& netns = {})
+// `input`: what the user types (standard input is closed after it).
+std::unique_ptr<QProcess> startTool(const QString& dataDir, const QStringList& args, const QString& netns = {},
+                                    const std::optional<QByteArray>& input = std::nullopt)
 {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"VELLMORA_DATA_DIR"_s, dataDir);
     p->setProcessEnvironment(environment);
-    p->setStandardInputFile(QProcess::nullDevice());
+    if (!input)
+        p->setStandardInputFile(QProcess::nullDevice());
     const QString tool = TestSupport::binDir() + u"/vellmora-tool"_s;
     if (netns.isEmpty())
         p->start(tool, args);
     else
         p->start(u"ip"_s, QStringList{u"netns"_s, u"exec"_s, netns, tool} + args);
+    if (input) {
+        p->waitForStarted();
+        p->write(*input);
+        p->closeWriteChannel();
+    }
     return p;
 }
 
@@ -128,6 +137,105 @@ TEST_F(NetCommands, FailuresPrintTheSendersTexts)
         EXPECT_TRUE(r.err.contains(c.expected)) << r.err.toStdString();
     }
     EXPECT_TRUE(m_phone.prepares.isEmpty());
+}
+
+TEST_F(NetCommands, SendAsksForThePinAndWaitsForTheAccept)
+{
+    const QString file = m_files.filePath(u"foto.jpg"_s);
+    TestSupport::writeFile(file, QByteArray(200'000, 'f'));
+    m_phone.pin = u"4321"_s;
+    m_phone.holdPrepares = true;
+    // A wrong PIN first, then the right one.
+    auto tool = startTool(m_data.path(),
+                          {u"send"_s, u"--to"_s, to(), u"--fingerprint"_s, m_phone.fingerprint(), file}, {},
+                          QByteArray("1111\n4321\n"));
+    QString err;
+    // The offer with the right PIN waits for the person on the phone, who accepts.
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        err += QString::fromUtf8(tool->readAllStandardError());
+        return err.contains(u"In attesa che Telefono di Anna accetti i file…"_s);
+    }, std::chrono::seconds(30))) << err.toStdString();
+    EXPECT_EQ(m_phone.preparesWaiting(), 1);
+    m_phone.acceptHeld();
+    const ToolRun sent = finish(*tool);
+    err += sent.err;
+    EXPECT_EQ(sent.status, 0) << err.toStdString();
+    EXPECT_TRUE(err.contains(u"Telefono di Anna chiede un PIN. Scrivilo e premi Invio: "_s)) << err.toStdString();
+    EXPECT_EQ(err.count(u"chiede un PIN"_s), 2);
+    EXPECT_TRUE(err.contains(u"Il PIN non è giusto."_s));
+    EXPECT_EQ(m_phone.pinsGiven, (QList<std::optional<QString>>{std::nullopt, u"1111"_s, u"4321"_s}));
+    ASSERT_EQ(m_phone.uploads.size(), 1);
+    EXPECT_EQ(m_phone.uploads.first().body, TestSupport::readFile(file));
+}
+
+TEST_F(NetCommands, SendGivesUpWhenNobodyAcceptsAndTellsThePhone)
+{
+    const QString file = m_files.filePath(u"a.txt"_s);
+    TestSupport::writeFile(file, "abc");
+    m_phone.holdPrepares = true;
+    const ToolRun r = run({u"send"_s, u"--wait"_s, u"1"_s, u"--to"_s, to(), u"--fingerprint"_s, m_phone.fingerprint(), file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(
+        u"Su Telefono di Anna nessuno ha accettato l'invio in tempo. Riprova quando qualcuno è pronto ad accettarlo."_s))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(u"non è raggiungibile"_s));
+    EXPECT_EQ(m_phone.cancels, (QList<std::optional<QString>>{std::nullopt}));
+    EXPECT_TRUE(m_phone.uploads.isEmpty());
+    EXPECT_EQ(run({u"send"_s, u"--wait"_s, u"0"_s, u"--to"_s, to(), u"--fingerprint"_s, m_phone.fingerprint(), file}).status, 1);
+}
+
+TEST_F(NetCommands, AStopRequestWhileWaitingCancelsAndTellsThePhone)
+{
+    const QString file = m_files.filePath(u"a.txt"_s);
+    TestSupport::writeFile(file, "abc");
+    m_phone.holdPrepares = true;
+    auto tool = startTool(m_data.path(), {u"send"_s, u"--to"_s, to(), u"--fingerprint"_s, m_phone.fingerprint(), file});
+    QString err;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        err += QString::fromUtf8(tool->readAllStandardError());
+        return err.contains(u"In attesa che Telefono di Anna accetti i file…"_s);
+    }, std::chrono::seconds(30))) << err.toStdString();
+    tool->terminate();  // as Ctrl+C
+    const ToolRun r = finish(*tool);
+    err += r.err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(err.contains(u"Invio annullato."_s)) << err.toStdString();
+    EXPECT_EQ(m_phone.cancels, (QList<std::optional<QString>>{std::nullopt}));
+    EXPECT_TRUE(m_phone.uploads.isEmpty());
+}
+
+TEST_F(NetCommands, WhatThePeerCannotDoIsSaidInEnglish)
+{
+    TestSupport::writeFile(m_data.filePath(u"language.txt"_s), "en");
+    const QString file = m_files.filePath(u"a.txt"_s);
+    TestSupport::writeFile(file, "abc");
+    TestSupport::PlainListener plain;
+    const QString plainTo = u"127.0.0.1:"_s + QString::number(plain.port());
+    m_phone.noteStatus = 404;
+    m_phone.prepareStatus = 403;
+    const QString unencrypted = u"Telefono di Anna accepts only unencrypted transfers, which Vellmora+ does not make."_s;
+    const struct {
+        const char* name;
+        QStringList args;
+        QString expected;
+    } cases[] = {
+        {"plain-HTTP receiver, files", {u"send"_s, u"--to"_s, plainTo, u"--fingerprint"_s, m_phone.fingerprint(), file},
+         unencrypted},
+        {"plain-HTTP receiver, note", {u"note"_s, u"--to"_s, plainTo, u"--fingerprint"_s, m_phone.fingerprint(), u"x"_s},
+         unencrypted},
+        {"no note route", {u"note"_s, u"--to"_s, to(), u"--fingerprint"_s, m_phone.fingerprint(), u"x"_s},
+         u"Telefono di Anna does not take notes: send the text as a file."_s},
+        {"declined", {u"send"_s, u"--to"_s, to(), u"--fingerprint"_s, m_phone.fingerprint(), file},
+         u"The other device can't receive files right now."_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun r = run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.contains(c.expected)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(u"SSL"_s)) << r.err.toStdString();
+    }
+    EXPECT_TRUE(plain.onlyTlsHandshakesAndDescriptorProbes());
 }
 
 // Two hosts on one virtual cable, each in its own network namespace: an announcement from

@@ -245,8 +245,10 @@ TEST_F(SenderTest, APhoneAnnouncedAsPlainHttpIsStillSentToOverHttpsOnly)
     EXPECT_TRUE(sendFilesFails(forged, {SendItem::fromPath(makeFile(u"a.txt"_s, 10))}));
     EXPECT_TRUE(TestSupport::failureText(m_sender.sendNote(forged, u"ciao"_s)));
     EXPECT_GE(listener.connections(), 2);
-    EXPECT_TRUE(listener.onlyTlsHandshakes());
+    // Besides the handshakes, at most the bare probe that tells a plain-HTTP peer apart.
+    EXPECT_TRUE(listener.onlyTlsHandshakesAndDescriptorProbes());
     EXPECT_FALSE(listener.received().contains(TOKEN.toUtf8()));
+    EXPECT_FALSE(listener.received().contains("a.txt"));
 }
 
 TEST_F(SenderTest, ASilentPhoneEndsEachSendAtItsLimit)
@@ -260,13 +262,17 @@ TEST_F(SenderTest, ASilentPhoneEndsEachSendAtItsLimit)
     Sender::Limits limits;
     limits.inactivity = std::chrono::milliseconds(300);
     limits.uploadInactivity = std::chrono::milliseconds(300);
+    limits.acceptWait = std::chrono::milliseconds(300);
+    limits.cancelNotice = std::chrono::milliseconds(300);
     m_sender.setLimitsForTests(limits);
     const QList<SendItem> items{SendItem::fromPath(makeFile(u"a.txt"_s, 10))};
 
-    // The prepare-upload and the note hear nothing after the handshake.
+    // The prepare-upload and the note hear nothing after the handshake: the offer waits
+    // for someone to accept it, the note is cut at the inactivity limit.
     std::exception_ptr files;
     ASSERT_TRUE(TestSupport::endsWithin(m_sender.sendFiles(mute, items, {}), 60s, &files));
-    EXPECT_EQ(TestSupport::textOf(files), unreachable);
+    EXPECT_EQ(TestSupport::textOf(files),
+              u"Su Telefono di prova nessuno ha accettato l'invio in tempo. Riprova quando qualcuno è pronto ad accettarlo."_s);
     std::exception_ptr note;
     ASSERT_TRUE(TestSupport::endsWithin(m_sender.sendNote(mute, u"ciao"_s), 60s, &note));
     EXPECT_EQ(TestSupport::textOf(note), unreachable);

@@ -5,14 +5,17 @@
 #include "pc/screens/homenavigation.h"
 #include "pc/ui/quicksend/dropzone.h"
 #include "pc/ui/quicksend/notespanel.h"
+#include "pc/ui/quicksend/pindialog.h"
 #include "pc/ui/quicksend/receivedcard.h"
 #include "tests/pc/screens/screenfixture.h"
 #include "tests/support/silenttlsserver.h"
 #include "tests/support/taskfailure.h"
 #include "tests/support/testidentity.h"
+#include "tests/support/testphone.h"
 #include "tests/ui/uitestsupport.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -160,6 +163,63 @@ TEST_F(QuickSendPageTest, ReceivedFilesAndNotesShowInTheSection)
     EXPECT_TRUE(texts.contains(u"Passo alle otto"_s));
     EXPECT_TRUE(texts.contains(u"https://esempio.it/ricetta"_s));
     EXPECT_EQ(page->receivedCard()->tiles().size(), 5);
+}
+
+TEST_F(QuickSendPageTest, TheWaitForThePhonesAcceptShowsInTheLine)
+{
+    TestSupport::TestPhone phone;
+    phone.holdPrepares = true;
+    f.addPhone(u"Pixel 8"_s, phone.fingerprint());
+    f.controller->onDevice(phone.target(u"Pixel 8"_s));
+    const QString photo = m_files.filePath(u"foto.jpg"_s);
+    TestSupport::writeFile(photo, QByteArray(1000, 'j'));
+    auto page = show();
+
+    Core::runDetached(f.controller->send({photo}), u"test"_s);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return f.controller->quickSend().waitingFor.has_value(); },
+                                       UiTest::DEADLINE));
+    page->refresh(HomeChange::QuickSend);
+    UiTest::settle();
+    EXPECT_TRUE(UiTest::visibleTexts(page.get()).contains(u"In attesa che Pixel 8 accetti i file…"_s));
+    UiTest::shoot(page.get(), u"quicksend-waiting-accept"_s);
+
+    f.controller->cancelSend();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !f.controller->quickSend().sending; }, UiTest::DEADLINE));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !phone.cancels.isEmpty(); }, UiTest::DEADLINE));
+    page->refresh(HomeChange::QuickSend);
+    UiTest::settle();
+    EXPECT_FALSE(UiTest::visibleTexts(page.get()).contains(u"In attesa che Pixel 8 accetti i file…"_s));
+}
+
+TEST_F(QuickSendPageTest, ThePinDialogSaysAWrongPinAndGivesWhatWasTyped)
+{
+    auto page = show();
+    std::optional<std::optional<QString>> typed;
+    const auto ask = [&](bool wrongBefore) -> QCoro::Task<> {
+        typed = co_await Pc::Ui::askForPin(page.get(), u"Pixel 8"_s, wrongBefore);
+    };
+    Core::runDetached(ask(true), u"test"_s);
+    UiTest::settle();
+    auto* dialog = UiTest::findVisible<Pc::Ui::PinDialog>(page.get());
+    ASSERT_NE(dialog, nullptr);
+    const QStringList texts = UiTest::visibleTexts(dialog);
+    EXPECT_TRUE(texts.contains(u"Il PIN non è giusto. Riprova."_s));
+    EXPECT_TRUE(texts.contains(u"Pixel 8 chiede un PIN per ricevere i file. Lo vedi sullo schermo dell'altro dispositivo."_s));
+    UiTest::shoot(dialog, u"quicksend-pin"_s);
+    dialog->field()->setText(u" 4321 "_s);
+    UiTest::findByText(dialog, u"Invia"_s)->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return typed.has_value(); }, UiTest::DEADLINE));
+    EXPECT_EQ(*typed, u"4321"_s);
+
+    typed.reset();
+    Core::runDetached(ask(false), u"test"_s);
+    UiTest::settle();
+    dialog = UiTest::findVisible<Pc::Ui::PinDialog>(page.get());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(UiTest::visibleTexts(dialog).contains(u"Il PIN non è giusto. Riprova."_s));
+    UiTest::findByText(dialog, u"Annulla"_s)->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return typed.has_value(); }, UiTest::DEADLINE));
+    EXPECT_EQ(*typed, std::nullopt);
 }
 
 // The section as the user sees it, for the review of its look.

@@ -10,6 +10,7 @@
 #include "pc/ui/quicksend/dropzone.h"
 #include "pc/ui/quicksend/notespanel.h"
 #include "pc/ui/quicksend/phonechoicecard.h"
+#include "pc/ui/quicksend/pindialog.h"
 #include "pc/ui/quicksend/receivedcard.h"
 #include "pc/ui/sectionpage.h"
 #include "pc/ui/theme.h"
@@ -20,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -219,8 +221,8 @@ void QuickSendPage::buildSendPanel()
     }
     auto* zone = new DropZone;
     zone->setEnabled(!sending);
-    connect(zone, &DropZone::dropped, this, [controller](const QStringList& paths) {
-        Core::runDetached(controller->send(paths), u"Invio rapido"_s);
+    connect(zone, &DropZone::dropped, this, [this, controller](const QStringList& paths) {
+        Core::runDetached(controller->send(paths, pinPrompt()), u"Invio rapido"_s);
     });
     m_sendBox->addWidget(zone);
     auto* add = button(Core::tr(u"Aggiungi file"_s), "filled", u"add"_s);
@@ -242,7 +244,8 @@ void QuickSendPage::buildSendPanel()
         m_sendLive.add(HomeChange::QuickSend, [controller, bar, line] {
             const auto& state = controller->quickSend();
             bar->setFraction(state.progress.value_or(0.0));
-            line->setText(Screens::sendProgressLine(state.label, state.progress));
+            line->setText(state.waitingFor ? Screens::acceptWaitLine(*state.waitingFor)
+                                           : Screens::sendProgressLine(state.label, state.progress));
         });
     }
     QVBoxLayout* resultBox = nullptr;
@@ -264,6 +267,12 @@ void QuickSendPage::buildSendPanel()
     m_sendLive.refresh(HomeChange::Everything);
 }
 
+HomeController::PinPrompt QuickSendPage::pinPrompt()
+{
+    QPointer<QWidget> parent(window());
+    return [parent](QString alias, bool wrongBefore) { return askForPin(parent, std::move(alias), wrongBefore); };
+}
+
 void QuickSendPage::pickFiles()
 {
     if (m_context.controller.quickSend().sending)
@@ -271,7 +280,7 @@ void QuickSendPage::pickFiles()
     const QList<QUrl> urls = QFileDialog::getOpenFileUrls(this, Core::tr(u"Scegli i file da inviare al telefono"_s));
     const QStringList paths = DropZone::localPaths(urls);
     if (!paths.isEmpty())
-        Core::runDetached(m_context.controller.send(paths), u"Invio rapido"_s);
+        Core::runDetached(m_context.controller.send(paths, pinPrompt()), u"Invio rapido"_s);
 }
 
 } // namespace Pc::Ui

@@ -4,6 +4,7 @@
 // the phone. Follows the controller in place; the typed note, the scroll position and the
 // focus survive every refresh.
 #include "pc/screens/homenavigation.h"
+#include "pc/homecontroller.h"
 #include "pc/ui/homecontext.h"
 #include "pc/ui/homepage.h"
 #include "pc/ui/liveparts.h"
@@ -36,6 +37,8 @@ private:
     QString sendStructure() const;
     void buildSendPanel();
     void addReceived(QVBoxLayout* v);
+    // Asks for a phone's PIN in a dialog over this page's window.
+    HomeController::PinPrompt pinPrompt();
 
     HomeContext& m_context;
     LiveParts m_live;      // parts outside the send panel
