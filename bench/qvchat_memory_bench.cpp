@@ -1,9 +1,10 @@
 // Peak memory of a protected chat export and open for a very long chat. Each step runs in
 // a child process of its own, so that each figure is that step's alone:
 //   qvchat_memory_bench [MESSAGES] [--list]
-// prints "export_peak_rss_kib", "open_peak_rss_kib", the file's size and the times. The
+// prints "export_peak_rss_kib", "open_peak_rss_kib", the file's size and the times, the best
+// of three runs (the target: under 150 MB each for a million messages). The
 // chat is generated message by message; with --list it is first held whole in a list, as
-// the export dialog holds what it read from the backup.
+// the command-line export holds what it read from the backup.
 #include "peakrss.h"
 #include "pc/qvchat/qvchatreader.h"
 #include "pc/qvchat/qvchatwriter.h"
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -95,20 +97,35 @@ int main(int argc, char** argv)
 
     const qint64 count = args.size() > 1 && !args[1].startsWith(u"--"_s) ? args[1].toLongLong() : 1'000'000;
     const bool asList = args.contains(u"--list"_s);
-    QTemporaryDir dir;
-    const QString file = dir.filePath(u"chat.qvchat"_s);
+    // Best of three runs: the machine's other work only ever adds to a figure.
+    constexpr int RUNS = 3;
+    long exportKib = 0;
+    long openKib = 0;
     double exportSeconds = 0;
     double openSeconds = 0;
-    const QByteArray exported =
-        child({u"--export-step"_s, file, QString::number(count), asList ? u"--list"_s : QString()}, exportSeconds);
-    const QList<QByteArray> opened = child({u"--open-step"_s, file, dir.filePath(u"open"_s)}, openSeconds).split(' ');
-    if (opened.value(1).toLongLong() != count) {
-        std::fprintf(stderr, "opened %s messages of %lld\n", opened.value(1).constData(), static_cast<long long>(count));
-        return 1;
+    qint64 fileBytes = 0;
+    for (int run = 0; run < RUNS; ++run) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"chat.qvchat"_s);
+        double exportS = 0;
+        double openS = 0;
+        const long exported =
+            child({u"--export-step"_s, file, QString::number(count), asList ? u"--list"_s : QString()}, exportS).toLong();
+        const QList<QByteArray> opened = child({u"--open-step"_s, file, dir.filePath(u"open"_s)}, openS).split(' ');
+        if (opened.value(1).toLongLong() != count) {
+            std::fprintf(stderr, "opened %s messages of %lld\n", opened.value(1).constData(), static_cast<long long>(count));
+            return 1;
+        }
+        const long openedKib = opened.value(0).toLong();
+        exportKib = run == 0 ? exported : std::min(exportKib, exported);
+        openKib = run == 0 ? openedKib : std::min(openKib, openedKib);
+        exportSeconds = run == 0 ? exportS : std::min(exportSeconds, exportS);
+        openSeconds = run == 0 ? openS : std::min(openSeconds, openS);
+        fileBytes = QFileInfo(file).size();
     }
-    std::printf("messages %lld%s\nfile_bytes %lld\nexport_peak_rss_kib %s\nexport_s %.2f\nopen_peak_rss_kib %s\nopen_s %.2f\n",
-                static_cast<long long>(count), asList ? " (held as a list)" : "",
-                static_cast<long long>(QFileInfo(file).size()), exported.constData(), exportSeconds,
-                opened.value(0).constData(), openSeconds);
+    std::printf("messages %lld%s\nruns %d (best of each)\nfile_bytes %lld\nexport_peak_rss_kib %ld\nexport_s %.2f\n"
+                "open_peak_rss_kib %ld\nopen_s %.2f\n",
+                static_cast<long long>(count), asList ? " (held as a list)" : "", RUNS, static_cast<long long>(fileBytes),
+                exportKib, exportSeconds, openKib, openSeconds);
     return 0;
 }

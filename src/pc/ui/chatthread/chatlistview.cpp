@@ -37,7 +37,7 @@ constexpr int DAY_HEIGHT = 24;
 
 QDate ChatListView::dayOf(int row) const
 {
-    const QDateTime& date = m_messages[row].date;
+    const QDateTime date = m_messages->dateAt(row);
     return date.isValid() && date.toMSecsSinceEpoch() > 0 ? date.date() : QDate();
 }
 
@@ -65,7 +65,7 @@ ChatListView::ChatListView(bool group, MediaLookup mediaFor, QWidget* parent)
 
 ChatListView::~ChatListView() = default;
 
-void ChatListView::setMessages(QList<WhatsApp::WaMessage> messages)
+void ChatListView::setMessages(ThreadMessagesPtr messages)
 {
     const int fromNewest = rowCount() > 0 ? rowCount() - 1 - m_anchor : 0;
     m_messages = std::move(messages);
@@ -107,7 +107,7 @@ const Bubble& ChatListView::bubbleAtRow(int row)
 {
     if (const Bubble* cached = m_bubbles.object(row))
         return *cached;
-    const WhatsApp::WaMessage& message = m_messages[row];
+    const WhatsApp::WaMessage message = m_messages->at(row);
     BubbleMedia media = BubbleMedia::of(m_mediaFor ? m_mediaFor(message) : std::nullopt);
     if (media.thumb == BubbleMedia::Thumb::Pending) {
         switch (m_thumbs->request(*media.file, &media.image)) {

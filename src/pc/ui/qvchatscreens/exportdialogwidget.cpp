@@ -331,8 +331,11 @@ void ExportDialog::startExport()
             in.chats.append(Qvchat::qvchatChatOf(chat));
     // Both run on the export's worker while this modal dialog keeps the viewer as it is.
     WhatsApp::WaArchive* archive = m_inputs.archive;
-    in.messagesOf = [archive](qint64 id) {
-        return archive ? Qvchat::qvchatMessagesOf(archive->messages(id)) : QList<Qvchat::QvchatMessage>{};
+    in.messagesOf = [archive](qint64 id) -> Qvchat::MessageSource {
+        return [archive, id](const Qvchat::MessageVisitor& visit) {
+            if (archive)
+                archive->forEachMessage(id, [&visit](const WhatsApp::WaMessage& m) { visit(Qvchat::qvchatMessageOf(m)); });
+        };
     };
     if (m_inputs.mediaFor)
         in.mediaFor = [lookup = m_inputs.mediaFor](const Qvchat::QvchatMessage& m) {
