@@ -273,7 +273,10 @@ QCoro::Task<> WhatsAppViewerState::readArchive(WaVersion version, QString folder
         QList<WhatsApp::WaChat> chats;
     };
     QCoro::Task<Opened> reading = Core::onLongJobWorker(
-        [db = dir.filePath(MESSAGE_DB), root = m_in.backupRoot, phone = version.phone, contacts] {
+        [db = dir.filePath(MESSAGE_DB), root = m_in.backupRoot, phone = version.phone, contacts,
+         hook = m_in.readingChatList] {
+            if (hook)
+                hook();
             auto archive = std::make_shared<WhatsApp::WaArchive>(
                 WhatsApp::WaArchive::open(db, phoneNamesFor(root, phone), contacts, true));
             QList<WhatsApp::WaChat> chats = archive->chats();

@@ -29,6 +29,9 @@ struct WhatsAppViewerInputs {
     std::function<Settings::PcSettings*()> settings;
     std::function<QCoro::Task<>()> saveSettings;
     std::shared_ptr<Secret::SecretStore> secrets;
+    // Called on the reading worker just before a chat list is read; tests hold the reading
+    // there to see the window answer meanwhile.
+    std::function<void()> readingChatList;
 };
 
 class WhatsAppViewerState : public QObject {

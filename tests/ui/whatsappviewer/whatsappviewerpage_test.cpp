@@ -22,10 +22,14 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 using Pc::Screens::WhatsAppViewerInputs;
@@ -90,7 +94,7 @@ protected:
                                         ++m_saves;
                                         co_return;
                                     },
-                                    m_store};
+                                    m_store, {}};
         auto page = std::make_unique<WhatsAppViewerPage>(std::move(inputs), [this] { ++m_backs; });
         page->resize(870, 700);  // the home content beside the wide side menu
         page->show();
@@ -377,33 +381,39 @@ TEST_F(WhatsAppViewerTest, MultiLineMessageKeepsItsLines)
     EXPECT_TRUE(bubble.copyText().contains(u"\r\n"_s));
 }
 
-// Reading the chat list leaves the window live: an event posted when the reading starts is
-// handled before the list arrives.
-// Off for now: under a loaded parallel run the small fixture's list can arrive before the
-// probe runs; it runs with --gtest_also_run_disabled_tests.
-TEST_F(WhatsAppViewerTest, DISABLED_ChatListIsReadOffTheInterfaceThread)
+// Reading the chat list leaves the window live: the reading is held on its worker until the
+// interface thread has answered a posted call, then let go.
+TEST_F(WhatsAppViewerTest, ChatListIsReadOffTheInterfaceThread)
 {
     addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
     rememberKey();
-    std::optional<bool> liveWhileReading;
-    std::unique_ptr<WhatsAppViewerPage> page;
+    QSemaphore gate;
+    std::atomic<bool> held = false;
+    std::atomic<bool> onInterfaceThread = false;
+    QThread* const interfaceThread = QThread::currentThread();
     WhatsAppViewerInputs inputs{m_root, {u"Pixel 7"_s}, [this] { return &m_settings; },
-                                []() -> QCoro::Task<> { co_return; }, m_store};
-    page = std::make_unique<WhatsAppViewerPage>(std::move(inputs), [] {});
-    QObject::connect(&page->state(), &Pc::Screens::WhatsAppViewerState::changed, page.get(), [&] {
-        if (liveWhileReading || page->state().status() != u"Leggo le chat…"_s)
-            return;
-        liveWhileReading = false;
-        // A posted call, not a zero timer: posted events are handled in order, so this one
-        // comes before the worker's result, which is posted after it, and no sooner than
-        // the event loop turns while the reading runs.
-        QMetaObject::invokeMethod(page.get(), [&] { liveWhileReading = !page->state().archive(); }, Qt::QueuedConnection);
-    });
+                                []() -> QCoro::Task<> { co_return; }, m_store, {}};
+    inputs.readingChatList = [&] {
+        onInterfaceThread = QThread::currentThread() == interfaceThread;
+        held = true;
+        // Bounded, so that a reading wrongly done on the interface thread fails the test
+        // rather than hanging it.
+        gate.tryAcquire(1, int(std::chrono::milliseconds(UiTest::DEADLINE).count()));
+    };
+    auto page = std::make_unique<WhatsAppViewerPage>(std::move(inputs), [] {});
     page->show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return held.load(); }, UiTest::DEADLINE));
+    EXPECT_FALSE(onInterfaceThread);
+
+    std::optional<bool> answeredWhileReading;
+    QMetaObject::invokeMethod(page.get(), [&] { answeredWhileReading = !page->state().archive(); }, Qt::QueuedConnection);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return answeredWhileReading.has_value(); }, UiTest::DEADLINE));
+    EXPECT_TRUE(*answeredWhileReading);
+    EXPECT_EQ(page->state().status(), u"Leggo le chat…"_s);
+    EXPECT_TRUE(UiTest::visibleTexts(page.get()).contains(u"Leggo le chat…"_s));
+
+    gate.release();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*page); }, UiTest::DEADLINE));
-    UiTest::settle();
-    ASSERT_TRUE(liveWhileReading);
-    EXPECT_TRUE(*liveWhileReading);
     EXPECT_FALSE(listedChats(*page).isEmpty());
 }
 
