@@ -4,8 +4,8 @@
 #include "pc/ui/chatthread/bubble.h"
 #include "pc/ui/chatthread/daterangedialog.h"
 #include "pc/ui/chatthread/thumbnailcache.h"
+#include "pc/ui/opennote.h"
 #include "pc/ui/theme.h"
-#include "platform/openfolder.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -51,7 +51,7 @@ ChatListView::ChatListView(bool group, MediaLookup mediaFor, QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_group(group)
     , m_mediaFor(std::move(mediaFor))
-    , m_open([](const QString& path) { Platform::openFolder(fileToOpen(path)); })
+    , m_open([this](const QString& path) { openOrSay(viewport(), fileToOpen(path), m_pressedAt); })
     , m_thumbs(new ThumbnailCache(this))
 {
     m_bubbles.setMaxCost(CACHED_BUBBLES);
@@ -370,8 +370,10 @@ void ChatListView::mousePressEvent(QMouseEvent* event)
     setFocus(Qt::MouseFocusReason);
     const Painted* hit = paintedAt(event->position().toPoint());
     m_selectedRow = hit ? hit->row : -1;
-    if (hit && event->button() == Qt::LeftButton && opensAt(*hit, event->position().toPoint()))
+    if (hit && event->button() == Qt::LeftButton && opensAt(*hit, event->position().toPoint())) {
+        m_pressedAt = event->position().toPoint();
         m_open(bubbleAtRow(hit->row).openPath());
+    }
     viewport()->update();
 }
 

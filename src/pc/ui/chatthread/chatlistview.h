@@ -82,6 +82,7 @@ private:
     bool m_group = false;
     MediaLookup m_mediaFor;
     std::function<void(const QString&)> m_open;
+    QPoint m_pressedAt;  // in the viewport: a failed open says so there
     ThumbnailCache* m_thumbs;
     QString m_query;
     int m_currentRow = -1;
