@@ -96,7 +96,7 @@ private:
     void closeArchive();
     // Decrypts the version into a new private folder; the folder, or throws.
     QCoro::Task<QString> decrypt(WaVersion version, QByteArray rootKey, int serial);
-    QCoro::Task<> rememberKey(QString typed);
+    QCoro::Task<> rememberKey(QString typed, QString phone);
     QCoro::Task<> probeKeyStore();
     QCoro::Task<> readMessages(qint64 chatId, int serial);
     QCoro::Task<> readArchive(WaVersion version, QString folder, int serial);
