@@ -3,10 +3,10 @@
 #include "core/translations.h"
 #include "pc/qvchat/howlongago.h"
 #include "pc/qvchat/protectedchatsession.h"
-#include "pc/qvchat/qvchatwhatsapp.h"
 #include "pc/ui/chatthread/chatthread.h"
 #include "pc/ui/chatthread/daterangedialog.h"
 #include "pc/ui/icons.h"
+#include "pc/ui/qvchatscreens/storedmessages.h"
 #include "pc/ui/theme.h"
 #include "pc/ui/widgets.h"
 
@@ -88,19 +88,6 @@ QFrame* resultCard(const char* name, const char* tint, const QString& icon, cons
     (*box)->addLayout(head);
     return frame;
 }
-
-// The opened chat read a message at a time from the reader's compact store (copies of
-// the store share its data), so that a long chat is never held as message objects.
-class StoredMessages : public ThreadMessages {
-public:
-    explicit StoredMessages(Qvchat::QvchatMessageStore store) : m_store(std::move(store)) {}
-    int count() const override { return int(m_store.size()); }
-    WhatsApp::WaMessage at(int row) const override { return Qvchat::waMessageOf(m_store.at(row)); }
-    QDateTime dateAt(int row) const override { return m_store.dateAt(row); }
-
-private:
-    Qvchat::QvchatMessageStore m_store;
-};
 
 } // namespace
 
@@ -368,7 +355,7 @@ void ProtectedViewerPage::showChat()
     const Qvchat::QvchatContent& content = *m_session->content();
     m_password->clear();
     const QHash<qint64, QString> media = content.media;
-    m_thread = new ChatThread(std::make_shared<StoredMessages>(content.messages), content.group,
+    m_thread = new ChatThread(threadMessagesOf(content.messages), content.group,
                               [media](const WhatsApp::WaMessage& m) -> std::optional<QString> {
                                   const auto it = media.constFind(m.id);
                                   if (it == media.constEnd())
