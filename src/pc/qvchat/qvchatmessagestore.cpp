@@ -14,7 +14,8 @@ QvchatMessage QvchatMessageStore::at(qsizetype i) const
     m.id = r.id;
     m.fromMe = r.fromMe;
     m.date = dateAt(i);
-    m.text = QString::fromUtf8(m_texts.constData() + r.textAt, r.textBytes);
+    const qsizetype end = i + 1 < m_records.size() ? m_records[i + 1].textAt : m_texts.size();
+    m.text = QString::fromUtf8(m_texts.constData() + r.textAt, end - r.textAt);
     m.type = r.type;
     if (r.sender != NONE)
         m.sender = m_senders[r.sender];
@@ -50,13 +51,10 @@ qint32 QvchatMessageStore::indexIn(QStringList& list, QHash<QString, qint32>* kn
 void QvchatMessageStore::append(const QvchatMessage& message)
 {
     const QByteArray text = message.text.toUtf8();
-    if (text.size() > std::numeric_limits<qint32>::max())
-        throw QvchatException(damagedMessage());
     Record r{};
     r.id = message.id;
     r.msecs = message.date.toMSecsSinceEpoch();
     r.textAt = m_texts.size();
-    r.textBytes = qint32(text.size());
     r.type = message.type;
     r.sender = indexIn(m_senders, &m_senderIndex, message.sender);
     r.media = indexIn(m_media, nullptr, message.media);

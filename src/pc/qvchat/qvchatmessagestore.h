@@ -63,8 +63,7 @@ private:
     struct Record {
         qint64 id;
         qint64 msecs;  // since the epoch; read back as local time
-        qsizetype textAt;
-        qint32 textBytes;
+        qsizetype textAt;  // the text ends where the next one begins
         qint32 type;
         qint32 sender;  // index in m_senders, NONE for none
         qint32 media;   // index in m_media, NONE for none
