@@ -1,13 +1,16 @@
 #include "platform/openfolder.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace Platform {
 
-void openFolder(const QString& path)
+OpenFailure openFolder(const QString& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return OpenFailure::Missing;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path)) ? OpenFailure::None : OpenFailure::NoProgram;
 }
 
 } // namespace Platform

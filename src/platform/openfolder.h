@@ -1,9 +1,16 @@
 #pragma once
-// Opens a folder in the desktop's file manager (Explorer on Windows). Fire and forget.
+// Opens a folder in the desktop's file manager (Explorer on Windows), or a file with the
+// desktop's program for its kind, and tells whether that worked and, if not, why.
 #include <QString>
 
 namespace Platform {
 
-void openFolder(const QString& path);
+enum class OpenFailure {
+    None,
+    Missing,    // nothing at that path any more
+    NoProgram,  // the desktop started no program for it
+};
+
+[[nodiscard]] OpenFailure openFolder(const QString& path);
 
 } // namespace Platform

@@ -8,6 +8,7 @@
 #include "core/appdatadir.h"
 #include "core/translations.h"
 #include "pc/homecontroller.h"
+#include "pc/screens/homenavigation.h"
 #include "pc/ui/mainwindow.h"
 #include "pc/ui/pchome.h"
 #include "pc/ui/traycontroller.h"
@@ -21,7 +22,10 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -169,6 +173,41 @@ TEST_F(DesktopRoot, TheStartAtLogOnIsOfferedAtTheFirstStart)
     UiTest::settle();
     EXPECT_EQ(autostartOffer(), nullptr);
     EXPECT_EQ(applied, QList<bool>{true});
+}
+
+// A folder that cannot be opened says so where the user clicked, with the folder and the
+// reason: gone from the disk, or no program to show it (the offscreen desktop has none).
+TEST_F(DesktopRoot, AFolderThatDoesNotOpenSaysWhy)
+{
+    const QString backups = QDir(Core::appDataDir()).filePath(u"Backup"_s);
+    TestSupport::writeFile(Core::appDataDir() + u"/settings.json"_s,
+                           QJsonDocument(QJsonObject{{u"autostartOffered"_s, true}, {u"backupFolder"_s, backups}}).toJson());
+    start(/*hidden=*/false);
+    app->home()->navigation().jumpToSettings(Pc::Screens::SettingsSection::Folders);
+    QCoro::waitFor(app->home()->navigation().goTo(Pc::Screens::Section::Settings));
+    UiTest::settle();
+    auto* open = UiTest::findVisibleWhere<QPushButton>(app->home(), [](const QPushButton* b) { return b->text() == u"Apri"_s; });
+    ASSERT_NE(open, nullptr);
+    const auto note = [this]() -> QString {
+        auto* n = app->window()->findChild<QWidget*>(u"openFailureNote"_s);
+        return n && UiTest::reallyVisible(n) ? UiTest::visibleTexts(n).join(u'\n') : QString();
+    };
+    EXPECT_TRUE(note().isEmpty());
+
+    QDir(backups).removeRecursively();
+    open->click();
+    EXPECT_EQ(note(), u"Non riesco ad aprire %1: non c'è più (forse è stato spostato o cancellato, o il disco è scollegato)."_s.arg(
+                          QDir::toNativeSeparators(backups)));
+
+    ASSERT_TRUE(QDir().mkpath(backups));
+    open->click();
+    EXPECT_EQ(note(), u"Non riesco ad aprire %1: il sistema non ha un programma che lo apra."_s.arg(QDir::toNativeSeparators(backups)));
+    // Below the button it answers, inside the window.
+    auto* n = app->window()->findChild<QWidget*>(u"openFailureNote"_s);
+    const QPoint button = open->mapTo(app->window(), QPoint(0, open->height()));
+    EXPECT_GE(n->y(), button.y() - n->height());
+    EXPECT_TRUE(app->window()->rect().contains(n->geometry()));
+    EXPECT_FALSE(UiTest::shoot(app->window(), u"apertura-non-riuscita"_s).isNull());
 }
 
 // The texts Qt itself draws in a text field's right-click menu, without accelerators and shortcuts.

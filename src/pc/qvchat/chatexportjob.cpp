@@ -22,7 +22,7 @@ struct StopExport {};
 
 struct ChatWork {
     QvchatChat chat;
-    std::function<QList<QvchatMessage>(qint64 chatId)> messagesOf;
+    std::function<MessageSource(qint64 chatId)> messagesOf;
     MediaFor mediaFor;
     QString password;
     std::optional<QString> phone;
@@ -36,8 +36,16 @@ void exportChat(QPromise<ChatExportOutcome>& promise, const ChatWork& w)
         if (promise.isCanceled())
             throw StopExport{};
         // Read here, on the worker: a long chat's messages take seconds to read.
-        const QList<QvchatMessage> messages = w.messagesOf ? w.messagesOf(w.chat.id) : QList<QvchatMessage>{};
-        const QList<QvchatMedia> media = takeMedia(messages, w.mediaFor);
+        const MessageSource messages = w.messagesOf ? w.messagesOf(w.chat.id) : MessageSource([](const MessageVisitor&) {});
+        qint64 count = 0;
+        const QList<QvchatMedia> media = takeMedia(
+            [&](const MessageVisitor& visit) {
+                messages([&](const QvchatMessage& m) {
+                    ++count;
+                    visit(m);
+                });
+            },
+            w.mediaFor);
         if (promise.isCanceled())
             throw StopExport{};
         writeQvchat(w.chat, messages, media,
@@ -52,7 +60,7 @@ void exportChat(QPromise<ChatExportOutcome>& promise, const ChatWork& w)
             throw StopExport{};
         }
         try {
-            writeQvchatReportNow(w.outFile, w.chat.name, int(media.size()), int(messages.size()), w.phone);
+            writeQvchatReportNow(w.outFile, w.chat.name, int(media.size()), int(count), w.phone);
         } catch (...) {
             QFile::remove(w.outFile);  // a chat file without its report cannot be checked
             throw;

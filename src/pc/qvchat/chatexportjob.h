@@ -18,9 +18,11 @@ namespace Pc::Qvchat {
 
 struct ChatExportInputs {
     QList<QvchatChat> chats;  // in the order to export
-    // Called on the chat's worker when its turn comes (the interface thread stays free); the
-    // caller keeps what they read alive and unchanged until the job ends.
-    std::function<QList<QvchatMessage>(qint64 chatId)> messagesOf;
+    // Called on the chat's worker when its turn comes (the interface thread stays free): the
+    // chat's messages, walked there a few times and never held whole, so that a long chat
+    // costs no more memory than a short one. The caller keeps what they read alive and
+    // unchanged until the job ends.
+    std::function<MessageSource(qint64 chatId)> messagesOf;
     MediaFor mediaFor;
     QString password;
     std::optional<QString> phone;

@@ -1,8 +1,11 @@
 #pragma once
 // The records a protected chat file carries: the chat and its messages as the export
 // takes them (field names follow the WhatsApp reader's WaChat and WaMessage, so that
-// those fill them directly), what reading a file gives back, and its error.
+// those fill them directly), what reading a file gives back (its messages in a compact
+// store), and its error.
 #include "core/errors.h"
+#include "pc/qvchat/qvchatmessage.h"
+#include "pc/qvchat/qvchatmessagestore.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -23,31 +26,13 @@ struct QvchatChat {
     bool group = false;
 };
 
-struct QvchatMessage {
-    qint64 id = 0;
-    bool fromMe = false;
-    QDateTime date;  // local time
-    QString text;
-    int type = 0;
-    std::optional<QString> sender;
-    // When exporting: WhatsApp's path of the media file. When read back: the entry name.
-    std::optional<QString> media;
-};
-
-} // namespace Pc::Qvchat
-
-// A long chat's list grows by reallocation in place rather than by moving every message.
-Q_DECLARE_TYPEINFO(Pc::Qvchat::QvchatMessage, Q_RELOCATABLE_TYPE);
-
-namespace Pc::Qvchat {
-
 struct QvchatContent {
     QString name;
     QString jid;
     bool group = false;
     std::optional<QString> phone;
     QDateTime exportedAt;
-    QList<QvchatMessage> messages;
+    QvchatMessageStore messages;
     QHash<qint64, QString> media;  // message id -> extracted file
     QByteArray chatJson;           // the "chat.json" entry as stored, only when asked for
 };

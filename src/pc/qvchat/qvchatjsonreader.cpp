@@ -3,8 +3,6 @@
 #include "core/jsonutil.h"
 #include "pc/qvchat/qvchatformat.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <climits>
 #include <utility>
@@ -110,7 +108,7 @@ class ChatSax {
 public:
     using Json = Core::Json;
 
-    explicit ChatSax(QList<QvchatMessage>& messages) : m_messages(messages), m_top(m_topValue, false) {}
+    explicit ChatSax(QvchatMessageStore& messages) : m_messages(messages), m_top(m_topValue, false) {}
 
     const Json& top() const { return m_topValue; }
     // A message of the final "messages" list was malformed.
@@ -218,23 +216,14 @@ private:
             m_messages.clear();
             return;
         }
-        if (msg.sender) {
-            // Group chats repeat a few senders many times: one shared copy of each.
-            const auto known = m_senders.constFind(*msg.sender);
-            if (known != m_senders.cend())
-                msg.sender = *known;
-            else
-                m_senders.insert(*msg.sender);
-        }
-        m_messages.append(std::move(msg));
+        m_messages.append(msg);
     }
 
-    QList<QvchatMessage>& m_messages;
+    QvchatMessageStore& m_messages;
     Json m_topValue;
     DomParser m_top;
     Json m_elementValue;
     std::optional<DomParser> m_element;
-    QSet<QString> m_senders;
     int m_depth = 0;
     bool m_messagesNext = false;
     bool m_inMessages = false;
@@ -269,12 +258,13 @@ QvchatContent readChatJson(qint64 size, const ReadPlain& read, bool keepText)
 void linkMedia(QvchatContent& c, const QHash<QString, QString>& extracted)
 {
     c.media.clear();
-    for (const QvchatMessage& m : c.messages) {
-        if (!m.media)
+    for (qsizetype i = 0; i < c.messages.size(); ++i) {
+        const std::optional<QString> media = c.messages.mediaAt(i);
+        if (!media)
             continue;
-        const auto file = extracted.constFind(*m.media);
+        const auto file = extracted.constFind(*media);
         if (file != extracted.cend())
-            c.media.insert(m.id, *file);
+            c.media.insert(c.messages.idAt(i), *file);
     }
 }
 

@@ -10,8 +10,6 @@ namespace Pc::Qvchat {
 
 QvchatChat qvchatChatOf(const WhatsApp::WaChat& chat);
 QvchatMessage qvchatMessageOf(const WhatsApp::WaMessage& message);
-QList<QvchatMessage> qvchatMessagesOf(const QList<WhatsApp::WaMessage>& messages);
 WhatsApp::WaMessage waMessageOf(const QvchatMessage& message);
-QList<WhatsApp::WaMessage> waMessagesOf(const QList<QvchatMessage>& messages);
 
 } // namespace Pc::Qvchat

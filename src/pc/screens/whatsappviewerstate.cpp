@@ -22,6 +22,18 @@ namespace Pc::Screens {
 namespace {
 const QString MESSAGE_DB = u"msgstore.db"_s;
 const QString CONTACTS_DB = u"wa.db"_s;
+
+// The protected key remembered for a phone: its own, else the one of every phone (the only
+// kind files of earlier versions hold).
+std::optional<QString> storedKeyFor(const Settings::PcSettings* settings, const QString& phone)
+{
+    if (!settings)
+        return std::nullopt;
+    if (const auto own = settings->waKeysByPhone.constFind(phone); own != settings->waKeysByPhone.cend())
+        return *own;
+    return settings->waKeyProtected;
+}
+
 } // namespace
 
 WhatsAppViewerState::WhatsAppViewerState(WhatsAppViewerInputs inputs, QObject* parent)
@@ -139,9 +151,9 @@ QCoro::Task<> WhatsAppViewerState::open(int versionIndex, std::optional<QString>
         rootKey = WhatsApp::parseUserKey(*typedKey);
     } else if (const auto kept = WhatsApp::runKeyFor(version.phone)) {
         rootKey = kept;
-    } else if (const auto* settings = m_in.settings(); settings && settings->waKeyProtected) {
+    } else if (const auto stored = storedKeyFor(m_in.settings(), version.phone)) {
         auto secrets = m_in.secrets;
-        QCoro::Task<std::optional<QString>> unprotecting = secrets->unprotect(*settings->waKeyProtected);
+        QCoro::Task<std::optional<QString>> unprotecting = secrets->unprotect(*stored);
         const auto keyText = co_await std::move(unprotecting);
         if (!current())
             co_return;
@@ -171,7 +183,7 @@ QCoro::Task<> WhatsAppViewerState::open(int versionIndex, std::optional<QString>
         if (typedKey) {
             WhatsApp::keepRunKey(version.phone, *rootKey);
             // The chats do not wait on the keyring, which may be asking the user something.
-            Core::runDetached(rememberKey(*typedKey), u"Chiave di WhatsApp non ricordata"_s);
+            Core::runDetached(rememberKey(*typedKey, version.phone), u"Chiave di WhatsApp non ricordata"_s);
         }
         m_status = Core::tr(u"Leggo le chat…"_s);
         m_progress.reset();
@@ -218,7 +230,7 @@ QCoro::Task<QString> WhatsAppViewerState::decrypt(WaVersion version, QByteArray 
     co_return folder;
 }
 
-QCoro::Task<> WhatsAppViewerState::rememberKey(QString typed)
+QCoro::Task<> WhatsAppViewerState::rememberKey(QString typed, QString phone)
 {
     QPointer<WhatsAppViewerState> self(this);
     const int epoch = m_keyEpoch;
@@ -249,7 +261,10 @@ QCoro::Task<> WhatsAppViewerState::rememberKey(QString typed)
         emit changed();
         co_return;
     }
-    settings->waKeyProtected = *stored;
+    // Each phone keeps its own key: a household's two phones have two.
+    const std::optional<QString> replaced =
+        settings->waKeysByPhone.contains(phone) ? std::optional(settings->waKeysByPhone.value(phone)) : std::nullopt;
+    settings->waKeysByPhone.insert(phone, *stored);
     m_keyNote = KeyNote::Saved;
     emit changed();
     try {
@@ -257,6 +272,10 @@ QCoro::Task<> WhatsAppViewerState::rememberKey(QString typed)
         co_await std::move(saving);
     } catch (const std::exception& e) {
         Core::Log::e(u"Impostazioni non salvate"_s, e);
+    }
+    if (replaced && *replaced != *stored) {
+        QCoro::Task<void> dropping = secrets->forget(*replaced);
+        co_await std::move(dropping);
     }
 }
 
@@ -273,7 +292,10 @@ QCoro::Task<> WhatsAppViewerState::readArchive(WaVersion version, QString folder
         QList<WhatsApp::WaChat> chats;
     };
     QCoro::Task<Opened> reading = Core::onLongJobWorker(
-        [db = dir.filePath(MESSAGE_DB), root = m_in.backupRoot, phone = version.phone, contacts] {
+        [db = dir.filePath(MESSAGE_DB), root = m_in.backupRoot, phone = version.phone, contacts,
+         hook = m_in.readingChatList] {
+            if (hook)
+                hook();
             auto archive = std::make_shared<WhatsApp::WaArchive>(
                 WhatsApp::WaArchive::open(db, phoneNamesFor(root, phone), contacts, true));
             QList<WhatsApp::WaChat> chats = archive->chats();
@@ -334,9 +356,13 @@ QCoro::Task<> WhatsAppViewerState::forgetKey()
     WhatsApp::cleanupDecryptedWhatsApp();
     WhatsApp::forgetRunKeys();
     auto* settings = m_in.settings();
-    if (settings && settings->waKeyProtected) {
-        const QString stored = *settings->waKeyProtected;
+    if (settings && (settings->waKeyProtected || !settings->waKeysByPhone.isEmpty())) {
+        // Every phone's key goes: forgetting is for the PC, not for one phone.
+        QStringList stored = settings->waKeysByPhone.values();
+        if (settings->waKeyProtected)
+            stored.append(*settings->waKeyProtected);
         settings->waKeyProtected.reset();
+        settings->waKeysByPhone.clear();
         try {
             QCoro::Task<> saving = m_in.saveSettings();
             co_await std::move(saving);
@@ -346,8 +372,10 @@ QCoro::Task<> WhatsAppViewerState::forgetKey()
         if (!self)
             co_return;
         auto secrets = m_in.secrets;
-        QCoro::Task<void> forgetting = secrets->forget(stored);
-        co_await std::move(forgetting);
+        for (const QString& one : stored) {
+            QCoro::Task<void> forgetting = secrets->forget(one);
+            co_await std::move(forgetting);
+        }
         if (!self)
             co_return;
     }
@@ -433,7 +461,7 @@ std::optional<WhatsApp::WaChat> WhatsAppViewerState::selectedChat() const
 bool WhatsAppViewerState::keyRemembered() const
 {
     const auto* settings = m_in.settings ? m_in.settings() : nullptr;
-    return settings && settings->waKeyProtected;
+    return settings && (settings->waKeyProtected || !settings->waKeysByPhone.isEmpty());
 }
 
 bool WhatsAppViewerState::canForgetKey() const

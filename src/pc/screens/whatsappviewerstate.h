@@ -29,6 +29,9 @@ struct WhatsAppViewerInputs {
     std::function<Settings::PcSettings*()> settings;
     std::function<QCoro::Task<>()> saveSettings;
     std::shared_ptr<Secret::SecretStore> secrets;
+    // Called on the reading worker just before a chat list is read; tests hold the reading
+    // there to see the window answer meanwhile.
+    std::function<void()> readingChatList;
 };
 
 class WhatsAppViewerState : public QObject {
@@ -93,7 +96,7 @@ private:
     void closeArchive();
     // Decrypts the version into a new private folder; the folder, or throws.
     QCoro::Task<QString> decrypt(WaVersion version, QByteArray rootKey, int serial);
-    QCoro::Task<> rememberKey(QString typed);
+    QCoro::Task<> rememberKey(QString typed, QString phone);
     QCoro::Task<> probeKeyStore();
     QCoro::Task<> readMessages(qint64 chatId, int serial);
     QCoro::Task<> readArchive(WaVersion version, QString folder, int serial);

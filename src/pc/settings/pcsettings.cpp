@@ -110,6 +110,10 @@ void readInto(PcSettings& s, const Json& j)
     s.backupVolume = optText(j, "backupVolume");
     if (const Json* plan = optObject(j, "storeCheck"))
         s.storeCheck = StoreCheck::StoreCheckPlan::fromJson(*plan);
+    if (const Json* map = optObject(j, "waKeysByPhone"))
+        for (const auto& [phone, value] : map->items())
+            if (value.is_string())
+                s.waKeysByPhone.insert(Core::fromStd(phone), Core::fromStd(value.get<std::string>()));
 }
 
 const QString UNREADABLE = u"Impostazioni del PC illeggibili, uso quelle predefinite"_s;
@@ -176,6 +180,11 @@ Json PcSettings::toJson() const
         j["backupVolume"] = Core::toStd(*backupVolume);
     if (storeCheck != StoreCheck::StoreCheckPlan{})
         j["storeCheck"] = storeCheck.toJson();
+    if (!waKeysByPhone.isEmpty()) {  // absent until a phone has a key of its own, as in older files
+        j["waKeysByPhone"] = Json::object();
+        for (auto it = waKeysByPhone.cbegin(); it != waKeysByPhone.cend(); ++it)
+            j["waKeysByPhone"][Core::toStd(it.key())] = Core::toStd(it.value());
+    }
     return j;
 }
 

@@ -29,7 +29,8 @@ public:
     bool autostartOffered = false;
     bool autostartInEffect() const { return autostart && autostartOffered; }
     std::optional<Core::Json> lastBackup;  // {"from","when","ok","files","bytes","skipped"}
-    std::optional<QString> waKeyProtected;
+    std::optional<QString> waKeyProtected;  // the key of every phone without one of its own
+    QMap<QString, QString> waKeysByPhone;   // protected WhatsApp key, by phone name
     Core::Schedule::ScheduleConfig schedule;
     QMap<QString, Core::Schedule::ScheduleConfig> scheduleByPhone;  // by phone fingerprint
     QMap<QString, Core::Records::FolderChoice> phoneFolders;       // by phone fingerprint

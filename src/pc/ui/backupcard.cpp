@@ -50,7 +50,7 @@ BackupCard::BackupCard(Actions actions, QWidget* parent) : QFrame(parent), m_act
     m_open = button(Core::tr(u"Apri i backup"_s), "outlined", u"folder_open"_s);
     connect(m_open, &QPushButton::clicked, this, [this] {
         if (m_actions.openFolder)
-            m_actions.openFolder();
+            m_actions.openFolder(m_open);
     });
     top->addWidget(m_open, 0, Qt::AlignTop);
     v->addLayout(top);

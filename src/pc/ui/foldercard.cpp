@@ -1,9 +1,9 @@
 #include "pc/ui/foldercard.h"
 
 #include "core/translations.h"
+#include "pc/ui/opennote.h"
 #include "pc/ui/theme.h"
 #include "pc/ui/widgets.h"
-#include "platform/openfolder.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,7 +39,7 @@ FolderCard::FolderCard(const QString& path, bool isDefault, std::function<void()
     connect(change, &QPushButton::clicked, this, [choose = std::move(choose)] { choose(); });
     row->addWidget(change);
     auto* open = button(Core::tr(u"Apri"_s), "outlined", u"folder_open"_s);
-    connect(open, &QPushButton::clicked, this, [path] { Platform::openFolder(path); });
+    connect(open, &QPushButton::clicked, this, [open, path] { openOrSay(open, path); });
     row->addWidget(open);
     if (!isDefault) {
         auto* back = button(Core::tr(u"Torna a quella predefinita"_s), "text");

@@ -12,12 +12,12 @@
 #include "pc/ui/cardgrid.h"
 #include "pc/ui/connectionlightwidget.h"
 #include "pc/ui/errorbanner.h"
+#include "pc/ui/opennote.h"
 #include "pc/ui/pairqrcard.h"
 #include "pc/ui/savedappscard.h"
 #include "pc/ui/theme.h"
 #include "pc/ui/whatsappversionscard.h"
 #include "pc/ui/widgets.h"
-#include "platform/openfolder.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -117,9 +117,9 @@ BackupCard* SectionPage::backupCard(bool onlyWhileRunning)
 {
     HomeController* controller = &m_context.controller;
     BackupCard::Actions actions;
-    actions.openFolder = [controller] {
+    actions.openFolder = [controller](QWidget* clicked) {
         if (controller->backupDir())
-            Platform::openFolder(*controller->backupDir());
+            openOrSay(clicked, *controller->backupDir());
     };
     actions.stop = [controller] { Core::runDetached(controller->stopBackup(), u"Interruzione del backup"_s); };
     auto* card = new BackupCard(actions);

@@ -206,6 +206,14 @@ QList<WaChat> WaArchive::chats()
 QList<WaMessage> WaArchive::messages(qint64 chatId, const std::optional<QDateTime>& from,
                                      const std::optional<QDateTime>& to) const
 {
+    QList<WaMessage> result;
+    forEachMessage(chatId, [&result](const WaMessage& m) { result.append(m); }, from, to);
+    return result;
+}
+
+void WaArchive::forEachMessage(qint64 chatId, const std::function<void(const WaMessage&)>& visit,
+                               const std::optional<QDateTime>& from, const std::optional<QDateTime>& to) const
+{
     const QList<qint64> ids = m_chatRowIds.value(chatId, {chatId});
     // Only the number of placeholders depends on the data; every value is bound.
     QStringList conditions{u"m.chat_row_id IN ("_s + QStringList(ids.size(), u"?"_s).join(u","_s) + u")"_s};
@@ -233,7 +241,6 @@ QList<WaMessage> WaArchive::messages(qint64 chatId, const std::optional<QDateTim
     // A chat's senders are few and repeat: each is looked up and named once, rather than
     // joined to every message.
     QHash<qint64, std::optional<QString>> senderNames;
-    QList<WaMessage> result;
     while (stmt.next()) {
         const auto ts = stmt.integer(tsCol);
         if (!ts || *ts < 1)
@@ -258,9 +265,8 @@ QList<WaMessage> WaArchive::messages(qint64 chatId, const std::optional<QDateTim
             m.sender = *it;
         }
         m.media = stmt.text(mediaCol);
-        result.append(std::move(m));
+        visit(m);
     }
-    return result;
 }
 
 QString WaArchive::nameFor(const std::optional<QString>& address, const std::optional<QString>& subject) const

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace Pc::WhatsApp {
@@ -40,6 +41,11 @@ public:
     // WaFormatException for a message text over MAX_MESSAGE_TEXT_BYTES.
     QList<WaMessage> messages(qint64 chatId, const std::optional<QDateTime>& from = std::nullopt,
                               const std::optional<QDateTime>& to = std::nullopt) const;
+    // The same messages given one at a time, none of them kept: an export walks a long chat
+    // without holding it.
+    void forEachMessage(qint64 chatId, const std::function<void(const WaMessage&)>& visit,
+                        const std::optional<QDateTime>& from = std::nullopt,
+                        const std::optional<QDateTime>& to = std::nullopt) const;
     // The name to show for an address: the subject when there is one, a known name, else the number.
     QString nameFor(const std::optional<QString>& address, const std::optional<QString>& subject = std::nullopt) const;
     // The key a phone number's digits are looked up under: the last 9 digits at most.

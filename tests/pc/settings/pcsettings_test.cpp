@@ -119,6 +119,21 @@ TEST_F(PcSettingsTest, SavesEveryKeyInOrderAndReadsItBack)
     EXPECT_EQ(again.toJson(), s.toJson());
 }
 
+// Each phone's WhatsApp key is kept under its name beside the older key of every phone; a
+// file without any has no such key, and a value of the wrong kind is left out.
+TEST_F(PcSettingsTest, WhatsAppKeysPerPhoneRoundTrip)
+{
+    PcSettings s = loadText(R"({"waKeyProtected":"vecchia","waKeysByPhone":{"Moto":"m","Pixel 7":"p","Rotto":3}})");
+    EXPECT_EQ(s.waKeyProtected, u"vecchia"_s);
+    EXPECT_EQ(s.waKeysByPhone, (QMap<QString, QString>{{u"Moto"_s, u"m"_s}, {u"Pixel 7"_s, u"p"_s}}));
+    QCoro::waitFor(s.save());
+    EXPECT_TRUE(TestSupport::readFile(file()).endsWith(R"("waKeysByPhone":{"Moto":"m","Pixel 7":"p"}})"));
+    EXPECT_EQ(QCoro::waitFor(PcSettings::loadFrom(file())).waKeysByPhone, s.waKeysByPhone);
+
+    s.waKeysByPhone.clear();
+    EXPECT_FALSE(s.toJson().contains("waKeysByPhone"));
+}
+
 TEST_F(PcSettingsTest, AnUnreadableKeyKeepsWhatWasReadBeforeIt)
 {
     const PcSettings s = loadText(R"({"backupFolder":"E:\\Backup","receiveFolder":"D:\\Ricevuti",)"

@@ -5,6 +5,7 @@
 #include "core/translations.h"
 #include "tests/ui/chatthread/chatthreadtestdata.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -127,4 +128,39 @@ TEST(ChatThreadOpening, PassiveMediaOpensItselfAnythingElseOnlyItsFolder)
     };
     for (const auto& [file, opened] : cases)
         EXPECT_EQ(Pc::Ui::fileToOpen(file), opened) << file.toStdString();
+}
+
+// The thread's own opener: a file that does not open says so in the window, at the click,
+// with the reason (gone since it was shown; the offscreen desktop has no program for it).
+TEST_F(ChatThreadMedia, AFileThatDoesNotOpenSaysWhyWhereItWasClicked)
+{
+    const QString video = file(u"VID-2.mp4"_s);
+    auto t = shown(messages({{u""_s, false, {}, 3, video}}), false);
+    UiTest::settle();
+    const auto clickOpen = [&] {
+        const QRect at = t->list()->bubbleRect(0);
+        const QPoint target = at.topLeft() + t->list()->bubble(0).openRect().center();
+        QTest::mouseClick(t->list()->viewport(), Qt::LeftButton, {}, target);
+        return target;
+    };
+    const auto note = [&]() -> QWidget* {
+        auto* n = t->window()->findChild<QWidget*>(u"openFailureNote"_s);
+        return n && UiTest::reallyVisible(n) ? n : nullptr;
+    };
+    const QPoint clicked = clickOpen();
+    ASSERT_NE(note(), nullptr);
+    EXPECT_EQ(UiTest::visibleTexts(note()),
+              QStringList{u"Non riesco ad aprire %1: il sistema non ha un programma che lo apra."_s.arg(QDir::toNativeSeparators(video))});
+    // At the click: below it, or just above when the window ends there.
+    const QPoint inWindow = t->list()->viewport()->mapTo(t->window(), clicked);
+    const QRect near = note()->geometry().adjusted(-note()->width(), -note()->height(), note()->width(), note()->height());
+    EXPECT_TRUE(near.contains(inWindow));
+    EXPECT_TRUE(t->window()->rect().contains(note()->geometry()));
+
+    ASSERT_TRUE(QFile::remove(video));
+    clickOpen();
+    ASSERT_NE(note(), nullptr);
+    EXPECT_EQ(UiTest::visibleTexts(note()),
+              QStringList{u"Non riesco ad aprire %1: non c'è più (forse è stato spostato o cancellato, o il disco è scollegato)."_s.arg(
+                  QDir::toNativeSeparators(video))});
 }

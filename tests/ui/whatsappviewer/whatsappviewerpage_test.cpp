@@ -22,10 +22,14 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 using Pc::Screens::WhatsAppViewerInputs;
@@ -90,7 +94,7 @@ protected:
                                         ++m_saves;
                                         co_return;
                                     },
-                                    m_store};
+                                    m_store, {}};
         auto page = std::make_unique<WhatsAppViewerPage>(std::move(inputs), [this] { ++m_backs; });
         page->resize(870, 700);  // the home content beside the wide side menu
         page->show();
@@ -246,6 +250,7 @@ TEST_F(WhatsAppViewerTest, WrongKeyShowsTheMessageAndStoresNothing)
     EXPECT_TRUE(UiTest::reallyVisible(page->keyForm()));
     EXPECT_TRUE(UiTest::visibleTexts(page.get()).contains(WRONG_KEY_MESSAGE));
     EXPECT_FALSE(m_settings.waKeyProtected);
+    EXPECT_TRUE(m_settings.waKeysByPhone.isEmpty());
     EXPECT_TRUE(m_store->entries.isEmpty());
     EXPECT_EQ(m_saves, 0);
 }
@@ -262,8 +267,9 @@ TEST_F(WhatsAppViewerTest, KeyTypedWithSpacesIsStoredWithoutThem)
 
     QString expected = WaFixtures::rootKeyText();
     expected.remove(u' ');
-    ASSERT_TRUE(m_settings.waKeyProtected);
-    EXPECT_EQ(m_store->entries.value(*m_settings.waKeyProtected), expected);
+    ASSERT_TRUE(m_settings.waKeysByPhone.contains(u"Pixel 7"_s));
+    EXPECT_EQ(m_store->entries.value(m_settings.waKeysByPhone.value(u"Pixel 7"_s)), expected);
+    EXPECT_FALSE(m_settings.waKeyProtected);
     EXPECT_EQ(m_saves, 1);
     EXPECT_TRUE(UiTest::findByText(page.get(), u"Dimentica la chiave"_s));
     EXPECT_TRUE(listedChats(*page).contains(u"Anna Rossi "_s));
@@ -304,6 +310,7 @@ TEST_F(WhatsAppViewerTest, WithoutSecretServiceTheKeyLastsForTheRun)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*again) || again->state().needsKey(); }, UiTest::DEADLINE));
     EXPECT_FALSE(again->state().needsKey());
     EXPECT_FALSE(m_settings.waKeyProtected);
+    EXPECT_TRUE(m_settings.waKeysByPhone.isEmpty());
     EXPECT_EQ(m_saves, 0);
     EXPECT_FALSE(keyOnDisk());
 
@@ -312,6 +319,56 @@ TEST_F(WhatsAppViewerTest, WithoutSecretServiceTheKeyLastsForTheRun)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return again->state().needsKey() && settled(*again); }, UiTest::DEADLINE));
     EXPECT_TRUE(decryptFolders().isEmpty());
     EXPECT_FALSE(UiTest::findByText(again.get(), u"Dimentica la chiave"_s));
+}
+
+// A household's two phones have two keys: each is remembered for its own phone, so that a
+// later run opens both without asking; "Dimentica la chiave" drops both.
+TEST_F(WhatsAppViewerTest, EachPhoneRemembersItsOwnKey)
+{
+    const QByteArray motoKey(32, '\x5a');
+    const QString motoKeyText = QString::fromLatin1(motoKey.toHex());
+    addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
+    addVersion(u"Moto"_s, u"2025-03-06 09.00"_s,
+               WaFixtures::makeCrypt15(WaFixtures::zlibCompress(TestSupport::readFile(m_dir.filePath(u"msgstore.db"_s))), motoKey));
+    auto page = makePage({u"Pixel 7"_s, u"Moto"_s});
+    ASSERT_TRUE(waitSettled(*page));
+    ASSERT_EQ(page->state().openVersion()->phone, u"Moto"_s);  // the newest
+    ASSERT_TRUE(page->state().needsKey());
+    typeKey(*page, motoKeyText);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*page) && m_saves == 1; }, UiTest::DEADLINE));
+
+    // The other phone's key is not this one's: its form asks, without a wrong-key error.
+    emit UiTest::findVisible<QComboBox>(page.get())->activated(1);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().openIndex() == 1 && settled(*page); }, UiTest::DEADLINE));
+    EXPECT_TRUE(page->state().needsKey());
+    EXPECT_FALSE(page->state().error());
+    typeKey(*page, WaFixtures::rootKeyText());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*page) && m_saves == 2; }, UiTest::DEADLINE));
+    ASSERT_EQ(m_settings.waKeysByPhone.keys(), (QStringList{u"Moto"_s, u"Pixel 7"_s}));
+    EXPECT_EQ(m_store->entries.value(m_settings.waKeysByPhone.value(u"Moto"_s)), motoKeyText);
+    EXPECT_EQ(m_store->entries.value(m_settings.waKeysByPhone.value(u"Pixel 7"_s)),
+              QString(WaFixtures::rootKeyText()).remove(u' '));
+    EXPECT_FALSE(m_settings.waKeyProtected);
+    EXPECT_TRUE(m_settings.toJson().contains("waKeysByPhone"));
+
+    // A new run: nothing of this one is kept in memory; both phones open with their own key.
+    page.reset();
+    Pc::WhatsApp::cleanupDecryptedWhatsApp();
+    Pc::WhatsApp::forgetRunKeys();
+    auto again = makePage({u"Pixel 7"_s, u"Moto"_s});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*again) || again->state().needsKey(); }, UiTest::DEADLINE));
+    EXPECT_FALSE(again->state().needsKey());
+    emit UiTest::findVisible<QComboBox>(again.get())->activated(1);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return again->state().openIndex() == 1 && (openAndSettled(*again) || again->state().needsKey()); }, UiTest::DEADLINE));
+    EXPECT_FALSE(again->state().needsKey());
+    EXPECT_FALSE(listedChats(*again).isEmpty());
+
+    UiTest::findByText(again.get(), u"Dimentica la chiave"_s)->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return again->state().needsKey() && settled(*again); }, UiTest::DEADLINE));
+    EXPECT_TRUE(m_settings.waKeysByPhone.isEmpty());
+    EXPECT_TRUE(m_store->entries.isEmpty());
+    EXPECT_EQ(m_store->forgotten.size(), 2);
 }
 
 // A keyring that asks the user something (unlock, create) does not hold the chats back: they
@@ -328,13 +385,13 @@ TEST_F(WhatsAppViewerTest, SlowSecretServiceShowsTheChatsBeforeItAnswers)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*page); }, UiTest::DEADLINE));
     EXPECT_TRUE(listedChats(*page).contains(u"Anna Rossi "_s));
     EXPECT_EQ(m_store->protects, 1);
-    EXPECT_FALSE(m_settings.waKeyProtected);
+    EXPECT_TRUE(m_settings.waKeysByPhone.isEmpty());
     EXPECT_EQ(keyNote(*page), u"Salvo la chiave su questo PC…"_s);
 
     answer.start(0);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return m_saves == 1; }, UiTest::DEADLINE));
-    ASSERT_TRUE(m_settings.waKeyProtected);
-    EXPECT_TRUE(m_store->entries.contains(*m_settings.waKeyProtected));
+    ASSERT_TRUE(m_settings.waKeysByPhone.contains(u"Pixel 7"_s));
+    EXPECT_TRUE(m_store->entries.contains(m_settings.waKeysByPhone.value(u"Pixel 7"_s)));
     EXPECT_EQ(keyNote(*page), u"Chiave ricordata su questo PC: la prossima volta le chat si aprono senza chiederla."_s);
     EXPECT_TRUE(page->state().archive());
 }
@@ -377,33 +434,39 @@ TEST_F(WhatsAppViewerTest, MultiLineMessageKeepsItsLines)
     EXPECT_TRUE(bubble.copyText().contains(u"\r\n"_s));
 }
 
-// Reading the chat list leaves the window live: an event posted when the reading starts is
-// handled before the list arrives.
-// Off for now: under a loaded parallel run the small fixture's list can arrive before the
-// probe runs; it runs with --gtest_also_run_disabled_tests.
-TEST_F(WhatsAppViewerTest, DISABLED_ChatListIsReadOffTheInterfaceThread)
+// Reading the chat list leaves the window live: the reading is held on its worker until the
+// interface thread has answered a posted call, then let go.
+TEST_F(WhatsAppViewerTest, ChatListIsReadOffTheInterfaceThread)
 {
     addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
     rememberKey();
-    std::optional<bool> liveWhileReading;
-    std::unique_ptr<WhatsAppViewerPage> page;
+    QSemaphore gate;
+    std::atomic<bool> held = false;
+    std::atomic<bool> onInterfaceThread = false;
+    QThread* const interfaceThread = QThread::currentThread();
     WhatsAppViewerInputs inputs{m_root, {u"Pixel 7"_s}, [this] { return &m_settings; },
-                                []() -> QCoro::Task<> { co_return; }, m_store};
-    page = std::make_unique<WhatsAppViewerPage>(std::move(inputs), [] {});
-    QObject::connect(&page->state(), &Pc::Screens::WhatsAppViewerState::changed, page.get(), [&] {
-        if (liveWhileReading || page->state().status() != u"Leggo le chat…"_s)
-            return;
-        liveWhileReading = false;
-        // A posted call, not a zero timer: posted events are handled in order, so this one
-        // comes before the worker's result, which is posted after it, and no sooner than
-        // the event loop turns while the reading runs.
-        QMetaObject::invokeMethod(page.get(), [&] { liveWhileReading = !page->state().archive(); }, Qt::QueuedConnection);
-    });
+                                []() -> QCoro::Task<> { co_return; }, m_store, {}};
+    inputs.readingChatList = [&] {
+        onInterfaceThread = QThread::currentThread() == interfaceThread;
+        held = true;
+        // Bounded, so that a reading wrongly done on the interface thread fails the test
+        // rather than hanging it.
+        gate.tryAcquire(1, int(std::chrono::milliseconds(UiTest::DEADLINE).count()));
+    };
+    auto page = std::make_unique<WhatsAppViewerPage>(std::move(inputs), [] {});
     page->show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return held.load(); }, UiTest::DEADLINE));
+    EXPECT_FALSE(onInterfaceThread);
+
+    std::optional<bool> answeredWhileReading;
+    QMetaObject::invokeMethod(page.get(), [&] { answeredWhileReading = !page->state().archive(); }, Qt::QueuedConnection);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return answeredWhileReading.has_value(); }, UiTest::DEADLINE));
+    EXPECT_TRUE(*answeredWhileReading);
+    EXPECT_EQ(page->state().status(), u"Leggo le chat…"_s);
+    EXPECT_TRUE(UiTest::visibleTexts(page.get()).contains(u"Leggo le chat…"_s));
+
+    gate.release();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*page); }, UiTest::DEADLINE));
-    UiTest::settle();
-    ASSERT_TRUE(liveWhileReading);
-    EXPECT_TRUE(*liveWhileReading);
     EXPECT_FALSE(listedChats(*page).isEmpty());
 }
 
@@ -636,6 +699,7 @@ TEST_F(WhatsAppViewerShots, OpenAndKeyFormInThreeLanguages)
         Pc::WhatsApp::cleanupDecryptedWhatsApp();
         Pc::WhatsApp::forgetRunKeys();
         m_settings.waKeyProtected.reset();
+        m_settings.waKeysByPhone.clear();
         m_store->present = false;
         {
             auto form = makePage({u"Pixel 7"_s, u"Moto"_s});

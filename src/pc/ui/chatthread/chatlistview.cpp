@@ -4,8 +4,8 @@
 #include "pc/ui/chatthread/bubble.h"
 #include "pc/ui/chatthread/daterangedialog.h"
 #include "pc/ui/chatthread/thumbnailcache.h"
+#include "pc/ui/opennote.h"
 #include "pc/ui/theme.h"
-#include "platform/openfolder.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -37,7 +37,7 @@ constexpr int DAY_HEIGHT = 24;
 
 QDate ChatListView::dayOf(int row) const
 {
-    const QDateTime& date = m_messages[row].date;
+    const QDateTime date = m_messages->dateAt(row);
     return date.isValid() && date.toMSecsSinceEpoch() > 0 ? date.date() : QDate();
 }
 
@@ -51,7 +51,7 @@ ChatListView::ChatListView(bool group, MediaLookup mediaFor, QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_group(group)
     , m_mediaFor(std::move(mediaFor))
-    , m_open([](const QString& path) { Platform::openFolder(fileToOpen(path)); })
+    , m_open([this](const QString& path) { openOrSay(viewport(), fileToOpen(path), m_pressedAt); })
     , m_thumbs(new ThumbnailCache(this))
 {
     m_bubbles.setMaxCost(CACHED_BUBBLES);
@@ -65,7 +65,7 @@ ChatListView::ChatListView(bool group, MediaLookup mediaFor, QWidget* parent)
 
 ChatListView::~ChatListView() = default;
 
-void ChatListView::setMessages(QList<WhatsApp::WaMessage> messages)
+void ChatListView::setMessages(ThreadMessagesPtr messages)
 {
     const int fromNewest = rowCount() > 0 ? rowCount() - 1 - m_anchor : 0;
     m_messages = std::move(messages);
@@ -107,7 +107,7 @@ const Bubble& ChatListView::bubbleAtRow(int row)
 {
     if (const Bubble* cached = m_bubbles.object(row))
         return *cached;
-    const WhatsApp::WaMessage& message = m_messages[row];
+    const WhatsApp::WaMessage message = m_messages->at(row);
     BubbleMedia media = BubbleMedia::of(m_mediaFor ? m_mediaFor(message) : std::nullopt);
     if (media.thumb == BubbleMedia::Thumb::Pending) {
         switch (m_thumbs->request(*media.file, &media.image)) {
@@ -370,8 +370,10 @@ void ChatListView::mousePressEvent(QMouseEvent* event)
     setFocus(Qt::MouseFocusReason);
     const Painted* hit = paintedAt(event->position().toPoint());
     m_selectedRow = hit ? hit->row : -1;
-    if (hit && event->button() == Qt::LeftButton && opensAt(*hit, event->position().toPoint()))
+    if (hit && event->button() == Qt::LeftButton && opensAt(*hit, event->position().toPoint())) {
+        m_pressedAt = event->position().toPoint();
         m_open(bubbleAtRow(hit->row).openPath());
+    }
     viewport()->update();
 }
 

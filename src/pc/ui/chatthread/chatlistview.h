@@ -26,7 +26,7 @@ public:
     ~ChatListView() override;
 
     // Keeps the view at the same distance from the newest message.
-    void setMessages(QList<WhatsApp::WaMessage> messages);
+    void setMessages(ThreadMessagesPtr messages);
     // query: normalized; currentPosition: the message of the current result, -1 for none.
     void setSearch(const QString& query, int currentPosition);
     void scrollToPosition(int position);
@@ -68,7 +68,7 @@ private:
     int dayHeight(int row) const;
     void paintDay(QPainter& p, const QRect& band, const QDate& day);
     int rowHeight(int row);
-    int rowCount() const { return int(m_messages.size()); }
+    int rowCount() const { return m_messages ? m_messages->count() : 0; }
     int bubbleWidth() const;
     void scrollByPixels(int towardsOlder);
     void normalize();
@@ -78,10 +78,11 @@ private:
     void copySelected();
     void invalidateLayouts();
 
-    QList<WhatsApp::WaMessage> m_messages;
+    ThreadMessagesPtr m_messages;
     bool m_group = false;
     MediaLookup m_mediaFor;
     std::function<void(const QString&)> m_open;
+    QPoint m_pressedAt;  // in the viewport: a failed open says so there
     ThumbnailCache* m_thumbs;
     QString m_query;
     int m_currentRow = -1;

@@ -33,18 +33,23 @@ QString normalizedQuery(const QString& typed)
     return fold(typed.trimmed());
 }
 
-QList<int> findMatches(const QList<WhatsApp::WaMessage>& messages, const QString& query)
+QList<int> findMatches(const ThreadMessages& messages, const QString& query)
 {
     QList<int> positions;
     if (query.isEmpty())
         return positions;
-    const qsizetype n = messages.size();
-    for (qsizetype i = n - 1; i >= 0; --i) {
-        const WhatsApp::WaMessage& m = messages[i];
+    const int n = messages.count();
+    for (int i = n - 1; i >= 0; --i) {
+        const WhatsApp::WaMessage m = messages.at(i);
         if (indexOfFolded(m.text, query, 0) >= 0 || (m.sender && indexOfFolded(*m.sender, query, 0) >= 0))
-            positions.append(int(n - 1 - i));
+            positions.append(n - 1 - i);
     }
     return positions;
+}
+
+QList<int> findMatches(const QList<WhatsApp::WaMessage>& messages, const QString& query)
+{
+    return findMatches(*threadMessagesOf(messages), query);
 }
 
 QList<Span> matchSpans(const QString& text, const QString& query)

@@ -1,7 +1,7 @@
 #pragma once
 // The thread's search rules without the screen: which messages match a query, and where
 // in a text the matches lie for highlighting.
-#include "pc/whatsapp/wamessage.h"
+#include "pc/ui/chatthread/threadmessages.h"
 
 #include <QList>
 #include <QString>
@@ -17,6 +17,7 @@ QString normalizedQuery(const QString& typed);
 
 // Positions counted from the newest message (0 = newest), newest match first. A message
 // matches when the query occurs in its text or in its sender's name.
+QList<int> findMatches(const ThreadMessages& messages, const QString& query);
 QList<int> findMatches(const QList<WhatsApp::WaMessage>& messages, const QString& query);
 
 struct Span {

@@ -45,6 +45,11 @@ QToolButton* iconButton(const QString& icon)
 } // namespace
 
 ChatThread::ChatThread(QList<WhatsApp::WaMessage> messages, bool group, MediaLookup mediaFor, QWidget* parent)
+    : ChatThread(threadMessagesOf(std::move(messages)), group, std::move(mediaFor), parent)
+{
+}
+
+ChatThread::ChatThread(ThreadMessagesPtr messages, bool group, MediaLookup mediaFor, QWidget* parent)
     : QWidget(parent)
     , m_field(new QLineEdit)
     , m_clear(iconButton(u"close"_s))
@@ -89,22 +94,27 @@ ChatThread::ChatThread(QList<WhatsApp::WaMessage> messages, bool group, MediaLoo
     connect(&Core::Language::instance(), &Core::Language::changed, this, &ChatThread::retranslate);
 
     retranslate();
-    setMessages(std::move(messages));
+    setSource(std::move(messages));
 }
 
 ChatThread::~ChatThread() = default;
 
 void ChatThread::setMessages(QList<WhatsApp::WaMessage> messages)
 {
-    m_messages = std::move(messages);
+    setSource(threadMessagesOf(std::move(messages)));
+}
+
+void ChatThread::setSource(ThreadMessagesPtr messages)
+{
+    m_messages = messages ? std::move(messages) : threadMessagesOf({});
     m_list->setMessages(m_messages);
-    m_stack->setCurrentWidget(m_messages.isEmpty() ? static_cast<QWidget*>(m_empty) : m_list);
+    m_stack->setCurrentWidget(m_messages->count() == 0 ? static_cast<QWidget*>(m_empty) : m_list);
     find(false);
 }
 
 int ChatThread::messageCount() const
 {
-    return int(m_messages.size());
+    return m_messages->count();
 }
 
 void ChatThread::setFileOpener(std::function<void(const QString&)> open)
@@ -115,7 +125,7 @@ void ChatThread::setFileOpener(std::function<void(const QString&)> open)
 void ChatThread::find(bool jump)
 {
     m_query = ChatSearch::normalizedQuery(m_field->text());
-    m_results = ChatSearch::findMatches(m_messages, m_query);
+    m_results = ChatSearch::findMatches(*m_messages, m_query);
     m_current = 0;
     m_list->setSearch(m_query, m_results.isEmpty() ? -1 : m_results.first());
     showState();

@@ -3,7 +3,7 @@
 // highlights and steps through matches. The WhatsApp viewer, the protected chat viewer and
 // the messages viewer show their conversations through it. A new thread is made whenever
 // the shown chat changes; setMessages keeps the thread for a new filter of the same chat.
-#include "pc/whatsapp/wamessage.h"
+#include "pc/ui/chatthread/threadmessages.h"
 
 #include <QList>
 #include <QWidget>
@@ -28,11 +28,13 @@ class ChatThread : public QWidget {
 public:
     // messages: oldest first. group: received messages show their sender's name.
     ChatThread(QList<WhatsApp::WaMessage> messages, bool group, MediaLookup mediaFor, QWidget* parent = nullptr);
+    ChatThread(ThreadMessagesPtr messages, bool group, MediaLookup mediaFor, QWidget* parent = nullptr);
     ~ChatThread() override;
 
     // The caller filtered the same chat anew: the search runs again over the new list
     // without moving it.
     void setMessages(QList<WhatsApp::WaMessage> messages);
+    void setSource(ThreadMessagesPtr messages);
     int messageCount() const;
 
     // The search state: positions from the newest message (0 = newest), newest match first,
@@ -51,7 +53,7 @@ private:
     void showState();
     void retranslate();
 
-    QList<WhatsApp::WaMessage> m_messages;
+    ThreadMessagesPtr m_messages;
     QList<int> m_results;
     int m_current = 0;
     QString m_query;  // normalized

@@ -10,11 +10,11 @@
 #include "pc/ui/duplicatespage/dupgrouplist.h"
 #include "pc/ui/duplicatespage/dupgroupmodel.h"
 #include "pc/ui/icons.h"
+#include "pc/ui/opennote.h"
 #include "pc/ui/percentbar.h"
 #include "pc/ui/sectionpage.h"
 #include "pc/ui/theme.h"
 #include "pc/ui/widgets.h"
-#include "platform/openfolder.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -128,7 +128,8 @@ QWidget* DuplicatesPage::buildContent()
     connect(m_searchButton, &QPushButton::clicked, this,
             [dups] { Core::runDetached(dups->search(), u"Ricerca dei duplicati"_s); });
     m_openRemovedButton = button(QString(), "outlined", u"folder_open"_s);
-    connect(m_openRemovedButton, &QPushButton::clicked, this, [dups] { Platform::openFolder(dups->folderToOpen()); });
+    connect(m_openRemovedButton, &QPushButton::clicked, this,
+            [this, dups] { openOrSay(m_openRemovedButton, dups->folderToOpen()); });
     actions->addWidget(m_searchButton);
     actions->addWidget(m_openRemovedButton);
     actions->addStretch(1);
@@ -142,7 +143,8 @@ QWidget* DuplicatesPage::buildContent()
     m_messageText = label(QString());
     messageBox->addWidget(m_messageText);
     m_openFolderButton = button(QString(), "outlined", u"folder_open"_s);
-    connect(m_openFolderButton, &QPushButton::clicked, this, [dups] { Platform::openFolder(dups->folderToOpen()); });
+    connect(m_openFolderButton, &QPushButton::clicked, this,
+            [this, dups] { openOrSay(m_openFolderButton, dups->folderToOpen()); });
     messageBox->addWidget(m_openFolderButton, 0, Qt::AlignRight);
     v->addWidget(m_messageCard);
 

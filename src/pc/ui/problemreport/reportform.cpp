@@ -3,9 +3,9 @@
 #include "core/async.h"
 #include "core/translations.h"
 #include "pc/report/problemreport.h"
+#include "pc/ui/opennote.h"
 #include "pc/ui/theme.h"
 #include "pc/ui/widgets.h"
-#include "platform/openfolder.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -58,7 +58,7 @@ ReportForm::ReportForm(Submit submit, const QString& introduction, const QString
     m_openFolder->setObjectName(u"openReportFolder"_s);
     connect(m_openFolder, &QPushButton::clicked, this, [this] {
         if (m_lastFailure && !m_lastFailure->readyFile.isEmpty())
-            Platform::openFolder(QFileInfo(m_lastFailure->readyFile).absolutePath());
+            openOrSay(m_openFolder, QFileInfo(m_lastFailure->readyFile).absolutePath());
     });
     v->addWidget(m_openFolder, 0, Qt::AlignLeft);
     m_success = new QWidget;

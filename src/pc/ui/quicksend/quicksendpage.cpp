@@ -6,6 +6,7 @@
 #include "pc/screens/quicksendtexts.h"
 #include "pc/settings/pcsettings.h"
 #include "pc/ui/errorbanner.h"
+#include "pc/ui/opennote.h"
 #include "pc/ui/percentbar.h"
 #include "pc/ui/quicksend/dropzone.h"
 #include "pc/ui/quicksend/notespanel.h"
@@ -15,7 +16,6 @@
 #include "pc/ui/sectionpage.h"
 #include "pc/ui/theme.h"
 #include "pc/ui/widgets.h"
-#include "platform/openfolder.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -142,9 +142,9 @@ void QuickSendPage::addReceived(QVBoxLayout* v)
     auto* head = new QHBoxLayout;
     head->addWidget(label(Core::tr(u"Ricevuti dal telefono"_s), "heading"), 1);
     auto* openFolder = button(Core::tr(u"Apri la cartella"_s), "text", u"folder_open"_s);
-    connect(openFolder, &QPushButton::clicked, this, [controller] {
+    connect(openFolder, &QPushButton::clicked, this, [controller, openFolder] {
         if (controller->receiveDir())
-            Platform::openFolder(*controller->receiveDir());
+            openOrSay(openFolder, *controller->receiveDir());
     });
     head->addWidget(openFolder);
     v->addLayout(head);
@@ -163,7 +163,7 @@ void QuickSendPage::addReceived(QVBoxLayout* v)
     auto* nothing = label(Core::tr(u"Ancora niente. Dal telefono tocca \"Invia foto e video\" o \"Invia file\"."_s), "muted");
     v->addWidget(nothing);
     m_received = new ReceivedCard;
-    connect(m_received, &ReceivedCard::opened, this, [](const QString& path) { Platform::openFolder(path); });
+    connect(m_received, &ReceivedCard::opened, this, [this](const QString& path) { openOrSay(m_received, path); });
     v->addWidget(m_received);
     ReceivedCard* received = m_received;
     m_live.add(HomeChange::QuickSend | HomeChange::Folders,

@@ -5,11 +5,11 @@
 #include "pc/qvchat/passwordstrength.h"
 #include "pc/qvchat/qvchatwhatsapp.h"
 #include "pc/ui/icons.h"
+#include "pc/ui/opennote.h"
 #include "pc/ui/qvchatscreens/passwordmarks.h"
 #include "pc/ui/theme.h"
 #include "pc/ui/widgets.h"
 #include "pc/whatsapp/waarchive.h"
-#include "platform/openfolder.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -71,7 +71,7 @@ ExportDialog::ExportDialog(ExportDialogInputs inputs, QWidget* parent)
     chooseFolder = [](QWidget* owner) {
         return QFileDialog::getExistingDirectory(owner, Core::tr(u"Scegli dove salvare le chat esportate"_s));
     };
-    openFolder = [](const QString& folder) { Platform::openFolder(folder); };
+    openFolder = [this](const QString& folder) { openOrSay(m_openFolder, folder); };
     if (m_inputs.selectedChat && !m_chats.isEmpty() && m_chats.first().id == *m_inputs.selectedChat)
         m_selected.insert(*m_inputs.selectedChat);
 
@@ -331,8 +331,11 @@ void ExportDialog::startExport()
             in.chats.append(Qvchat::qvchatChatOf(chat));
     // Both run on the export's worker while this modal dialog keeps the viewer as it is.
     WhatsApp::WaArchive* archive = m_inputs.archive;
-    in.messagesOf = [archive](qint64 id) {
-        return archive ? Qvchat::qvchatMessagesOf(archive->messages(id)) : QList<Qvchat::QvchatMessage>{};
+    in.messagesOf = [archive](qint64 id) -> Qvchat::MessageSource {
+        return [archive, id](const Qvchat::MessageVisitor& visit) {
+            if (archive)
+                archive->forEachMessage(id, [&visit](const WhatsApp::WaMessage& m) { visit(Qvchat::qvchatMessageOf(m)); });
+        };
     };
     if (m_inputs.mediaFor)
         in.mediaFor = [lookup = m_inputs.mediaFor](const Qvchat::QvchatMessage& m) {

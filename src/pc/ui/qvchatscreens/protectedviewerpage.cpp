@@ -3,10 +3,10 @@
 #include "core/translations.h"
 #include "pc/qvchat/howlongago.h"
 #include "pc/qvchat/protectedchatsession.h"
-#include "pc/qvchat/qvchatwhatsapp.h"
 #include "pc/ui/chatthread/chatthread.h"
 #include "pc/ui/chatthread/daterangedialog.h"
 #include "pc/ui/icons.h"
+#include "pc/ui/qvchatscreens/storedmessages.h"
 #include "pc/ui/theme.h"
 #include "pc/ui/widgets.h"
 
@@ -355,7 +355,7 @@ void ProtectedViewerPage::showChat()
     const Qvchat::QvchatContent& content = *m_session->content();
     m_password->clear();
     const QHash<qint64, QString> media = content.media;
-    m_thread = new ChatThread(Qvchat::waMessagesOf(content.messages), content.group,
+    m_thread = new ChatThread(threadMessagesOf(content.messages), content.group,
                               [media](const WhatsApp::WaMessage& m) -> std::optional<QString> {
                                   const auto it = media.constFind(m.id);
                                   if (it == media.constEnd())

@@ -82,7 +82,7 @@ WhatsAppViewerPage* WhatsAppViewerPage::fromContext(HomeContext& context)
     Screens::WhatsAppViewerInputs inputs{controller->backupDir().value_or(root), phones,
                                          [controller] { return controller->settings(); },
                                          [controller] { return controller->saveSettings(); },
-                                         std::shared_ptr<Secret::SecretStore>(Secret::SecretStore::system())};
+                                         std::shared_ptr<Secret::SecretStore>(Secret::SecretStore::system()), {}};
     auto* navigation = &context.navigation;
     return new WhatsAppViewerPage(std::move(inputs), [navigation] { navigation->closeSubPage(); });
 }
