@@ -67,7 +67,11 @@ int main(int argc, char** argv)
     const QString key = QString::fromUtf8(keyFile.readAll()).trimmed();
     Pc::Settings::PcSettings settings;
     Pc::Screens::WhatsAppViewerInputs inputs{args.at(1), {args.at(2)}, [&settings] { return &settings; },
-                                             []() -> QCoro::Task<> { co_return; }, std::make_shared<MemoryStore>()};
+                                             [&settings](std::optional<QString> stored) -> QCoro::Task<> {
+                                                 settings.waKeyProtected = stored;
+                                                 co_return;
+                                             },
+                                             std::make_shared<MemoryStore>()};
     Pc::Ui::WhatsAppViewerPage page(std::move(inputs), {});
     page.resize(1200, 800);
     page.show();

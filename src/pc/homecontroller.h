@@ -1,7 +1,7 @@
 #pragma once
-// The PC's running services and the state the home screens show: owns the settings, the
-// identity's descriptor, the receiver, discovery, the sender and the last backup activity
-// reported. Lives on the interface thread; screens (or the headless program) only read its
+// The PC's running services and the state the home screens show: owns the paired phones
+// (the settings record and the pairing), the identity's descriptor, the receiver, discovery,
+// the sender and the last backup activity reported. Lives on the interface thread; screens (or the headless program) only read its
 // state, call its operations and follow changed(), emitted once per event with the aspects
 // of the state that it touched.
 #include "core/identity/deviceinfo.h"
@@ -11,6 +11,7 @@
 #include "core/transfer/pairlink.h"
 #include "pc/screens/overduebackups.h"
 #include "pc/homechanges.h"
+#include "pc/pairedphones.h"
 #include "pc/phonecommand.h"
 #include "pc/quicksendstate.h"
 #include "pc/sharednote.h"
@@ -37,7 +38,6 @@ struct PairedDevice;
 }
 namespace Core::Transfer {
 class Discovery;
-class Pairing;
 class Receiver;
 class Sender;
 } // namespace Core::Transfer
@@ -101,14 +101,14 @@ public:
     // requests were still running at the limit.
     QCoro::Task<bool> stop();
 
-    // State. settings() is null until loaded; a screen that changes it calls saveSettings().
-    Settings::PcSettings* settings() { return m_settings.get(); }
-    const Settings::PcSettings* settings() const { return m_settings.get(); }
-    // The paired phones' names, in the settings' order; empty until the settings are loaded.
-    QStringList pairedPhoneNames() const;
+    // The paired phones and the settings record: screens read it here and change it through
+    // the operations of phones().
+    PairedPhones& phones() { return m_phones; }
+    const PairedPhones& phones() const { return m_phones; }
+    // Null until loaded.
+    const Settings::PcSettings* settings() const { return m_phones.settings(); }
     const std::optional<DeviceInfo>& pcInfo() const { return m_pcInfo; }
     const QStringList& localIps() const { return m_localIps; }
-    QString pairingCode() const;
     std::optional<Core::Transfer::PairLink> pairLink() const;
     const std::optional<QString>& backupDir() const { return m_backupDir; }
     // Why the chosen backup folder cannot be used now (its disk is not connected), in the
@@ -152,7 +152,6 @@ public:
     // Operations.
     QCoro::Task<QString> backupDestination();
     QCoro::Task<QString> destination();
-    QCoro::Task<> saveSettings();
     QCoro::Task<> requestBackup(Core::Schedule::BackupKind kind);
     QCoro::Task<> requestRestore();
     QCoro::Task<> notifyPhonesSettingsChanged();
@@ -167,9 +166,6 @@ public:
     QCoro::Task<std::optional<QString>> sendNote(QString text);
 
     // Callbacks of the receiver and of discovery (public for the tests).
-    bool authorize(const DeviceInfo& peer, const Token& token) const;
-    std::optional<QString> tokenFor(const DeviceInfo& peer) const;
-    QCoro::Task<std::optional<Core::Json>> onPair(Core::Json body, QString peerAddress, QString certificateFingerprint);
     std::optional<Core::Json> configFor(const QString& fingerprint, const Token& token, const QUrlQuery& query);
     void onActivity(const BackupActivity& activity);
     void onDevice(const DeviceInfo& device);
@@ -192,12 +188,9 @@ signals:
 private:
     QCoro::Task<> startServices();
     void createReceiver(const Core::Identity::Identity& identity);
-    // The paired phone with this fingerprint when the token is its token.
-    const Core::Records::PairedDevice* pairedPhone(const QString& fingerprint, const Token& token) const;
     void onPaired(const DeviceInfo& phone);
     // Stays on the home screen (errorMessage) until closed: the owner should know.
     void onPairedAgain(const DeviceInfo& phone);
-    QCoro::Task<> saveSettingsQuietly(QString context);
     const DeviceInfo* onlinePhone(const QString& fingerprint) const;
     // Records a phone as seen (the latest address wins); `select` makes it the send target.
     // The caller reports the change.
@@ -211,10 +204,9 @@ private:
     QDateTime now() const;
 
     HomeOptions m_options;
-    std::unique_ptr<Settings::PcSettings> m_settings;
+    PairedPhones m_phones;
     std::optional<DeviceInfo> m_pcInfo;
     QStringList m_localIps;
-    QPointer<Core::Transfer::Pairing> m_pairing;
     QPointer<Core::Transfer::Receiver> m_receiver;
     QPointer<Core::Transfer::Discovery> m_discovery;
     std::unique_ptr<Core::Transfer::Sender> m_sender;

@@ -48,11 +48,11 @@ bool HomeController::takePending(const QString& fingerprint, BackupKind* kind)
 
 QCoro::Task<> HomeController::requestBackup(BackupKind kind)
 {
-    if (!m_settings || !m_pcInfo || m_settings->pairedPhones.isEmpty())
+    if (!settings() || !m_pcInfo || settings()->pairedPhones.isEmpty())
         co_return;
     QPointer<HomeController> self(this);
     const QString label = Core::Schedule::backupKindLabel(kind);
-    const QList<PairedDevice> phones = m_settings->pairedPhones;  // the list may change meanwhile
+    const QList<PairedDevice> phones = settings()->pairedPhones;  // the list may change meanwhile
     int started = 0;
     for (const PairedDevice& paired : phones) {
         // The user asks for a backup: an earlier stop of this phone no longer holds, or the
@@ -95,10 +95,10 @@ QCoro::Task<> HomeController::requestBackup(BackupKind kind)
 
 QCoro::Task<> HomeController::requestRestore()
 {
-    if (!m_settings || !m_pcInfo || m_settings->pairedPhones.isEmpty())
+    if (!settings() || !m_pcInfo || settings()->pairedPhones.isEmpty())
         co_return;
     QPointer<HomeController> self(this);
-    const QList<PairedDevice> phones = m_settings->pairedPhones;
+    const QList<PairedDevice> phones = settings()->pairedPhones;
     int answered = 0;
     for (const PairedDevice& paired : phones) {
         const DeviceInfo* online = onlinePhone(paired.fingerprint);
@@ -131,10 +131,10 @@ QCoro::Task<> HomeController::requestRestore()
 
 QCoro::Task<> HomeController::notifyPhonesSettingsChanged()
 {
-    if (!m_settings || !m_pcInfo)
+    if (!settings() || !m_pcInfo)
         co_return;
     QPointer<HomeController> self(this);
-    const QList<PairedDevice> phones = m_settings->pairedPhones;
+    const QList<PairedDevice> phones = settings()->pairedPhones;
     for (const PairedDevice& paired : phones) {
         const DeviceInfo* online = onlinePhone(paired.fingerprint);
         if (!online)
@@ -153,10 +153,10 @@ QCoro::Task<> HomeController::notifyPhonesSettingsChanged()
 
 QCoro::Task<> HomeController::stopBackup()
 {
-    if (!m_settings)
+    if (!settings())
         co_return;
     m_pendingRequests.clear();
-    for (const PairedDevice& paired : m_settings->pairedPhones) {
+    for (const PairedDevice& paired : settings()->pairedPhones) {
         if (m_receiver)
             m_receiver->stopBackupFrom(paired.fingerprint);
     }

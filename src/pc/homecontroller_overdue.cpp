@@ -16,7 +16,7 @@ QDateTime HomeController::now() const
 
 QList<OverdueBackup> HomeController::overdueBackups() const
 {
-    return m_settings ? Pc::overdueBackups(*m_settings, now()) : QList<OverdueBackup>{};
+    return settings() ? Pc::overdueBackups(*settings(), now()) : QList<OverdueBackup>{};
 }
 
 void HomeController::checkOverdue()

@@ -29,7 +29,7 @@ void HomeController::createReceiver(const Core::Identity::Identity& identity)
 {
     Core::Transfer::ReceiverCallbacks cb;
     cb.authorize = [this](const DeviceInfo& peer, const Token& token) {
-        const bool paired = authorize(peer, token);
+        const bool paired = m_phones.authorize(peer, token);
         if (paired)
             noteHeard(peer.fingerprint);
         return paired;
@@ -49,7 +49,7 @@ void HomeController::createReceiver(const Core::Identity::Identity& identity)
         addNote(SharedNote{text, false, alias, QDateTime::currentDateTime()});
     };
     cb.onPair = [this](Json body, QString peerAddress, QString certificate) {
-        return onPair(std::move(body), std::move(peerAddress), std::move(certificate));
+        return m_phones.onPair(std::move(body), std::move(peerAddress), std::move(certificate));
     };
     cb.windowless = m_options.windowless;
     cb.onReceived = [this](const Core::Transfer::ReceivedFile& file) {
@@ -66,46 +66,8 @@ void HomeController::createReceiver(const Core::Identity::Identity& identity)
     cb.restoreFolderFor = [this](QString fingerprint, Token token, QString alias) {
         return restoreFolderFor(std::move(fingerprint), std::move(token), std::move(alias));
     };
-    cb.pairedAlias = [this](const QString& fingerprint) -> std::optional<QString> {
-        if (m_settings) {
-            for (const PairedDevice& phone : m_settings->pairedPhones) {
-                if (phone.fingerprint == fingerprint)
-                    return phone.alias;
-            }
-        }
-        return std::nullopt;
-    };
+    cb.pairedAlias = [this](const QString& fingerprint) { return m_phones.aliasOf(fingerprint); };
     m_receiver = new Core::Transfer::Receiver(*m_pcInfo, identity, std::move(cb), this);
-}
-
-const PairedDevice* HomeController::pairedPhone(const QString& fingerprint, const Token& token) const
-{
-    DeviceInfo peer;
-    peer.fingerprint = fingerprint;
-    if (!m_settings || !authorize(peer, token))
-        return nullptr;
-    for (const PairedDevice& phone : m_settings->pairedPhones) {
-        if (phone.fingerprint == fingerprint)
-            return &phone;
-    }
-    return nullptr;
-}
-
-bool HomeController::authorize(const DeviceInfo& peer, const Token& token) const
-{
-    return m_pairing && m_pairing->authorize(peer, token);
-}
-
-std::optional<QString> HomeController::tokenFor(const DeviceInfo& peer) const
-{
-    return m_pairing ? m_pairing->tokenFor(peer) : std::nullopt;
-}
-
-QCoro::Task<std::optional<Json>> HomeController::onPair(Json body, QString peerAddress, QString certificateFingerprint)
-{
-    if (!m_pairing)
-        co_return std::nullopt;
-    co_return co_await m_pairing->onPair(std::move(body), std::move(peerAddress), std::move(certificateFingerprint));
 }
 
 void HomeController::onPaired(const DeviceInfo& phone)
@@ -125,7 +87,7 @@ void HomeController::onPairedAgain(const DeviceInfo& phone)
 
 std::optional<Json> HomeController::configFor(const QString& fingerprint, const Token& token, const QUrlQuery& query)
 {
-    if (!pairedPhone(fingerprint, token))
+    if (!m_phones.pairedPhone(fingerprint, token))
         return std::nullopt;
     noteHeard(fingerprint);
     HomeChanges what;
@@ -135,15 +97,19 @@ std::optional<Json> HomeController::configFor(const QString& fingerprint, const 
         Core::Log::i(u"Il telefono ha ricevuto la richiesta: "_s + Core::Schedule::backupKindLabel(kind));
         what |= HomeChange::Pending;
     }
-    const PhoneSettingsSync sync = syncPhoneSettings(*m_settings, fingerprint, query);
-    if (sync.changed) {
-        Core::runDetached(saveSettingsQuietly(u"configurazione del telefono"_s), u"Salvataggio delle impostazioni"_s);
+    PhoneSettingsSync sync;
+    m_phones.changeQuietly(
+        [&](Settings::PcSettings& s) {
+            sync = syncPhoneSettings(s, fingerprint, query);
+            return sync.changed;
+        },
+        u"configurazione del telefono"_s);
+    if (sync.changed)
         what |= HomeChange::Settings;
-    }
     if (what)
         emit changed(what);
     Json answer = Json::object();
-    answer["schedule"] = m_settings->scheduleFor(fingerprint).toJson();
+    answer["schedule"] = settings()->scheduleFor(fingerprint).toJson();
     if (sync.folders)
         answer["folders"] = sync.folders->toJson();
     Json backups = Json::array();
@@ -168,20 +134,23 @@ void HomeController::onActivity(const BackupActivity& activity)
     // Progress and the phone's own end come from the phone; a stop from the PC does not.
     if (activity.state != BackupState::Interrupted && !activity.fingerprint.isEmpty())
         noteHeard(activity.fingerprint);
-    if ((endedDone || stopped) && m_settings) {
-        m_settings->lastBackup = Json{{"from", Core::toStd(activity.alias)},
-                                      {"when", Core::toStd(Core::IsoDateTime::now().toString())},
-                                      {"ok", activity.state == BackupState::Done},
-                                      {"files", activity.filesSaved},
-                                      {"bytes", activity.bytesSaved},
-                                      {"skipped", activity.skipped}};
-        if (endedDone && !activity.fingerprint.isEmpty())
-            recordCompletedBackup(*m_settings, activity.fingerprint, now());
+    if ((endedDone || stopped) && settings()) {
+        m_phones.changeQuietly(
+            [&](Settings::PcSettings& s) {
+                s.lastBackup = Json{{"from", Core::toStd(activity.alias)},
+                            {"when", Core::toStd(Core::IsoDateTime::now().toString())},
+                            {"ok", activity.state == BackupState::Done},
+                            {"files", activity.filesSaved},
+                            {"bytes", activity.bytesSaved},
+                            {"skipped", activity.skipped}};
+                if (endedDone && !activity.fingerprint.isEmpty())
+                    recordCompletedBackup(s, activity.fingerprint, now());
+                return true;
+            },
+            u"ultimo backup"_s);
         what |= HomeChange::Settings;
     }
     emit changed(what);
-    if (what & HomeChange::Settings)
-        Core::runDetached(saveSettingsQuietly(u"ultimo backup"_s), u"Salvataggio delle impostazioni"_s);
     if (endedDone)
         Core::runDetached(pruneWhatsApp(), u"Pulizia dei backup WhatsApp"_s);
 }
@@ -197,7 +166,7 @@ const HomeController::DeviceInfo* HomeController::onlinePhone(const QString& fin
 
 void HomeController::onDevice(const DeviceInfo& device)
 {
-    if (device.deviceType != u"mobile"_s || !device.address || !m_settings || !tokenFor(device))
+    if (device.deviceType != u"mobile"_s || !device.address || !settings() || !m_phones.tokenFor(device))
         return;
     if (!onlinePhone(device.fingerprint))
         Core::Log::i(u"Trovato telefono "_s + device.alias + u" ("_s + *device.address + u')');
@@ -244,14 +213,14 @@ void HomeController::rememberOnline(const DeviceInfo& phone, bool select)
 
 void HomeController::onPhonesChanged()
 {
-    if (m_settings) {
-        m_onlinePhones.removeIf([this](const DeviceInfo& p) { return !tokenFor(p); });
+    if (settings()) {
+        m_onlinePhones.removeIf([this](const DeviceInfo& p) { return !m_phones.tokenFor(p); });
         m_lastHeard.removeIf([this](const auto& heard) {
             DeviceInfo phone;
             phone.fingerprint = heard.key();
-            return !tokenFor(phone);
+            return !m_phones.tokenFor(phone);
         });
-        if (m_sendTarget && !tokenFor(*m_sendTarget)) {
+        if (m_sendTarget && !m_phones.tokenFor(*m_sendTarget)) {
             m_sendTarget.reset();
             if (!m_onlinePhones.isEmpty())
                 m_sendTarget = m_onlinePhones.first();
@@ -265,7 +234,7 @@ QCoro::Task<std::optional<QString>> HomeController::restoreFolderFor(QString fin
     Q_UNUSED(alias);
     // The phone folder follows the pairing, not the alias in the request: a paired phone
     // must not read another phone's backup by naming it.
-    const PairedDevice* phone = pairedPhone(fingerprint, token);
+    const PairedDevice* phone = m_phones.pairedPhone(fingerprint, token);
     if (!phone)
         co_return std::nullopt;
     const QString folderName = Core::Transfer::safeFolderName(phone->alias);

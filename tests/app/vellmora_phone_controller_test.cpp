@@ -230,7 +230,7 @@ TEST_F(VellmoraPhoneWithController, AFolderWhoseDiskIsNotConnectedIsToldOnTheScr
 
     // The disk is back where the folder was chosen: the folder is used again.
     ASSERT_TRUE(QDir().mkpath(onDisk));
-    m_controller->settings()->backupVolume.reset();
+    m_controller->phones().recordForTests().backupVolume.reset();
     m_controller->forgetFolders();
     EXPECT_EQ(QCoro::waitFor(m_controller->backupDestination()), onDisk);
     EXPECT_FALSE(m_controller->backupFolderProblem());

@@ -44,7 +44,7 @@ protected:
 
         m_phone = std::make_unique<CommandPhone>(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
         m_phone->serveCommands();
-        const Json body = {{"code", Core::toStd(m_controller->pairingCode())}, {"info", m_phone->info().toJson()}};
+        const Json body = {{"code", Core::toStd(m_controller->phones().pairingCode())}, {"info", m_phone->info().toJson()}};
         const auto paired = TestSupport::httpsRequest(quint16(m_controller->port()), "POST", "/api/vellmora/v1/pair",
                                                       Core::dumpJson(body), "Content-Type: application/json\r\n");
         ASSERT_TRUE(paired && paired->status == 200);

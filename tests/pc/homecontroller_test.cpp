@@ -77,7 +77,7 @@ protected:
     // Pairs with the current code, showing the phone's certificate, and returns its token.
     QString pair(const CommandPhone& phone)
     {
-        const Answer a = call("POST", u"/api/vellmora/v1/pair"_s, pairBody(phone, m_controller->pairingCode()), {},
+        const Answer a = call("POST", u"/api/vellmora/v1/pair"_s, pairBody(phone, m_controller->phones().pairingCode()), {},
                               &phone.identity());
         EXPECT_EQ(a.status, 200);
         return Core::jsonString(a.body, "token");
@@ -114,7 +114,7 @@ TEST_F(HomeControllerTest, PairsWithTheCurrentCodeOnlyOnceAndReplacesAnEarlierPa
     startController();
     ASSERT_FALSE(m_controller->errorMessage());
     CommandPhone phone(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
-    const QString firstCode = m_controller->pairingCode();
+    const QString firstCode = m_controller->phones().pairingCode();
 
     const Answer paired = call("POST", u"/api/vellmora/v1/pair"_s, pairBody(phone, firstCode));
     ASSERT_EQ(paired.status, 200);
@@ -123,8 +123,8 @@ TEST_F(HomeControllerTest, PairsWithTheCurrentCodeOnlyOnceAndReplacesAnEarlierPa
     EXPECT_EQ(Core::jsonString(paired.body["info"], "fingerprint"), m_controller->pcInfo()->fingerprint);
     EXPECT_EQ(paired.body["info"]["port"], m_controller->port());  // the port served, not 53317
     EXPECT_EQ(m_controller->pairLink()->port, m_controller->port());
-    EXPECT_NE(m_controller->pairingCode(), firstCode);
-    EXPECT_EQ(m_controller->pairLink()->code, m_controller->pairingCode());
+    EXPECT_NE(m_controller->phones().pairingCode(), firstCode);
+    EXPECT_EQ(m_controller->pairLink()->code, m_controller->phones().pairingCode());
     EXPECT_EQ(m_controller->onlinePhones().size(), 1);
     EXPECT_EQ(m_controller->sendTarget()->fingerprint, phone.info().fingerprint);
 
@@ -188,8 +188,8 @@ TEST_F(HomeControllerTest, ATokenOfAnotherPhoneAuthorisesNothing)
     const QString tokenB = pair(b);
     EXPECT_EQ(config(a, tokenB).status, 403);
     EXPECT_EQ(Core::jsonString(config(a, tokenB).body, "vellmoraMessage"), u"Questo telefono non è abbinato."_s);
-    EXPECT_FALSE(m_controller->authorize(a.info(), tokenB));
-    EXPECT_FALSE(m_controller->authorize(a.info(), std::nullopt));
+    EXPECT_FALSE(m_controller->phones().authorize(a.info(), tokenB));
+    EXPECT_FALSE(m_controller->phones().authorize(a.info(), std::nullopt));
     EXPECT_EQ(config(b, tokenB).status, 200);
 }
 
@@ -208,7 +208,7 @@ TEST_F(HomeControllerTest, ConfigurationMergesBothWaysAndAnswersInOrder)
     pcChoice.have = {u"DCIM"_s, u"Old"_s};
     pcChoice.off = {u"DCIM"_s};
     pcChoice.u = Core::IsoDateTime(QDateTime(QDate(2025, 3, 9), QTime(10, 0)));
-    m_controller->settings()->phoneFolders.insert(fp, pcChoice);
+    m_controller->phones().recordForTests().phoneFolders.insert(fp, pcChoice);
 
     Core::Schedule::ScheduleConfig phoneSchedule;
     phoneSchedule.hour = 21;
@@ -388,7 +388,7 @@ TEST_F(HomeControllerTest, AnEndedBackupIsRecordedAndOnlyACompletedOneStartsTheR
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_controller->settings()->lastBackup.reset();
+        m_controller->phones().recordForTests().lastBackup.reset();
         pruned.clear();
         for (BackupState s : c.reports)
             m_controller->onActivity(activity(s));
@@ -484,7 +484,7 @@ TEST_F(HomeControllerTest, OnlyPairedPhonesSeenOnTheNetworkAreListed)
     EXPECT_EQ(m_controller->onlinePhones().first().address, u"10.0.0.7"_s);
     EXPECT_EQ(m_controller->sendTarget()->address, u"10.0.0.7"_s);
 
-    m_controller->settings()->pairedPhones.clear();
+    m_controller->phones().recordForTests().pairedPhones.clear();
     m_controller->onPhonesChanged();
     EXPECT_TRUE(m_controller->onlinePhones().isEmpty());
     EXPECT_FALSE(m_controller->sendTarget());

@@ -127,7 +127,7 @@ QString lastBackupSummary(const Settings::PcSettings* settings, const QDate& tod
 
 QString backupsUnavailableText(const HomeController& controller, const QString& pairFirst)
 {
-    if (controller.pairedPhoneNames().isEmpty())
+    if (controller.phones().names().isEmpty())
         return pairFirst;
     if (const auto problem = controller.backupFolderProblem())
         return *problem;

@@ -243,17 +243,16 @@ QCoro::Task<> WhatsAppViewerState::rememberKey(QString typed)
         }
         co_return;
     }
-    auto* settings = m_in.settings();
+    const auto* settings = m_in.settings();
     if (!stored || !settings) {
         m_keyNote = KeyNote::NotSaved;
         emit changed();
         co_return;
     }
-    settings->waKeyProtected = *stored;
+    QCoro::Task<> saving = m_in.storeKey(*stored);
     m_keyNote = KeyNote::Saved;
     emit changed();
     try {
-        QCoro::Task<> saving = m_in.saveSettings();
         co_await std::move(saving);
     } catch (const std::exception& e) {
         Core::Log::e(u"Impostazioni non salvate"_s, e);
@@ -333,12 +332,11 @@ QCoro::Task<> WhatsAppViewerState::forgetKey()
     closeArchive();
     WhatsApp::cleanupDecryptedWhatsApp();
     WhatsApp::forgetRunKeys();
-    auto* settings = m_in.settings();
+    const auto* settings = m_in.settings();
     if (settings && settings->waKeyProtected) {
         const QString stored = *settings->waKeyProtected;
-        settings->waKeyProtected.reset();
         try {
-            QCoro::Task<> saving = m_in.saveSettings();
+            QCoro::Task<> saving = m_in.storeKey(std::nullopt);
             co_await std::move(saving);
         } catch (const std::exception& e) {
             Core::Log::e(u"Impostazioni non salvate"_s, e);

@@ -26,8 +26,9 @@ namespace Pc::Screens {
 struct WhatsAppViewerInputs {
     QString backupRoot;
     QStringList phones;  // the paired phones' names, in pairing order
-    std::function<Settings::PcSettings*()> settings;
-    std::function<QCoro::Task<>()> saveSettings;
+    std::function<const Settings::PcSettings*()> settings;
+    // Stores the protected key in the settings (none: forgets it) and saves them.
+    std::function<QCoro::Task<>(std::optional<QString> protectedKey)> storeKey;
     std::shared_ptr<Secret::SecretStore> secrets;
 };
 

@@ -57,7 +57,7 @@ QString SectionPage::structure() const
     const HomeController& controller = m_context.controller;
     return QString::number(int(m_context.navigation.section())) + u'|' + QString::number(controller.settings() != nullptr)
            + u'|' + QString::number(pairingShown(controller)) + u'|' + controller.backupDir().value_or(QString()) + u'|'
-           + m_context.controller.pairedPhoneNames().join(u'\n') + u'|'
+           + m_context.controller.phones().names().join(u'\n') + u'|'
            + controller.backupFolderProblem().value_or(QString());
 }
 
@@ -277,7 +277,7 @@ QWidget* SectionPage::overdueCard()
 void SectionPage::buildBackup(QVBoxLayout* v)
 {
     HomeController* controller = &m_context.controller;
-    const bool ready = controller->backupDir() && !controller->pairedPhoneNames().isEmpty();
+    const bool ready = controller->backupDir() && !controller->phones().names().isEmpty();
     v->addWidget(backupCard(false));
     v->addWidget(startCard(BackupKind::Data, true));
     addPendingNote(v);
@@ -288,7 +288,7 @@ void SectionPage::buildBackup(QVBoxLayout* v)
     auto* restoreCard = new ActionCard(restore);
     v->addWidget(restoreCard);
     if (ready) {
-        auto* apps = new SavedAppsCard(*controller->backupDir(), controller->pairedPhoneNames());
+        auto* apps = new SavedAppsCard(*controller->backupDir(), controller->phones().names());
         m_live.add(HomeChange::BackupState, [apps] { apps->reload(); });
         v->addWidget(apps);
     }
@@ -320,8 +320,8 @@ void SectionPage::buildWhatsApp(QVBoxLayout* v)
                             Core::tr(u"Apri"_s), false, {}, [navigation] { navigation->openProtectedViewer(); }};
     v->addWidget(new CardGrid({new ActionCard(read), new ActionCard(client)}));
     addPendingNote(v);
-    if (controller->backupDir() && !controller->pairedPhoneNames().isEmpty()) {
-        auto* versions = new WhatsAppVersionsCard(*controller->backupDir(), controller->pairedPhoneNames(), m_context.showMessage);
+    if (controller->backupDir() && !controller->phones().names().isEmpty()) {
+        auto* versions = new WhatsAppVersionsCard(*controller->backupDir(), controller->phones().names(), m_context.showMessage);
         m_live.add(HomeChange::BackupState | HomeChange::WhatsAppStore, [versions] { versions->reload(); });
         v->addWidget(versions);
     } else {

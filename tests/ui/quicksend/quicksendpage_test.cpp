@@ -96,7 +96,7 @@ protected:
 
 TEST_F(QuickSendPageTest, TheSendPanelFollowsPairingAndThePhonesOnline)
 {
-    f.controller->settings()->pairedPhones.clear();
+    f.controller->phones().recordForTests().pairedPhones.clear();
     auto page = show();
     EXPECT_TRUE(UiTest::visibleTexts(page.get()).contains(u"Abbina prima il telefono con il QR code (sezione Home)."_s));
 

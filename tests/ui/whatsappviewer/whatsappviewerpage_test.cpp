@@ -86,7 +86,8 @@ protected:
     std::unique_ptr<WhatsAppViewerPage> makePage(const QStringList& phones)
     {
         WhatsAppViewerInputs inputs{m_root, phones, [this] { return &m_settings; },
-                                    [this]() -> QCoro::Task<> {
+                                    [this](std::optional<QString> stored) -> QCoro::Task<> {
+                                        m_settings.waKeyProtected = stored;
                                         ++m_saves;
                                         co_return;
                                     },
@@ -388,7 +389,11 @@ TEST_F(WhatsAppViewerTest, DISABLED_ChatListIsReadOffTheInterfaceThread)
     std::optional<bool> liveWhileReading;
     std::unique_ptr<WhatsAppViewerPage> page;
     WhatsAppViewerInputs inputs{m_root, {u"Pixel 7"_s}, [this] { return &m_settings; },
-                                []() -> QCoro::Task<> { co_return; }, m_store};
+                                [this](std::optional<QString> stored) -> QCoro::Task<> {
+                                    m_settings.waKeyProtected = stored;
+                                    co_return;
+                                },
+                                m_store};
     page = std::make_unique<WhatsAppViewerPage>(std::move(inputs), [] {});
     QObject::connect(&page->state(), &Pc::Screens::WhatsAppViewerState::changed, page.get(), [&] {
         if (liveWhileReading || page->state().status() != u"Leggo le chat…"_s)

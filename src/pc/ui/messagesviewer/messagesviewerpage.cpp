@@ -18,7 +18,7 @@ MessagesViewerPage::MessagesViewerPage(HomeContext& context, QWidget* parent) : 
     HomeController* controller = &context.controller;
     MessagesView::Inputs inputs;
     inputs.backupRoot = controller->backupDir().value_or(QString());
-    inputs.phones = m_context.controller.pairedPhoneNames();
+    inputs.phones = m_context.controller.phones().names();
     inputs.backupRunning = controller->backupRunning();
     inputs.startBackup = [controller] {
         if (!controller->backupRunning())
@@ -42,7 +42,7 @@ void MessagesViewerPage::refresh(HomeChanges what)
     if (what & HomeChange::Language)
         m_view->retranslate();
     if (what & (HomeChange::Settings | HomeChange::PairedPhones))
-        m_view->setPhones(m_context.controller.pairedPhoneNames());
+        m_view->setPhones(m_context.controller.phones().names());
     if (what & HomeChange::Folders)
         m_view->setBackupRoot(controller.backupDir().value_or(QString()));
     if (what & (HomeChange::Activity | HomeChange::BackupState | HomeChange::Clock))
