@@ -32,8 +32,11 @@ using Core::Schedule::BackupKind;
 
 namespace Pc {
 HomeController::HomeController(HomeOptions options, QObject* parent)
-    : QObject(parent), m_options(std::move(options))
+    : QObject(parent), m_options(std::move(options)),
+      m_quickSend([this](std::optional<QString> message) { m_errorMessage = std::move(message); })
 {
+    connect(&m_quickSend, &QuickSendService::changed, this, &HomeController::changed);
+    connect(&m_quickSend, &QuickSendService::shortMessage, this, &HomeController::shortMessage);
     m_refreshTimer.setInterval(REFRESH_INTERVAL);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
         if (m_activity)
@@ -146,7 +149,7 @@ QCoro::Task<> HomeController::startServices()
     if (foldersReady)
         Core::runDetached(pruneWhatsApp(), u"Pulizia dei backup WhatsApp"_s);
 
-    m_sender = std::make_unique<Core::Transfer::Sender>(info, [this](const DeviceInfo& phone) { return m_phones.tokenFor(phone); });
+    m_quickSend.start(info, [this](const DeviceInfo& phone) { return m_phones.tokenFor(phone); });
     createReceiver(identity);
     m_receiver->start(m_options.port);
 
@@ -179,24 +182,10 @@ std::optional<Core::Transfer::PairLink> HomeController::pairLink() const
 
 Core::Transfer::Receiver* HomeController::receiver() const { return m_receiver.data(); }
 
-void HomeController::setSendTarget(const DeviceInfo& phone)
-{
-    if (m_quickSend.sending)
-        return;
-    m_sendTarget = phone;
-    emit changed(HomeChange::OnlinePhones);
-}
-
 void HomeController::clearErrorMessage()
 {
     m_errorMessage.reset();
     emit changed(HomeChange::Error);
-}
-
-void HomeController::addNote(SharedNote note)
-{
-    Pc::addNote(m_notes, std::move(note));
-    emit changed(HomeChange::QuickSend);
 }
 
 bool HomeController::backupRunningAt(const QDateTime& now) const

@@ -13,8 +13,7 @@
 #include "pc/homechanges.h"
 #include "pc/pairedphones.h"
 #include "pc/phonecommand.h"
-#include "pc/quicksendstate.h"
-#include "pc/sharednote.h"
+#include "pc/quicksendservice.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -119,18 +118,14 @@ public:
     // True when the paired phone was heard within ONLINE_FRESH: seen by discovery, a request
     // with its token, a notice of its running backup, an answer to a command.
     bool phoneReachable(const QString& fingerprint) const;
-    const std::optional<DeviceInfo>& sendTarget() const { return m_sendTarget; }
-    void setSendTarget(const DeviceInfo& phone);
     const std::optional<BackupActivity>& activity() const { return m_activity; }
     const std::optional<BackupState>& shownState() const { return m_shownState; }
     const QList<PendingRequest>& pendingRequests() const { return m_pendingRequests; }  // oldest first
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void clearErrorMessage();
-    const std::optional<QString>& receiveStatus() const { return m_receiveStatus; }
-    const QList<Core::Transfer::ReceivedFile>& receivedFiles() const { return m_receivedFiles; }  // newest first
-    const QList<SharedNote>& notes() const { return m_notes; }
-    void addNote(SharedNote note);
-    const QuickSendState& quickSend() const { return m_quickSend; }
+    // Quick send: the send target, the PC's sends, notes and received files.
+    QuickSendService& quickSend() { return m_quickSend; }
+    const QuickSendService& quickSend() const { return m_quickSend; }
     bool backupRunning() const { return backupRunningAt(QDateTime::currentDateTime()); }
     bool backupRunningAt(const QDateTime& now) const;
     // Paired phones whose automatic backups are overdue now (overduebackups.h).
@@ -139,7 +134,7 @@ public:
     void checkOverdue();
     int port() const { return m_options.port; }
     Core::Transfer::Receiver* receiver() const;
-    Core::Transfer::Sender* sender() const { return m_sender.get(); }
+    Core::Transfer::Sender* sender() const { return m_quickSend.sender(); }
     // Folder names directly under backupDir(), hidden ones left out, sorted.
     QStringList phoneBackups() const;
     // Drops the resolved folders, so that the next resolution reads the settings again.
@@ -158,12 +153,6 @@ public:
     QCoro::Task<> stopBackup();
     QCoro::Task<> pruneWhatsApp();
     void onPhonesChanged();
-    // Quick send (homecontroller_quicksend.cpp): the regular files among `paths` to
-    // sendTarget; one send at a time.
-    QCoro::Task<> send(QStringList paths);
-    void cancelSend();
-    // None when the note arrived, else the text to show under the notes' button.
-    QCoro::Task<std::optional<QString>> sendNote(QString text);
 
     // Callbacks of the receiver and of discovery (public for the tests).
     std::optional<Core::Json> configFor(const QString& fingerprint, const Token& token, const QUrlQuery& query);
@@ -209,22 +198,17 @@ private:
     QStringList m_localIps;
     QPointer<Core::Transfer::Receiver> m_receiver;
     QPointer<Core::Transfer::Discovery> m_discovery;
-    std::unique_ptr<Core::Transfer::Sender> m_sender;
     std::optional<QString> m_backupDir;
     std::optional<QString> m_missingVolumeFolder;  // the backup folder whose disk is missing
     std::optional<QString> m_receiveDir;
     QList<DeviceInfo> m_onlinePhones;
     QHash<QString, QDateTime> m_lastHeard;  // by phone fingerprint
     QSet<QString> m_shownReachable;         // the phones last told as connected
-    std::optional<DeviceInfo> m_sendTarget;
     std::optional<BackupActivity> m_activity;
     std::optional<BackupState> m_shownState;
     QList<PendingRequest> m_pendingRequests;
     std::optional<QString> m_errorMessage;
-    std::optional<QString> m_receiveStatus;
-    QList<Core::Transfer::ReceivedFile> m_receivedFiles;
-    QList<SharedNote> m_notes;
-    QuickSendState m_quickSend;
+    QuickSendService m_quickSend;
     QTimer m_refreshTimer;
     QTimer m_overdueTimer;
     QTimer m_announceTimer;

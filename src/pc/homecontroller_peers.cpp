@@ -40,29 +40,17 @@ void HomeController::createReceiver(const Core::Identity::Identity& identity)
     cb.configFor = [this](const QString& fingerprint, const Token& token, const QUrlQuery& query) {
         return configFor(fingerprint, token, query);
     };
-    cb.onStatus = [this](const QString& message) {
-        m_receiveStatus.reset();
-        m_errorMessage = message;
-        emit changed(HomeChange::QuickSend | HomeChange::Error);
-    };
+    cb.onStatus = [this](const QString& message) { m_quickSend.onStatus(message); };
     cb.onNote = [this](const QString& alias, const QString& text) {
-        addNote(SharedNote{text, false, alias, QDateTime::currentDateTime()});
+        m_quickSend.addNote(SharedNote{text, false, alias, QDateTime::currentDateTime()});
     };
     cb.onPair = [this](Json body, QString peerAddress, QString certificate) {
         return m_phones.onPair(std::move(body), std::move(peerAddress), std::move(certificate));
     };
     cb.windowless = m_options.windowless;
-    cb.onReceived = [this](const Core::Transfer::ReceivedFile& file) {
-        m_receiveStatus.reset();
-        m_receivedFiles.prepend(file);
-        emit changed(HomeChange::QuickSend);
-    };
+    cb.onReceived = [this](const Core::Transfer::ReceivedFile& file) { m_quickSend.onReceived(file); };
     cb.onShow = [this]() { emit showWindowRequested(); };
-    cb.onReceiving = [this](const QString& alias, const QString& fileName) {
-        m_receiveStatus = Core::tr(u"Sto ricevendo \"{a}\" da {b}…"_s, fileName, alias);
-        m_errorMessage.reset();
-        emit changed(HomeChange::QuickSend | HomeChange::Error);
-    };
+    cb.onReceiving = [this](const QString& alias, const QString& fileName) { m_quickSend.onReceiving(alias, fileName); };
     cb.restoreFolderFor = [this](QString fingerprint, Token token, QString alias) {
         return restoreFolderFor(std::move(fingerprint), std::move(token), std::move(alias));
     };
@@ -207,8 +195,7 @@ void HomeController::rememberOnline(const DeviceInfo& phone, bool select)
         m_onlinePhones.append(phone);
     else
         *known = phone;
-    if (select || !m_sendTarget || m_sendTarget->fingerprint == phone.fingerprint)
-        m_sendTarget = phone;
+    m_quickSend.offerTarget(phone, select);
 }
 
 void HomeController::onPhonesChanged()
@@ -220,11 +207,10 @@ void HomeController::onPhonesChanged()
             phone.fingerprint = heard.key();
             return !m_phones.tokenFor(phone);
         });
-        if (m_sendTarget && !m_phones.tokenFor(*m_sendTarget)) {
-            m_sendTarget.reset();
-            if (!m_onlinePhones.isEmpty())
-                m_sendTarget = m_onlinePhones.first();
-        }
+        const auto& target = m_quickSend.sendTarget();
+        if (target && !m_phones.tokenFor(*target))
+            m_quickSend.replaceTarget(m_onlinePhones.isEmpty() ? std::nullopt
+                                                               : std::optional<DeviceInfo>(m_onlinePhones.first()));
     }
     emit changed(HomeChange::PairedPhones | HomeChange::OnlinePhones);
 }

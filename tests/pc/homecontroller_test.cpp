@@ -126,7 +126,7 @@ TEST_F(HomeControllerTest, PairsWithTheCurrentCodeOnlyOnceAndReplacesAnEarlierPa
     EXPECT_NE(m_controller->phones().pairingCode(), firstCode);
     EXPECT_EQ(m_controller->pairLink()->code, m_controller->phones().pairingCode());
     EXPECT_EQ(m_controller->onlinePhones().size(), 1);
-    EXPECT_EQ(m_controller->sendTarget()->fingerprint, phone.info().fingerprint);
+    EXPECT_EQ(m_controller->quickSend().sendTarget()->fingerprint, phone.info().fingerprint);
 
     const Answer stale = call("POST", u"/api/vellmora/v1/pair"_s, pairBody(phone, firstCode));
     EXPECT_EQ(stale.status, 403);
@@ -280,10 +280,10 @@ TEST_F(HomeControllerTest, NotesUpToTheLimitReachTheNotesList)
                            {"token", Core::toStd(token)}};
         EXPECT_EQ(call("POST", u"/api/vellmora/v1/note"_s, body).status, c.status);
     }
-    ASSERT_EQ(m_controller->notes().size(), 1);
-    EXPECT_EQ(m_controller->notes().first().text.size(), 100'000);
-    EXPECT_EQ(m_controller->notes().first().peer, u"Pixel 7"_s);
-    EXPECT_FALSE(m_controller->notes().first().outgoing);
+    ASSERT_EQ(m_controller->quickSend().notes().size(), 1);
+    EXPECT_EQ(m_controller->quickSend().notes().first().text.size(), 100'000);
+    EXPECT_EQ(m_controller->quickSend().notes().first().peer, u"Pixel 7"_s);
+    EXPECT_FALSE(m_controller->quickSend().notes().first().outgoing);
 }
 
 TEST_F(HomeControllerTest, ATakenPortGivesThePortMessageAndStartsNothing)
@@ -482,12 +482,12 @@ TEST_F(HomeControllerTest, OnlyPairedPhonesSeenOnTheNetworkAreListed)
     m_controller->onDevice(moved);
     ASSERT_EQ(m_controller->onlinePhones().size(), 1);
     EXPECT_EQ(m_controller->onlinePhones().first().address, u"10.0.0.7"_s);
-    EXPECT_EQ(m_controller->sendTarget()->address, u"10.0.0.7"_s);
+    EXPECT_EQ(m_controller->quickSend().sendTarget()->address, u"10.0.0.7"_s);
 
     m_controller->phones().recordForTests().pairedPhones.clear();
     m_controller->onPhonesChanged();
     EXPECT_TRUE(m_controller->onlinePhones().isEmpty());
-    EXPECT_FALSE(m_controller->sendTarget());
+    EXPECT_FALSE(m_controller->quickSend().sendTarget());
 }
 
 // A paired phone reaches only its own folder, whatever alias it sends.
