@@ -33,19 +33,13 @@ using Core::Schedule::BackupKind;
 namespace Pc {
 HomeController::HomeController(HomeOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options)),
-      m_quickSend([this](std::optional<QString> message) { m_errorMessage = std::move(message); })
+      m_quickSend([this](std::optional<QString> message) { m_errorMessage = std::move(message); }),
+      m_activity(m_phones, m_options.clock)
 {
     connect(&m_quickSend, &QuickSendService::changed, this, &HomeController::changed);
     connect(&m_quickSend, &QuickSendService::shortMessage, this, &HomeController::shortMessage);
-    m_refreshTimer.setInterval(REFRESH_INTERVAL);
-    connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
-        if (m_activity)
-            emit changed(HomeChange::Clock);
-        forgetStalePhones();
-    });
-    m_refreshTimer.start();
-    m_overdueTimer.setInterval(OVERDUE_CHECK_INTERVAL);
-    connect(&m_overdueTimer, &QTimer::timeout, this, &HomeController::checkOverdue);
+    connect(&m_activity, &PhoneActivity::changed, this, &HomeController::changed);
+    connect(&m_activity, &PhoneActivity::backupsOverdue, this, &HomeController::backupsOverdue);
     m_announceTimer.setInterval(ONLINE_FRESH / 2);
     connect(&m_announceTimer, &QTimer::timeout, this, [this] {
         if (m_discovery && settings() && !settings()->pairedPhones.isEmpty())
@@ -55,8 +49,7 @@ HomeController::HomeController(HomeOptions options, QObject* parent)
 
 HomeController::~HomeController()
 {
-    m_refreshTimer.stop();
-    m_overdueTimer.stop();
+    m_activity.stopTimers();
     m_announceTimer.stop();
     if (m_discovery)
         m_discovery->stop();
@@ -66,7 +59,7 @@ HomeController::~HomeController()
 
 QCoro::Task<bool> HomeController::stop()
 {
-    m_refreshTimer.stop();
+    m_activity.stopTimers();
     m_announceTimer.stop();
     if (m_options.removeLeftoverChatCopies)
         m_options.removeLeftoverChatCopies();
@@ -111,8 +104,8 @@ QCoro::Task<> HomeController::start()
     emit changed(HomeChange::Settings | HomeChange::PairedPhones | HomeChange::Folders | HomeChange::Pairing
                  | HomeChange::Error);
     emit started();
-    checkOverdue();
-    m_overdueTimer.start();
+    m_activity.checkOverdue();
+    m_activity.startOverdueChecks();
 }
 
 QCoro::Task<> HomeController::startServices()
@@ -186,12 +179,6 @@ void HomeController::clearErrorMessage()
 {
     m_errorMessage.reset();
     emit changed(HomeChange::Error);
-}
-
-bool HomeController::backupRunningAt(const QDateTime& now) const
-{
-    return m_activity && m_activity->state == BackupState::Running
-           && m_activity->updated.secsTo(now) < RUNNING_FRESH_SECONDS;
 }
 
 QStringList HomeController::phoneBackups() const

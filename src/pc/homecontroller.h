@@ -1,9 +1,10 @@
 #pragma once
-// The PC's running services and the state the home screens show: owns the paired phones
-// (the settings record and the pairing), the identity's descriptor, the receiver, discovery,
-// the sender and the last backup activity reported. Lives on the interface thread; screens (or the headless program) only read its
-// state, call its operations and follow changed(), emitted once per event with the aspects
-// of the state that it touched.
+// The PC's composition root and the state of the home screens: starts, stops and composes
+// the services (paired phones with the settings record, phone activity, quick send) with the
+// identity's descriptor, the receiver, discovery and the resolved folders, and forwards their
+// changes as one changed() signal. Lives on the interface thread; screens (or the headless
+// program) read its state and its services', call their operations and follow changed(),
+// emitted once per event with the aspects of the state that it touched.
 #include "core/identity/deviceinfo.h"
 #include "core/jsonutil.h"
 #include "core/schedule/backupkind.h"
@@ -12,6 +13,7 @@
 #include "pc/screens/overduebackups.h"
 #include "pc/homechanges.h"
 #include "pc/pairedphones.h"
+#include "pc/phoneactivity.h"
 #include "pc/phonecommand.h"
 #include "pc/quicksendservice.h"
 
@@ -67,12 +69,6 @@ struct HomeOptions {
     std::function<QDateTime()> clock;
 };
 
-// A backup request that a phone has not yet picked up.
-struct PendingRequest {
-    QString fingerprint;
-    Core::Schedule::BackupKind kind;
-};
-
 class HomeController : public QObject {
     Q_OBJECT
 public:
@@ -81,12 +77,10 @@ public:
     using BackupState = Core::Transfer::BackupState;
     using Token = std::optional<QString>;
 
-    static constexpr std::chrono::seconds REFRESH_INTERVAL{5};
-    static constexpr qint64 RUNNING_FRESH_SECONDS = 30;
-    static constexpr std::chrono::hours OVERDUE_CHECK_INTERVAL{1};
-    // A phone heard within this time counts as connected; the PC announces itself twice in
-    // this time, so that a phone whose app is open answers and stays connected.
-    static constexpr std::chrono::minutes ONLINE_FRESH{5};
+    static constexpr std::chrono::seconds REFRESH_INTERVAL = PhoneActivity::REFRESH_INTERVAL;
+    // The PC announces itself twice in this time, so that a phone whose app is open answers
+    // and stays connected.
+    static constexpr std::chrono::minutes ONLINE_FRESH = PhoneActivity::ONLINE_FRESH;
 
     explicit HomeController(HomeOptions options = {}, QObject* parent = nullptr);
     ~HomeController() override;
@@ -114,24 +108,14 @@ public:
     // user's language; none while it resolves.
     std::optional<QString> backupFolderProblem() const;
     const std::optional<QString>& receiveDir() const { return m_receiveDir; }
-    const QList<DeviceInfo>& onlinePhones() const { return m_onlinePhones; }  // in the order first seen
-    // True when the paired phone was heard within ONLINE_FRESH: seen by discovery, a request
-    // with its token, a notice of its running backup, an answer to a command.
-    bool phoneReachable(const QString& fingerprint) const;
-    const std::optional<BackupActivity>& activity() const { return m_activity; }
-    const std::optional<BackupState>& shownState() const { return m_shownState; }
-    const QList<PendingRequest>& pendingRequests() const { return m_pendingRequests; }  // oldest first
+    // The phones heard, the backup activity, the waiting requests, the overdue phones.
+    PhoneActivity& phoneActivity() { return m_activity; }
+    const PhoneActivity& phoneActivity() const { return m_activity; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void clearErrorMessage();
     // Quick send: the send target, the PC's sends, notes and received files.
     QuickSendService& quickSend() { return m_quickSend; }
     const QuickSendService& quickSend() const { return m_quickSend; }
-    bool backupRunning() const { return backupRunningAt(QDateTime::currentDateTime()); }
-    bool backupRunningAt(const QDateTime& now) const;
-    // Paired phones whose automatic backups are overdue now (overduebackups.h).
-    QList<OverdueBackup> overdueBackups() const;
-    // Announces the overdue phones not yet announced today (backupsOverdue); runs hourly.
-    void checkOverdue();
     int port() const { return m_options.port; }
     Core::Transfer::Receiver* receiver() const;
     Core::Transfer::Sender* sender() const { return m_quickSend.sender(); }
@@ -178,19 +162,10 @@ private:
     QCoro::Task<> startServices();
     void createReceiver(const Core::Identity::Identity& identity);
     void onPaired(const DeviceInfo& phone);
+    // Records a phone as seen; `select` makes it the send target. The caller reports the change.
+    void rememberOnline(const DeviceInfo& phone, bool select);
     // Stays on the home screen (errorMessage) until closed: the owner should know.
     void onPairedAgain(const DeviceInfo& phone);
-    const DeviceInfo* onlinePhone(const QString& fingerprint) const;
-    // Records a phone as seen (the latest address wins); `select` makes it the send target.
-    // The caller reports the change.
-    void rememberOnline(const DeviceInfo& phone, bool select);
-    void noteHeard(const QString& fingerprint);
-    // Phones not heard for ONLINE_FRESH are told as no longer connected (the refresh timer).
-    void forgetStalePhones();
-    void setPending(const QString& fingerprint, Core::Schedule::BackupKind kind);
-    bool takePending(const QString& fingerprint, Core::Schedule::BackupKind* kind = nullptr);
-    void recordLastBackup(const BackupActivity& activity);
-    QDateTime now() const;
 
     HomeOptions m_options;
     PairedPhones m_phones;
@@ -201,18 +176,10 @@ private:
     std::optional<QString> m_backupDir;
     std::optional<QString> m_missingVolumeFolder;  // the backup folder whose disk is missing
     std::optional<QString> m_receiveDir;
-    QList<DeviceInfo> m_onlinePhones;
-    QHash<QString, QDateTime> m_lastHeard;  // by phone fingerprint
-    QSet<QString> m_shownReachable;         // the phones last told as connected
-    std::optional<BackupActivity> m_activity;
-    std::optional<BackupState> m_shownState;
-    QList<PendingRequest> m_pendingRequests;
     std::optional<QString> m_errorMessage;
     QuickSendService m_quickSend;
-    QTimer m_refreshTimer;
-    QTimer m_overdueTimer;
+    PhoneActivity m_activity;
     QTimer m_announceTimer;
-    OverdueReminder m_overdueReminder;
     bool m_started = false;
 };
 

@@ -31,7 +31,7 @@ void HomeController::createReceiver(const Core::Identity::Identity& identity)
     cb.authorize = [this](const DeviceInfo& peer, const Token& token) {
         const bool paired = m_phones.authorize(peer, token);
         if (paired)
-            noteHeard(peer.fingerprint);
+            m_activity.noteHeard(peer.fingerprint);
         return paired;
     };
     cb.destination = [this]() { return destination(); };
@@ -61,7 +61,7 @@ void HomeController::createReceiver(const Core::Identity::Identity& identity)
 void HomeController::onPaired(const DeviceInfo& phone)
 {
     rememberOnline(phone, true);
-    noteHeard(phone.fingerprint);
+    m_activity.noteHeard(phone.fingerprint);
     emit changed(HomeChange::PairedPhones | HomeChange::OnlinePhones);
     emit shortMessage(Core::tr(u"Telefono \"{a}\" abbinato!"_s, phone.alias), PAIRED_MESSAGE_MS);
     emit showWindowRequested();
@@ -77,10 +77,10 @@ std::optional<Json> HomeController::configFor(const QString& fingerprint, const 
 {
     if (!m_phones.pairedPhone(fingerprint, token))
         return std::nullopt;
-    noteHeard(fingerprint);
+    m_activity.noteHeard(fingerprint);
     HomeChanges what;
     Core::Schedule::BackupKind kind{};
-    const bool hadRequest = takePending(fingerprint, &kind);
+    const bool hadRequest = m_activity.takePending(fingerprint, &kind);
     if (hadRequest) {
         Core::Log::i(u"Il telefono ha ricevuto la richiesta: "_s + Core::Schedule::backupKindLabel(kind));
         what |= HomeChange::Pending;
@@ -112,105 +112,56 @@ std::optional<Json> HomeController::configFor(const QString& fingerprint, const 
 
 void HomeController::onActivity(const BackupActivity& activity)
 {
-    const bool endedDone = activity.state == BackupState::Done && m_shownState != BackupState::Done;
-    const bool stopped = activity.state != BackupState::Running && m_shownState == BackupState::Running;
-    HomeChanges what = HomeChange::Activity;
-    if (m_shownState != activity.state)
-        what |= HomeChange::BackupState;
-    m_activity = activity;
-    m_shownState = activity.state;
-    // Progress and the phone's own end come from the phone; a stop from the PC does not.
-    if (activity.state != BackupState::Interrupted && !activity.fingerprint.isEmpty())
-        noteHeard(activity.fingerprint);
-    if ((endedDone || stopped) && settings()) {
+    const PhoneActivity::Step step = m_activity.record(activity);
+    HomeChanges what = step.what;
+    if ((step.endedDone || step.stopped) && settings()) {
         m_phones.changeQuietly(
             [&](Settings::PcSettings& s) {
                 s.lastBackup = Json{{"from", Core::toStd(activity.alias)},
-                            {"when", Core::toStd(Core::IsoDateTime::now().toString())},
-                            {"ok", activity.state == BackupState::Done},
-                            {"files", activity.filesSaved},
-                            {"bytes", activity.bytesSaved},
-                            {"skipped", activity.skipped}};
-                if (endedDone && !activity.fingerprint.isEmpty())
-                    recordCompletedBackup(s, activity.fingerprint, now());
+                                    {"when", Core::toStd(Core::IsoDateTime::now().toString())},
+                                    {"ok", activity.state == BackupState::Done},
+                                    {"files", activity.filesSaved},
+                                    {"bytes", activity.bytesSaved},
+                                    {"skipped", activity.skipped}};
+                if (step.endedDone && !activity.fingerprint.isEmpty())
+                    recordCompletedBackup(s, activity.fingerprint, m_activity.now());
                 return true;
             },
             u"ultimo backup"_s);
         what |= HomeChange::Settings;
     }
     emit changed(what);
-    if (endedDone)
+    if (step.endedDone)
         Core::runDetached(pruneWhatsApp(), u"Pulizia dei backup WhatsApp"_s);
-}
-
-const HomeController::DeviceInfo* HomeController::onlinePhone(const QString& fingerprint) const
-{
-    for (const DeviceInfo& phone : m_onlinePhones) {
-        if (phone.fingerprint == fingerprint)
-            return &phone;
-    }
-    return nullptr;
 }
 
 void HomeController::onDevice(const DeviceInfo& device)
 {
     if (device.deviceType != u"mobile"_s || !device.address || !settings() || !m_phones.tokenFor(device))
         return;
-    if (!onlinePhone(device.fingerprint))
+    if (!m_activity.onlinePhone(device.fingerprint))
         Core::Log::i(u"Trovato telefono "_s + device.alias + u" ("_s + *device.address + u')');
     rememberOnline(device, false);
-    noteHeard(device.fingerprint);
+    m_activity.noteHeard(device.fingerprint);
     emit changed(HomeChange::OnlinePhones);
-}
-
-bool HomeController::phoneReachable(const QString& fingerprint) const
-{
-    const auto heard = m_lastHeard.constFind(fingerprint);
-    return heard != m_lastHeard.constEnd()
-           && heard->secsTo(now()) < std::chrono::duration_cast<std::chrono::seconds>(ONLINE_FRESH).count();
-}
-
-void HomeController::noteHeard(const QString& fingerprint)
-{
-    m_lastHeard.insert(fingerprint, now());
-    if (!m_shownReachable.contains(fingerprint)) {
-        m_shownReachable.insert(fingerprint);
-        emit changed(HomeChange::OnlinePhones);
-    }
-}
-
-void HomeController::forgetStalePhones()
-{
-    const qsizetype before = m_shownReachable.size();
-    m_shownReachable.removeIf([this](const QString& fingerprint) { return !phoneReachable(fingerprint); });
-    if (m_shownReachable.size() != before)
-        emit changed(HomeChange::OnlinePhones);
 }
 
 void HomeController::rememberOnline(const DeviceInfo& phone, bool select)
 {
-    const auto known = std::find_if(m_onlinePhones.begin(), m_onlinePhones.end(),
-                                    [&](const DeviceInfo& p) { return p.fingerprint == phone.fingerprint; });
-    if (known == m_onlinePhones.end())
-        m_onlinePhones.append(phone);
-    else
-        *known = phone;
+    m_activity.rememberOnline(phone);
     m_quickSend.offerTarget(phone, select);
 }
 
 void HomeController::onPhonesChanged()
 {
     if (settings()) {
-        m_onlinePhones.removeIf([this](const DeviceInfo& p) { return !m_phones.tokenFor(p); });
-        m_lastHeard.removeIf([this](const auto& heard) {
-            DeviceInfo phone;
-            phone.fingerprint = heard.key();
-            return !m_phones.tokenFor(phone);
-        });
+        const auto stillPaired = [this](const DeviceInfo& phone) { return m_phones.tokenFor(phone).has_value(); };
+        m_activity.forgetUnpaired(stillPaired);
         const auto& target = m_quickSend.sendTarget();
-        if (target && !m_phones.tokenFor(*target))
-            m_quickSend.replaceTarget(m_onlinePhones.isEmpty() ? std::nullopt
-                                                               : std::optional<DeviceInfo>(m_onlinePhones.first()));
+        if (target && !stillPaired(*target)) {
+            const QList<DeviceInfo>& online = m_activity.onlinePhones();
+            m_quickSend.replaceTarget(online.isEmpty() ? std::nullopt : std::optional<DeviceInfo>(online.first()));
+        }
     }
     emit changed(HomeChange::PairedPhones | HomeChange::OnlinePhones);
 }

@@ -125,7 +125,7 @@ TEST_F(HomeControllerTest, PairsWithTheCurrentCodeOnlyOnceAndReplacesAnEarlierPa
     EXPECT_EQ(m_controller->pairLink()->port, m_controller->port());
     EXPECT_NE(m_controller->phones().pairingCode(), firstCode);
     EXPECT_EQ(m_controller->pairLink()->code, m_controller->phones().pairingCode());
-    EXPECT_EQ(m_controller->onlinePhones().size(), 1);
+    EXPECT_EQ(m_controller->phoneActivity().onlinePhones().size(), 1);
     EXPECT_EQ(m_controller->quickSend().sendTarget()->fingerprint, phone.info().fingerprint);
 
     const Answer stale = call("POST", u"/api/vellmora/v1/pair"_s, pairBody(phone, firstCode));
@@ -251,8 +251,8 @@ TEST_F(HomeControllerTest, APendingRequestIsDeliveredByTheNextConfiguration)
     m_controller->onDevice(off);
 
     QCoro::waitFor(m_controller->requestBackup(BackupKind::WhatsApp));
-    ASSERT_EQ(m_controller->pendingRequests().size(), 1);
-    EXPECT_EQ(m_controller->pendingRequests().first().kind, BackupKind::WhatsApp);
+    ASSERT_EQ(m_controller->phoneActivity().pendingRequests().size(), 1);
+    EXPECT_EQ(m_controller->phoneActivity().pendingRequests().first().kind, BackupKind::WhatsApp);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.first().first().toString(),
               Core::tr(u"Il telefono non è raggiungibile adesso: il {a} partirà da solo entro circa 15 minuti, oppure subito se apri Vellmora+ sul telefono."_s,
@@ -260,7 +260,7 @@ TEST_F(HomeControllerTest, APendingRequestIsDeliveredByTheNextConfiguration)
 
     const Answer first = config(phone, token);
     EXPECT_EQ(first.body["request"], "whatsapp");
-    EXPECT_TRUE(m_controller->pendingRequests().isEmpty());
+    EXPECT_TRUE(m_controller->phoneActivity().pendingRequests().isEmpty());
     EXPECT_FALSE(config(phone, token).body.contains("request"));
 }
 
@@ -414,10 +414,10 @@ TEST_F(HomeControllerTest, BackupRunningFollowsTheAgeOfTheLastUpdate)
     startController();
     const QDateTime now = QDateTime::currentDateTime();
     m_controller->onActivity(activity(BackupState::Running, now.addSecs(-29)));
-    EXPECT_TRUE(m_controller->backupRunningAt(now));
-    EXPECT_FALSE(m_controller->backupRunningAt(now.addSecs(1)));
+    EXPECT_TRUE(m_controller->phoneActivity().backupRunningAt(now));
+    EXPECT_FALSE(m_controller->phoneActivity().backupRunningAt(now.addSecs(1)));
     m_controller->onActivity(activity(BackupState::Done, now));
-    EXPECT_FALSE(m_controller->backupRunningAt(now));
+    EXPECT_FALSE(m_controller->phoneActivity().backupRunningAt(now));
 }
 
 TEST_F(HomeControllerTest, TheClockChangeComesOnlyWhileAnActivityExists)
@@ -475,18 +475,18 @@ TEST_F(HomeControllerTest, OnlyPairedPhonesSeenOnTheNetworkAreListed)
     desktop.address = u"10.0.0.9"_s;
     m_controller->onDevice(desktop);
     m_controller->onDevice(stranger.info());
-    EXPECT_EQ(m_controller->onlinePhones().first().address, u"127.0.0.1"_s);
+    EXPECT_EQ(m_controller->phoneActivity().onlinePhones().first().address, u"127.0.0.1"_s);
 
     Core::Identity::DeviceInfo moved = phone.info();
     moved.address = u"10.0.0.7"_s;
     m_controller->onDevice(moved);
-    ASSERT_EQ(m_controller->onlinePhones().size(), 1);
-    EXPECT_EQ(m_controller->onlinePhones().first().address, u"10.0.0.7"_s);
+    ASSERT_EQ(m_controller->phoneActivity().onlinePhones().size(), 1);
+    EXPECT_EQ(m_controller->phoneActivity().onlinePhones().first().address, u"10.0.0.7"_s);
     EXPECT_EQ(m_controller->quickSend().sendTarget()->address, u"10.0.0.7"_s);
 
     m_controller->phones().recordForTests().pairedPhones.clear();
     m_controller->onPhonesChanged();
-    EXPECT_TRUE(m_controller->onlinePhones().isEmpty());
+    EXPECT_TRUE(m_controller->phoneActivity().onlinePhones().isEmpty());
     EXPECT_FALSE(m_controller->quickSend().sendTarget());
 }
 

@@ -139,7 +139,7 @@ ActionCard* SectionPage::startCard(BackupKind kind, bool hiddenWhileRunning)
     spec.filled = true;
     spec.colour = Theme::primary();
     spec.action = [controller, kind] {
-        if (!controller->backupRunning())
+        if (!controller->phoneActivity().backupRunning())
             Core::runDetached(controller->requestBackup(kind), u"Richiesta di backup"_s);
     };
     switch (kind) {
@@ -163,7 +163,7 @@ ActionCard* SectionPage::startCard(BackupKind kind, bool hiddenWhileRunning)
     }
     auto* card = new ActionCard(spec);
     m_live.add(RUNNING, [card, controller, hiddenWhileRunning] {
-        const bool running = controller->backupRunning();
+        const bool running = controller->phoneActivity().backupRunning();
         card->button()->setEnabled(!running);
         if (hiddenWhileRunning)
             card->setVisible(!running);
@@ -266,7 +266,7 @@ QWidget* SectionPage::overdueCard()
     m_live.add(HomeChange::Settings | HomeChange::PairedPhones | HomeChange::BackupState | HomeChange::Clock,
                [warning, text, controller] {
                    QStringList texts;
-                   for (const OverdueBackup& phone : controller->overdueBackups())
+                   for (const OverdueBackup& phone : controller->phoneActivity().overdueBackups())
                        texts.append(overdueText(phone));
                    text->setText(texts.join(u'\n'));
                    warning->setVisible(!texts.isEmpty());
@@ -298,7 +298,7 @@ void SectionPage::buildBackup(QVBoxLayout* v)
                            Core::tr(u"Apri"_s), false, {}, [navigation] { navigation->openDuplicates(); }};
     auto* dupesCard = new ActionCard(dupes);
     m_live.add(RUNNING, [restoreCard, dupesCard, controller, ready] {
-        const bool running = controller->backupRunning();
+        const bool running = controller->phoneActivity().backupRunning();
         restoreCard->button()->setEnabled(!running);
         dupesCard->button()->setEnabled(!running && ready);
     });

@@ -61,8 +61,8 @@ TEST_F(HomeTextsTest, PendingNoteNamesTheRequestThatHasWaitedLongest)
 
     f.addPhone(u"Galaxy"_s, u"BB"_s);
     QCoro::waitFor(controller.requestBackup(Core::Schedule::BackupKind::Data));
-    ASSERT_EQ(controller.pendingRequests().size(), 2);
-    EXPECT_EQ(controller.pendingRequests().first().fingerprint, u"AA"_s) << "a repeated request keeps its place";
+    ASSERT_EQ(controller.phoneActivity().pendingRequests().size(), 2);
+    EXPECT_EQ(controller.phoneActivity().pendingRequests().first().fingerprint, u"AA"_s) << "a repeated request keeps its place";
     EXPECT_TRUE(pendingNote(controller)->contains(Core::Schedule::backupKindLabel(Core::Schedule::BackupKind::Data)));
 }
 

@@ -19,9 +19,9 @@ MessagesViewerPage::MessagesViewerPage(HomeContext& context, QWidget* parent) : 
     MessagesView::Inputs inputs;
     inputs.backupRoot = controller->backupDir().value_or(QString());
     inputs.phones = m_context.controller.phones().names();
-    inputs.backupRunning = controller->backupRunning();
+    inputs.backupRunning = controller->phoneActivity().backupRunning();
     inputs.startBackup = [controller] {
-        if (!controller->backupRunning())
+        if (!controller->phoneActivity().backupRunning())
             Core::runDetached(controller->requestBackup(BackupKind::Messages), u"Richiesta di backup"_s);
     };
     inputs.stopBackup = [controller] { Core::runDetached(controller->stopBackup(), u"Interruzione del backup"_s); };
@@ -46,7 +46,7 @@ void MessagesViewerPage::refresh(HomeChanges what)
     if (what & HomeChange::Folders)
         m_view->setBackupRoot(controller.backupDir().value_or(QString()));
     if (what & (HomeChange::Activity | HomeChange::BackupState | HomeChange::Clock))
-        m_view->setBackupRunning(controller.backupRunning());
+        m_view->setBackupRunning(controller.phoneActivity().backupRunning());
     // A finished backup may have brought a new copy.
     if (what & HomeChange::BackupState)
         m_view->reloadCopies();

@@ -110,7 +110,7 @@ void QuickSendPage::build()
     NotesPanel* notes = m_notes;
     m_live.add(HomeChange::QuickSend | HomeChange::OnlinePhones, [notes, controller] {
         notes->setNotes(controller->quickSend().notes());
-        if (controller->onlinePhones().isEmpty())
+        if (controller->phoneActivity().onlinePhones().isEmpty())
             notes->setSendAction({});
         else
             notes->setSendAction([controller](QString text) { return controller->quickSend().sendNote(std::move(text)); });
@@ -185,7 +185,7 @@ QString QuickSendPage::sendStructure() const
         return u"unpaired"_s;
     QString key = QString::number(controller.quickSend().state().sending) + u'|'
                   + (controller.quickSend().sendTarget() ? controller.quickSend().sendTarget()->fingerprint : QString());
-    for (const auto& phone : controller.onlinePhones())
+    for (const auto& phone : controller.phoneActivity().onlinePhones())
         key += u'|' + phone.fingerprint + u'@' + phone.address.value_or(QString()) + u'=' + phone.alias;
     return key;
 }
@@ -202,7 +202,7 @@ void QuickSendPage::buildSendPanel()
                                         Core::tr(u"Abbina prima il telefono con il QR code (sezione Home)."_s)));
         return;
     }
-    if (controller->onlinePhones().isEmpty()) {
+    if (controller->phoneActivity().onlinePhones().isEmpty()) {
         auto* spinner = smallSpinner(28);
         m_sendBox->addWidget(noticeCard(spinner, Core::tr(u"Cerco il telefono…"_s),
                                         Core::tr(u"Apri Vellmora+ sul telefono, collegato allo stesso Wi-Fi."_s)));
@@ -210,7 +210,7 @@ void QuickSendPage::buildSendPanel()
     }
     const bool sending = controller->quickSend().state().sending;
     const QString target = controller->quickSend().sendTarget() ? controller->quickSend().sendTarget()->fingerprint : QString();
-    for (const auto& phone : controller->onlinePhones()) {
+    for (const auto& phone : controller->phoneActivity().onlinePhones()) {
         auto* choice = new PhoneChoiceCard(phone, phone.fingerprint == target);
         choice->setEnabled(!sending);
         const auto chosen = phone;
