@@ -18,8 +18,6 @@
 #include "pc/quicksendservice.h"
 
 #include <QDateTime>
-#include <QHash>
-#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -28,14 +26,10 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace Core::Identity {
 class Identity;
-}
-namespace Core::Records {
-struct PairedDevice;
 }
 namespace Core::Transfer {
 class Discovery;
