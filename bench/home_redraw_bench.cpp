@@ -93,7 +93,7 @@ std::unique_ptr<Pc::HomeController> startController(QTemporaryDir& data)
     phone.alias = u"Pixel 8"_s;
     phone.fingerprint = u"AA"_s;
     phone.token = u"token-AA"_s;
-    controller->settings()->pairedPhones.append(phone);
+    controller->phones().recordForTests().pairedPhones.append(phone);
     controller->onPhonesChanged();
     return controller;
 }

@@ -69,7 +69,7 @@ Run sendOnce(Pc::HomeController& controller, const QString& path, qint64 bytes)
     const qint64 before = statusKib("VmRSS");
     QElapsedTimer clock;
     clock.start();
-    QCoro::waitFor(controller.send({path}));
+    QCoro::waitFor(controller.quickSend().send({path}));
     const Run run{statusKib("VmHWM") - before, double(clock.nsecsElapsed()) / 1e9};
     if (controller.errorMessage())
         std::fprintf(stderr, "send failed: %s\n", qPrintable(*controller.errorMessage()));

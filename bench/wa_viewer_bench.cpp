@@ -67,6 +67,10 @@ int main(int argc, char** argv)
     const QString key = QString::fromUtf8(keyFile.readAll()).trimmed();
     Pc::Settings::PcSettings settings;
     Pc::Screens::WhatsAppViewerInputs inputs{args.at(1), {args.at(2)}, [&settings] { return &settings; },
+                                             [&settings](QString phone, QString stored) -> QCoro::Task<> {
+                                                 settings.waKeysByPhone.insert(phone, stored);
+                                                 co_return;
+                                             },
                                              []() -> QCoro::Task<> { co_return; }, std::make_shared<MemoryStore>(), {}};
     Pc::Ui::WhatsAppViewerPage page(std::move(inputs), {});
     page.resize(1200, 800);

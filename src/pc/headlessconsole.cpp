@@ -117,7 +117,7 @@ void HeadlessConsole::showFolderProblem()
 
 void HeadlessConsole::showProgress()
 {
-    const auto& activity = m_controller.activity();
+    const auto& activity = m_controller.phoneActivity().activity();
     if (!activity)
         return;
     const QDateTime now = QDateTime::currentDateTime();

@@ -32,20 +32,17 @@ using Core::Schedule::BackupKind;
 
 namespace Pc {
 HomeController::HomeController(HomeOptions options, QObject* parent)
-    : QObject(parent), m_options(std::move(options))
+    : QObject(parent), m_options(std::move(options)),
+      m_quickSend([this](std::optional<QString> message) { m_errorMessage = std::move(message); }),
+      m_activity(m_phones, m_options.clock)
 {
-    m_refreshTimer.setInterval(REFRESH_INTERVAL);
-    connect(&m_refreshTimer, &QTimer::timeout, this, [this] {
-        if (m_activity)
-            emit changed(HomeChange::Clock);
-        forgetStalePhones();
-    });
-    m_refreshTimer.start();
-    m_overdueTimer.setInterval(OVERDUE_CHECK_INTERVAL);
-    connect(&m_overdueTimer, &QTimer::timeout, this, &HomeController::checkOverdue);
+    connect(&m_quickSend, &QuickSendService::changed, this, &HomeController::changed);
+    connect(&m_quickSend, &QuickSendService::shortMessage, this, &HomeController::shortMessage);
+    connect(&m_activity, &PhoneActivity::changed, this, &HomeController::changed);
+    connect(&m_activity, &PhoneActivity::backupsOverdue, this, &HomeController::backupsOverdue);
     m_announceTimer.setInterval(ONLINE_FRESH / 2);
     connect(&m_announceTimer, &QTimer::timeout, this, [this] {
-        if (m_discovery && m_settings && !m_settings->pairedPhones.isEmpty())
+        if (m_discovery && settings() && !settings()->pairedPhones.isEmpty())
             m_discovery->announce();
     });
     createStoreCheck();
@@ -53,8 +50,7 @@ HomeController::HomeController(HomeOptions options, QObject* parent)
 
 HomeController::~HomeController()
 {
-    m_refreshTimer.stop();
-    m_overdueTimer.stop();
+    m_activity.stopTimers();
     m_announceTimer.stop();
     if (m_discovery)
         m_discovery->stop();
@@ -64,7 +60,7 @@ HomeController::~HomeController()
 
 QCoro::Task<bool> HomeController::stop()
 {
-    m_refreshTimer.stop();
+    m_activity.stopTimers();
     m_announceTimer.stop();
     if (m_options.removeLeftoverChatCopies)
         m_options.removeLeftoverChatCopies();
@@ -80,12 +76,15 @@ QCoro::Task<> HomeController::start()
     QPointer<HomeController> self(this);
     if (m_options.removeLeftoverChatCopies)
         m_options.removeLeftoverChatCopies();
-    auto loaded = co_await Settings::PcSettings::load();
+    co_await m_phones.load();
     if (!self)
         co_return;
-    m_settings = std::make_unique<Settings::PcSettings>(std::move(loaded));
+    m_phones.setFollowUps({.notifyPhones = [this] { return notifyPhonesSettingsChanged(); },
+                           .phonesRemoved = [this] { onPhonesChanged(); },
+                           .foldersMoved = [this] { forgetFolders(); },
+                           .pruneWhatsApp = [this] { return pruneWhatsApp(); }});
     if (m_options.applyAutostart)
-        m_options.applyAutostart(m_settings->autostartInEffect());
+        m_options.applyAutostart(settings()->autostartInEffect());
     m_localIps = Core::Transfer::localIps();
     std::optional<QString> failure;
     try {
@@ -106,8 +105,8 @@ QCoro::Task<> HomeController::start()
     emit changed(HomeChange::Settings | HomeChange::PairedPhones | HomeChange::Folders | HomeChange::Pairing
                  | HomeChange::Error);
     emit started();
-    checkOverdue();
-    m_overdueTimer.start();
+    m_activity.checkOverdue();
+    m_activity.startOverdueChecks();
 }
 
 QCoro::Task<> HomeController::startServices()
@@ -126,12 +125,10 @@ QCoro::Task<> HomeController::startServices()
     info.protocol = u"https"_s;
     info.download = false;
     m_pcInfo = info;
-    m_pairing = new Core::Transfer::Pairing(
-        info, [this]() -> QList<Core::Records::PairedDevice>& { return m_settings->pairedPhones; },
-        [this]() { return saveSettings(); }, this);
-    connect(m_pairing, &Core::Transfer::Pairing::paired, this, &HomeController::onPaired);
-    connect(m_pairing, &Core::Transfer::Pairing::pairedAgain, this, &HomeController::onPairedAgain);
-    connect(m_pairing, &Core::Transfer::Pairing::codeChanged, this, [this] { emit changed(HomeChange::Pairing); });
+    m_phones.startPairing(info);
+    connect(&m_phones, &PairedPhones::paired, this, &HomeController::onPaired);
+    connect(&m_phones, &PairedPhones::pairedAgain, this, &HomeController::onPairedAgain);
+    connect(&m_phones, &PairedPhones::pairingCodeChanged, this, [this] { emit changed(HomeChange::Pairing); });
 
     bool foldersReady = false;
     try {
@@ -146,7 +143,7 @@ QCoro::Task<> HomeController::startServices()
     if (foldersReady)
         Core::runDetached(pruneWhatsApp(), u"Pulizia dei backup WhatsApp"_s);
 
-    m_sender = std::make_unique<Core::Transfer::Sender>(info, [this](const DeviceInfo& phone) { return tokenFor(phone); });
+    m_quickSend.start(info, [this](const DeviceInfo& phone) { return m_phones.tokenFor(phone); });
     createReceiver(identity);
     m_receiver->start(m_options.port);
 
@@ -172,48 +169,17 @@ QCoro::Task<> HomeController::startServices()
 
 std::optional<Core::Transfer::PairLink> HomeController::pairLink() const
 {
-    if (!m_pcInfo || !m_pairing)
+    if (!m_pcInfo)
         return std::nullopt;
-    return m_pairing->pairLink(m_localIps);
+    return m_phones.pairLink(m_localIps);
 }
-
-QStringList HomeController::pairedPhoneNames() const
-{
-    QStringList names;
-    if (m_settings)
-        for (const auto& phone : m_settings->pairedPhones)
-            names.append(phone.alias);
-    return names;
-}
-
-QString HomeController::pairingCode() const { return m_pairing ? m_pairing->code() : QString(); }
 
 Core::Transfer::Receiver* HomeController::receiver() const { return m_receiver.data(); }
-
-void HomeController::setSendTarget(const DeviceInfo& phone)
-{
-    if (m_quickSend.sending)
-        return;
-    m_sendTarget = phone;
-    emit changed(HomeChange::OnlinePhones);
-}
 
 void HomeController::clearErrorMessage()
 {
     m_errorMessage.reset();
     emit changed(HomeChange::Error);
-}
-
-void HomeController::addNote(SharedNote note)
-{
-    Pc::addNote(m_notes, std::move(note));
-    emit changed(HomeChange::QuickSend);
-}
-
-bool HomeController::backupRunningAt(const QDateTime& now) const
-{
-    return m_activity && m_activity->state == BackupState::Running
-           && m_activity->updated.secsTo(now) < RUNNING_FRESH_SECONDS;
 }
 
 QStringList HomeController::phoneBackups() const
@@ -229,13 +195,14 @@ QStringList HomeController::phoneBackups() const
 
 QCoro::Task<QString> HomeController::backupDestination()
 {
-    if (!m_settings)
+    const Settings::PcSettings* settings = m_phones.settings();
+    if (!settings)
         throw Core::VellmoraError(u"Impostazioni non ancora lette"_s);
     QPointer<HomeController> self(this);
-    const QString wanted = m_settings->backupFolder.value_or(Settings::PcSettings::defaultBackupFolder());
+    const QString wanted = settings->backupFolder.value_or(Settings::PcSettings::defaultBackupFolder());
     // A chosen folder must be on the disk it was chosen on: otherwise that disk is not
     // mounted, and its path leads onto the system disk.
-    const std::optional<QString> volume = m_settings->backupFolder ? m_settings->backupVolume : std::nullopt;
+    const std::optional<QString> volume = settings->backupFolder ? settings->backupVolume : std::nullopt;
     // A folder of an older settings file that exists already is where the user's disk is:
     // its volume is remembered (one that is created now might be where the disk is not).
     const bool existed = QFileInfo(wanted).isDir();
@@ -258,9 +225,15 @@ QCoro::Task<QString> HomeController::backupDestination()
         m_missingVolumeFolder.reset();
         what |= HomeChange::Folders;
     }
-    if (m_settings->backupFolder && !m_settings->backupVolume && existed) {
-        if ((m_settings->backupVolume = Platform::volumeIdOf(folder)))
-            Core::runDetached(saveSettingsQuietly(u"disco dei backup"_s), u"Salvataggio delle impostazioni"_s);
+    settings = m_phones.settings();  // the wait may have outlived a read of the record
+    if (settings && settings->backupFolder && !settings->backupVolume && existed) {
+        if (const auto volumeId = Platform::volumeIdOf(folder))
+            m_phones.changeQuietly(
+                [volumeId](Settings::PcSettings& s) {
+                    s.backupVolume = volumeId;
+                    return true;
+                },
+                u"disco dei backup"_s);
     }
     // The receiver resolves the folder for every upload: only a new value is news.
     if (m_backupDir != folder) {
@@ -281,11 +254,12 @@ std::optional<QString> HomeController::backupFolderProblem() const
 
 QCoro::Task<QString> HomeController::destination()
 {
-    if (!m_settings)
+    const Settings::PcSettings* settings = m_phones.settings();
+    if (!settings)
         throw Core::VellmoraError(u"Impostazioni non ancora lette"_s);
     QString wanted;
-    if (m_settings->receiveFolder)
-        wanted = *m_settings->receiveFolder;
+    if (settings->receiveFolder)
+        wanted = *settings->receiveFolder;
     else
         wanted = co_await Settings::PcSettings::defaultReceiveFolder();
     const QString folder = co_await Settings::PcSettings::ensureFolder(wanted);
@@ -296,24 +270,9 @@ QCoro::Task<QString> HomeController::destination()
     co_return folder;
 }
 
-QCoro::Task<> HomeController::saveSettings()
-{
-    if (m_settings)
-        co_await m_settings->save();
-}
-
-QCoro::Task<> HomeController::saveSettingsQuietly(QString context)
-{
-    try {
-        co_await saveSettings();
-    } catch (const std::exception& e) {
-        Core::Log::e(u"Salvataggio delle impostazioni non riuscito ("_s + context + u')', e);
-    }
-}
-
 QCoro::Task<> HomeController::pruneWhatsApp()
 {
-    if (!m_settings)
+    if (!settings())
         co_return;
     QPointer<HomeController> self(this);
     try {
@@ -321,9 +280,9 @@ QCoro::Task<> HomeController::pruneWhatsApp()
         if (!self)
             co_return;
         Retention::KeepDaysFor keepDays = [this](const QString& phoneFolder) {
-            return m_settings->whatsappKeepDaysFor(phoneFolder);
+            return settings()->whatsappKeepDaysFor(phoneFolder);
         };
-        const int removed = co_await Retention::pruneWhatsAppBackups(root, keepDays, now());
+        const int removed = co_await Retention::pruneWhatsAppBackups(root, keepDays, m_activity.now());
         if (!self)
             co_return;
         if (removed > 0)

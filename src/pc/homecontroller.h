@@ -1,9 +1,10 @@
 #pragma once
-// The PC's running services and the state the home screens show: owns the settings, the
-// identity's descriptor, the receiver, discovery, the sender and the last backup activity
-// reported. Lives on the interface thread; screens (or the headless program) only read its
-// state, call its operations and follow changed(), emitted once per event with the aspects
-// of the state that it touched.
+// The PC's composition root and the state of the home screens: starts, stops and composes
+// the services (paired phones with the settings record, phone activity, quick send) with the
+// identity's descriptor, the receiver, discovery and the resolved folders, and forwards their
+// changes as one changed() signal. Lives on the interface thread; screens (or the headless
+// program) read its state and its services', call their operations and follow changed(),
+// emitted once per event with the aspects of the state that it touched.
 #include "core/identity/deviceinfo.h"
 #include "core/jsonutil.h"
 #include "core/schedule/backupkind.h"
@@ -11,13 +12,12 @@
 #include "core/transfer/pairlink.h"
 #include "pc/screens/overduebackups.h"
 #include "pc/homechanges.h"
+#include "pc/pairedphones.h"
+#include "pc/phoneactivity.h"
 #include "pc/phonecommand.h"
-#include "pc/quicksendstate.h"
-#include "pc/sharednote.h"
+#include "pc/quicksendservice.h"
 
 #include <QDateTime>
-#include <QHash>
-#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -26,18 +26,13 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace Core::Identity {
 class Identity;
 }
-namespace Core::Records {
-struct PairedDevice;
-}
 namespace Core::Transfer {
 class Discovery;
-class Pairing;
 class Receiver;
 class Sender;
 } // namespace Core::Transfer
@@ -72,12 +67,6 @@ struct HomeOptions {
     std::function<QDateTime()> clock;
 };
 
-// A backup request that a phone has not yet picked up.
-struct PendingRequest {
-    QString fingerprint;
-    Core::Schedule::BackupKind kind;
-};
-
 class HomeController : public QObject {
     Q_OBJECT
 public:
@@ -86,12 +75,10 @@ public:
     using BackupState = Core::Transfer::BackupState;
     using Token = std::optional<QString>;
 
-    static constexpr std::chrono::seconds REFRESH_INTERVAL{5};
-    static constexpr qint64 RUNNING_FRESH_SECONDS = 30;
-    static constexpr std::chrono::hours OVERDUE_CHECK_INTERVAL{1};
-    // A phone heard within this time counts as connected; the PC announces itself twice in
-    // this time, so that a phone whose app is open answers and stays connected.
-    static constexpr std::chrono::minutes ONLINE_FRESH{5};
+    static constexpr std::chrono::seconds REFRESH_INTERVAL = PhoneActivity::REFRESH_INTERVAL;
+    // The PC announces itself twice in this time, so that a phone whose app is open answers
+    // and stays connected.
+    static constexpr std::chrono::minutes ONLINE_FRESH = PhoneActivity::ONLINE_FRESH;
 
     explicit HomeController(HomeOptions options = {}, QObject* parent = nullptr);
     ~HomeController() override;
@@ -105,47 +92,33 @@ public:
     // requests were still running at the limit.
     QCoro::Task<bool> stop();
 
-    // State. settings() is null until loaded; a screen that changes it calls saveSettings().
-    Settings::PcSettings* settings() { return m_settings.get(); }
-    const Settings::PcSettings* settings() const { return m_settings.get(); }
-    // The paired phones' names, in the settings' order; empty until the settings are loaded.
-    QStringList pairedPhoneNames() const;
+    // The paired phones and the settings record: screens read it here and change it through
+    // the operations of phones().
+    PairedPhones& phones() { return m_phones; }
+    const PairedPhones& phones() const { return m_phones; }
+    // Null until loaded.
+    const Settings::PcSettings* settings() const { return m_phones.settings(); }
     const std::optional<DeviceInfo>& pcInfo() const { return m_pcInfo; }
     const QStringList& localIps() const { return m_localIps; }
-    QString pairingCode() const;
     std::optional<Core::Transfer::PairLink> pairLink() const;
     const std::optional<QString>& backupDir() const { return m_backupDir; }
     // Why the chosen backup folder cannot be used now (its disk is not connected), in the
     // user's language; none while it resolves.
     std::optional<QString> backupFolderProblem() const;
     const std::optional<QString>& receiveDir() const { return m_receiveDir; }
-    const QList<DeviceInfo>& onlinePhones() const { return m_onlinePhones; }  // in the order first seen
-    // True when the paired phone was heard within ONLINE_FRESH: seen by discovery, a request
-    // with its token, a notice of its running backup, an answer to a command.
-    bool phoneReachable(const QString& fingerprint) const;
-    const std::optional<DeviceInfo>& sendTarget() const { return m_sendTarget; }
-    void setSendTarget(const DeviceInfo& phone);
-    const std::optional<BackupActivity>& activity() const { return m_activity; }
-    const std::optional<BackupState>& shownState() const { return m_shownState; }
-    const QList<PendingRequest>& pendingRequests() const { return m_pendingRequests; }  // oldest first
+    // The phones heard, the backup activity, the waiting requests, the overdue phones.
+    PhoneActivity& phoneActivity() { return m_activity; }
+    const PhoneActivity& phoneActivity() const { return m_activity; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void clearErrorMessage();
-    const std::optional<QString>& receiveStatus() const { return m_receiveStatus; }
-    const QList<Core::Transfer::ReceivedFile>& receivedFiles() const { return m_receivedFiles; }  // newest first
-    const QList<SharedNote>& notes() const { return m_notes; }
-    void addNote(SharedNote note);
-    const QuickSendState& quickSend() const { return m_quickSend; }
-    bool backupRunning() const { return backupRunningAt(QDateTime::currentDateTime()); }
-    bool backupRunningAt(const QDateTime& now) const;
-    // Paired phones whose automatic backups are overdue now (overduebackups.h).
-    QList<OverdueBackup> overdueBackups() const;
-    // Announces the overdue phones not yet announced today (backupsOverdue); runs hourly.
-    void checkOverdue();
+    // Quick send: the send target, the PC's sends, notes and received files.
+    QuickSendService& quickSend() { return m_quickSend; }
+    const QuickSendService& quickSend() const { return m_quickSend; }
     // The scheduled check of the backup store (homecontroller_storecheck.cpp); never null.
     StoreCheck::StoreCheckScheduler* storeCheck() const { return m_storeCheck; }
     int port() const { return m_options.port; }
     Core::Transfer::Receiver* receiver() const;
-    Core::Transfer::Sender* sender() const { return m_sender.get(); }
+    Core::Transfer::Sender* sender() const { return m_quickSend.sender(); }
     // Folder names directly under backupDir(), hidden ones left out, sorted.
     QStringList phoneBackups() const;
     // Drops the resolved folders, so that the next resolution reads the settings again.
@@ -158,26 +131,14 @@ public:
     // Operations.
     QCoro::Task<QString> backupDestination();
     QCoro::Task<QString> destination();
-    QCoro::Task<> saveSettings();
     QCoro::Task<> requestBackup(Core::Schedule::BackupKind kind);
     QCoro::Task<> requestRestore();
     QCoro::Task<> notifyPhonesSettingsChanged();
     QCoro::Task<> stopBackup();
     QCoro::Task<> pruneWhatsApp();
     void onPhonesChanged();
-    // Quick send (homecontroller_quicksend.cpp): the regular files among `paths` to
-    // sendTarget; one send at a time. `askPin` asks the user for the PIN that the phone may
-    // want (without it such a send fails with a message).
-    using PinPrompt = std::function<QCoro::Task<std::optional<QString>>(QString alias, bool wrongBefore)>;
-    QCoro::Task<> send(QStringList paths, PinPrompt askPin = {});
-    void cancelSend();
-    // None when the note arrived, else the text to show under the notes' button.
-    QCoro::Task<std::optional<QString>> sendNote(QString text);
 
     // Callbacks of the receiver and of discovery (public for the tests).
-    bool authorize(const DeviceInfo& peer, const Token& token) const;
-    std::optional<QString> tokenFor(const DeviceInfo& peer) const;
-    QCoro::Task<std::optional<Core::Json>> onPair(Core::Json body, QString peerAddress, QString certificateFingerprint);
     std::optional<Core::Json> configFor(const QString& fingerprint, const Token& token, const QUrlQuery& query);
     void onActivity(const BackupActivity& activity);
     void onDevice(const DeviceInfo& device);
@@ -203,52 +164,26 @@ private:
 
     QCoro::Task<> startServices();
     void createReceiver(const Core::Identity::Identity& identity);
-    // The paired phone with this fingerprint when the token is its token.
-    const Core::Records::PairedDevice* pairedPhone(const QString& fingerprint, const Token& token) const;
     void onPaired(const DeviceInfo& phone);
+    // Records a phone as seen; `select` makes it the send target. The caller reports the change.
+    void rememberOnline(const DeviceInfo& phone, bool select);
     // Stays on the home screen (errorMessage) until closed: the owner should know.
     void onPairedAgain(const DeviceInfo& phone);
-    QCoro::Task<> saveSettingsQuietly(QString context);
-    const DeviceInfo* onlinePhone(const QString& fingerprint) const;
-    // Records a phone as seen (the latest address wins); `select` makes it the send target.
-    // The caller reports the change.
-    void rememberOnline(const DeviceInfo& phone, bool select);
-    void noteHeard(const QString& fingerprint);
-    // Phones not heard for ONLINE_FRESH are told as no longer connected (the refresh timer).
-    void forgetStalePhones();
-    void setPending(const QString& fingerprint, Core::Schedule::BackupKind kind);
-    bool takePending(const QString& fingerprint, Core::Schedule::BackupKind* kind = nullptr);
-    void recordLastBackup(const BackupActivity& activity);
-    QDateTime now() const;
     void createStoreCheck();
 
     HomeOptions m_options;
-    std::unique_ptr<Settings::PcSettings> m_settings;
+    PairedPhones m_phones;
     std::optional<DeviceInfo> m_pcInfo;
     QStringList m_localIps;
-    QPointer<Core::Transfer::Pairing> m_pairing;
     QPointer<Core::Transfer::Receiver> m_receiver;
     QPointer<Core::Transfer::Discovery> m_discovery;
-    std::unique_ptr<Core::Transfer::Sender> m_sender;
     std::optional<QString> m_backupDir;
     std::optional<QString> m_missingVolumeFolder;  // the backup folder whose disk is missing
     std::optional<QString> m_receiveDir;
-    QList<DeviceInfo> m_onlinePhones;
-    QHash<QString, QDateTime> m_lastHeard;  // by phone fingerprint
-    QSet<QString> m_shownReachable;         // the phones last told as connected
-    std::optional<DeviceInfo> m_sendTarget;
-    std::optional<BackupActivity> m_activity;
-    std::optional<BackupState> m_shownState;
-    QList<PendingRequest> m_pendingRequests;
     std::optional<QString> m_errorMessage;
-    std::optional<QString> m_receiveStatus;
-    QList<Core::Transfer::ReceivedFile> m_receivedFiles;
-    QList<SharedNote> m_notes;
-    QuickSendState m_quickSend;
-    QTimer m_refreshTimer;
-    QTimer m_overdueTimer;
+    QuickSendService m_quickSend;
+    PhoneActivity m_activity;
     QTimer m_announceTimer;
-    OverdueReminder m_overdueReminder;
     StoreCheck::StoreCheckScheduler* m_storeCheck = nullptr;  // a child: goes with the controller
     bool m_started = false;
 };

@@ -22,37 +22,13 @@ QString errorText(const std::exception& e) { return QString::fromUtf8(e.what());
 
 } // namespace
 
-void HomeController::setPending(const QString& fingerprint, BackupKind kind)
-{
-    for (PendingRequest& request : m_pendingRequests) {
-        if (request.fingerprint == fingerprint) {
-            request.kind = kind;  // keeps its place in the waiting order
-            return;
-        }
-    }
-    m_pendingRequests.append({fingerprint, kind});
-}
-
-bool HomeController::takePending(const QString& fingerprint, BackupKind* kind)
-{
-    for (qsizetype i = 0; i < m_pendingRequests.size(); ++i) {
-        if (m_pendingRequests[i].fingerprint == fingerprint) {
-            if (kind)
-                *kind = m_pendingRequests[i].kind;
-            m_pendingRequests.removeAt(i);
-            return true;
-        }
-    }
-    return false;
-}
-
 QCoro::Task<> HomeController::requestBackup(BackupKind kind)
 {
-    if (!m_settings || !m_pcInfo || m_settings->pairedPhones.isEmpty())
+    if (!settings() || !m_pcInfo || settings()->pairedPhones.isEmpty())
         co_return;
     QPointer<HomeController> self(this);
     const QString label = Core::Schedule::backupKindLabel(kind);
-    const QList<PairedDevice> phones = m_settings->pairedPhones;  // the list may change meanwhile
+    const QList<PairedDevice> phones = settings()->pairedPhones;  // the list may change meanwhile
     int started = 0;
     for (const PairedDevice& paired : phones) {
         // The user asks for a backup: an earlier stop of this phone no longer holds, or the
@@ -62,7 +38,7 @@ QCoro::Task<> HomeController::requestBackup(BackupKind kind)
             Core::Log::i(u"Backup di "_s + paired.alias + u" di nuovo ammesso: richiesto dal PC"_s);
         }
         bool accepted = false;
-        if (const DeviceInfo* online = onlinePhone(paired.fingerprint)) {
+        if (const DeviceInfo* online = m_activity.onlinePhone(paired.fingerprint)) {
             const DeviceInfo target = *online;
             const PhoneCommand command{Core::Schedule::backupKindName(kind), m_pcInfo->toJson(), paired.token};
             try {
@@ -70,7 +46,7 @@ QCoro::Task<> HomeController::requestBackup(BackupKind kind)
                                                              m_options.commandInactivityLimit);
                 accepted = status == 200;
                 if (accepted)
-                    noteHeard(paired.fingerprint);
+                    m_activity.noteHeard(paired.fingerprint);
             } catch (const std::exception& e) {
                 Core::Log::i(u"Il telefono "_s + paired.alias + u" non risponde subito: "_s + errorText(e));
             }
@@ -78,10 +54,10 @@ QCoro::Task<> HomeController::requestBackup(BackupKind kind)
                 co_return;
         }
         if (accepted) {
-            takePending(paired.fingerprint);
+            m_activity.takePending(paired.fingerprint);
             ++started;
         } else {
-            setPending(paired.fingerprint, kind);
+            m_activity.setPending(paired.fingerprint, kind);
         }
     }
     Core::Log::i(u"Richiesto dal PC: "_s + label + u" (partito subito su "_s + QString::number(started)
@@ -95,13 +71,13 @@ QCoro::Task<> HomeController::requestBackup(BackupKind kind)
 
 QCoro::Task<> HomeController::requestRestore()
 {
-    if (!m_settings || !m_pcInfo || m_settings->pairedPhones.isEmpty())
+    if (!settings() || !m_pcInfo || settings()->pairedPhones.isEmpty())
         co_return;
     QPointer<HomeController> self(this);
-    const QList<PairedDevice> phones = m_settings->pairedPhones;
+    const QList<PairedDevice> phones = settings()->pairedPhones;
     int answered = 0;
     for (const PairedDevice& paired : phones) {
-        const DeviceInfo* online = onlinePhone(paired.fingerprint);
+        const DeviceInfo* online = m_activity.onlinePhone(paired.fingerprint);
         if (!online)
             continue;
         const DeviceInfo target = *online;
@@ -111,7 +87,7 @@ QCoro::Task<> HomeController::requestRestore()
                                                          m_options.commandInactivityLimit);
             if (status == 200) {
                 ++answered;
-                noteHeard(paired.fingerprint);
+                m_activity.noteHeard(paired.fingerprint);
             }
         } catch (const std::exception& e) {
             Core::Log::i(u"Il telefono "_s + paired.alias + u" non risponde: "_s + errorText(e));
@@ -131,12 +107,12 @@ QCoro::Task<> HomeController::requestRestore()
 
 QCoro::Task<> HomeController::notifyPhonesSettingsChanged()
 {
-    if (!m_settings || !m_pcInfo)
+    if (!settings() || !m_pcInfo)
         co_return;
     QPointer<HomeController> self(this);
-    const QList<PairedDevice> phones = m_settings->pairedPhones;
+    const QList<PairedDevice> phones = settings()->pairedPhones;
     for (const PairedDevice& paired : phones) {
-        const DeviceInfo* online = onlinePhone(paired.fingerprint);
+        const DeviceInfo* online = m_activity.onlinePhone(paired.fingerprint);
         if (!online)
             continue;
         const DeviceInfo target = *online;
@@ -153,10 +129,10 @@ QCoro::Task<> HomeController::notifyPhonesSettingsChanged()
 
 QCoro::Task<> HomeController::stopBackup()
 {
-    if (!m_settings)
+    if (!settings())
         co_return;
-    m_pendingRequests.clear();
-    for (const PairedDevice& paired : m_settings->pairedPhones) {
+    m_activity.clearPending();
+    for (const PairedDevice& paired : settings()->pairedPhones) {
         if (m_receiver)
             m_receiver->stopBackupFrom(paired.fingerprint);
     }

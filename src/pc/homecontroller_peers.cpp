@@ -25,40 +25,10 @@ namespace {
 constexpr int PAIRED_MESSAGE_MS = 4000;
 }
 
-const PairedDevice* HomeController::pairedPhone(const QString& fingerprint, const Token& token) const
-{
-    DeviceInfo peer;
-    peer.fingerprint = fingerprint;
-    if (!m_settings || !authorize(peer, token))
-        return nullptr;
-    for (const PairedDevice& phone : m_settings->pairedPhones) {
-        if (phone.fingerprint == fingerprint)
-            return &phone;
-    }
-    return nullptr;
-}
-
-bool HomeController::authorize(const DeviceInfo& peer, const Token& token) const
-{
-    return m_pairing && m_pairing->authorize(peer, token);
-}
-
-std::optional<QString> HomeController::tokenFor(const DeviceInfo& peer) const
-{
-    return m_pairing ? m_pairing->tokenFor(peer) : std::nullopt;
-}
-
-QCoro::Task<std::optional<Json>> HomeController::onPair(Json body, QString peerAddress, QString certificateFingerprint)
-{
-    if (!m_pairing)
-        co_return std::nullopt;
-    co_return co_await m_pairing->onPair(std::move(body), std::move(peerAddress), std::move(certificateFingerprint));
-}
-
 void HomeController::onPaired(const DeviceInfo& phone)
 {
     rememberOnline(phone, true);
-    noteHeard(phone.fingerprint);
+    m_activity.noteHeard(phone.fingerprint);
     emit changed(HomeChange::PairedPhones | HomeChange::OnlinePhones);
     emit shortMessage(Core::tr(u"Telefono \"{a}\" abbinato!"_s, phone.alias), PAIRED_MESSAGE_MS);
     emit showWindowRequested();
@@ -72,25 +42,29 @@ void HomeController::onPairedAgain(const DeviceInfo& phone)
 
 std::optional<Json> HomeController::configFor(const QString& fingerprint, const Token& token, const QUrlQuery& query)
 {
-    if (!pairedPhone(fingerprint, token))
+    if (!m_phones.pairedPhone(fingerprint, token))
         return std::nullopt;
-    noteHeard(fingerprint);
+    m_activity.noteHeard(fingerprint);
     HomeChanges what;
     Core::Schedule::BackupKind kind{};
-    const bool hadRequest = takePending(fingerprint, &kind);
+    const bool hadRequest = m_activity.takePending(fingerprint, &kind);
     if (hadRequest) {
         Core::Log::i(u"Il telefono ha ricevuto la richiesta: "_s + Core::Schedule::backupKindLabel(kind));
         what |= HomeChange::Pending;
     }
-    const PhoneSettingsSync sync = syncPhoneSettings(*m_settings, fingerprint, query);
-    if (sync.changed) {
-        Core::runDetached(saveSettingsQuietly(u"configurazione del telefono"_s), u"Salvataggio delle impostazioni"_s);
+    PhoneSettingsSync sync;
+    m_phones.changeQuietly(
+        [&](Settings::PcSettings& s) {
+            sync = syncPhoneSettings(s, fingerprint, query);
+            return sync.changed;
+        },
+        u"configurazione del telefono"_s);
+    if (sync.changed)
         what |= HomeChange::Settings;
-    }
     if (what)
         emit changed(what);
     Json answer = Json::object();
-    answer["schedule"] = m_settings->scheduleFor(fingerprint).toJson();
+    answer["schedule"] = settings()->scheduleFor(fingerprint).toJson();
     if (sync.folders)
         answer["folders"] = sync.folders->toJson();
     Json backups = Json::array();
@@ -105,103 +79,55 @@ std::optional<Json> HomeController::configFor(const QString& fingerprint, const 
 
 void HomeController::onActivity(const BackupActivity& activity)
 {
-    const bool endedDone = activity.state == BackupState::Done && m_shownState != BackupState::Done;
-    const bool stopped = activity.state != BackupState::Running && m_shownState == BackupState::Running;
-    HomeChanges what = HomeChange::Activity;
-    if (m_shownState != activity.state)
-        what |= HomeChange::BackupState;
-    m_activity = activity;
-    m_shownState = activity.state;
-    // Progress and the phone's own end come from the phone; a stop from the PC does not.
-    if (activity.state != BackupState::Interrupted && !activity.fingerprint.isEmpty())
-        noteHeard(activity.fingerprint);
-    if ((endedDone || stopped) && m_settings) {
-        m_settings->lastBackup = Json{{"from", Core::toStd(activity.alias)},
-                                      {"when", Core::toStd(Core::IsoDateTime::now().toString())},
-                                      {"ok", activity.state == BackupState::Done},
-                                      {"files", activity.filesSaved},
-                                      {"bytes", activity.bytesSaved},
-                                      {"skipped", activity.skipped}};
-        if (endedDone && !activity.fingerprint.isEmpty())
-            recordCompletedBackup(*m_settings, activity.fingerprint, now());
+    const PhoneActivity::Step step = m_activity.record(activity);
+    HomeChanges what = step.what;
+    if ((step.endedDone || step.stopped) && settings()) {
+        m_phones.changeQuietly(
+            [&](Settings::PcSettings& s) {
+                s.lastBackup = Json{{"from", Core::toStd(activity.alias)},
+                                    {"when", Core::toStd(Core::IsoDateTime::now().toString())},
+                                    {"ok", activity.state == BackupState::Done},
+                                    {"files", activity.filesSaved},
+                                    {"bytes", activity.bytesSaved},
+                                    {"skipped", activity.skipped}};
+                if (step.endedDone && !activity.fingerprint.isEmpty())
+                    recordCompletedBackup(s, activity.fingerprint, m_activity.now());
+                return true;
+            },
+            u"ultimo backup"_s);
         what |= HomeChange::Settings;
     }
     emit changed(what);
-    if (what & HomeChange::Settings)
-        Core::runDetached(saveSettingsQuietly(u"ultimo backup"_s), u"Salvataggio delle impostazioni"_s);
-    if (endedDone)
+    if (step.endedDone)
         Core::runDetached(pruneWhatsApp(), u"Pulizia dei backup WhatsApp"_s);
-}
-
-const HomeController::DeviceInfo* HomeController::onlinePhone(const QString& fingerprint) const
-{
-    for (const DeviceInfo& phone : m_onlinePhones) {
-        if (phone.fingerprint == fingerprint)
-            return &phone;
-    }
-    return nullptr;
 }
 
 void HomeController::onDevice(const DeviceInfo& device)
 {
-    if (device.deviceType != u"mobile"_s || !device.address || !m_settings || !tokenFor(device))
+    if (device.deviceType != u"mobile"_s || !device.address || !settings() || !m_phones.tokenFor(device))
         return;
-    if (!onlinePhone(device.fingerprint))
+    if (!m_activity.onlinePhone(device.fingerprint))
         Core::Log::i(u"Trovato telefono "_s + device.alias + u" ("_s + *device.address + u')');
     rememberOnline(device, false);
-    noteHeard(device.fingerprint);
+    m_activity.noteHeard(device.fingerprint);
     emit changed(HomeChange::OnlinePhones);
-}
-
-bool HomeController::phoneReachable(const QString& fingerprint) const
-{
-    const auto heard = m_lastHeard.constFind(fingerprint);
-    return heard != m_lastHeard.constEnd()
-           && heard->secsTo(now()) < std::chrono::duration_cast<std::chrono::seconds>(ONLINE_FRESH).count();
-}
-
-void HomeController::noteHeard(const QString& fingerprint)
-{
-    m_lastHeard.insert(fingerprint, now());
-    if (!m_shownReachable.contains(fingerprint)) {
-        m_shownReachable.insert(fingerprint);
-        emit changed(HomeChange::OnlinePhones);
-    }
-}
-
-void HomeController::forgetStalePhones()
-{
-    const qsizetype before = m_shownReachable.size();
-    m_shownReachable.removeIf([this](const QString& fingerprint) { return !phoneReachable(fingerprint); });
-    if (m_shownReachable.size() != before)
-        emit changed(HomeChange::OnlinePhones);
 }
 
 void HomeController::rememberOnline(const DeviceInfo& phone, bool select)
 {
-    const auto known = std::find_if(m_onlinePhones.begin(), m_onlinePhones.end(),
-                                    [&](const DeviceInfo& p) { return p.fingerprint == phone.fingerprint; });
-    if (known == m_onlinePhones.end())
-        m_onlinePhones.append(phone);
-    else
-        *known = phone;
-    if (select || !m_sendTarget || m_sendTarget->fingerprint == phone.fingerprint)
-        m_sendTarget = phone;
+    m_activity.rememberOnline(phone);
+    m_quickSend.offerTarget(phone, select);
 }
 
 void HomeController::onPhonesChanged()
 {
-    if (m_settings) {
-        m_onlinePhones.removeIf([this](const DeviceInfo& p) { return !tokenFor(p); });
-        m_lastHeard.removeIf([this](const auto& heard) {
-            DeviceInfo phone;
-            phone.fingerprint = heard.key();
-            return !tokenFor(phone);
-        });
-        if (m_sendTarget && !tokenFor(*m_sendTarget)) {
-            m_sendTarget.reset();
-            if (!m_onlinePhones.isEmpty())
-                m_sendTarget = m_onlinePhones.first();
+    if (settings()) {
+        const auto stillPaired = [this](const DeviceInfo& phone) { return m_phones.tokenFor(phone).has_value(); };
+        m_activity.forgetUnpaired(stillPaired);
+        const auto& target = m_quickSend.sendTarget();
+        if (target && !stillPaired(*target)) {
+            const QList<DeviceInfo>& online = m_activity.onlinePhones();
+            m_quickSend.replaceTarget(online.isEmpty() ? std::nullopt : std::optional<DeviceInfo>(online.first()));
         }
     }
     emit changed(HomeChange::PairedPhones | HomeChange::OnlinePhones);
@@ -212,7 +138,7 @@ QCoro::Task<std::optional<QString>> HomeController::restoreFolderFor(QString fin
     Q_UNUSED(alias);
     // The phone folder follows the pairing, not the alias in the request: a paired phone
     // must not read another phone's backup by naming it.
-    const PairedDevice* phone = pairedPhone(fingerprint, token);
+    const PairedDevice* phone = m_phones.pairedPhone(fingerprint, token);
     if (!phone)
         co_return std::nullopt;
     const QString folderName = Core::Transfer::safeFolderName(phone->alias);

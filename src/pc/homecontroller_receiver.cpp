@@ -2,13 +2,11 @@
 // PC's state.
 #include "pc/homecontroller.h"
 
-#include "core/records/paireddevice.h"
 #include "core/transfer/inboxports.h"
 #include "core/transfer/pairingroutes.h"
 #include "core/transfer/peerroutes.h"
 #include "core/transfer/receiver.h"
 #include "core/transfer/restoreservice.h"
-#include "core/translations.h"
 #include "pc/settings/pcsettings.h"
 
 using namespace Qt::StringLiterals;
@@ -33,49 +31,36 @@ public:
 
     bool isPaired(const DeviceInfo& peer, const Token& token) const override
     {
-        const bool paired = m_home.authorize(peer, token);
+        const bool paired = m_home.m_phones.authorize(peer, token);
         if (paired)
-            m_home.noteHeard(peer.fingerprint);
+            m_home.m_activity.noteHeard(peer.fingerprint);
         return paired;
     }
     std::optional<QString> pairedAlias(const QString& fingerprint) const override
     {
-        if (m_home.m_settings) {
-            for (const Core::Records::PairedDevice& phone : m_home.m_settings->pairedPhones) {
-                if (phone.fingerprint == fingerprint)
-                    return phone.alias;
-            }
-        }
-        return std::nullopt;
+        return m_home.m_phones.aliasOf(fingerprint);
     }
     void noteReceived(const QString& alias, const QString& text) override
     {
-        m_home.addNote(SharedNote{text, false, alias, QDateTime::currentDateTime()});
+        m_home.m_quickSend.addNote(SharedNote{text, false, alias, QDateTime::currentDateTime()});
     }
 
     QCoro::Task<QString> receiveFolder() override { return m_home.destination(); }
     void receiving(const QString& alias, const QString& fileName) override
     {
-        m_home.m_receiveStatus = Core::tr(u"Sto ricevendo \"{a}\" da {b}…"_s, fileName, alias);
-        m_home.m_errorMessage.reset();
-        emit m_home.changed(HomeChange::QuickSend | HomeChange::Error);
+        m_home.m_quickSend.onReceiving(alias, fileName);
     }
-    void received(const Core::Transfer::ReceivedFile& file) override
-    {
-        m_home.m_receiveStatus.reset();
-        m_home.m_receivedFiles.prepend(file);
-        emit m_home.changed(HomeChange::QuickSend);
-    }
-    void receiveFailed(const QString& message) override { showError(message); }
+    void received(const Core::Transfer::ReceivedFile& file) override { m_home.m_quickSend.onReceived(file); }
+    void receiveFailed(const QString& message) override { m_home.m_quickSend.onStatus(message); }
 
     QCoro::Task<QString> backupFolder() override { return m_home.backupDestination(); }
     void activityChanged(const BackupActivity& activity) override { m_home.onActivity(activity); }
-    void storeRefused(const QString& message) override { showError(message); }
+    void storeRefused(const QString& message) override { m_home.m_quickSend.onStatus(message); }
     bool windowless() const override { return m_home.m_options.windowless; }
 
     QCoro::Task<std::optional<Json>> pair(Json body, QString peerAddress, QString certificate) override
     {
-        return m_home.onPair(std::move(body), std::move(peerAddress), std::move(certificate));
+        return m_home.m_phones.onPair(std::move(body), std::move(peerAddress), std::move(certificate));
     }
     std::optional<Json> configFor(const QString& fingerprint, const Token& token, const QUrlQuery& query) override
     {
@@ -90,13 +75,6 @@ public:
     void showWindow() override { emit m_home.showWindowRequested(); }
 
 private:
-    void showError(const QString& message)
-    {
-        m_home.m_receiveStatus.reset();
-        m_home.m_errorMessage = message;
-        emit m_home.changed(HomeChange::QuickSend | HomeChange::Error);
-    }
-
     HomeController& m_home;
 };
 

@@ -12,9 +12,12 @@ void HomeController::createStoreCheck()
 {
     StoreCheck::StoreCheckScheduler::Sources sources;
     sources.backupRoot = [this] { return m_backupDir; };
-    sources.plan = [this] { return m_settings ? m_settings->storeCheck : StoreCheck::StoreCheckPlan{}; };
+    sources.plan = [this] {
+        const auto* settings = m_phones.settings();
+        return settings ? settings->storeCheck : StoreCheck::StoreCheckPlan{};
+    };
     // The activity's times are the wall clock's, whatever clock the schedule follows.
-    sources.backupRunning = [this] { return backupRunning(); };
+    sources.backupRunning = [this] { return m_activity.backupRunning(); };
     sources.clock = m_options.clock;
     m_storeCheck = new StoreCheck::StoreCheckScheduler(std::move(sources), this);
     connect(this, &HomeController::started, m_storeCheck, &StoreCheck::StoreCheckScheduler::evaluate);

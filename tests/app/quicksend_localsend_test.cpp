@@ -46,7 +46,7 @@ protected:
         m_controller = std::make_unique<Pc::HomeController>(options);
         QCoro::waitFor(m_controller->start());
         m_controller->onDevice(m_phone.target(u"Telefono di Anna"_s));
-        ASSERT_TRUE(m_controller->sendTarget());
+        ASSERT_TRUE(m_controller->quickSend().sendTarget());
         // An idle limit far below the time the phone's user takes to accept.
         Core::Transfer::Sender::Limits limits = m_controller->sender()->limits();
         limits.inactivity = 300ms;
@@ -56,10 +56,10 @@ protected:
     }
     void TearDown() override { m_controller.reset(); }
 
-    bool sendEnds() { return waitUntil([this] { return !m_controller->quickSend().sending; }, 60s); }
+    bool sendEnds() { return waitUntil([this] { return !m_controller->quickSend().state().sending; }, 60s); }
     bool waitingShown()
     {
-        return waitUntil([this] { return m_controller->quickSend().waitingFor.has_value(); }, 30s);
+        return waitUntil([this] { return m_controller->quickSend().state().waitingFor.has_value(); }, 30s);
     }
 
     QTemporaryDir m_data;
@@ -73,17 +73,17 @@ protected:
 TEST_F(QuickSendToLocalSend, TheWaitForTheAcceptIsShownAndOutlastsTheIdleLimit)
 {
     m_phone.holdPrepares = true;
-    Core::runDetached(m_controller->send({m_file}), u"test"_s);
+    Core::runDetached(m_controller->quickSend().send({m_file}), u"test"_s);
     ASSERT_TRUE(waitingShown());
-    EXPECT_EQ(Pc::Screens::acceptWaitLine(*m_controller->quickSend().waitingFor),
+    EXPECT_EQ(Pc::Screens::acceptWaitLine(*m_controller->quickSend().state().waitingFor),
               u"In attesa che Telefono di Anna accetti i file…"_s);
     // The hint comes a second after the offer, past the 300 ms idle limit: the offer still waits.
     EXPECT_EQ(m_phone.preparesWaiting(), 1);
     m_phone.acceptHeld();
     ASSERT_TRUE(sendEnds());
     EXPECT_EQ(m_controller->errorMessage(), std::nullopt);
-    EXPECT_EQ(m_controller->quickSend().result, u"\"foto.jpg\" arrivati su Telefono di Anna."_s);
-    EXPECT_FALSE(m_controller->quickSend().waitingFor);
+    EXPECT_EQ(m_controller->quickSend().state().result, u"\"foto.jpg\" arrivati su Telefono di Anna."_s);
+    EXPECT_FALSE(m_controller->quickSend().state().waitingFor);
     ASSERT_EQ(m_phone.uploads.size(), 1);
     EXPECT_EQ(m_phone.uploads.first().body.size(), 100'000);
     EXPECT_TRUE(m_phone.cancels.isEmpty());
@@ -93,9 +93,9 @@ TEST_F(QuickSendToLocalSend, CancellingTheWaitTellsThePhone)
 {
     m_phone.holdPrepares = true;
     QSignalSpy messages(m_controller.get(), &Pc::HomeController::shortMessage);
-    Core::runDetached(m_controller->send({m_file}), u"test"_s);
+    Core::runDetached(m_controller->quickSend().send({m_file}), u"test"_s);
     ASSERT_TRUE(waitingShown());
-    m_controller->cancelSend();
+    m_controller->quickSend().cancelSend();
     ASSERT_TRUE(sendEnds());
     ASSERT_TRUE(waitUntil([this] { return !m_phone.cancels.isEmpty(); }, 30s));
     EXPECT_EQ(m_phone.cancels, (QList<std::optional<QString>>{std::nullopt}));
@@ -109,13 +109,13 @@ TEST_F(QuickSendToLocalSend, ThePhonesPinIsAskedAndSent)
 {
     m_phone.pin = u"4321"_s;
     QList<bool> asked;
-    const Pc::HomeController::PinPrompt prompt = [&](QString alias, bool wrongBefore)
+    const Pc::QuickSendService::PinPrompt prompt = [&](QString alias, bool wrongBefore)
         -> QCoro::Task<std::optional<QString>> {
         EXPECT_EQ(alias, u"Telefono di Anna"_s);
         asked.append(wrongBefore);
         co_return wrongBefore ? u"4321"_s : u"0000"_s;
     };
-    Core::runDetached(m_controller->send({m_file}, prompt), u"test"_s);
+    Core::runDetached(m_controller->quickSend().send({m_file}, prompt), u"test"_s);
     ASSERT_TRUE(sendEnds());
     EXPECT_EQ(m_controller->errorMessage(), std::nullopt);
     EXPECT_EQ(asked, (QList<bool>{false, true}));
@@ -123,7 +123,7 @@ TEST_F(QuickSendToLocalSend, ThePhonesPinIsAskedAndSent)
     EXPECT_EQ(m_phone.uploads.size(), 1);
 
     // Without a window to ask in (the headless program), the send says what the phone wants.
-    Core::runDetached(m_controller->send({m_file}), u"test"_s);
+    Core::runDetached(m_controller->quickSend().send({m_file}), u"test"_s);
     ASSERT_TRUE(sendEnds());
     EXPECT_EQ(m_controller->errorMessage(), u"Telefono di Anna chiede un PIN per ricevere i file."_s);
 }

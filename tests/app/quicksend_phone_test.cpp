@@ -66,7 +66,7 @@ protected:
         phone.address = u"127.0.0.1"_s;
         phone.port = port;
         m_controller->onDevice(phone);
-        ASSERT_TRUE(m_controller->sendTarget());
+        ASSERT_TRUE(m_controller->quickSend().sendTarget());
     }
     void TearDown() override
     {
@@ -128,10 +128,10 @@ protected:
         QList<double> shown;
         QObject watcher;
         QObject::connect(m_controller.get(), &Pc::HomeController::changed, &watcher, [&](Pc::HomeChanges) {
-            if (const auto& p = m_controller->quickSend().progress)
+            if (const auto& p = m_controller->quickSend().state().progress)
                 shown.append(*p);
         });
-        EXPECT_TRUE(TestSupport::endsWithin(m_controller->send(paths), 120s));
+        EXPECT_TRUE(TestSupport::endsWithin(m_controller->quickSend().send(paths), 120s));
         return shown;
     }
 
@@ -158,9 +158,9 @@ TEST_F(QuickSendWithPhone, DroppedFilesLandOnThePhoneAndAFolderIsLeftOut)
     const QList<double> shown = sendAndWatch({a, folder, b});
 
     EXPECT_EQ(m_controller->errorMessage(), std::nullopt);
-    EXPECT_EQ(m_controller->quickSend().result, u"2 file arrivati su Telefono."_s);
-    EXPECT_FALSE(m_controller->quickSend().sending);
-    EXPECT_FALSE(m_controller->quickSend().progress);
+    EXPECT_EQ(m_controller->quickSend().state().result, u"2 file arrivati su Telefono."_s);
+    EXPECT_FALSE(m_controller->quickSend().state().sending);
+    EXPECT_FALSE(m_controller->quickSend().state().progress);
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.last(), 1.0);
     for (qsizetype i = 1; i < shown.size(); ++i)
@@ -176,13 +176,13 @@ TEST_F(QuickSendWithPhone, AFolderAloneIsRefusedAndEmptyFilesShowAllAtOnce)
     QDir().mkpath(m_pcFiles.filePath(u"vuota"_s));
     EXPECT_TRUE(sendAndWatch({m_pcFiles.filePath(u"vuota"_s)}).isEmpty());
     EXPECT_EQ(m_controller->errorMessage(), u"Per ora si possono inviare solo file, non cartelle intere."_s);
-    EXPECT_FALSE(m_controller->quickSend().result);
+    EXPECT_FALSE(m_controller->quickSend().state().result);
 
     const QList<double> shown = sendAndWatch({pcFile(u"vuoto.txt"_s, {})});
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.first(), 1.0);
     EXPECT_EQ(m_controller->errorMessage(), std::nullopt);
-    EXPECT_EQ(m_controller->quickSend().result, u"\"vuoto.txt\" arrivati su Telefono."_s);
+    EXPECT_EQ(m_controller->quickSend().state().result, u"\"vuoto.txt\" arrivati su Telefono."_s);
 }
 
 TEST_F(QuickSendWithPhone, ACancelledSendEndsWithoutAResultOrAnError)
@@ -193,14 +193,14 @@ TEST_F(QuickSendWithPhone, ACancelledSendEndsWithoutAResultOrAnError)
     QSignalSpy messages(m_controller.get(), &Pc::HomeController::shortMessage);
     QObject watcher;
     QObject::connect(m_controller.get(), &Pc::HomeController::changed, &watcher, [&](Pc::HomeChanges) {
-        if (m_controller->quickSend().progress.value_or(0) > 0)
-            m_controller->cancelSend();
+        if (m_controller->quickSend().state().progress.value_or(0) > 0)
+            m_controller->quickSend().cancelSend();
     });
 
-    EXPECT_TRUE(TestSupport::endsWithin(m_controller->send({big.fileName()}), 120s));
+    EXPECT_TRUE(TestSupport::endsWithin(m_controller->quickSend().send({big.fileName()}), 120s));
 
-    EXPECT_FALSE(m_controller->quickSend().sending);
-    EXPECT_FALSE(m_controller->quickSend().result);
+    EXPECT_FALSE(m_controller->quickSend().state().sending);
+    EXPECT_FALSE(m_controller->quickSend().state().result);
     EXPECT_EQ(m_controller->errorMessage(), std::nullopt);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].first().toString(), u"Invio annullato."_s);
@@ -208,18 +208,18 @@ TEST_F(QuickSendWithPhone, ACancelledSendEndsWithoutAResultOrAnError)
 
 TEST_F(QuickSendWithPhone, NotesGoBothWays)
 {
-    EXPECT_EQ(QCoro::waitFor(m_controller->sendNote(u"Passo alle otto"_s)), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(m_controller->quickSend().sendNote(u"Passo alle otto"_s)), std::nullopt);
     EXPECT_TRUE(printed(u"Nota da "_s)) << m_out.toStdString();
     EXPECT_TRUE(printed(u": Passo alle otto"_s)) << m_out.toStdString();
-    ASSERT_EQ(m_controller->notes().size(), 1);
-    EXPECT_TRUE(m_controller->notes().first().outgoing);
-    EXPECT_EQ(m_controller->notes().first().peer, u"Telefono"_s);
+    ASSERT_EQ(m_controller->quickSend().notes().size(), 1);
+    EXPECT_TRUE(m_controller->quickSend().notes().first().outgoing);
+    EXPECT_EQ(m_controller->quickSend().notes().first().peer, u"Telefono"_s);
 
     const Core::Transfer::Sender phone(phoneSelf(), [this](const DeviceInfo&) { return std::optional(m_paired.token); });
     EXPECT_EQ(TestSupport::failureText(phone.sendNote(pcTarget(), u"Il codice è 4711"_s)), std::nullopt);
-    ASSERT_EQ(m_controller->notes().size(), 2);
-    EXPECT_FALSE(m_controller->notes().first().outgoing);
-    EXPECT_EQ(m_controller->notes().first().text, u"Il codice è 4711"_s);
+    ASSERT_EQ(m_controller->quickSend().notes().size(), 2);
+    EXPECT_FALSE(m_controller->quickSend().notes().first().outgoing);
+    EXPECT_EQ(m_controller->quickSend().notes().first().text, u"Il codice è 4711"_s);
 }
 
 TEST_F(QuickSendWithPhone, AFileFromThePhoneIsListedAsReceived)
@@ -228,23 +228,23 @@ TEST_F(QuickSendWithPhone, AFileFromThePhoneIsListedAsReceived)
     const Core::Transfer::Sender phone(phoneSelf(), [this](const DeviceInfo&) { return std::optional(m_paired.token); });
     EXPECT_EQ(TestSupport::failureText(phone.sendFiles(pcTarget(), {Core::Transfer::SendItem::fromPath(source)}, {})),
               std::nullopt);
-    ASSERT_TRUE(waitUntil([this] { return !m_controller->receivedFiles().isEmpty(); }, 30s));
-    const auto& file = m_controller->receivedFiles().first();
+    ASSERT_TRUE(waitUntil([this] { return !m_controller->quickSend().receivedFiles().isEmpty(); }, 30s));
+    const auto& file = m_controller->quickSend().receivedFiles().first();
     EXPECT_EQ(file.name, u"dal-telefono.pdf"_s);
     EXPECT_EQ(file.size, 8);
     EXPECT_EQ(file.from, u"Telefono"_s);
     EXPECT_EQ(readFile(file.path), "%PDF-1.4");
-    EXPECT_FALSE(m_controller->receiveStatus());
+    EXPECT_FALSE(m_controller->quickSend().receiveStatus());
 }
 
 TEST_F(QuickSendWithPhone, ANoteToAPhoneThatIsGoneFailsWithTheReachabilityText)
 {
     m_phone.terminate();
     ASSERT_TRUE(waitUntil([this] { return m_phone.state() == QProcess::NotRunning; }, 30s));
-    const auto failure = QCoro::waitFor(m_controller->sendNote(u"ci sei?"_s));
+    const auto failure = QCoro::waitFor(m_controller->quickSend().sendNote(u"ci sei?"_s));
     ASSERT_TRUE(failure);
     EXPECT_TRUE(failure->startsWith(u"Telefono non è raggiungibile"_s)) << failure->toStdString();
-    EXPECT_TRUE(m_controller->notes().isEmpty());
+    EXPECT_TRUE(m_controller->quickSend().notes().isEmpty());
 }
 
 } // namespace

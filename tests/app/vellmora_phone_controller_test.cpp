@@ -121,10 +121,10 @@ TEST_F(VellmoraPhoneWithController, ACompletedBackupShowsCompletedAndStartsTheRe
     QProcess run;
     start(run, {u"backup"_s, u"--kind"_s, u"data"_s});
     ASSERT_EQ(finish(run), 0) << run.readAllStandardOutput().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return m_controller->activity() && m_controller->activity()->state == Pc::HomeController::BackupState::Done; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return m_controller->phoneActivity().activity() && m_controller->phoneActivity().activity()->state == Pc::HomeController::BackupState::Done; }, 30s));
     const auto view = card();
     EXPECT_EQ(view.title, Core::tr(u"Backup da {a} completato (ore {b})"_s, u"Telefono"_s,
-                                   m_controller->activity()->updated.toString(u"HH:mm"_s)));
+                                   m_controller->phoneActivity().activity()->updated.toString(u"HH:mm"_s)));
     EXPECT_TRUE(view.lines.contains(u"1 file salvati (4 byte)."_s)) << view.lines.join(u'|').toStdString();
     EXPECT_TRUE(Pc::Screens::lastBackupLine(m_controller->settings()).startsWith(u"Ultimo backup effettuato il "_s));
     EXPECT_TRUE(m_controller->settings()->lastDoneByPhone.contains(phoneFingerprint()));
@@ -141,7 +141,7 @@ TEST_F(VellmoraPhoneWithController, StartingAfterAStopBacksUp)
     ASSERT_TRUE(bigFileUnderWay());
     QCoro::waitFor(m_controller->stopBackup());
     EXPECT_EQ(finish(stopped), 4);
-    ASSERT_TRUE(waitUntil([&] { return !m_controller->backupRunning(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !m_controller->phoneActivity().backupRunning(); }, 30s));
     EXPECT_TRUE(card().title.startsWith(u"Backup da Telefono interrotto"_s)) << card().title.toStdString();
     EXPECT_EQ(Pc::Screens::lastBackupLine(m_controller->settings()), u"Ultimo backup: non ancora fatto"_s);
 
@@ -151,7 +151,7 @@ TEST_F(VellmoraPhoneWithController, StartingAfterAStopBacksUp)
     start(again, {u"run"_s});
     EXPECT_EQ(finish(again), 0) << again.readAllStandardOutput().toStdString();
     EXPECT_EQ(QFileInfo(phoneFolder() + u"/Movies/big.mp4"_s).size(), 256LL * 1024 * 1024);
-    ASSERT_TRUE(waitUntil([&] { return m_controller->activity()->state == Pc::HomeController::BackupState::Done; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return m_controller->phoneActivity().activity()->state == Pc::HomeController::BackupState::Done; }, 30s));
     EXPECT_TRUE(Pc::Screens::lastBackupLine(m_controller->settings()).startsWith(u"Ultimo backup effettuato il "_s));
 }
 
@@ -181,11 +181,11 @@ TEST_F(VellmoraPhoneWithController, APcRequestRunsAWhatsAppOnlyBackup)
     writeFile(support() + u"/settings.json"_s, Core::dumpJson(settings));
 
     QCoro::waitFor(m_controller->requestBackup(Core::Schedule::BackupKind::WhatsApp));
-    ASSERT_EQ(m_controller->pendingRequests().size(), 1);
+    ASSERT_EQ(m_controller->phoneActivity().pendingRequests().size(), 1);
     QProcess run;
     start(run, {u"run"_s});
     EXPECT_EQ(finish(run), 0) << run.readAllStandardOutput().toStdString();
-    EXPECT_TRUE(m_controller->pendingRequests().isEmpty());
+    EXPECT_TRUE(m_controller->phoneActivity().pendingRequests().isEmpty());
     EXPECT_TRUE(QDir(phoneFolder() + u"/Backup WhatsApp/WhatsApp"_s).exists());
     EXPECT_FALSE(QFileInfo::exists(phoneFolder() + u"/DCIM/a.jpg"_s));
     EXPECT_TRUE(phoneSettings()["lastBackup"].is_null());
@@ -230,7 +230,7 @@ TEST_F(VellmoraPhoneWithController, AFolderWhoseDiskIsNotConnectedIsToldOnTheScr
 
     // The disk is back where the folder was chosen: the folder is used again.
     ASSERT_TRUE(QDir().mkpath(onDisk));
-    m_controller->settings()->backupVolume.reset();
+    m_controller->phones().recordForTests().backupVolume.reset();
     m_controller->forgetFolders();
     EXPECT_EQ(QCoro::waitFor(m_controller->backupDestination()), onDisk);
     EXPECT_FALSE(m_controller->backupFolderProblem());

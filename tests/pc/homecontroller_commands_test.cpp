@@ -44,7 +44,7 @@ protected:
 
         m_phone = std::make_unique<CommandPhone>(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
         m_phone->serveCommands();
-        const Json body = {{"code", Core::toStd(m_controller->pairingCode())}, {"info", m_phone->info().toJson()}};
+        const Json body = {{"code", Core::toStd(m_controller->phones().pairingCode())}, {"info", m_phone->info().toJson()}};
         const auto paired = TestSupport::httpsRequest(quint16(m_controller->port()), "POST", "/api/vellmora/v1/pair",
                                                       Core::dumpJson(body), "Content-Type: application/json\r\n");
         ASSERT_TRUE(paired && paired->status == 200);
@@ -86,7 +86,7 @@ TEST_F(HomeCommandsTest, EachCommandCarriesKindDescriptorAndToken)
         EXPECT_EQ(Core::jsonString(c, "token"), m_token);
         EXPECT_EQ(c["info"], m_controller->pcInfo()->toJson());
     }
-    EXPECT_TRUE(m_controller->pendingRequests().isEmpty());
+    EXPECT_TRUE(m_controller->phoneActivity().pendingRequests().isEmpty());
     EXPECT_FALSE(m_controller->errorMessage());
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[0].first().toString(),
@@ -97,8 +97,8 @@ TEST_F(HomeCommandsTest, APhoneThatRefusesKeepsTheRequestPendingAndRestoreReport
 {
     m_phone->setAnswerStatus(503);
     QCoro::waitFor(m_controller->requestBackup(BackupKind::Data));
-    ASSERT_EQ(m_controller->pendingRequests().size(), 1);
-    EXPECT_EQ(m_controller->pendingRequests().first().kind, BackupKind::Data);
+    ASSERT_EQ(m_controller->phoneActivity().pendingRequests().size(), 1);
+    EXPECT_EQ(m_controller->phoneActivity().pendingRequests().first().kind, BackupKind::Data);
     QCoro::waitFor(m_controller->requestRestore());
     EXPECT_EQ(m_controller->errorMessage(),
               Core::tr(u"Il telefono non è raggiungibile: apri Vellmora+ sul telefono e collegalo al Wi-Fi di casa, poi riprova."_s));
@@ -106,7 +106,7 @@ TEST_F(HomeCommandsTest, APhoneThatRefusesKeepsTheRequestPendingAndRestoreReport
     // Answering again takes the request off the waiting list.
     m_phone->setAnswerStatus(200);
     QCoro::waitFor(m_controller->requestBackup(BackupKind::All));
-    EXPECT_TRUE(m_controller->pendingRequests().isEmpty());
+    EXPECT_TRUE(m_controller->phoneActivity().pendingRequests().isEmpty());
 }
 
 TEST_F(HomeCommandsTest, StopRefusesTheNextBackupSessionAndTellsThePhone)
@@ -114,10 +114,10 @@ TEST_F(HomeCommandsTest, StopRefusesTheNextBackupSessionAndTellsThePhone)
     QCoro::waitFor(m_controller->requestBackup(BackupKind::Data));
     m_phone->setAnswerStatus(503);
     QCoro::waitFor(m_controller->requestBackup(BackupKind::Data));
-    ASSERT_FALSE(m_controller->pendingRequests().isEmpty());
+    ASSERT_FALSE(m_controller->phoneActivity().pendingRequests().isEmpty());
 
     QCoro::waitFor(m_controller->stopBackup());
-    EXPECT_TRUE(m_controller->pendingRequests().isEmpty());
+    EXPECT_TRUE(m_controller->phoneActivity().pendingRequests().isEmpty());
 
     const Json prepare = {{"info", m_phone->info().toJson()},
                           {"files", {{"f0", {{"id", "f0"}, {"fileName", "a.jpg"}, {"size", 3}, {"fileType", "image/jpeg"}}}}},
@@ -143,7 +143,7 @@ TEST_F(HomeCommandsTest, APhoneWithAnotherCertificateIsNotSentTheCommand)
     m_controller->onDevice(seen);
     QCoro::waitFor(m_controller->requestBackup(BackupKind::Apps));
     EXPECT_TRUE(impostor.commands().isEmpty());
-    ASSERT_EQ(m_controller->pendingRequests().size(), 1);
+    ASSERT_EQ(m_controller->phoneActivity().pendingRequests().size(), 1);
 }
 
 TEST_F(HomeCommandsTest, APhoneAnnouncedAsPlainHttpIsCommandedOverHttpsOnly)
@@ -158,7 +158,7 @@ TEST_F(HomeCommandsTest, APhoneAnnouncedAsPlainHttpIsCommandedOverHttpsOnly)
     EXPECT_GE(listener.connections(), 3);
     EXPECT_TRUE(listener.onlyTlsHandshakes());
     EXPECT_FALSE(listener.received().contains(m_token.toUtf8()));
-    EXPECT_EQ(m_controller->pendingRequests().size(), 1);
+    EXPECT_EQ(m_controller->phoneActivity().pendingRequests().size(), 1);
 }
 
 class HomeCommandsShortLimitTest : public HomeCommandsTest {
@@ -176,13 +176,13 @@ TEST_F(HomeCommandsShortLimitTest, ASilentPhoneEndsEachCommandAtTheLimitAndTheNe
     const qint64 logFrom = TestSupport::logLength();
     ASSERT_TRUE(allCommandsEnd());
     EXPECT_GE(silent.handshakes(), 3);
-    ASSERT_EQ(m_controller->pendingRequests().size(), 1);
+    ASSERT_EQ(m_controller->phoneActivity().pendingRequests().size(), 1);
     EXPECT_TRUE(TestSupport::logContains(
         u"Il telefono Pixel 7 non risponde subito: nessun progresso con 127.0.0.1 da 2 s"_s, logFrom));
 
     m_controller->onDevice(m_phone->info());
     ASSERT_TRUE(TestSupport::endsWithin(m_controller->requestBackup(BackupKind::Data), 120s));
-    EXPECT_TRUE(m_controller->pendingRequests().isEmpty());
+    EXPECT_TRUE(m_controller->phoneActivity().pendingRequests().isEmpty());
     ASSERT_FALSE(m_phone->commands().isEmpty());
     EXPECT_EQ(Core::jsonString(m_phone->commands().last(), "kind"), u"data"_s);
 }

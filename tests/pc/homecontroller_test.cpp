@@ -77,7 +77,7 @@ protected:
     // Pairs with the current code, showing the phone's certificate, and returns its token.
     QString pair(const CommandPhone& phone)
     {
-        const Answer a = call("POST", u"/api/vellmora/v1/pair"_s, pairBody(phone, m_controller->pairingCode()), {},
+        const Answer a = call("POST", u"/api/vellmora/v1/pair"_s, pairBody(phone, m_controller->phones().pairingCode()), {},
                               &phone.identity());
         EXPECT_EQ(a.status, 200);
         return Core::jsonString(a.body, "token");
@@ -114,7 +114,7 @@ TEST_F(HomeControllerTest, PairsWithTheCurrentCodeOnlyOnceAndReplacesAnEarlierPa
     startController();
     ASSERT_FALSE(m_controller->errorMessage());
     CommandPhone phone(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
-    const QString firstCode = m_controller->pairingCode();
+    const QString firstCode = m_controller->phones().pairingCode();
 
     const Answer paired = call("POST", u"/api/vellmora/v1/pair"_s, pairBody(phone, firstCode));
     ASSERT_EQ(paired.status, 200);
@@ -123,10 +123,10 @@ TEST_F(HomeControllerTest, PairsWithTheCurrentCodeOnlyOnceAndReplacesAnEarlierPa
     EXPECT_EQ(Core::jsonString(paired.body["info"], "fingerprint"), m_controller->pcInfo()->fingerprint);
     EXPECT_EQ(paired.body["info"]["port"], m_controller->port());  // the port served, not 53317
     EXPECT_EQ(m_controller->pairLink()->port, m_controller->port());
-    EXPECT_NE(m_controller->pairingCode(), firstCode);
-    EXPECT_EQ(m_controller->pairLink()->code, m_controller->pairingCode());
-    EXPECT_EQ(m_controller->onlinePhones().size(), 1);
-    EXPECT_EQ(m_controller->sendTarget()->fingerprint, phone.info().fingerprint);
+    EXPECT_NE(m_controller->phones().pairingCode(), firstCode);
+    EXPECT_EQ(m_controller->pairLink()->code, m_controller->phones().pairingCode());
+    EXPECT_EQ(m_controller->phoneActivity().onlinePhones().size(), 1);
+    EXPECT_EQ(m_controller->quickSend().sendTarget()->fingerprint, phone.info().fingerprint);
 
     const Answer stale = call("POST", u"/api/vellmora/v1/pair"_s, pairBody(phone, firstCode));
     EXPECT_EQ(stale.status, 403);
@@ -188,8 +188,8 @@ TEST_F(HomeControllerTest, ATokenOfAnotherPhoneAuthorisesNothing)
     const QString tokenB = pair(b);
     EXPECT_EQ(config(a, tokenB).status, 403);
     EXPECT_EQ(Core::jsonString(config(a, tokenB).body, "vellmoraMessage"), u"Questo telefono non è abbinato."_s);
-    EXPECT_FALSE(m_controller->authorize(a.info(), tokenB));
-    EXPECT_FALSE(m_controller->authorize(a.info(), std::nullopt));
+    EXPECT_FALSE(m_controller->phones().authorize(a.info(), tokenB));
+    EXPECT_FALSE(m_controller->phones().authorize(a.info(), std::nullopt));
     EXPECT_EQ(config(b, tokenB).status, 200);
 }
 
@@ -208,7 +208,7 @@ TEST_F(HomeControllerTest, ConfigurationMergesBothWaysAndAnswersInOrder)
     pcChoice.have = {u"DCIM"_s, u"Old"_s};
     pcChoice.off = {u"DCIM"_s};
     pcChoice.u = Core::IsoDateTime(QDateTime(QDate(2025, 3, 9), QTime(10, 0)));
-    m_controller->settings()->phoneFolders.insert(fp, pcChoice);
+    m_controller->phones().recordForTests().phoneFolders.insert(fp, pcChoice);
 
     Core::Schedule::ScheduleConfig phoneSchedule;
     phoneSchedule.hour = 21;
@@ -251,8 +251,8 @@ TEST_F(HomeControllerTest, APendingRequestIsDeliveredByTheNextConfiguration)
     m_controller->onDevice(off);
 
     QCoro::waitFor(m_controller->requestBackup(BackupKind::WhatsApp));
-    ASSERT_EQ(m_controller->pendingRequests().size(), 1);
-    EXPECT_EQ(m_controller->pendingRequests().first().kind, BackupKind::WhatsApp);
+    ASSERT_EQ(m_controller->phoneActivity().pendingRequests().size(), 1);
+    EXPECT_EQ(m_controller->phoneActivity().pendingRequests().first().kind, BackupKind::WhatsApp);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.first().first().toString(),
               Core::tr(u"Il telefono non è raggiungibile adesso: il {a} partirà da solo entro circa 15 minuti, oppure subito se apri Vellmora+ sul telefono."_s,
@@ -260,7 +260,7 @@ TEST_F(HomeControllerTest, APendingRequestIsDeliveredByTheNextConfiguration)
 
     const Answer first = config(phone, token);
     EXPECT_EQ(first.body["request"], "whatsapp");
-    EXPECT_TRUE(m_controller->pendingRequests().isEmpty());
+    EXPECT_TRUE(m_controller->phoneActivity().pendingRequests().isEmpty());
     EXPECT_FALSE(config(phone, token).body.contains("request"));
 }
 
@@ -280,10 +280,10 @@ TEST_F(HomeControllerTest, NotesUpToTheLimitReachTheNotesList)
                            {"token", Core::toStd(token)}};
         EXPECT_EQ(call("POST", u"/api/vellmora/v1/note"_s, body).status, c.status);
     }
-    ASSERT_EQ(m_controller->notes().size(), 1);
-    EXPECT_EQ(m_controller->notes().first().text.size(), 100'000);
-    EXPECT_EQ(m_controller->notes().first().peer, u"Pixel 7"_s);
-    EXPECT_FALSE(m_controller->notes().first().outgoing);
+    ASSERT_EQ(m_controller->quickSend().notes().size(), 1);
+    EXPECT_EQ(m_controller->quickSend().notes().first().text.size(), 100'000);
+    EXPECT_EQ(m_controller->quickSend().notes().first().peer, u"Pixel 7"_s);
+    EXPECT_FALSE(m_controller->quickSend().notes().first().outgoing);
 }
 
 TEST_F(HomeControllerTest, ATakenPortGivesThePortMessageAndStartsNothing)
@@ -388,7 +388,7 @@ TEST_F(HomeControllerTest, AnEndedBackupIsRecordedAndOnlyACompletedOneStartsTheR
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_controller->settings()->lastBackup.reset();
+        m_controller->phones().recordForTests().lastBackup.reset();
         pruned.clear();
         for (BackupState s : c.reports)
             m_controller->onActivity(activity(s));
@@ -414,10 +414,10 @@ TEST_F(HomeControllerTest, BackupRunningFollowsTheAgeOfTheLastUpdate)
     startController();
     const QDateTime now = QDateTime::currentDateTime();
     m_controller->onActivity(activity(BackupState::Running, now.addSecs(-29)));
-    EXPECT_TRUE(m_controller->backupRunningAt(now));
-    EXPECT_FALSE(m_controller->backupRunningAt(now.addSecs(1)));
+    EXPECT_TRUE(m_controller->phoneActivity().backupRunningAt(now));
+    EXPECT_FALSE(m_controller->phoneActivity().backupRunningAt(now.addSecs(1)));
     m_controller->onActivity(activity(BackupState::Done, now));
-    EXPECT_FALSE(m_controller->backupRunningAt(now));
+    EXPECT_FALSE(m_controller->phoneActivity().backupRunningAt(now));
 }
 
 TEST_F(HomeControllerTest, TheClockChangeComesOnlyWhileAnActivityExists)
@@ -475,19 +475,19 @@ TEST_F(HomeControllerTest, OnlyPairedPhonesSeenOnTheNetworkAreListed)
     desktop.address = u"10.0.0.9"_s;
     m_controller->onDevice(desktop);
     m_controller->onDevice(stranger.info());
-    EXPECT_EQ(m_controller->onlinePhones().first().address, u"127.0.0.1"_s);
+    EXPECT_EQ(m_controller->phoneActivity().onlinePhones().first().address, u"127.0.0.1"_s);
 
     Core::Identity::DeviceInfo moved = phone.info();
     moved.address = u"10.0.0.7"_s;
     m_controller->onDevice(moved);
-    ASSERT_EQ(m_controller->onlinePhones().size(), 1);
-    EXPECT_EQ(m_controller->onlinePhones().first().address, u"10.0.0.7"_s);
-    EXPECT_EQ(m_controller->sendTarget()->address, u"10.0.0.7"_s);
+    ASSERT_EQ(m_controller->phoneActivity().onlinePhones().size(), 1);
+    EXPECT_EQ(m_controller->phoneActivity().onlinePhones().first().address, u"10.0.0.7"_s);
+    EXPECT_EQ(m_controller->quickSend().sendTarget()->address, u"10.0.0.7"_s);
 
-    m_controller->settings()->pairedPhones.clear();
+    m_controller->phones().recordForTests().pairedPhones.clear();
     m_controller->onPhonesChanged();
-    EXPECT_TRUE(m_controller->onlinePhones().isEmpty());
-    EXPECT_FALSE(m_controller->sendTarget());
+    EXPECT_TRUE(m_controller->phoneActivity().onlinePhones().isEmpty());
+    EXPECT_FALSE(m_controller->quickSend().sendTarget());
 }
 
 // A paired phone reaches only its own folder, whatever alias it sends.

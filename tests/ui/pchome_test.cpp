@@ -45,7 +45,7 @@ protected:
     void prepare(Situation s)
     {
         auto& controller = f.start();
-        controller.settings()->pairedPhones.clear();
+        controller.phones().recordForTests().pairedPhones.clear();
         if (s == Situation::NoPhone)
             return;
         f.addPhone(u"Pixel 8"_s, u"AA"_s);
@@ -154,7 +154,7 @@ TEST_F(PcHomeTest, SettingsSectionsFollowTheSideMenuAndRender)
 TEST_F(PcHomeTest, AMissingBackupDiskIsShownWhereTheBackupsWouldBe)
 {
     prepare(Situation::Paired);
-    auto* settings = f.controller->settings();
+    auto* settings = &f.controller->phones().recordForTests();
     const QString onDisk = f.backupDir + u"/disco/Backup"_s;
     settings->backupFolder = onDisk;
     settings->backupVolume = u"fsid:0:1"_s;
@@ -246,7 +246,7 @@ class LongLanguageShots : public PcHomeTest {};
 TEST_F(LongLanguageShots, EverySettingsSectionAndTheEditor)
 {
     prepare(Situation::Paired);
-    auto* settings = f.controller->settings();
+    auto* settings = &f.controller->phones().recordForTests();
     auto weekly = settings->schedule.copyWith({.frequency = u"weekly"_s, .weekdays = std::set<int>{1, 3, 5}});
     settings->scheduleByPhone[u"AA"_s] = weekly;
     auto home = show(1120);

@@ -175,15 +175,15 @@ TEST_F(PcHomeUpdatesTest, AVersionRemovedByTheRetentionLeavesTheCard)
         RetentionTest::makeVersion(f.backupDir, u"Pixel 8"_s, u"WhatsApp"_s, RetentionTest::stampName(now.addDays(-days)));
     goTo(Section::WhatsApp);
     ASSERT_TRUE(shows(u"WhatsApp su Pixel 8 · 2 backup"_s));
-    f.controller->settings()->schedule.waKeepDays = 7;
+    f.controller->phones().recordForTests().schedule.waKeepDays = 7;
     QCoro::waitFor(f.controller->pruneWhatsApp());
     EXPECT_TRUE(shows(u"WhatsApp su Pixel 8 · 1 backup"_s));
 }
 
 TEST_F(PcHomeUpdatesTest, TheKeepCardShowsAlsoWithoutAPairedPhone)
 {
-    f.controller->settings()->pairedPhones.clear();
-    f.controller->settings()->schedule.waKeepDays = 30;
+    f.controller->phones().recordForTests().pairedPhones.clear();
+    f.controller->phones().recordForTests().schedule.waKeepDays = 30;
     f.controller->onPhonesChanged();
     goTo(Section::WhatsApp);
     EXPECT_TRUE(shows(u"Per quanto tempo li conservo"_s));
@@ -194,7 +194,7 @@ TEST_F(PcHomeUpdatesTest, TheKeepCardShowsAlsoWithoutAPairedPhone)
 TEST_F(PcHomeUpdatesTest, PhoneSuppliedTextsAreShownAsPlainText)
 {
     const QString name = u"<b>Pixel</b> <img src=x>"_s;
-    f.controller->settings()->pairedPhones.first().alias = name;
+    f.controller->phones().recordForTests().pairedPhones.first().alias = name;
     f.controller->onPhonesChanged();
     home->showMessage(u"Telefono \"%1\" abbinato!"_s.arg(name));
     EXPECT_EQ(home->messageLabel()->textFormat(), Qt::PlainText);

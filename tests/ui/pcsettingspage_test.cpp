@@ -66,7 +66,7 @@ TEST_F(PcSettingsPageTest, QuickEditsInTheScheduleEditorAllLand)
     Core::Schedule::ScheduleConfig weekly;
     weekly.frequency = u"weekly"_s;
     weekly.weekdays = {1};
-    f.controller->settings()->scheduleByPhone.insert(u"AA"_s, weekly);
+    f.controller->phones().recordForTests().scheduleByPhone.insert(u"AA"_s, weekly);
     home->navigation().jumpToSettings(SettingsSection::Schedule);
     UiTest::settle();
 
@@ -130,7 +130,7 @@ TEST_F(PcSettingsPageTest, TheSpaceLineIsMeasuredAgainAfterPruningAndAFailureLea
     };
     ASSERT_TRUE(lineSays(u"Ora: 3 backup"_s));
 
-    f.controller->settings()->scheduleByPhone.insert(u"AA"_s, f.controller->settings()->scheduleFor(u"AA"_s));
+    f.controller->phones().recordForTests().scheduleByPhone.insert(u"AA"_s, f.controller->settings()->scheduleFor(u"AA"_s));
     auto* page = qobject_cast<Pc::Ui::PcSettingsPage*>(home->page());
     ASSERT_NE(page, nullptr);
     QCoro::waitFor(page->model().setKeepDays(3));
@@ -138,7 +138,7 @@ TEST_F(PcSettingsPageTest, TheSpaceLineIsMeasuredAgainAfterPruningAndAFailureLea
 
     page->showSpace(0, std::nullopt);  // a stale measurement is dropped
     EXPECT_TRUE(spaceLine()->text().startsWith(u"Ora: 1 backup"_s));
-    f.controller->settings()->backupFolder = f.dataPath(u"settings.json"_s) + u"/sotto"_s;  // under a file
+    f.controller->phones().recordForTests().backupFolder = f.dataPath(u"settings.json"_s) + u"/sotto"_s;  // under a file
     home->navigation().jumpToSettings(SettingsSection::WhatsApp);
     EXPECT_TRUE(lineSays(u"Calcolo lo spazio occupato…"_s));
     UiTest::settle();

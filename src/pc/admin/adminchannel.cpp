@@ -100,7 +100,7 @@ QCoro::Task<> AdminChannel::answer(QString requestPath)
         const auto request = Core::parseJson(bytes);
         if (!request || !request->is_object())
             throw Core::VellmoraError(Core::tr(u"Richiesta non valida."_s));
-        Settings::PcSettings* settings = m_controller.settings();
+        const Settings::PcSettings* settings = m_controller.settings();
         if (!settings)
             throw Core::VellmoraError(Core::tr(u"Vellmora+ si sta ancora avviando: riprova tra poco."_s));
         const QString command = Core::fromStd(request->value("command", std::string()));
@@ -112,24 +112,31 @@ QCoro::Task<> AdminChannel::answer(QString requestPath)
         } else if (command == u"phones"_s) {
             reply = Json{{"phones", phonesJson(*settings, QDateTime::currentDateTime())}};
         } else {
-            reply = applyChange(*settings, *request);
+            const bool scheduleChange = command == u"schedule"_s && request->contains("changes");
+            SettingsFollowUps after;
+            if (command == u"unpair"_s)
+                after = SettingsFollowUp::PhonesRemoved;
+            else if (command == u"backup-folder"_s)
+                after = SettingsFollowUp::FoldersMoved;
+            else if (scheduleChange)
+                after = SettingsFollowUp::NotifyPhones;
             HomeController* controller = &m_controller;
             QPointer<HomeController> alive(controller);
-            co_await controller->saveSettings();
+            // The edit runs before the first wait, while `reply` and `request` are at hand.
+            QCoro::Task<> changing = controller->phones().change(
+                [&reply, &request](Settings::PcSettings& record) { reply = applyChange(record, *request); }, after);
+            co_await std::move(changing);
             if (!alive)
                 co_return;
             if (command == u"unpair"_s) {
                 Core::Log::i(u"Telefono "_s + Core::fromStd(reply["unpaired"].get<std::string>()) + u" tolto dagli abbinati (riga di comando)"_s);
-                controller->onPhonesChanged();
             } else if (command == u"backup-folder"_s) {
                 Core::Log::i(u"Nuova cartella dei backup (riga di comando): "_s + Core::fromStd(reply["backupFolder"].get<std::string>()));
-                controller->forgetFolders();
                 if (controller->settings())
                     applyStoreAccess(controller->settings()->backupFolder);
-            } else if (command == u"schedule"_s && request->contains("changes")) {
+            } else if (scheduleChange) {
                 Core::Log::i(u"Nuova programmazione per "_s + Core::fromStd(reply["phone"].get<std::string>()) + u" (riga di comando): "_s
                              + Core::fromStd(reply["schedule"]["text"].get<std::string>()));
-                co_await controller->notifyPhonesSettingsChanged();
             }
         }
         reply["ok"] = true;

@@ -23,8 +23,8 @@ BackupCardView BackupCardView::of(const HomeController& controller, const QDateT
 {
     BackupCardView v;
     v.canOpenFolder = controller.backupDir().has_value();
-    const auto& activity = controller.activity();
-    v.running = controller.backupRunningAt(now);
+    const auto& activity = controller.phoneActivity().activity();
+    v.running = controller.phoneActivity().backupRunningAt(now);
     if (!activity) {
         v.title = tr(u"Backup del telefono"_s);
         v.lines.append(lastBackupSummary(controller.settings(), now.date()));

@@ -60,7 +60,7 @@ ConnectionLight connectionLight(const HomeController& controller)
         return {false, tr(u"Nessun telefono abbinato"_s)};
     QStringList online;
     for (const auto& phone : settings->pairedPhones) {
-        if (controller.phoneReachable(phone.fingerprint))
+        if (controller.phoneActivity().phoneReachable(phone.fingerprint))
             online.append(phone.alias);
     }
     if (!online.isEmpty())
@@ -70,10 +70,10 @@ ConnectionLight connectionLight(const HomeController& controller)
 
 std::optional<QString> pendingNote(const HomeController& controller)
 {
-    if (controller.pendingRequests().isEmpty())
+    if (controller.phoneActivity().pendingRequests().isEmpty())
         return std::nullopt;
     return tr(u"In attesa del telefono: {a}. Partirà da solo entro circa 15 minuti, oppure subito se apri Vellmora+ sul telefono."_s,
-              Core::Schedule::backupKindLabel(controller.pendingRequests().first().kind));
+              Core::Schedule::backupKindLabel(controller.phoneActivity().pendingRequests().first().kind));
 }
 
 QString lastBackupLine(const Settings::PcSettings* settings)
@@ -127,7 +127,7 @@ QString lastBackupSummary(const Settings::PcSettings* settings, const QDate& tod
 
 QString backupsUnavailableText(const HomeController& controller, const QString& pairFirst)
 {
-    if (controller.pairedPhoneNames().isEmpty())
+    if (controller.phones().names().isEmpty())
         return pairFirst;
     if (const auto problem = controller.backupFolderProblem())
         return *problem;

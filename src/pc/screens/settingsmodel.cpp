@@ -6,9 +6,7 @@
 #include "core/records/folderchoice.h"
 #include "core/records/paireddevice.h"
 #include "core/translations.h"
-#include "pc/homecontroller.h"
 #include "pc/settings/pcsettings.h"
-#include "platform/volumeid.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,8 +17,8 @@ using Core::Schedule::ScheduleConfig;
 
 namespace Pc::Screens {
 
-SettingsModel::SettingsModel(HomeController& controller, ApplyAutostart applyAutostart, QObject* parent)
-    : QObject(parent), m_controller(controller), m_applyAutostart(std::move(applyAutostart))
+SettingsModel::SettingsModel(PairedPhones& phones, ApplyAutostart applyAutostart, QObject* parent)
+    : QObject(parent), m_phones(phones), m_applyAutostart(std::move(applyAutostart))
 {
 }
 
@@ -32,7 +30,7 @@ void SettingsModel::selectPhone(const QString& fingerprint)
 
 const Core::Records::PairedDevice* SettingsModel::selected() const
 {
-    const auto* settings = m_controller.settings();
+    const auto* settings = m_phones.settings();
     if (!settings || settings->pairedPhones.isEmpty())
         return nullptr;
     for (const auto& phone : settings->pairedPhones) {
@@ -44,7 +42,7 @@ const Core::Records::PairedDevice* SettingsModel::selected() const
 
 ScheduleConfig SettingsModel::schedule() const
 {
-    const auto* settings = m_controller.settings();
+    const auto* settings = m_phones.settings();
     if (!settings)
         return {};
     const auto* phone = selected();
@@ -54,7 +52,7 @@ ScheduleConfig SettingsModel::schedule() const
 std::optional<Core::Records::FolderChoice> SettingsModel::folderChoice() const
 {
     const auto* phone = selected();
-    const auto* settings = m_controller.settings();
+    const auto* settings = m_phones.settings();
     if (!phone || !settings || !settings->phoneFolders.contains(phone->fingerprint))
         return std::nullopt;
     return settings->phoneFolders.value(phone->fingerprint);
@@ -70,13 +68,14 @@ bool SettingsModel::canChangeFolders() const
     return folderChoice().has_value();
 }
 
-QCoro::Task<> SettingsModel::save()
+QCoro::Task<> SettingsModel::apply(QCoro::Task<> operation)
 {
-    // Drawn from memory first: a second click must see the first one's change.
+    // The operation changed the record before its first wait: drawn from memory first, so
+    // that a second click sees the first one's change.
     emit changed();
     QPointer<SettingsModel> self(this);
     try {
-        co_await m_controller.saveSettings();
+        co_await std::move(operation);
     } catch (const std::exception& e) {
         Core::Log::e(u"Salvataggio delle impostazioni non riuscito"_s, e);
         if (self)
@@ -84,93 +83,63 @@ QCoro::Task<> SettingsModel::save()
     }
 }
 
-QCoro::Task<> SettingsModel::setSchedule(ScheduleConfig config)
+QCoro::Task<> SettingsModel::storeSchedule(ScheduleConfig config, SettingsFollowUps also)
 {
-    auto* settings = m_controller.settings();
-    if (!settings)
+    if (!m_phones.settings())
         co_return;
     const auto* phone = selected();
     QString log = u"Nuova programmazione"_s;
+    std::optional<QString> fingerprint;
     if (phone) {
-        settings->scheduleByPhone.insert(phone->fingerprint, config.touched());
+        fingerprint = phone->fingerprint;
         log += u" per "_s + phone->alias;
-    } else {
-        settings->schedule = config;
     }
     Core::Log::i(log + u": "_s + config.describe());
-    HomeController* controller = &m_controller;
-    QPointer<HomeController> alive(controller);
-    co_await save();
-    if (alive)
-        co_await controller->notifyPhonesSettingsChanged();
+    QCoro::Task<> storing = m_phones.setSchedule(fingerprint, config, also);
+    co_await apply(std::move(storing));
 }
+
+QCoro::Task<> SettingsModel::setSchedule(ScheduleConfig config) { return storeSchedule(config, {}); }
 
 QCoro::Task<> SettingsModel::setFoldersOff(QStringList off)
 {
-    auto* settings = m_controller.settings();
-    const auto choice = folderChoice();
     const auto* phone = selected();
-    if (!settings || !choice || !phone)
+    if (!phone || !folderChoice())
         co_return;
-    Core::Records::FolderChoice next = *choice;
-    next.off = off;
-    next.u = Core::IsoDateTime::now();
-    settings->phoneFolders.insert(phone->fingerprint, next);
-    HomeController* controller = &m_controller;
-    QPointer<HomeController> alive(controller);
-    co_await save();
-    if (alive)
-        co_await controller->notifyPhonesSettingsChanged();
+    QCoro::Task<> storing = m_phones.setFoldersOff(phone->fingerprint, off);
+    co_await apply(std::move(storing));
 }
 
 QCoro::Task<> SettingsModel::setKeepDays(int days)
 {
-    HomeController* controller = &m_controller;
-    QPointer<HomeController> alive(controller);
-    co_await setSchedule(schedule().copyWith(ScheduleChanges{.waKeepDays = days}));
-    // The controller logs a pruning failure; the page does not report it, the new value is
+    // The pruning logs its own failure; the page does not report it, the new value is
     // already saved. What the pruning removed reaches the screens as a change of the store.
-    if (alive)
-        co_await controller->pruneWhatsApp();
+    return storeSchedule(schedule().copyWith(ScheduleChanges{.waKeepDays = days}), SettingsFollowUp::PruneWhatsApp);
 }
 
 QCoro::Task<> SettingsModel::removePhone(QString fingerprint)
 {
-    auto* settings = m_controller.settings();
-    if (!settings)
+    if (!m_phones.settings())
         co_return;
-    QString alias;
-    for (const auto& phone : settings->pairedPhones) {
-        if (phone.fingerprint == fingerprint)
-            alias = phone.alias;
-    }
-    settings->pairedPhones.removeIf([&](const auto& p) { return p.fingerprint == fingerprint; });
-    HomeController* controller = &m_controller;
-    QPointer<HomeController> alive(controller);
-    co_await save();
-    if (!alive)
-        co_return;
+    const QString alias = m_phones.aliasOf(fingerprint).value_or(QString());
+    QCoro::Task<> removing = m_phones.removePhone(fingerprint);
+    co_await apply(std::move(removing));
     Core::Log::i(u"Telefono "_s + alias + u" tolto dagli abbinati"_s);
-    controller->onPhonesChanged();
 }
 
 QCoro::Task<> SettingsModel::setAutostart(bool enabled)
 {
-    if (auto* settings = m_controller.settings()) {
-        settings->autostart = enabled;
-        settings->autostartOffered = true;
-    }
     QPointer<SettingsModel> self(this);
-    co_await save();
+    QCoro::Task<> storing = m_phones.setAutostart(enabled);
+    co_await apply(std::move(storing));
     if (self && m_applyAutostart)
         m_applyAutostart(enabled);
 }
 
 QCoro::Task<> SettingsModel::setStoreCheckPlan(StoreCheck::StoreCheckPlan plan)
 {
-    if (auto* settings = m_controller.settings())
-        settings->storeCheck = plan;
-    co_await save();
+    QCoro::Task<> storing = m_phones.setStoreCheckPlan(plan);
+    co_await apply(std::move(storing));
 }
 
 bool SettingsModel::canWriteTo(const QString& folder, QString* error)
@@ -193,32 +162,23 @@ QCoro::Task<std::optional<QString>> SettingsModel::chooseFolder(FolderKind kind,
         Core::Log::e(u"Cartella non scrivibile: "_s + path, error);
         co_return Core::tr(u"Non riesco a scrivere in questa cartella. Scegline un'altra."_s);
     }
-    auto* settings = m_controller.settings();
-    if (!settings)
+    if (!m_phones.settings())
         co_return std::nullopt;
-    if (kind == FolderKind::Backup) {
-        settings->backupFolder = path;
-        settings->backupVolume = Platform::volumeIdOf(path);
+    QCoro::Task<> storing = m_phones.setFolder(kind, path);
+    if (kind == FolderKind::Backup)
         Core::Log::i(u"Nuova cartella dei backup: "_s + path);
-    } else {
-        settings->receiveFolder = path;
+    else
         Core::Log::i(u"Nuova cartella dei file ricevuti: "_s + path);
-    }
-    co_await save();
+    co_await apply(std::move(storing));
     co_return std::nullopt;
 }
 
 QCoro::Task<> SettingsModel::resetFolder(FolderKind kind)
 {
-    auto* settings = m_controller.settings();
-    if (!settings)
+    if (!m_phones.settings())
         co_return;
-    if (kind == FolderKind::Backup) {
-        settings->backupFolder.reset();
-        settings->backupVolume.reset();
-    } else
-        settings->receiveFolder.reset();
-    co_await save();
+    QCoro::Task<> storing = m_phones.setFolder(kind, std::nullopt);
+    co_await apply(std::move(storing));
 }
 
 } // namespace Pc::Screens

@@ -1,10 +1,11 @@
 #pragma once
-// The operations of the settings page that change the controller's settings record: the
-// selected phone and its schedule, folder choices, removal of a phone, the two folders,
-// the start at log-on and the WhatsApp keep-days. Non-visual. Every change is made in the
-// record in memory and announced at once (so that the page draws it before the next
-// click), then saved through the controller and passed on where a phone must learn it.
+// The settings page's state over the paired phones: the selected phone and its schedule,
+// folder choices, removal of a phone, the two folders, the start at log-on and the
+// WhatsApp keep-days. Non-visual. Every change goes through an operation of PairedPhones,
+// which makes it in memory at once; the page is told before the save (so that it draws the
+// change before the next click), and PairedPhones saves it and tells the phones.
 #include "core/schedule/scheduleconfig.h"
+#include "pc/pairedphones.h"
 #include "pc/screens/scheduleedits.h"
 #include "pc/storecheck/storecheckplan.h"
 
@@ -20,19 +21,15 @@ struct PairedDevice;
 struct FolderChoice;
 }
 
-namespace Pc {
-class HomeController;
-}
-
 namespace Pc::Screens {
 
-enum class FolderKind { Backup, Receive };
+using FolderKind = Pc::FolderKind;
 
 class SettingsModel : public QObject {
     Q_OBJECT
 public:
     using ApplyAutostart = std::function<void(bool)>;
-    SettingsModel(HomeController& controller, ApplyAutostart applyAutostart, QObject* parent = nullptr);
+    SettingsModel(PairedPhones& phones, ApplyAutostart applyAutostart, QObject* parent = nullptr);
 
     void selectPhone(const QString& fingerprint);
     // The selected phone: the remembered one when still paired, else the first; none without phones.
@@ -57,17 +54,17 @@ public:
     // Writes "ok" to ".vellmora-prova" and deletes it; false when that fails.
     static bool canWriteTo(const QString& folder, QString* error = nullptr);
 
-    HomeController& controller() { return m_controller; }
-
 signals:
     void changed();
     // The change is in memory and shown, but the settings file could not be written.
     void saveFailed(const QString& message);
 
 private:
-    QCoro::Task<> save();
+    // Tells the page, then waits for the operation already under way; reports a failed save.
+    QCoro::Task<> apply(QCoro::Task<> operation);
+    QCoro::Task<> storeSchedule(Core::Schedule::ScheduleConfig config, SettingsFollowUps also);
 
-    HomeController& m_controller;
+    PairedPhones& m_phones;
     ApplyAutostart m_applyAutostart;
     std::optional<QString> m_selectedPhone;
 };

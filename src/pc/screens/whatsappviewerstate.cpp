@@ -255,7 +255,7 @@ QCoro::Task<> WhatsAppViewerState::rememberKey(QString typed, QString phone)
         }
         co_return;
     }
-    auto* settings = m_in.settings();
+    const auto* settings = m_in.settings();
     if (!stored || !settings) {
         m_keyNote = KeyNote::NotSaved;
         emit changed();
@@ -264,11 +264,10 @@ QCoro::Task<> WhatsAppViewerState::rememberKey(QString typed, QString phone)
     // Each phone keeps its own key: a household's two phones have two.
     const std::optional<QString> replaced =
         settings->waKeysByPhone.contains(phone) ? std::optional(settings->waKeysByPhone.value(phone)) : std::nullopt;
-    settings->waKeysByPhone.insert(phone, *stored);
+    QCoro::Task<> saving = m_in.storeKey(phone, *stored);
     m_keyNote = KeyNote::Saved;
     emit changed();
     try {
-        QCoro::Task<> saving = m_in.saveSettings();
         co_await std::move(saving);
     } catch (const std::exception& e) {
         Core::Log::e(u"Impostazioni non salvate"_s, e);
@@ -355,16 +354,14 @@ QCoro::Task<> WhatsAppViewerState::forgetKey()
     closeArchive();
     WhatsApp::cleanupDecryptedWhatsApp();
     WhatsApp::forgetRunKeys();
-    auto* settings = m_in.settings();
+    const auto* settings = m_in.settings();
     if (settings && (settings->waKeyProtected || !settings->waKeysByPhone.isEmpty())) {
         // Every phone's key goes: forgetting is for the PC, not for one phone.
         QStringList stored = settings->waKeysByPhone.values();
         if (settings->waKeyProtected)
             stored.append(*settings->waKeyProtected);
-        settings->waKeyProtected.reset();
-        settings->waKeysByPhone.clear();
         try {
-            QCoro::Task<> saving = m_in.saveSettings();
+            QCoro::Task<> saving = m_in.forgetKeys();
             co_await std::move(saving);
         } catch (const std::exception& e) {
             Core::Log::e(u"Impostazioni non salvate"_s, e);

@@ -26,8 +26,11 @@ namespace Pc::Screens {
 struct WhatsAppViewerInputs {
     QString backupRoot;
     QStringList phones;  // the paired phones' names, in pairing order
-    std::function<Settings::PcSettings*()> settings;
-    std::function<QCoro::Task<>()> saveSettings;
+    std::function<const Settings::PcSettings*()> settings;
+    // Stores a phone's protected key in the settings and saves them.
+    std::function<QCoro::Task<>(QString phone, QString protectedKey)> storeKey;
+    // Drops every stored key (each phone's and the shared one) and saves the settings.
+    std::function<QCoro::Task<>()> forgetKeys;
     std::shared_ptr<Secret::SecretStore> secrets;
     // Called on the reading worker just before a chat list is read; tests hold the reading
     // there to see the window answer meanwhile.

@@ -1,7 +1,7 @@
 #pragma once
 // Everything the PC remembers between runs, in "settings.json" of the data folder. The
-// home controller loads it once and owns the only instance on the event-loop thread;
-// a screen that changes a field saves at once. Saves of one file run one after another
+// paired phones (PairedPhones) load it once and own the only instance on the event-loop
+// thread; their operations change a field and save at once. Saves of one file run one after another
 // and replace the file only once the new content is on the disk.
 #include "core/jsonutil.h"
 #include "core/records/folderchoice.h"

@@ -53,9 +53,7 @@ QWidget* offerAutostart(HomeController& controller, std::function<void(bool)> ap
         const bool on = box->clickedButton() == yes;
         if (!owner || !owner->settings())
             return;
-        owner->settings()->autostart = on;
-        owner->settings()->autostartOffered = true;
-        Core::runDetached(owner->saveSettings(), u"Avvio automatico"_s);
+        Core::runDetached(owner->phones().setAutostart(on), u"Avvio automatico"_s);
         if (apply)
             apply(on);
     });

@@ -1,19 +1,20 @@
 #include "pc/ui/euladialog.h"
 
+#include "core/async.h"
+#include "core/onworker.h"
 #include "core/translations.h"
 #include "pc/ui/widgets.h"
 
 #include <QFile>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 using namespace Qt::StringLiterals;
 
@@ -47,20 +48,26 @@ EulaDialog::EulaDialog(QWidget* parent) : QDialog(parent)
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
     connect(&Core::Language::instance(), &Core::Language::changed, this, &EulaDialog::retranslate);
     retranslate();
-    auto* watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        m_text->setPlainText(watcher->result());
-        // Line height 1.4.
-        QTextBlockFormat format;
-        format.setLineHeight(140, QTextBlockFormat::ProportionalHeight);
-        QTextCursor cursor(m_text->document());
-        cursor.select(QTextCursor::Document);
-        cursor.mergeBlockFormat(format);
-        m_spinner->hide();
-        m_text->show();
-        emit textLoaded();
-    });
-    watcher->setFuture(QtConcurrent::run(&EulaDialog::readEula));
+    Core::runDetached(loadText(), u"Lettura dell'accordo di licenza"_s);
+}
+
+QCoro::Task<> EulaDialog::loadText()
+{
+    QPointer<EulaDialog> self(this);
+    QCoro::Task<QString> reading = Core::onWorker(&EulaDialog::readEula);
+    const QString text = co_await std::move(reading);
+    if (!self)
+        co_return;
+    m_text->setPlainText(text);
+    // Line height 1.4.
+    QTextBlockFormat format;
+    format.setLineHeight(140, QTextBlockFormat::ProportionalHeight);
+    QTextCursor cursor(m_text->document());
+    cursor.select(QTextCursor::Document);
+    cursor.mergeBlockFormat(format);
+    m_spinner->hide();
+    m_text->show();
+    emit textLoaded();
 }
 
 QString EulaDialog::readEula()

@@ -2,6 +2,7 @@
 // The licence agreement: the text of the asset eula.txt, selectable, in a scrolling area,
 // 640 wide, with "Chiudi". The text is read on a worker. Deletes itself when closed.
 #include <QDialog>
+#include <QCoro/QCoroTask>
 
 class QLabel;
 class QPlainTextEdit;
@@ -21,6 +22,7 @@ signals:
     void textLoaded();
 
 private:
+    QCoro::Task<> loadText();
     void retranslate();
 
     QLabel* m_title;

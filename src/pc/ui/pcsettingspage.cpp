@@ -50,7 +50,7 @@ QCoro::Task<std::optional<Report::ReportProblem>> sendReportWithSystemMail(QStri
 } // namespace
 
 PcSettingsPage::PcSettingsPage(HomeContext& context, QWidget* parent)
-    : QScrollArea(parent), m_context(context), m_model(context.controller, context.applyAutostart)
+    : QScrollArea(parent), m_context(context), m_model(context.controller.phones(), context.applyAutostart)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);

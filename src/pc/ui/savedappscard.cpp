@@ -1,6 +1,8 @@
 #include "pc/ui/savedappscard.h"
 
+#include "core/async.h"
 #include "core/format.h"
+#include "core/onworker.h"
 #include "core/translations.h"
 #include "pc/settings/pcsettings.h"
 #include "pc/ui/expandable.h"
@@ -9,12 +11,11 @@
 #include "pc/ui/widgets.h"
 
 #include <QDir>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 using namespace Qt::StringLiterals;
 
@@ -56,19 +57,19 @@ SavedAppsCard::SavedAppsCard(QString backupDir, QStringList phones, QWidget* par
     showApps({});
 }
 
-void SavedAppsCard::reload()
+void SavedAppsCard::reload() { Core::runDetached(readAndShow(++m_generation), u"Lettura delle app salvate"_s); }
+
+QCoro::Task<> SavedAppsCard::readAndShow(int generation)
 {
-    const int generation = ++m_generation;
-    auto* watcher = new QFutureWatcher<QList<PhoneApps>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation != m_generation)
-            return;  // a later reload is on its way
-        showApps(watcher->result());
-        m_loaded = true;
-        emit loaded();
-    });
-    watcher->setFuture(QtConcurrent::run(&SavedAppsCard::read, m_backupDir, m_phones));
+    QPointer<SavedAppsCard> self(this);
+    QCoro::Task<QList<PhoneApps>> reading =
+        Core::onWorker([backupDir = m_backupDir, phones = m_phones] { return read(backupDir, phones); });
+    const QList<PhoneApps> apps = co_await std::move(reading);
+    if (!self || generation != m_generation)
+        co_return;  // gone, or a later reload is on its way
+    showApps(apps);
+    m_loaded = true;
+    emit loaded();
 }
 
 QList<PhoneApps> SavedAppsCard::read(const QString& backupDir, const QStringList& phones)

@@ -5,6 +5,7 @@
 #include "core/transfer/savedapp.h"
 
 #include <QFrame>
+#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QSet>
 
@@ -34,6 +35,7 @@ signals:
     void loaded();
 
 private:
+    QCoro::Task<> readAndShow(int generation);
     void showApps(const QList<PhoneApps>& phones);
 
     QString m_backupDir;

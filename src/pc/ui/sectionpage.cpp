@@ -58,7 +58,7 @@ QString SectionPage::structure() const
     const HomeController& controller = m_context.controller;
     return QString::number(int(m_context.navigation.section())) + u'|' + QString::number(controller.settings() != nullptr)
            + u'|' + QString::number(pairingShown(controller)) + u'|' + controller.backupDir().value_or(QString()) + u'|'
-           + m_context.controller.pairedPhoneNames().join(u'\n') + u'|'
+           + m_context.controller.phones().names().join(u'\n') + u'|'
            + controller.backupFolderProblem().value_or(QString());
 }
 
@@ -140,7 +140,7 @@ ActionCard* SectionPage::startCard(BackupKind kind, bool hiddenWhileRunning)
     spec.filled = true;
     spec.colour = Theme::primary();
     spec.action = [controller, kind] {
-        if (!controller->backupRunning())
+        if (!controller->phoneActivity().backupRunning())
             Core::runDetached(controller->requestBackup(kind), u"Richiesta di backup"_s);
     };
     switch (kind) {
@@ -164,7 +164,7 @@ ActionCard* SectionPage::startCard(BackupKind kind, bool hiddenWhileRunning)
     }
     auto* card = new ActionCard(spec);
     m_live.add(RUNNING, [card, controller, hiddenWhileRunning] {
-        const bool running = controller->backupRunning();
+        const bool running = controller->phoneActivity().backupRunning();
         card->button()->setEnabled(!running);
         if (hiddenWhileRunning)
             card->setVisible(!running);
@@ -279,7 +279,7 @@ QWidget* SectionPage::overdueCard()
     m_live.add(HomeChange::Settings | HomeChange::PairedPhones | HomeChange::BackupState | HomeChange::Clock,
                [warning, text, controller] {
                    QStringList texts;
-                   for (const OverdueBackup& phone : controller->overdueBackups())
+                   for (const OverdueBackup& phone : controller->phoneActivity().overdueBackups())
                        texts.append(overdueText(phone));
                    text->setText(texts.join(u'\n'));
                    warning->setVisible(!texts.isEmpty());
@@ -309,7 +309,7 @@ QWidget* SectionPage::storeDamageCard()
 void SectionPage::buildBackup(QVBoxLayout* v)
 {
     HomeController* controller = &m_context.controller;
-    const bool ready = controller->backupDir() && !controller->pairedPhoneNames().isEmpty();
+    const bool ready = controller->backupDir() && !controller->phones().names().isEmpty();
     v->addWidget(backupCard(false));
     v->addWidget(startCard(BackupKind::Data, true));
     addPendingNote(v);
@@ -320,7 +320,7 @@ void SectionPage::buildBackup(QVBoxLayout* v)
     auto* restoreCard = new ActionCard(restore);
     v->addWidget(restoreCard);
     if (ready) {
-        auto* apps = new SavedAppsCard(*controller->backupDir(), controller->pairedPhoneNames());
+        auto* apps = new SavedAppsCard(*controller->backupDir(), controller->phones().names());
         m_live.add(HomeChange::BackupState, [apps] { apps->reload(); });
         v->addWidget(apps);
     }
@@ -330,7 +330,7 @@ void SectionPage::buildBackup(QVBoxLayout* v)
                            Core::tr(u"Apri"_s), false, {}, [navigation] { navigation->openDuplicates(); }};
     auto* dupesCard = new ActionCard(dupes);
     m_live.add(RUNNING, [restoreCard, dupesCard, controller, ready] {
-        const bool running = controller->backupRunning();
+        const bool running = controller->phoneActivity().backupRunning();
         restoreCard->button()->setEnabled(!running);
         dupesCard->button()->setEnabled(!running && ready);
     });
@@ -352,8 +352,8 @@ void SectionPage::buildWhatsApp(QVBoxLayout* v)
                             Core::tr(u"Apri"_s), false, {}, [navigation] { navigation->openProtectedViewer(); }};
     v->addWidget(new CardGrid({new ActionCard(read), new ActionCard(client)}));
     addPendingNote(v);
-    if (controller->backupDir() && !controller->pairedPhoneNames().isEmpty()) {
-        auto* versions = new WhatsAppVersionsCard(*controller->backupDir(), controller->pairedPhoneNames(), m_context.showMessage);
+    if (controller->backupDir() && !controller->phones().names().isEmpty()) {
+        auto* versions = new WhatsAppVersionsCard(*controller->backupDir(), controller->phones().names(), m_context.showMessage);
         m_live.add(HomeChange::BackupState | HomeChange::WhatsAppStore, [versions] { versions->reload(); });
         v->addWidget(versions);
     } else {

@@ -1,6 +1,8 @@
 #include "pc/ui/whatsappversionscard.h"
 
+#include "core/async.h"
 #include "core/format.h"
+#include "core/onworker.h"
 #include "core/translations.h"
 #include "pc/ui/deletebackupdialog.h"
 #include "pc/ui/icons.h"
@@ -8,13 +10,11 @@
 #include "pc/ui/widgets.h"
 
 #include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 using namespace Qt::StringLiterals;
 using Pc::Screens::WhatsAppVersionGroup;
@@ -37,17 +37,20 @@ WhatsAppVersionsCard::WhatsAppVersionsCard(QString backupDir, QStringList phones
 
 void WhatsAppVersionsCard::reload()
 {
-    const int generation = ++m_generation;
-    auto* watcher = new QFutureWatcher<QList<WhatsAppVersionGroup>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation != m_generation)
-            return;  // a later reload is on its way
-        showGroups(watcher->result());
-        m_loaded = true;
-        emit loaded();
-    });
-    watcher->setFuture(QtConcurrent::run(&WhatsAppVersionList::load, m_backupDir, m_phones));
+    Core::runDetached(readAndShow(++m_generation), u"Lettura dei backup WhatsApp"_s);
+}
+
+QCoro::Task<> WhatsAppVersionsCard::readAndShow(int generation)
+{
+    QPointer<WhatsAppVersionsCard> self(this);
+    QCoro::Task<QList<WhatsAppVersionGroup>> reading = Core::onWorker(
+        [backupDir = m_backupDir, phones = m_phones] { return WhatsAppVersionList::load(backupDir, phones); });
+    const QList<WhatsAppVersionGroup> groups = co_await std::move(reading);
+    if (!self || generation != m_generation)
+        co_return;  // gone, or a later reload is on its way
+    showGroups(groups);
+    m_loaded = true;
+    emit loaded();
 }
 
 void WhatsAppVersionsCard::showGroups(const QList<WhatsAppVersionGroup>& groups)

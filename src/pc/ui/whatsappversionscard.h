@@ -6,6 +6,7 @@
 #include "pc/screens/whatsappversionlist.h"
 
 #include <QFrame>
+#include <QCoro/QCoroTask>
 
 #include <functional>
 
@@ -25,6 +26,7 @@ signals:
     void loaded();
 
 private:
+    QCoro::Task<> readAndShow(int generation);
     void showGroups(const QList<Screens::WhatsAppVersionGroup>& groups);
     void remove(const Screens::WhatsAppVersionGroup& group, const Screens::WhatsAppVersion& version);
 

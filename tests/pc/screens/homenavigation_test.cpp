@@ -67,7 +67,7 @@ TEST_F(HomeNavigationTest, LeavingTheSettingsResolvesTheFoldersAgainButEnteringD
     auto& controller = f.start();
     HomeNavigation nav(controller);
     const QString moved = f.dataPath(u"altrove"_s);
-    controller.settings()->backupFolder = moved;
+    controller.phones().recordForTests().backupFolder = moved;
 
     QCoro::waitFor(nav.goTo(Section::Settings));
     EXPECT_EQ(controller.backupDir(), f.backupDir) << "entering the settings resolves nothing";
@@ -87,7 +87,7 @@ TEST_F(HomeNavigationTest, AFolderThatCannotBeResolvedLeavesTheBackupFolderUnkno
     HomeNavigation nav(controller);
     const QString file = f.dataPath(u"un-file"_s);
     TestSupport::writeFile(file, "x");
-    controller.settings()->backupFolder = file + u"/sotto"_s;
+    controller.phones().recordForTests().backupFolder = file + u"/sotto"_s;
     QCoro::waitFor(nav.goTo(Section::Settings));
     QCoro::waitFor(nav.goTo(Section::Home));
     EXPECT_FALSE(controller.backupDir().has_value());

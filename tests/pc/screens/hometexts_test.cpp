@@ -61,8 +61,8 @@ TEST_F(HomeTextsTest, PendingNoteNamesTheRequestThatHasWaitedLongest)
 
     f.addPhone(u"Galaxy"_s, u"BB"_s);
     QCoro::waitFor(controller.requestBackup(Core::Schedule::BackupKind::Data));
-    ASSERT_EQ(controller.pendingRequests().size(), 2);
-    EXPECT_EQ(controller.pendingRequests().first().fingerprint, u"AA"_s) << "a repeated request keeps its place";
+    ASSERT_EQ(controller.phoneActivity().pendingRequests().size(), 2);
+    EXPECT_EQ(controller.phoneActivity().pendingRequests().first().fingerprint, u"AA"_s) << "a repeated request keeps its place";
     EXPECT_TRUE(pendingNote(controller)->contains(Core::Schedule::backupKindLabel(Core::Schedule::BackupKind::Data)));
 }
 
@@ -71,7 +71,7 @@ TEST_F(HomeTextsTest, PendingNoteNamesTheRequestThatHasWaitedLongest)
 TEST_F(HomeTextsTest, NextBackupFollowsThePhonesOwnSchedules)
 {
     auto& controller = f.start();
-    auto* settings = controller.settings();
+    auto* settings = &controller.phones().recordForTests();
     const QDateTime now(QDate(2025, 3, 5), QTime(10, 0));
     using Core::Schedule::ScheduleChanges;
     f.addPhone(u"Pixel 8"_s, u"AA"_s);
@@ -93,7 +93,7 @@ TEST_F(HomeTextsTest, NextBackupFollowsThePhonesOwnSchedules)
 TEST_F(HomeTextsTest, LastAndNextBackupLines)
 {
     auto& controller = f.start();
-    auto* settings = controller.settings();
+    auto* settings = &controller.phones().recordForTests();
     const QDateTime now(QDate(2025, 3, 5), QTime(10, 0));
     EXPECT_EQ(lastBackupLine(settings), u"Ultimo backup: non ancora fatto"_s);
     EXPECT_EQ(nextBackupLine(settings, now), u"Prossimo backup il 05/03/2025 ore 12:00"_s);
@@ -120,7 +120,7 @@ TEST_F(HomeTextsTest, LastAndNextBackupLines)
 TEST_F(HomeTextsTest, KeepSummaryForOneAndForSeveralPhones)
 {
     auto& controller = f.start();
-    auto* settings = controller.settings();
+    auto* settings = &controller.phones().recordForTests();
     f.addPhone(u"Pixel 8"_s, u"AA"_s);
     settings->schedule.waKeepDays = 30;
     EXPECT_EQ(keepSummary(*settings), u"1 mese"_s) << "the default schedule without a phone schedule";

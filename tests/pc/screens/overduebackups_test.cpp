@@ -97,13 +97,13 @@ TEST(OverdueBackups, TheWarningComesAfterThePeriodAndGoesWithACompletedBackup)
     Pc::HomeController controller(options);
     QSignalSpy announced(&controller, &Pc::HomeController::backupsOverdue);
     QCoro::waitFor(controller.start());
-    EXPECT_TRUE(controller.overdueBackups().isEmpty()) << "paired a day ago";
+    EXPECT_TRUE(controller.phoneActivity().overdueBackups().isEmpty()) << "paired a day ago";
     EXPECT_EQ(announced.count(), 0);
 
     now = NOW.addDays(2);  // three days after the pairing: the default alert period
-    ASSERT_EQ(controller.overdueBackups().size(), 1);
-    controller.checkOverdue();
-    controller.checkOverdue();
+    ASSERT_EQ(controller.phoneActivity().overdueBackups().size(), 1);
+    controller.phoneActivity().checkOverdue();
+    controller.phoneActivity().checkOverdue();
     EXPECT_EQ(announced.count(), 1) << "once a day";
 
     Core::Transfer::BackupActivity done;
@@ -113,11 +113,11 @@ TEST(OverdueBackups, TheWarningComesAfterThePeriodAndGoesWithACompletedBackup)
     controller.onActivity(done);
     done.state = Core::Transfer::BackupState::Done;
     controller.onActivity(done);
-    EXPECT_TRUE(controller.overdueBackups().isEmpty());
+    EXPECT_TRUE(controller.phoneActivity().overdueBackups().isEmpty());
 
     now = now.addDays(3);
-    EXPECT_EQ(controller.overdueBackups().size(), 1);
-    EXPECT_EQ(controller.overdueBackups()[0].lastBackup, NOW.addDays(2));
+    EXPECT_EQ(controller.phoneActivity().overdueBackups().size(), 1);
+    EXPECT_EQ(controller.phoneActivity().overdueBackups()[0].lastBackup, NOW.addDays(2));
     QCoro::waitFor(controller.stop());
 }
 

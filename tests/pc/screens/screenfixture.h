@@ -51,7 +51,7 @@ public:
         phone.fingerprint = fingerprint;
         phone.token = QStringLiteral("token-") + fingerprint;
         phone.pairedAt = Core::IsoDateTime(QDateTime(pairedOn, QTime(10, 0)));
-        controller->settings()->pairedPhones.append(phone);
+        controller->phones().recordForTests().pairedPhones.append(phone);
         controller->onPhonesChanged();
     }
 

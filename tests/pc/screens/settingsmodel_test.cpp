@@ -25,7 +25,7 @@ protected:
 TEST_F(SettingsModelTest, WithoutPhonesTheDefaultScheduleIsStoredUnstamped)
 {
     auto& controller = f.start();
-    SettingsModel model(controller, {});
+    SettingsModel model(controller.phones(), {});
     QCoro::waitFor(model.setSchedule(model.schedule().copyWith(ScheduleChanges{.hour = 7})));
     EXPECT_EQ(stored().schedule.hour, 7);
     EXPECT_FALSE(stored().schedule.updated.has_value());
@@ -36,7 +36,7 @@ TEST_F(SettingsModelTest, WithAPhoneItsOwnScheduleIsStoredWithTheTime)
     auto& controller = f.start();
     f.addPhone(u"Pixel 8"_s, u"AA"_s);
     f.addPhone(u"Galaxy"_s, u"BB"_s);
-    SettingsModel model(controller, {});
+    SettingsModel model(controller.phones(), {});
     EXPECT_EQ(model.selected()->fingerprint, u"AA"_s) << "the first phone without a choice";
     model.selectPhone(u"BB"_s);
     QCoro::waitFor(model.setSchedule(model.schedule().copyWith(ScheduleChanges{.minute = 45})));
@@ -46,7 +46,7 @@ TEST_F(SettingsModelTest, WithAPhoneItsOwnScheduleIsStoredWithTheTime)
     EXPECT_TRUE(saved.scheduleByPhone[u"BB"_s].updated.has_value());
     EXPECT_FALSE(saved.scheduleByPhone.contains(u"AA"_s));
 
-    controller.settings()->pairedPhones.removeLast();
+    controller.phones().recordForTests().pairedPhones.removeLast();
     EXPECT_EQ(model.selected()->fingerprint, u"AA"_s) << "the remembered phone was removed";
 }
 
@@ -55,7 +55,7 @@ TEST_F(SettingsModelTest, RemovingAPhoneKeepsTheOthersAndItsSchedule)
     auto& controller = f.start();
     f.addPhone(u"Pixel 8"_s, u"AA"_s);
     f.addPhone(u"Galaxy"_s, u"BB"_s);
-    SettingsModel model(controller, {});
+    SettingsModel model(controller.phones(), {});
     QCoro::waitFor(model.setSchedule(model.schedule()));
     QCoro::waitFor(model.removePhone(u"AA"_s));
     const auto saved = stored();
@@ -68,11 +68,11 @@ TEST_F(SettingsModelTest, FoldersOffAreStoredWithANewTimeOnlyForAReportedChoice)
 {
     auto& controller = f.start();
     f.addPhone(u"Pixel 8"_s, u"AA"_s);
-    SettingsModel model(controller, {});
+    SettingsModel model(controller.phones(), {});
     EXPECT_FALSE(model.canChangeFolders());
     Core::Records::FolderChoice choice;
     choice.have = {u"DCIM"_s, u"Pictures"_s};
-    controller.settings()->phoneFolders.insert(u"AA"_s, choice);
+    controller.phones().recordForTests().phoneFolders.insert(u"AA"_s, choice);
     ASSERT_TRUE(model.canChangeFolders());
     QCoro::waitFor(model.setFoldersOff({u"Pictures"_s}));
     const auto saved = stored().phoneFolders.value(u"AA"_s);
@@ -84,7 +84,7 @@ TEST_F(SettingsModelTest, FoldersOffAreStoredWithANewTimeOnlyForAReportedChoice)
 TEST_F(SettingsModelTest, AFolderThatCannotBeWrittenIsRefusedAndTheOldChoiceStays)
 {
     auto& controller = f.start();
-    SettingsModel model(controller, {});
+    SettingsModel model(controller.phones(), {});
     const auto refused = QCoro::waitFor(model.chooseFolder(FolderKind::Backup, f.dataPath(u"manca/del/tutto"_s)));
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(*refused, u"Non riesco a scrivere in questa cartella. Scegline un'altra."_s);
@@ -108,7 +108,7 @@ TEST_F(SettingsModelTest, KeepDaysPruneAtOnce)
                                                    RetentionTest::stampName(now.addDays(-10)));
     const QString recent = RetentionTest::makeVersion(f.backupDir, u"Pixel 8"_s, u"WhatsApp"_s,
                                                       RetentionTest::stampName(now.addSecs(-3600)));
-    SettingsModel model(controller, {});
+    SettingsModel model(controller.phones(), {});
     QCoro::waitFor(model.setKeepDays(3));
     EXPECT_EQ(stored().scheduleByPhone.value(u"AA"_s).waKeepDays, 3);
     EXPECT_FALSE(QFileInfo::exists(old));
@@ -119,7 +119,7 @@ TEST_F(SettingsModelTest, AutostartIsSavedThenApplied)
 {
     auto& controller = f.start();
     std::optional<bool> applied;
-    SettingsModel model(controller, [&](bool on) { applied = on; });
+    SettingsModel model(controller.phones(), [&](bool on) { applied = on; });
     QCoro::waitFor(model.setAutostart(false));
     EXPECT_EQ(applied, false);
     EXPECT_FALSE(stored().autostart);

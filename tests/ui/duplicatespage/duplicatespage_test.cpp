@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         f.start();
-        f.controller->settings()->pairedPhones.clear();
+        f.controller->phones().recordForTests().pairedPhones.clear();
         f.addPhone(u"Pixel 8"_s, u"AA"_s);
     }
 

@@ -66,7 +66,7 @@ protected:
     std::unique_ptr<Pc::Ui::PcHome> showPhoneSection()
     {
         f.start();
-        f.controller->settings()->pairedPhones.clear();
+        f.controller->phones().recordForTests().pairedPhones.clear();
         f.addPhone(u"Pixel 8"_s, u"AA"_s);
         auto home = std::make_unique<Pc::Ui::PcHome>(*f.controller, [](bool) {});
         home->resize(1180, 780);

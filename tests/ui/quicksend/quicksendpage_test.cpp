@@ -73,7 +73,7 @@ protected:
         for (const QString& path : paths)
             items.append(Core::Transfer::SendItem::fromPath(path));
         ASSERT_EQ(TestSupport::failureText(sender.sendFiles(pc, items, {})), std::nullopt);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return f.controller->receivedFiles().size() == paths.size(); },
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return f.controller->quickSend().receivedFiles().size() == paths.size(); },
                                            UiTest::DEADLINE));
     }
 
@@ -99,7 +99,7 @@ protected:
 
 TEST_F(QuickSendPageTest, TheSendPanelFollowsPairingAndThePhonesOnline)
 {
-    f.controller->settings()->pairedPhones.clear();
+    f.controller->phones().recordForTests().pairedPhones.clear();
     auto page = show();
     EXPECT_TRUE(UiTest::visibleTexts(page.get()).contains(u"Abbina prima il telefono con il QR code (sezione Home)."_s));
 
@@ -133,16 +133,16 @@ TEST_F(QuickSendPageTest, ASendInProgressShowsItsLineAndLocksTheChoices)
     auto page = show();
     const int builds = page->sendPanelBuilds();
 
-    Core::runDetached(f.controller->send({photo}), u"test"_s);
-    ASSERT_TRUE(f.controller->quickSend().sending);
+    Core::runDetached(f.controller->quickSend().send({photo}), u"test"_s);
+    ASSERT_TRUE(f.controller->quickSend().state().sending);
     page->refresh(HomeChange::QuickSend);
     UiTest::settle();
     EXPECT_TRUE(UiTest::visibleTexts(page.get()).contains(u"Invio di \"foto.jpg\"… 0%"_s));
     EXPECT_FALSE(UiTest::findByText(page.get(), u"Aggiungi file"_s)->isEnabled());
     EXPECT_FALSE(UiTest::findVisible<Pc::Ui::DropZone>(page.get())->isEnabled());
 
-    f.controller->cancelSend();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !f.controller->quickSend().sending; }, UiTest::DEADLINE));
+    f.controller->quickSend().cancelSend();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !f.controller->quickSend().state().sending; }, UiTest::DEADLINE));
     page->refresh(HomeChange::QuickSend);
     UiTest::settle();
     EXPECT_EQ(page->sendPanelBuilds(), builds + 2);
@@ -154,8 +154,8 @@ TEST_F(QuickSendPageTest, ReceivedFilesAndNotesShowInTheSection)
     const DeviceInfo phone = phoneOnline(1);
     receiveFromPhone(phone, sampleFiles());
     const QDateTime now = QDateTime::currentDateTime();
-    f.controller->addNote({u"https://esempio.it/ricetta"_s, false, u"Pixel 8"_s, now.addSecs(-120)});
-    f.controller->addNote({u"Passo alle otto"_s, true, u"Pixel 8"_s, now});
+    f.controller->quickSend().addNote({u"https://esempio.it/ricetta"_s, false, u"Pixel 8"_s, now.addSecs(-120)});
+    f.controller->quickSend().addNote({u"Passo alle otto"_s, true, u"Pixel 8"_s, now});
     auto page = show();
 
     const QStringList texts = UiTest::visibleTexts(page.get());
@@ -175,16 +175,16 @@ TEST_F(QuickSendPageTest, TheWaitForThePhonesAcceptShowsInTheLine)
     TestSupport::writeFile(photo, QByteArray(1000, 'j'));
     auto page = show();
 
-    Core::runDetached(f.controller->send({photo}), u"test"_s);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return f.controller->quickSend().waitingFor.has_value(); },
+    Core::runDetached(f.controller->quickSend().send({photo}), u"test"_s);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return f.controller->quickSend().state().waitingFor.has_value(); },
                                        UiTest::DEADLINE));
     page->refresh(HomeChange::QuickSend);
     UiTest::settle();
     EXPECT_TRUE(UiTest::visibleTexts(page.get()).contains(u"In attesa che Pixel 8 accetti i file…"_s));
     UiTest::shoot(page.get(), u"quicksend-waiting-accept"_s);
 
-    f.controller->cancelSend();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !f.controller->quickSend().sending; }, UiTest::DEADLINE));
+    f.controller->quickSend().cancelSend();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !f.controller->quickSend().state().sending; }, UiTest::DEADLINE));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !phone.cancels.isEmpty(); }, UiTest::DEADLINE));
     page->refresh(HomeChange::QuickSend);
     UiTest::settle();
@@ -235,17 +235,17 @@ TEST_F(QuickSendShots, PhoneOnlineSendingNotesAndReceivedTiles)
     const QStringList paths = sampleFiles();
     receiveFromPhone(phone, paths);
     const QDateTime now = QDateTime::currentDateTime();
-    f.controller->addNote({u"Il codice del cancello è 4711"_s, false, u"Pixel 8"_s, now.addSecs(-300)});
-    f.controller->addNote({u"Lista: pane, latte, uova"_s, true, u"Pixel 8"_s, now});
+    f.controller->quickSend().addNote({u"Il codice del cancello è 4711"_s, false, u"Pixel 8"_s, now.addSecs(-300)});
+    f.controller->quickSend().addNote({u"Lista: pane, latte, uova"_s, true, u"Pixel 8"_s, now});
     page->refresh(HomeChange::QuickSend);
     UiTest::shoot(page.get(), u"quicksend-notes-received"_s);
 
-    Core::runDetached(f.controller->send({paths.first(), paths.last()}), u"test"_s);
+    Core::runDetached(f.controller->quickSend().send({paths.first(), paths.last()}), u"test"_s);
     page->refresh(HomeChange::QuickSend);
     page->verticalScrollBar()->setValue(0);
     UiTest::shoot(page.get(), u"quicksend-sending"_s);
-    f.controller->cancelSend();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !f.controller->quickSend().sending; }, UiTest::DEADLINE));
+    f.controller->quickSend().cancelSend();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !f.controller->quickSend().state().sending; }, UiTest::DEADLINE));
 }
 
 } // namespace

@@ -274,7 +274,7 @@ TEST(ProtectedViewerInHome, OpensWithoutAPhoneInPlaceOfTheHomeContentAndGoesBack
 {
     ScreenFixture f;
     auto& controller = f.start();
-    controller.settings()->pairedPhones.clear();
+    controller.phones().recordForTests().pairedPhones.clear();
     Pc::Ui::PcHome home(controller, [](bool) {});
     home.resize(1120, 820);
     home.show();

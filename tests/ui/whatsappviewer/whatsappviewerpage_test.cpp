@@ -90,7 +90,14 @@ protected:
     std::unique_ptr<WhatsAppViewerPage> makePage(const QStringList& phones)
     {
         WhatsAppViewerInputs inputs{m_root, phones, [this] { return &m_settings; },
+                                    [this](QString phone, QString stored) -> QCoro::Task<> {
+                                        m_settings.waKeysByPhone.insert(phone, stored);
+                                        ++m_saves;
+                                        co_return;
+                                    },
                                     [this]() -> QCoro::Task<> {
+                                        m_settings.waKeyProtected.reset();
+                                        m_settings.waKeysByPhone.clear();
                                         ++m_saves;
                                         co_return;
                                     },
@@ -445,6 +452,7 @@ TEST_F(WhatsAppViewerTest, ChatListIsReadOffTheInterfaceThread)
     std::atomic<bool> onInterfaceThread = false;
     QThread* const interfaceThread = QThread::currentThread();
     WhatsAppViewerInputs inputs{m_root, {u"Pixel 7"_s}, [this] { return &m_settings; },
+                                [](QString, QString) -> QCoro::Task<> { co_return; },
                                 []() -> QCoro::Task<> { co_return; }, m_store, {}};
     inputs.readingChatList = [&] {
         onInterfaceThread = QThread::currentThread() == interfaceThread;

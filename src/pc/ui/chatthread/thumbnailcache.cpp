@@ -1,8 +1,12 @@
 #include "pc/ui/chatthread/thumbnailcache.h"
 
-#include <QFutureWatcher>
+#include "core/async.h"
+#include "core/onworker.h"
+
 #include <QImageReader>
-#include <QtConcurrent>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
 
 namespace Pc::Ui {
 namespace {
@@ -67,13 +71,17 @@ void ThumbnailCache::startNext()
     while (m_running.size() < MAX_RUNNING && !m_queue.isEmpty()) {
         const QString path = m_queue.takeLast();
         m_running.insert(path);
-        auto* watcher = new QFutureWatcher<QImage>(this);
-        connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, path] {
-            watcher->deleteLater();
-            finished(path, watcher->result());
-        });
-        watcher->setFuture(QtConcurrent::run(&ThumbnailCache::decode, path));
+        Core::runDetached(decodeAndKeep(path), u"Miniatura"_s);
     }
+}
+
+QCoro::Task<> ThumbnailCache::decodeAndKeep(QString path)
+{
+    QPointer<ThumbnailCache> self(this);
+    QCoro::Task<QImage> decoding = Core::onWorker([path] { return decode(path); });
+    const QImage image = co_await std::move(decoding);
+    if (self)
+        finished(path, image);
 }
 
 void ThumbnailCache::finished(const QString& path, const QImage& image)

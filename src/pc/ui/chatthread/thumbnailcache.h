@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QCoro/QCoroTask>
 
 namespace Pc::Ui {
 
@@ -31,6 +32,7 @@ signals:
     void ready(const QString& path);
 
 private:
+    QCoro::Task<> decodeAndKeep(QString path);
     void startNext();
     void finished(const QString& path, const QImage& image);
 

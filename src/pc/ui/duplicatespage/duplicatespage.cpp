@@ -64,7 +64,7 @@ QWidget* labelled(QLabel* caption, QWidget* control)
 
 DuplicatesPage::DuplicatesPage(HomeContext& context, QWidget* parent)
     : QScrollArea(parent), m_context(context),
-      m_dups(new Duplicates::DuplicatesController(backupRoot(), m_context.controller.pairedPhoneNames(), this)), m_model(new DupGroupModel(this))
+      m_dups(new Duplicates::DuplicatesController(backupRoot(), m_context.controller.phones().names(), this)), m_model(new DupGroupModel(this))
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -243,8 +243,8 @@ void DuplicatesPage::refresh(HomeChanges what)
 {
     if (what & (HomeChange::PairedPhones | HomeChange::Folders | HomeChange::Settings)) {
         // The home screen shows this page only with a backup folder and a paired phone.
-        if (!backupRoot().isEmpty() && !m_context.controller.pairedPhoneNames().isEmpty())
-            m_dups->setSources(backupRoot(), m_context.controller.pairedPhoneNames());
+        if (!backupRoot().isEmpty() && !m_context.controller.phones().names().isEmpty())
+            m_dups->setSources(backupRoot(), m_context.controller.phones().names());
     }
     if (what & HomeChange::Language)
         retranslate();

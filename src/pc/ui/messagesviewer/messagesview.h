@@ -1,17 +1,16 @@
 #pragma once
-// A phone's SMS, call log and address book from its dated copies in the backup store:
-// the copies newest first, the open copy's three lists (SMS grouped into conversations,
-// calls, contacts) with one search and one date range, and the address book's vCard
-// saved where the user chooses. Reading a copy and filtering its lists run on workers;
-// the lists are models painted by delegates, so a copy of a hundred thousand SMS stays
-// responsive.
+// A phone's SMS, call log and address book from its dated copies in the backup store: the
+// view of MessagesViewerState (pc/screens), which holds the copies, the open copy and its
+// filters. Draws the copies newest first, the open copy's three lists (SMS grouped into
+// conversations, calls, contacts) with one search and one date range, and offers the
+// address book's vCard to save where the user chooses. The lists are models painted by
+// delegates, so a copy of a hundred thousand SMS stays responsive.
 #include "pc/messages/messagesfilter.h"
+#include "pc/screens/messagesviewerstate.h"
 
 #include <QWidget>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -22,7 +21,6 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
-class QThreadPool;
 class QVBoxLayout;
 
 namespace Pc::Ui {
@@ -78,7 +76,6 @@ signals:
     void settled();
 
 private:
-    struct Filtered;
     enum BodyPage { Loading = 0, Error = 1, NoCopies = 2, Lists = 3 };
 
     void buildHeader(QVBoxLayout* v);
@@ -86,11 +83,9 @@ private:
     QWidget* buildSmsPane();
     QWidget* buildCallsPane();
     QWidget* buildContactsPane();
-    void choosePhone(int index);
-    void open(const QString& copyFolder);
-    void prepareSearch();
-    void applyFilters();
-    void showFiltered(const Filtered& filtered);
+    void showCopies();
+    void showCopy();
+    void showFiltered(const Screens::MessagesLists& filtered);
     void showThread();
     void chooseConversation(int row);
     void chooseRange();
@@ -100,32 +95,13 @@ private:
     void updateTabLabels();
     void updateSourceChoice();
     void updateBackupButton();
-    QString currentPhone() const;
-
     Inputs m_inputs;
     AskSavePath m_askSavePath;
     AskRange m_askRange;
 
-    // Screen state.
-    int m_phoneIndex = 0;
-    QStringList m_copies;
-    QString m_openCopy;
-    bool m_followNewest = true;
-    bool m_loading = false;
-    Messages::MessagesCopy m_copy;
-    Messages::SearchIndex m_index;  // the copy's searched texts, once prepared
-    std::optional<Messages::DateRange> m_range;
-    std::optional<QString> m_chosenKey;
-    std::optional<QString> m_source;
+    Screens::MessagesViewerState m_state;
     QString m_threadKey;
     bool m_followingChoice = false;  // the list's current row is being set to the shown conversation
-
-    // Workers: each read and each filter has a generation; only the latest is shown, and a
-    // filter that is already stale when its turn comes does no work.
-    std::unique_ptr<QThreadPool> m_filterPool;
-    std::shared_ptr<std::atomic<int>> m_latestFilter;
-    int m_shownFilter = 0;
-    int m_loadGeneration = 0;
 
     QLabel* m_title = nullptr;
     QPushButton* m_backupButton = nullptr;

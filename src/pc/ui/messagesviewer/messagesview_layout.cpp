@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 using namespace Pc::Messages;
@@ -67,10 +66,12 @@ QStackedWidget* listOrText(QWidget* list, QLabel* empty)
 } // namespace
 
 MessagesView::MessagesView(Inputs inputs, QWidget* parent)
-    : QWidget(parent), m_inputs(std::move(inputs)), m_filterPool(std::make_unique<QThreadPool>()),
-      m_latestFilter(std::make_shared<std::atomic<int>>(0))
+    : QWidget(parent), m_inputs(std::move(inputs)), m_state(m_inputs.backupRoot, m_inputs.phones)
 {
-    m_filterPool->setMaxThreadCount(1);
+    connect(&m_state, &Screens::MessagesViewerState::copiesListed, this, &MessagesView::showCopies);
+    connect(&m_state, &Screens::MessagesViewerState::readStarted, this, &MessagesView::showBody);
+    connect(&m_state, &Screens::MessagesViewerState::copyOpened, this, &MessagesView::showCopy);
+    connect(&m_state, &Screens::MessagesViewerState::listsReady, this, &MessagesView::showFiltered);
     m_askSavePath = [](QWidget* parent, const QString& title, const QString& proposed) {
         return QFileDialog::getSaveFileName(parent, title, proposed, u"vCard (*.vcf)"_s);
     };
@@ -119,16 +120,11 @@ MessagesView::MessagesView(Inputs inputs, QWidget* parent)
     retranslate();
     updateBackupButton();
     setNotice(std::nullopt);
-    m_phoneIndex = 0;
     setPhones(m_inputs.phones);
     reloadCopies();
 }
 
-MessagesView::~MessagesView()
-{
-    // Stale filters still queued are skipped; a running one ends before the pool goes.
-    m_latestFilter->fetch_add(1);
-}
+MessagesView::~MessagesView() = default;
 
 void MessagesView::buildHeader(QVBoxLayout* v)
 {
@@ -154,22 +150,17 @@ void MessagesView::buildControls(QVBoxLayout* v)
     m_phoneChoice = new QComboBox;
     m_phoneChoice->setObjectName(u"phones"_s);
     m_phoneChoice->hide();
-    connect(m_phoneChoice, &QComboBox::activated, this, &MessagesView::choosePhone);
+    connect(m_phoneChoice, &QComboBox::activated, &m_state, &Screens::MessagesViewerState::choosePhone);
     row->addWidget(m_phoneChoice);
     m_copyChoice = new QComboBox;
     m_copyChoice->setObjectName(u"copies"_s);
-    connect(m_copyChoice, &QComboBox::activated, this, [this](int i) {
-        if (i < 0 || i >= m_copies.size())
-            return;
-        m_followNewest = i == 0;
-        open(m_copies.at(i));
-    });
+    connect(m_copyChoice, &QComboBox::activated, &m_state, &Screens::MessagesViewerState::chooseCopy);
     row->addWidget(m_copyChoice);
     m_search = new QLineEdit;
     m_search->setObjectName(u"search"_s);
     m_search->setClearButtonEnabled(true);
     m_search->setFixedWidth(SEARCH_WIDTH);
-    connect(m_search, &QLineEdit::textChanged, this, &MessagesView::applyFilters);
+    connect(m_search, &QLineEdit::textChanged, &m_state, &Screens::MessagesViewerState::setSearch);
     row->addWidget(m_search);
     m_dateButton = button(QString(), "outlined");
     m_dateButton->setObjectName(u"dateRange"_s);
@@ -246,8 +237,7 @@ QWidget* MessagesView::buildContactsPane()
     m_sourceChoice = new QComboBox;
     m_sourceChoice->setObjectName(u"sources"_s);
     connect(m_sourceChoice, &QComboBox::activated, this, [this](int i) {
-        m_source = i <= 0 ? std::nullopt : std::optional<QString>(m_sourceChoice->itemText(i));
-        applyFilters();
+        m_state.setSource(i <= 0 ? std::nullopt : std::optional<QString>(m_sourceChoice->itemText(i)));
     });
     row->addWidget(m_sourceChoice);
     m_contactCount = label(QString(), "muted");
@@ -270,7 +260,7 @@ void MessagesView::retranslate()
     updateBackupButton();
     m_search->setPlaceholderText(Core::tr(u"Cerca nome, numero o testo"_s));
     m_clearRange->setToolTip(Core::tr(u"Tutte le date"_s));
-    setRange(m_range);
+    setRange(m_state.range());
     m_noCopies->setText(Core::tr(
         u"Ancora nessuna copia di SMS, chiamate e rubrica.\nSul telefono, nella scheda Backup, tocca \"Includi SMS, chiamate e rubrica\", poi fai un backup."_s));
     m_noSms->setText(Core::tr(u"Nessun messaggio trovato."_s));
@@ -278,11 +268,12 @@ void MessagesView::retranslate()
     m_noContacts->setText(Core::tr(u"Nessun contatto trovato."_s));
     m_showLabel->setText(Core::tr(u"Mostra:"_s));
     m_saveVcf->setText(Core::tr(u"Salva la rubrica (.vcf)"_s));
-    for (int i = 0; i < m_copies.size(); ++i)
-        m_copyChoice->setItemText(i, versionLabel(m_copies.at(i)));
+    const QStringList& copies = m_state.copies();
+    for (int i = 0; i < copies.size(); ++i)
+        m_copyChoice->setItemText(i, versionLabel(copies.at(i)));
     if (m_sourceChoice->count() > 0)
         m_sourceChoice->setItemText(0, Core::tr(u"Tutti i contatti"_s));
-    if (m_copy.error)
+    if (m_state.copy().error)
         m_error->setText(Core::tr(u"Non riesco a leggere questa copia. Prova con un'altra data."_s));
     updateTabLabels();
     for (auto* view : findChildren<QListView*>())

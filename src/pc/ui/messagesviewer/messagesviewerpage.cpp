@@ -18,10 +18,10 @@ MessagesViewerPage::MessagesViewerPage(HomeContext& context, QWidget* parent) : 
     HomeController* controller = &context.controller;
     MessagesView::Inputs inputs;
     inputs.backupRoot = controller->backupDir().value_or(QString());
-    inputs.phones = m_context.controller.pairedPhoneNames();
-    inputs.backupRunning = controller->backupRunning();
+    inputs.phones = m_context.controller.phones().names();
+    inputs.backupRunning = controller->phoneActivity().backupRunning();
     inputs.startBackup = [controller] {
-        if (!controller->backupRunning())
+        if (!controller->phoneActivity().backupRunning())
             Core::runDetached(controller->requestBackup(BackupKind::Messages), u"Richiesta di backup"_s);
     };
     inputs.stopBackup = [controller] { Core::runDetached(controller->stopBackup(), u"Interruzione del backup"_s); };
@@ -42,11 +42,11 @@ void MessagesViewerPage::refresh(HomeChanges what)
     if (what & HomeChange::Language)
         m_view->retranslate();
     if (what & (HomeChange::Settings | HomeChange::PairedPhones))
-        m_view->setPhones(m_context.controller.pairedPhoneNames());
+        m_view->setPhones(m_context.controller.phones().names());
     if (what & HomeChange::Folders)
         m_view->setBackupRoot(controller.backupDir().value_or(QString()));
     if (what & (HomeChange::Activity | HomeChange::BackupState | HomeChange::Clock))
-        m_view->setBackupRunning(controller.backupRunning());
+        m_view->setBackupRunning(controller.phoneActivity().backupRunning());
     // A finished backup may have brought a new copy.
     if (what & HomeChange::BackupState)
         m_view->reloadCopies();

@@ -111,11 +111,11 @@ void QuickSendPage::build()
     m_notes->field()->setPlainText(typed);
     NotesPanel* notes = m_notes;
     m_live.add(HomeChange::QuickSend | HomeChange::OnlinePhones, [notes, controller] {
-        notes->setNotes(controller->notes());
-        if (controller->onlinePhones().isEmpty())
+        notes->setNotes(controller->quickSend().notes());
+        if (controller->phoneActivity().onlinePhones().isEmpty())
             notes->setSendAction({});
         else
-            notes->setSendAction([controller](QString text) { return controller->sendNote(std::move(text)); });
+            notes->setSendAction([controller](QString text) { return controller->quickSend().sendNote(std::move(text)); });
     });
     v->addWidget(m_notes);
 
@@ -169,10 +169,10 @@ void QuickSendPage::addReceived(QVBoxLayout* v)
     m_live.add(HomeChange::QuickSend | HomeChange::Folders,
                [controller, openFolder, receiving, status, nothing, received] {
                    openFolder->setVisible(controller->receiveDir().has_value());
-                   const auto& receiveStatus = controller->receiveStatus();
+                   const auto& receiveStatus = controller->quickSend().receiveStatus();
                    receiving->setVisible(receiveStatus.has_value());
                    status->setText(receiveStatus.value_or(QString()));
-                   const auto& files = controller->receivedFiles();
+                   const auto& files = controller->quickSend().receivedFiles();
                    nothing->setVisible(files.isEmpty() && !receiveStatus);
                    received->setVisible(!files.isEmpty());
                    if (!files.isEmpty())
@@ -185,9 +185,9 @@ QString QuickSendPage::sendStructure() const
     const HomeController& controller = m_context.controller;
     if (!hasPairedPhone(controller))
         return u"unpaired"_s;
-    QString key = QString::number(controller.quickSend().sending) + u'|'
-                  + (controller.sendTarget() ? controller.sendTarget()->fingerprint : QString());
-    for (const auto& phone : controller.onlinePhones())
+    QString key = QString::number(controller.quickSend().state().sending) + u'|'
+                  + (controller.quickSend().sendTarget() ? controller.quickSend().sendTarget()->fingerprint : QString());
+    for (const auto& phone : controller.phoneActivity().onlinePhones())
         key += u'|' + phone.fingerprint + u'@' + phone.address.value_or(QString()) + u'=' + phone.alias;
     return key;
 }
@@ -204,25 +204,25 @@ void QuickSendPage::buildSendPanel()
                                         Core::tr(u"Abbina prima il telefono con il QR code (sezione Home)."_s)));
         return;
     }
-    if (controller->onlinePhones().isEmpty()) {
+    if (controller->phoneActivity().onlinePhones().isEmpty()) {
         auto* spinner = smallSpinner(28);
         m_sendBox->addWidget(noticeCard(spinner, Core::tr(u"Cerco il telefono…"_s),
                                         Core::tr(u"Apri Vellmora+ sul telefono, collegato allo stesso Wi-Fi."_s)));
         return;
     }
-    const bool sending = controller->quickSend().sending;
-    const QString target = controller->sendTarget() ? controller->sendTarget()->fingerprint : QString();
-    for (const auto& phone : controller->onlinePhones()) {
+    const bool sending = controller->quickSend().state().sending;
+    const QString target = controller->quickSend().sendTarget() ? controller->quickSend().sendTarget()->fingerprint : QString();
+    for (const auto& phone : controller->phoneActivity().onlinePhones()) {
         auto* choice = new PhoneChoiceCard(phone, phone.fingerprint == target);
         choice->setEnabled(!sending);
         const auto chosen = phone;
-        connect(choice, &PhoneChoiceCard::chosen, this, [controller, chosen] { controller->setSendTarget(chosen); });
+        connect(choice, &PhoneChoiceCard::chosen, this, [controller, chosen] { controller->quickSend().setSendTarget(chosen); });
         m_sendBox->addWidget(choice);
     }
     auto* zone = new DropZone;
     zone->setEnabled(!sending);
     connect(zone, &DropZone::dropped, this, [this, controller](const QStringList& paths) {
-        Core::runDetached(controller->send(paths, pinPrompt()), u"Invio rapido"_s);
+        Core::runDetached(controller->quickSend().send(paths, pinPrompt()), u"Invio rapido"_s);
     });
     m_sendBox->addWidget(zone);
     auto* add = button(Core::tr(u"Aggiungi file"_s), "filled", u"add"_s);
@@ -232,17 +232,17 @@ void QuickSendPage::buildSendPanel()
     m_sendBox->addWidget(add);
 
     if (sending) {
-        auto* bar = new PercentBar(controller->quickSend().progress);
+        auto* bar = new PercentBar(controller->quickSend().state().progress);
         auto* row = new QHBoxLayout;
         auto* line = label(QString());
         row->addWidget(line, 1);
         auto* cancel = button(Core::tr(u"Annulla"_s), "text", u"close"_s);
-        connect(cancel, &QPushButton::clicked, this, [controller] { controller->cancelSend(); });
+        connect(cancel, &QPushButton::clicked, this, [controller] { controller->quickSend().cancelSend(); });
         row->addWidget(cancel);
         m_sendBox->addWidget(bar);
         m_sendBox->addLayout(row);
         m_sendLive.add(HomeChange::QuickSend, [controller, bar, line] {
-            const auto& state = controller->quickSend();
+            const auto& state = controller->quickSend().state();
             bar->setFraction(state.progress.value_or(0.0));
             line->setText(state.waitingFor ? Screens::acceptWaitLine(*state.waitingFor)
                                            : Screens::sendProgressLine(state.label, state.progress));
@@ -260,14 +260,14 @@ void QuickSendPage::buildSendPanel()
     resultBox->addLayout(resultRow);
     m_sendBox->addWidget(result);
     m_sendLive.add(HomeChange::QuickSend, [controller, result, resultLine] {
-        const auto& line = controller->quickSend().result;
+        const auto& line = controller->quickSend().state().result;
         result->setVisible(line.has_value());
         resultLine->setText(line.value_or(QString()));
     });
     m_sendLive.refresh(HomeChange::Everything);
 }
 
-HomeController::PinPrompt QuickSendPage::pinPrompt()
+QuickSendService::PinPrompt QuickSendPage::pinPrompt()
 {
     QPointer<QWidget> parent(window());
     return [parent](QString alias, bool wrongBefore) { return askForPin(parent, std::move(alias), wrongBefore); };
@@ -275,12 +275,12 @@ HomeController::PinPrompt QuickSendPage::pinPrompt()
 
 void QuickSendPage::pickFiles()
 {
-    if (m_context.controller.quickSend().sending)
+    if (m_context.controller.quickSend().state().sending)
         return;
     const QList<QUrl> urls = QFileDialog::getOpenFileUrls(this, Core::tr(u"Scegli i file da inviare al telefono"_s));
     const QStringList paths = DropZone::localPaths(urls);
     if (!paths.isEmpty())
-        Core::runDetached(m_context.controller.send(paths, pinPrompt()), u"Invio rapido"_s);
+        Core::runDetached(m_context.controller.quickSend().send(paths, pinPrompt()), u"Invio rapido"_s);
 }
 
 } // namespace Pc::Ui

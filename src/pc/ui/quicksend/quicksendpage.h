@@ -38,7 +38,7 @@ private:
     void buildSendPanel();
     void addReceived(QVBoxLayout* v);
     // Asks for a phone's PIN in a dialog over this page's window.
-    HomeController::PinPrompt pinPrompt();
+    QuickSendService::PinPrompt pinPrompt();
 
     HomeContext& m_context;
     LiveParts m_live;      // parts outside the send panel

@@ -75,13 +75,16 @@ WhatsAppViewerPage* WhatsAppViewerPage::fromContext(HomeContext& context)
 {
     HomeController* controller = &context.controller;
     const auto* settings = controller->settings();
-    const QStringList phones = controller->pairedPhoneNames();
+    const QStringList phones = controller->phones().names();
     QString root = Settings::PcSettings::defaultBackupFolder();
     if (settings)
         root = settings->backupFolder.value_or(root);
     Screens::WhatsAppViewerInputs inputs{controller->backupDir().value_or(root), phones,
                                          [controller] { return controller->settings(); },
-                                         [controller] { return controller->saveSettings(); },
+                                         [controller](QString phone, QString stored) {
+                                             return controller->phones().setWhatsAppKey(std::move(phone), std::move(stored));
+                                         },
+                                         [controller] { return controller->phones().forgetWhatsAppKeys(); },
                                          std::shared_ptr<Secret::SecretStore>(Secret::SecretStore::system()), {}};
     auto* navigation = &context.navigation;
     return new WhatsAppViewerPage(std::move(inputs), [navigation] { navigation->closeSubPage(); });

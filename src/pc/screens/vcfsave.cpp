@@ -1,4 +1,4 @@
-#include "pc/ui/messagesviewer/vcfsave.h"
+#include "pc/screens/vcfsave.h"
 
 #include "core/atomicfile.h"
 #include "core/log.h"
@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace Pc::Ui {
+namespace Pc::Screens {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::optional<QString> saveVcfCopy(const QString& source, const QString& target)
     return std::nullopt;
 }
 
-} // namespace Pc::Ui
+} // namespace Pc::Screens

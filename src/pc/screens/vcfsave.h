@@ -5,9 +5,9 @@
 
 #include <optional>
 
-namespace Pc::Ui {
+namespace Pc::Screens {
 
 // Nothing on success, else the reason (the system's own text) to show.
 std::optional<QString> saveVcfCopy(const QString& source, const QString& target);
 
-} // namespace Pc::Ui
+} // namespace Pc::Screens
