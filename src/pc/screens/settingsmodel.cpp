@@ -8,7 +8,7 @@
 #include "core/translations.h"
 #include "pc/homecontroller.h"
 #include "pc/settings/pcsettings.h"
-#include "platform/volumeid.h"
+#include "platform/os/volumeid.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "core/translations.h"
 #include "pc/ui/theme.h"
 #include "pc/ui/widgets.h"
-#include "platform/openfolder.h"
+#include "platform/desktop/openfolder.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -16,7 +16,7 @@
 #include "pc/ui/theme.h"
 #include "pc/ui/whatsappversionscard.h"
 #include "pc/ui/widgets.h"
-#include "platform/openfolder.h"
+#include "platform/desktop/openfolder.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -5,7 +5,7 @@
 #include "pc/ui/chatthread/daterangedialog.h"
 #include "pc/ui/chatthread/thumbnailcache.h"
 #include "pc/ui/theme.h"
-#include "platform/openfolder.h"
+#include "platform/desktop/openfolder.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

@@ -14,7 +14,7 @@
 #include "pc/ui/sectionpage.h"
 #include "pc/ui/theme.h"
 #include "pc/ui/widgets.h"
-#include "platform/openfolder.h"
+#include "platform/desktop/openfolder.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

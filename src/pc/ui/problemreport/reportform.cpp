@@ -5,7 +5,7 @@
 #include "pc/report/problemreport.h"
 #include "pc/ui/theme.h"
 #include "pc/ui/widgets.h"
-#include "platform/openfolder.h"
+#include "platform/desktop/openfolder.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

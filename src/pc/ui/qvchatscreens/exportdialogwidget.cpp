@@ -9,7 +9,7 @@
 #include "pc/ui/theme.h"
 #include "pc/ui/widgets.h"
 #include "pc/whatsapp/waarchive.h"
-#include "platform/openfolder.h"
+#include "platform/desktop/openfolder.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
