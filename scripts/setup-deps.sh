@@ -3,8 +3,8 @@
 # not root:
 #   build   what the three programs need to build and run (the default);
 #   test    build, plus what the test command needs (test frameworks, clang for the fuzz
-#           runs, the QR decoder, the packaging checks: lintian, AppStream, mingw-w64 for
-#           the syntax check of the Windows sources);
+#           runs, clang-format for the format check, the QR decoder, the packaging checks:
+#           lintian, AppStream, mingw-w64 for the syntax check of the Windows sources);
 #   bench   the reference programs the benchmarks compare with (bench/ scripts call it).
 #   bash scripts/setup-deps.sh [build|test|bench]...
 set -euo pipefail
@@ -16,7 +16,7 @@ BUILD=(
 )
 TEST=(
   googletest libgtest-dev libgmock-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   openssl curl python3 sqlite3 time bc zbar-tools xvfb xauth x11-utils iproute2
   dpkg-dev desktop-file-utils appstream lintian g++-mingw-w64-x86-64-posix
 )

@@ -3,7 +3,7 @@
 #include "core/consoleoutput.h"
 #include "core/singleinstance.h"
 #include "core/translations.h"
-#include "platform/processowner.h"
+#include "platform/os/processowner.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -18,10 +18,10 @@
 #include "pc/privatestore.h"
 #include "pc/settings/pcsettings.h"
 #include "pc/whatsapp/decryptedcopies.h"
-#include "platform/desktophandover.h"
-#include "platform/parentconsole.h"
-#include "platform/processowner.h"
-#include "platform/stopsignals.h"
+#include "platform/os/desktophandover.h"
+#include "platform/os/parentconsole.h"
+#include "platform/os/processowner.h"
+#include "platform/os/stopsignals.h"
 
 #ifdef VELLMORA_WITH_UI
 #include "pc/ui/theme.h"

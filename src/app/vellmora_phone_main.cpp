@@ -11,7 +11,7 @@
 #include "core/http/leaneventloop.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "platform/stopsignals.h"
+#include "platform/os/stopsignals.h"
 
 #include <QCoreApplication>
 #include <QTimer>

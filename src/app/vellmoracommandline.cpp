@@ -2,7 +2,7 @@
 
 #include "app/common/helptext.h"
 #include "core/translations.h"
-#include "platform/display.h"
+#include "platform/os/display.h"
 
 #include <cstdio>
 

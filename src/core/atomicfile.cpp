@@ -3,7 +3,7 @@
 #include "core/diskfull.h"
 #include "core/errors.h"
 #include "core/fspath.h"
-#include "platform/durablesync.h"
+#include "platform/os/durablesync.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,16 +1,10 @@
 #pragma once
-// A full disk as each system reports it. Windows: ERROR_DISK_FULL (112) or
-// ERROR_HANDLE_DISK_FULL (39) from GetLastError and std::filesystem, ENOSPC (28) from the C
-// library; Qt's file writes there report a plain write error and leave errno alone. POSIX:
-// ENOSPC or EDQUOT in errno (where 39 and 112 mean other things).
+// A full disk and the last system error, as core names them; the per-OS codes live in the
+// platform layer (platform/os/oserror.h says which codes mean a full disk where).
+#include "platform/os/oserror.h"
 
 namespace Core {
-
-bool isDiskFullCode(int osError);
-
-// The code of the last failed system call of this thread that a file operation made
-// (GetLastError on Windows, errno elsewhere); cleared before the call that is checked.
-int lastOsError();
-void clearLastOsError();
-
+using Platform::clearLastOsError;
+using Platform::isDiskFullCode;
+using Platform::lastOsError;
 } // namespace Core

@@ -1,21 +1,8 @@
 #pragma once
-// What one lstat tells of a path. QFileInfo's times are local QDateTime values, whose
-// time-zone look-ups cost more than the stat itself when a tree of many files is walked
-// or compared; these are milliseconds since the epoch.
-#include <QString>
-
-#include <optional>
+// What one lstat tells of a path (platform/os/filefacts.h), under the name core uses.
+#include "platform/os/filefacts.h"
 
 namespace Core {
-
-struct FileFacts {
-    enum class Type { File, Folder, Link, Other };
-    Type type = Type::Other;
-    qint64 size = 0;
-    qint64 modifiedMs = 0;
-};
-
-// nullopt when the path does not exist or cannot be examined. Links are not followed.
-std::optional<FileFacts> fileFacts(const QString& path);
-
+using FileFacts = Platform::FileFacts;
+using Platform::fileFacts;
 } // namespace Core

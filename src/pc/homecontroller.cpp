@@ -17,7 +17,7 @@
 #include "pc/phonesettingssync.h"
 #include "pc/retention/whatsappretention.h"
 #include "pc/settings/pcsettings.h"
-#include "platform/volumeid.h"
+#include "platform/os/volumeid.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 #include "core/records/paireddevice.h"
 #include "core/transfer/pairing.h"
 #include "pc/settings/pcsettings.h"
-#include "platform/volumeid.h"
+#include "platform/os/volumeid.h"
 
 #include <exception>
 

@@ -440,7 +440,6 @@ QCoro::Task<QString> BackupDriver::backupTo(DeviceInfo pcInfo, PairedDevice pc, 
     const BackupSummary summary = co_await runner.run(folders, extra);
     limit.stop();
     m_runner = nullptr;
-    m_lastSummary = summary;
     m_outcomes.append(PcOutcome{pcInfo.alias, summary, runner.firstError()});
     status.write(false);
 

@@ -95,8 +95,6 @@ public:
     bool isRunning() const { return m_runner != nullptr; }
     // A run is under way: searching for a PC, asking its configuration or backing up.
     bool isBusy() const { return m_busy; }
-    // The summary of the last backup this driver ran.
-    const std::optional<BackupSummary>& lastSummary() const { return m_lastSummary; }
     // The PCs of the last run, in order: each one backed up, and each one due (or asked
     // for) that could not be found.
     const QList<PcOutcome>& outcomes() const { return m_outcomes; }
@@ -119,7 +117,6 @@ private:
     bool m_userStopped = false;
     bool m_shuttingDown = false;
     std::optional<qint64> m_lastProgressMs;
-    std::optional<BackupSummary> m_lastSummary;
     QList<PcOutcome> m_outcomes;
 };
 

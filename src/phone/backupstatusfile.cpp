@@ -1,7 +1,7 @@
 #include "phone/backupstatusfile.h"
 
 #include "core/isodatetime.h"
-#include "platform/processidentity.h"
+#include "platform/os/processidentity.h"
 
 #include <QDir>
 #include <QFile>

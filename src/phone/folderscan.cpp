@@ -1,6 +1,6 @@
 #include "phone/folderscan.h"
 
-#include "platform/folderlisting.h"
+#include "platform/os/folderlisting.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "platform/removabledisk.h"
+#include "platform/os/removabledisk.h"
 
-#include "platform/removablevolume.h"
+#include "platform/os/removablevolume.h"
 
 #include <QDir>
 #include <QUuid>

@@ -1,4 +1,4 @@
-#include "platform/sysblock_linux.h"
+#include "platform/os/sysblock_linux.h"
 
 #include "tests/support/testsupport.h"
 

@@ -1,19 +1,16 @@
 #include "app/tool/progressbar.h"
 
+#include "platform/os/terminal.h"
+
 #include <algorithm>
 #include <cstdio>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace App::Tool {
 namespace {
 constexpr int BAR_WIDTH = 40;
 }
 
-ProgressBar::ProgressBar() : m_enabled(isatty(fileno(stderr)) != 0) {}
+ProgressBar::ProgressBar() : m_enabled(Platform::isTerminal(stderr)) {}
 
 ProgressBar::~ProgressBar() { finish(); }
 

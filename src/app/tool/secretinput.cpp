@@ -3,18 +3,11 @@
 #include "app/tool/toolio.h"
 #include "core/translations.h"
 #include "pc/whatsapp/crypt15.h"
+#include "platform/os/terminal.h"
 
 #include <QFile>
 
 #include <cstdio>
-#include <iostream>
-#include <string>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <termios.h>
-#include <unistd.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -22,25 +15,11 @@ namespace App::Tool {
 
 std::optional<QString> readSecretFromTerminal(const QString& prompt)
 {
-    if (!isatty(fileno(stdin)))
+    if (!Platform::isTerminal(stdin))
         return std::nullopt;
     std::fputs(prompt.toUtf8().constData(), stderr);
     std::fflush(stderr);
-    std::string line;
-#ifdef _WIN32
-    std::getline(std::cin, line);
-#else
-    termios saved{};
-    const bool quiet = tcgetattr(STDIN_FILENO, &saved) == 0;
-    if (quiet) {
-        termios silent = saved;
-        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
-    }
-    std::getline(std::cin, line);
-    if (quiet)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-#endif
+    const std::string line = Platform::readLineUnechoed();
     std::fputc('\n', stderr);
     return QString::fromStdString(line);
 }

@@ -6,7 +6,7 @@
 #include "app/tool/toolio.h"
 #include "core/transfer/sendcancel.h"
 #include "core/transfer/sender.h"
-#include "platform/stopsignals.h"
+#include "platform/os/stopsignals.h"
 #include "core/translations.h"
 
 using namespace Qt::StringLiterals;

@@ -1,16 +1,12 @@
 #include "app/tool/toolio.h"
 
 #include "core/translations.h"
+#include "platform/os/terminal.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 
 #include <cstdio>
-#ifdef _WIN32
-#include <io.h> // dup, dup2, fileno
-#else
-#include <unistd.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -28,13 +24,8 @@ void writeTo(FILE* stream, const QByteArray& bytes)
 void separateResultsFromLog()
 {
     std::fflush(stdout);
-    const int results = dup(fileno(stdout));
-    if (results < 0)
-        return;
-    if (FILE* stream = fdopen(results, "w")) {
+    if (FILE* stream = Platform::divertStandardOutput())
         g_results = stream;
-        dup2(fileno(stderr), fileno(stdout));
-    }
 }
 
 void printResult(const QString& text) { writeTo(g_results, text.toUtf8()); }

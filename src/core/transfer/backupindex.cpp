@@ -9,7 +9,7 @@
 #include "core/seriallock.h"
 #include "core/transfer/backupstore.h"
 #include "core/transfer/storepaths.h"
-#include "platform/durablesync.h"
+#include "platform/os/durablesync.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>

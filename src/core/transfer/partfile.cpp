@@ -3,7 +3,7 @@
 #include "core/diskfull.h"
 #include "core/errors.h"
 #include "core/filefacts.h"
-#include "platform/durablesync.h"
+#include "platform/os/durablesync.h"
 
 #include <QFileInfo>
 

@@ -2,7 +2,7 @@
 // The ".part" work file of one upload: written in the chunks in which the body arrives,
 // never through a link, with the OS error code kept on failure so that a full disk can
 // be told apart. Event-loop thread; one per upload.
-#include "platform/realfolder.h"
+#include "platform/os/realfolder.h"
 
 #include <QFile>
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/transfer/clientcertificate.h"
+#include "platform/os/socketpeek.h"
 
 #include <QBuffer>
 #include <QSslConfiguration>
@@ -16,11 +17,6 @@
 #include <optional>
 #include <stdexcept>
 
-#if defined(Q_OS_UNIX)
-#include <cerrno>
-#include <sys/socket.h>
-#endif
-
 using namespace Qt::StringLiterals;
 namespace beast_http = boost::beast::http;
 
@@ -32,6 +28,7 @@ constexpr qint64 WRITE_LIMIT_BYTES = 256 * 1024;
 constexpr std::uint32_t MAX_HEADER_BYTES = 64 * 1024;
 
 using Failure = PinnedClient::Failure;
+using Platform::peerHasClosed;
 
 // Parks the coroutine until its completion is resumed from a posted event.
 struct Parked {
@@ -40,21 +37,6 @@ struct Parked {
     void await_suspend(std::coroutine_handle<> waiting) const noexcept { *slot = waiting; }
     void await_resume() const noexcept {}
 };
-
-// A kept-alive connection whose peer has already sent its FIN (or anything at all) while
-// idle cannot carry another request; the socket notifier may not have told Qt yet.
-bool peerHasClosed([[maybe_unused]] qintptr descriptor)
-{
-#if defined(Q_OS_UNIX)
-    if (descriptor < 0)
-        return true;
-    char byte = 0;
-    const auto got = ::recv(int(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    return got >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-#else
-    return false;
-#endif
-}
 
 } // namespace
 

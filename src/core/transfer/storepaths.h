@@ -2,7 +2,7 @@
 // The rules that turn names and paths sent by a phone into places inside the backup
 // store, and the small file checks of the upload routes. Static and thread-free; the
 // receiver's handlers call them on its event loop.
-#include "platform/realfolder.h"
+#include "platform/os/realfolder.h"
 
 #include <QDateTime>
 #include <QHash>

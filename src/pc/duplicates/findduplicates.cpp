@@ -5,7 +5,7 @@
 
 #include "core/log.h"
 #include "core/onworker.h"
-#include "platform/diskkind.h"
+#include "platform/os/diskkind.h"
 
 #include <QCoro/QCoroFuture>
 #include <QObject>

@@ -9,7 +9,7 @@
 #include "core/onworker.h"
 #include "core/transfer/backupindex.h"
 #include "core/transfer/backupstore.h"
-#include "platform/filemove.h"
+#include "platform/os/filemove.h"
 
 #include <QDir>
 #include <QFileInfo>

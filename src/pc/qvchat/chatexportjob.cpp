@@ -136,10 +136,6 @@ void ChatExportJob::chatDone()
     const ChatExportOutcome outcome =
         future.resultCount() > 0 ? future.result() : ChatExportOutcome{true, {}};  // cancelled before it ran
     if (outcome.cancelled || m_watcher.isCanceled()) {
-        if (outcome.error.isEmpty() && !outcome.cancelled) {
-            // The chat was complete when the stop came: it keeps its files.
-            m_written << m_currentFile << reportFileFor(m_currentFile);
-        }
         m_running = false;
         Core::Log::i(u"Esportazione delle chat annullata"_s);
         emit cancelled();
@@ -151,7 +147,6 @@ void ChatExportJob::chatDone()
         emit failed();
         return;
     }
-    m_written << m_currentFile << reportFileFor(m_currentFile);
     if (m_next < m_inputs.chats.size()) {
         startChat();
         return;

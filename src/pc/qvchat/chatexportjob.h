@@ -47,8 +47,6 @@ public:
     // Stops after the current step; cancelled() follows once the partial files are gone.
     void cancel();
     bool running() const { return m_running; }
-    // The chat files and reports completed so far.
-    QStringList writtenFiles() const { return m_written; }
 
 signals:
     void chatStarted(int number, int count, const QString& chatName);  // number from 1
@@ -65,7 +63,6 @@ private:
     int m_next = 0;
     bool m_running = false;
     QString m_currentFile;
-    QStringList m_written;
     QFutureWatcher<ChatExportOutcome> m_watcher;
 };
 

@@ -2,7 +2,7 @@
 // Which mail program gets the problem report and with what command: on Windows Outlook,
 // else Thunderbird, else Explorer showing the file and the mail link; on Linux xdg-email,
 // else Thunderbird, else the mail link. Pure: the installed programs come from a lookup.
-#include "platform/maillauncher.h"
+#include "platform/desktop/maillauncher.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 // Prepares a problem report: writes the report file to the Desktop, copies a ready message
 // to the clipboard and opens a new e-mail to the support address in the user's mail
 // program. Nothing is sent by the program itself. Interface thread.
-#include "platform/maillauncher.h"
+#include "platform/desktop/maillauncher.h"
 
 #include <QString>
 

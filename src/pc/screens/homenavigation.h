@@ -33,8 +33,6 @@ public:
     Section section() const { return m_section; }
     int phoneTab() const { return m_phoneTab; }
     void setPhoneTab(int tab);
-    bool whatsappViewerOpen() const { return m_whatsappViewerOpen; }
-    bool protectedViewerOpen() const { return m_protectedViewerOpen; }
     bool duplicatesOpen() const { return m_duplicatesOpen; }
     void openWhatsAppViewer();
     void openProtectedViewer();

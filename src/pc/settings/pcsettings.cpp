@@ -9,8 +9,8 @@
 #include "core/seriallock.h"
 #include "core/settingsfile.h"
 #include "core/transfer/backupstore.h"
-#include "platform/removablevolume.h"
-#include "platform/volumeid.h"
+#include "platform/os/removablevolume.h"
+#include "platform/os/volumeid.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>

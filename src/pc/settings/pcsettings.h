@@ -35,7 +35,7 @@ public:
     QMap<QString, Core::Schedule::ScheduleConfig> scheduleByPhone;  // by phone fingerprint
     QMap<QString, Core::Records::FolderChoice> phoneFolders;       // by phone fingerprint
     QMap<QString, Core::IsoDateTime> lastDoneByPhone;              // last completed backup, by phone fingerprint
-    // The file-system id (platform/volumeid.h) of the chosen backup folder's disk; none for
+    // The file-system id (platform/os/volumeid.h) of the chosen backup folder's disk; none for
     // the default folder or a file of an older version (remembered at the next use).
     std::optional<QString> backupVolume;
     // When the PC checks the stored files by itself ("storeCheck", written when not the default).

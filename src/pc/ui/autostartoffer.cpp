@@ -4,6 +4,7 @@
 #include "core/translations.h"
 #include "pc/homecontroller.h"
 #include "pc/settings/pcsettings.h"
+#include "platform/os/systemname.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -12,28 +13,12 @@
 using namespace Qt::StringLiterals;
 
 namespace Pc::Ui {
-namespace {
-
-QString systemName()
-{
-#if defined(Q_OS_WIN)
-    return u"Windows"_s;
-#elif defined(Q_OS_MACOS)
-    return u"macOS"_s;
-#else
-    return u"Linux"_s;
-#endif
-}
-
-} // namespace
 
 QString autostartLabel()
 {
-#if defined(Q_OS_WIN)
-    return Core::tr(u"Avvia Vellmora+ insieme a Windows"_s);
-#else
-    return Core::tr(u"Avvia Vellmora+ insieme a {a}"_s, systemName());
-#endif
+    if (Platform::runsOnWindows())
+        return Core::tr(u"Avvia Vellmora+ insieme a Windows"_s);
+    return Core::tr(u"Avvia Vellmora+ insieme a {a}"_s, Platform::systemName());
 }
 
 QWidget* offerAutostart(HomeController& controller, std::function<void(bool)> apply, QWidget* parent)

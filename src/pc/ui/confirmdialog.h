@@ -16,7 +16,6 @@ class ConfirmDialog : public QDialog {
 public:
     using Text = std::function<QString()>;
     ConfirmDialog(Text title, Text text, Text confirm, QWidget* parent = nullptr);
-    QPushButton* confirmButton() const { return m_confirm; }
 
 private:
     void retranslate();

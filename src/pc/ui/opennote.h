@@ -1,7 +1,7 @@
 #pragma once
 // Opening a folder or a file from a button: when the desktop cannot open it, a note says
 // so right where the user clicked, with the path and the reason, instead of nothing at all.
-#include "platform/openfolder.h"
+#include "platform/desktop/openfolder.h"
 
 #include <QPoint>
 #include <QString>

@@ -15,7 +15,7 @@
 #include "pc/ui/qrdialog.h"
 #include "pc/ui/theme.h"
 #include "pc/ui/widgets.h"
-#include "platform/maillauncher.h"
+#include "platform/desktop/maillauncher.h"
 
 #include <QCheckBox>
 #include <QLabel>

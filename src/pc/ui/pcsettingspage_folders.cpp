@@ -8,7 +8,7 @@
 #include "pc/ui/foldercard.h"
 #include "pc/ui/storecheck/storecheckpanel.h"
 #include "pc/ui/widgets.h"
-#include "platform/removabledisk.h"
+#include "platform/os/removabledisk.h"
 
 #include <QFileDialog>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "core/log.h"
 #include "core/translations.h"
-#include "platform/processowner.h"
+#include "platform/os/processowner.h"
 
 #include <QDeadlineTimer>
 #include <QTimer>

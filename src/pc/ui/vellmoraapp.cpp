@@ -20,8 +20,8 @@
 #include "pc/whatsapp/decryptedcopies.h"
 #include "pc/ui/autostartoffer.h"
 #include "pc/ui/runninginstance.h"
-#include "platform/autostart.h"
-#include "platform/processowner.h"
+#include "platform/desktop/autostart.h"
+#include "platform/os/processowner.h"
 
 #include <QApplication>
 #include <QFile>

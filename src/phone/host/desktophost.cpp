@@ -87,10 +87,8 @@ QCoro::Task<Json> DesktopHost::invoke(QString channel, QString method, Json argu
             Core::Log::i(u"Servizio in primo piano: "_s + Core::jsonString(arguments, "text"));
             co_return Json(m_config.foreground);
         }
-        if (method == u"finished"_s) {
-            m_finished = arguments.is_string() ? Core::fromStd(arguments.get<std::string>()) : QString();
+        if (method == u"finished"_s)
             co_return Json(nullptr);
-        }
         throw Core::VellmoraError(u"metodo sconosciuto: "_s + method);
     }
     co_return answer(method, arguments);

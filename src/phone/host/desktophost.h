@@ -27,8 +27,6 @@ public:
     QList<BackupFolder> standardFolders() const override;
 
     const DesktopHostConfig& config() const { return m_config; }
-    // The last outcome given to "finished"; empty before.
-    const QString& finishedOutcome() const { return m_finished; }
 
 private:
     Core::Json answer(const QString& method, const Core::Json& arguments);
@@ -39,7 +37,6 @@ private:
     DesktopHostConfig m_config;
     QString m_supportDir;
     Writer m_terminal;
-    QString m_finished;
 };
 
 } // namespace Phone::Host

@@ -1,7 +1,7 @@
 #pragma once
 // A mail launcher that starts nothing: it records every command, knows the programs it is
 // told are installed, and keeps the clipboard's text.
-#include "platform/maillauncher.h"
+#include "platform/desktop/maillauncher.h"
 
 #include <QMap>
 

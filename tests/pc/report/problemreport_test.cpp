@@ -1,6 +1,6 @@
 #include "pc/report/problemreport.h"
 
-#include "platform/maillauncher.h"
+#include "platform/desktop/maillauncher.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>

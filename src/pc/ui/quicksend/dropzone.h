@@ -14,7 +14,6 @@ class DropZone : public QFrame {
 public:
     static constexpr int HEIGHT = 150;
     explicit DropZone(QWidget* parent = nullptr);
-    bool isDragOver() const { return m_dragOver; }
     // The full paths of dropped local items, in the order given.
     static QStringList localPaths(const QList<QUrl>& urls);
 

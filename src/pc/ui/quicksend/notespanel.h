@@ -31,7 +31,6 @@ public:
     void setNotes(const QList<SharedNote>& notes);
     QPlainTextEdit* field() const { return m_field; }
     QPushButton* sendButton() const { return m_send; }
-    bool isSending() const { return m_sending; }
 
 private:
     QCoro::Task<> sendTyped();

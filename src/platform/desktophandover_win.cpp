@@ -1,8 +1,0 @@
-#include "platform/desktophandover.h"
-
-namespace Platform {
-
-// Windows installs one program with its window: there is nothing to hand over to.
-void handOverTo(const char*, char**) {}
-
-} // namespace Platform

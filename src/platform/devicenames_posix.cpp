@@ -1,7 +1,0 @@
-#include "platform/devicenames.h"
-
-namespace Platform {
-
-bool reservesDeviceNames() { return false; }
-
-} // namespace Platform

@@ -1,8 +1,0 @@
-#include "platform/display.h"
-
-namespace Platform {
-
-// A Windows session always has its desktop.
-bool hasDisplay() { return true; }
-
-} // namespace Platform

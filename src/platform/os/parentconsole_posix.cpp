@@ -1,0 +1,7 @@
+#include "platform/os/parentconsole.h"
+
+namespace Platform {
+
+void attachParentConsole() {}
+
+} // namespace Platform

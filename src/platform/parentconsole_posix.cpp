@@ -1,7 +1,0 @@
-#include "platform/parentconsole.h"
-
-namespace Platform {
-
-void attachParentConsole() {}
-
-} // namespace Platform
