@@ -7,6 +7,7 @@
 #include "core/identity/identity.h"
 #include "core/log.h"
 #include "core/transfer/backupactivity.h"
+#include "core/transfer/backupindexstore.h"
 #include "core/transfer/receiver.h"
 
 #include <QCommandLineParser>
@@ -46,7 +47,7 @@ QCoro::Task<> run(QString folder, int port, QString fingerprint, QString token, 
     DeviceInfo info;
     info.alias = u"bench"_s;
     info.fingerprint = identity.fingerprint();
-    receiver = std::make_unique<Receiver>(info, identity, std::move(c));
+    receiver = std::make_unique<Receiver>(info, identity, std::move(c), std::make_shared<Core::Transfer::BackupIndexStore>());
     receiver->start(port);
 }
 

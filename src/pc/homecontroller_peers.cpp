@@ -75,7 +75,7 @@ void HomeController::createReceiver(const Core::Identity::Identity& identity)
         }
         return std::nullopt;
     };
-    m_receiver = new Core::Transfer::Receiver(*m_pcInfo, identity, std::move(cb), this);
+    m_receiver = new Core::Transfer::Receiver(*m_pcInfo, identity, std::move(cb), m_indexStore, this);
 }
 
 const PairedDevice* HomeController::pairedPhone(const QString& fingerprint, const Token& token) const

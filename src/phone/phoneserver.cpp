@@ -7,6 +7,7 @@
 #include "core/http/httpserver.h"
 #include "core/log.h"
 #include "core/transfer/backupactivity.h"
+#include "core/transfer/backupindexstore.h"
 #include "core/transfer/receiver.h"
 #include "core/translations.h"
 #include "phone/phonesettings.h"
@@ -55,7 +56,8 @@ PhoneServer::PhoneServer(Core::Identity::DeviceInfo me, Core::Identity::Identity
     };
     cb.onShow = [] {};
     cb.onReceiving = [](const QString&, const QString&) {};
-    m_receiver = std::make_unique<Receiver>(me, m_identity, cb);
+    // It keeps no backups, so its index store stays empty.
+    m_receiver = std::make_unique<Receiver>(me, m_identity, cb, std::make_shared<Core::Transfer::BackupIndexStore>());
     // Only the routes a phone serves; the PC's own routes answer 404 here.
     for (Receiver::Route route : {Receiver::Route::Pair, Receiver::Route::Config, Receiver::Route::RestoreIndex,
                                   Receiver::Route::List, Receiver::Route::Download, Receiver::Route::Show})

@@ -2,6 +2,7 @@
 
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
+#include "core/transfer/backupindexstore.h"
 #include "core/transfer/uploadsessions.h"
 #include "tests/support/testsupport.h"
 
@@ -77,7 +78,7 @@ TestPc::TestPc(QString phoneFingerprint) : m_phone(std::move(phoneFingerprint))
             co_return std::nullopt;
         co_return phoneFolder(alias);
     };
-    m_receiver = std::make_unique<Receiver>(info, identity(), cb);
+    m_receiver = std::make_unique<Receiver>(info, identity(), cb, std::make_shared<Core::Transfer::BackupIndexStore>());
     // Refusals chosen by the test, answered before the real routes see the request.
     setHandler(Receiver::Route::PrepareUpload, [this](auto& q, auto& r) -> QCoro::Task<> {
         const int number = prepares++;

@@ -62,7 +62,8 @@ std::optional<QString> optionalText(const Json& body, const char* key)
 
 } // namespace
 
-Receiver::Receiver(Identity::DeviceInfo info, Identity::Identity identity, ReceiverCallbacks callbacks, QObject* parent)
+Receiver::Receiver(Identity::DeviceInfo info, Identity::Identity identity, ReceiverCallbacks callbacks,
+                   std::shared_ptr<BackupIndexStore> indexStore, QObject* parent)
     : QObject(parent), m_info(std::move(info)), m_identity(std::move(identity)), m_callbacks(std::move(callbacks)),
       m_infoJson(dumpJson(m_info.toJson()))
 {
@@ -72,11 +73,11 @@ Receiver::Receiver(Identity::DeviceInfo info, Identity::Identity identity, Recei
     setRouteHandler(Route::Config, [this](auto& q, auto& r) { return routeConfig(q, r); });
     setRouteHandler(Route::Note, [this](auto& q, auto& r) { return routeNote(q, r); });
     setRouteHandler(Route::Show, [this](auto& q, auto& r) { return routeShow(q, r); });
-    m_uploads = std::make_unique<UploadSessions>(*this);
+    m_uploads = std::make_unique<UploadSessions>(*this, indexStore);
     setRouteHandler(Route::PrepareUpload, [this](auto& q, auto& r) { return m_uploads->prepareUpload(q, r); });
     setRouteHandler(Route::Upload, [this](auto& q, auto& r) { return m_uploads->upload(q, r); });
     setRouteHandler(Route::Cancel, [this](auto& q, auto& r) { return m_uploads->cancel(q, r); });
-    m_restore = std::make_unique<RestoreService>(*this);
+    m_restore = std::make_unique<RestoreService>(*this, std::move(indexStore));
     setRouteHandler(Route::RestoreIndex, [this](auto& q, auto& r) { return m_restore->restoreIndex(q, r); });
     setRouteHandler(Route::List, [this](auto& q, auto& r) { return m_restore->list(q, r); });
     setRouteHandler(Route::Download, [this](auto& q, auto& r) { return m_restore->download(q, r); });

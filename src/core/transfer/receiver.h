@@ -27,6 +27,7 @@ namespace Core::Transfer {
 
 struct BackupActivity;  // upload sessions
 struct ReceivedFile;    // upload sessions
+class BackupIndexStore;
 class UploadSessions;
 class RestoreService;
 
@@ -65,8 +66,9 @@ public:
     static constexpr std::size_t ROUTE_COUNT = 12;
     using RouteHandler = Http::HttpHandler;
 
+    // The backup routes and restore read and change the indexes of indexStore.
     Receiver(Identity::DeviceInfo info, Identity::Identity identity, ReceiverCallbacks callbacks,
-             QObject* parent = nullptr);
+             std::shared_ptr<BackupIndexStore> indexStore, QObject* parent = nullptr);
     ~Receiver() override;
 
     // Routes whose handler is not set answer 404 "Non trovato" like an unknown path.

@@ -6,7 +6,7 @@
 #include "core/http/httpresponse.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "core/transfer/backupindex.h"
+#include "core/transfer/backupindexstore.h"
 #include "core/transfer/backupstore.h"
 #include "core/transfer/receiver.h"
 #include "core/transfer/restorelisting.h"
@@ -51,7 +51,10 @@ Json appsAnswer(const QString& phoneFolder)
 
 } // namespace
 
-RestoreService::RestoreService(Receiver& receiver) : m_receiver(receiver) {}
+RestoreService::RestoreService(Receiver& receiver, std::shared_ptr<BackupIndexStore> indexStore)
+    : m_receiver(receiver), m_indexStore(std::move(indexStore))
+{
+}
 
 QCoro::Task<QString> RestoreService::phoneFolder(const Http::HttpRequest& request)
 {
@@ -70,7 +73,7 @@ QCoro::Task<> RestoreService::restoreIndex(Http::HttpRequest& request, Http::Htt
     QElapsedTimer elapsed;
     elapsed.start();
     const QString folder = co_await phoneFolder(request);
-    const std::shared_ptr<BackupIndex> shared = co_await BackupIndex::load(folder);
+    const std::shared_ptr<BackupIndex> shared = co_await m_indexStore->load(folder);
     // The worker reads its own copy; the shared index goes on changing on this thread.
     auto index = std::make_shared<const BackupIndex>(*shared);
     // Futures are held in locals: GCC 12 destroys a lambda temporary of a co_await

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace Core::Http {
 class HttpRequest;
 class HttpResponse;
@@ -14,11 +16,12 @@ class HttpResponse;
 
 namespace Core::Transfer {
 
+class BackupIndexStore;
 class Receiver;
 
 class RestoreService {
 public:
-    explicit RestoreService(Receiver& receiver);
+    RestoreService(Receiver& receiver, std::shared_ptr<BackupIndexStore> indexStore);
 
     QCoro::Task<> restoreIndex(Http::HttpRequest& request, Http::HttpResponse& response);
     QCoro::Task<> list(Http::HttpRequest& request, Http::HttpResponse& response);
@@ -30,6 +33,7 @@ private:
     QCoro::Task<QString> phoneFolder(const Http::HttpRequest& request);
 
     Receiver& m_receiver;
+    std::shared_ptr<BackupIndexStore> m_indexStore;
 };
 
 } // namespace Core::Transfer

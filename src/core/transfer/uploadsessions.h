@@ -33,6 +33,7 @@ class RealFolder;
 
 namespace Core::Transfer {
 
+class BackupIndexStore;
 class Receiver;
 struct OfferedFile;
 struct StoredState;
@@ -42,7 +43,9 @@ public:
     using Clock = std::function<QDateTime()>;
 
     // The clock gives local time; tests pass their own to move through the time limits.
-    explicit UploadSessions(Receiver& receiver, Clock clock = {});
+    // The index store is the program's one: its indexes are those restore and the
+    // duplicate finder see.
+    UploadSessions(Receiver& receiver, std::shared_ptr<BackupIndexStore> indexStore, Clock clock = {});
     ~UploadSessions();
     void setClock(Clock clock);
 
@@ -128,6 +131,7 @@ private:
     void scheduleIdleSweep();
 
     Receiver& m_receiver;
+    std::shared_ptr<BackupIndexStore> m_indexStore;
     Clock m_clock;
     QHash<QString, std::shared_ptr<Session>> m_sessions;
     QHash<QString, std::shared_ptr<BackupActivity>> m_activities;

@@ -55,14 +55,14 @@ QCoro::Task<> UploadSessions::storeWithDigest(Session& session, PendingFile pend
     const auto folder = storeFolderOf(session, pending, false);
     const QString targetName = QFileInfo(pending.file).fileName();
     const QString workName = StorePaths::workFileName(targetName);
-    const auto index = co_await BackupIndex::load(pending.phoneFolder);
+    const auto index = co_await m_indexStore->load(pending.phoneFolder);
     if (!alive)
         co_return;
-    const Json* current = index->find(pending.relative);
-    const std::optional<Json> previous = current ? std::optional<Json>(*current) : std::nullopt;
+    const IndexEntry* current = index->find(pending.relative);
+    const std::optional<IndexEntry> previous = current ? std::optional<IndexEntry>(*current) : std::nullopt;
     BackupIndex::Updates updates;
     updates.emplace_back(pending.relative, IndexDigest::withDigest(current, pending.size, pending.modified, digest));
-    const bool recorded = co_await BackupIndex::mergeDurably(pending.phoneFolder, std::move(updates));
+    const bool recorded = co_await m_indexStore->mergeDurably(pending.phoneFolder, std::move(updates));
     if (!alive)
         co_return;
     if (!recorded)
@@ -75,7 +75,7 @@ QCoro::Task<> UploadSessions::storeWithDigest(Session& session, PendingFile pend
     if (previous) {
         BackupIndex::Updates back;
         back.emplace_back(pending.relative, *previous);
-        co_await BackupIndex::merge(pending.phoneFolder, std::move(back));
+        co_await m_indexStore->merge(pending.phoneFolder, std::move(back));
     }
     throw FileSystemError(u"Impossibile rinominare il file ricevuto: "_s + qt_error_string(error), pending.file, error);
 }

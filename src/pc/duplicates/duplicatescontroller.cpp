@@ -18,9 +18,10 @@ using namespace Qt::StringLiterals;
 
 namespace Pc::Duplicates {
 
-DuplicatesController::DuplicatesController(QString backupRoot, QStringList phones, QObject* parent)
-    : QObject(parent), m_backupRoot(std::move(backupRoot)), m_phones(std::move(phones)),
-      m_phone(m_phones.value(0))
+DuplicatesController::DuplicatesController(QString backupRoot, QStringList phones,
+                                           std::shared_ptr<Core::Transfer::BackupIndexStore> indexStore, QObject* parent)
+    : QObject(parent), m_backupRoot(std::move(backupRoot)), m_phones(std::move(phones)), m_phone(m_phones.value(0)),
+      m_indexStore(std::move(indexStore))
 {
 }
 
@@ -119,7 +120,7 @@ QCoro::Task<> DuplicatesController::remove()
         if (self)
             self->setBusy(false);
     });
-    QCoro::Task<RemovalResult> removing = removeDuplicates(phoneFolder(), *m_groups, m_rule);
+    QCoro::Task<RemovalResult> removing = removeDuplicates(m_indexStore, phoneFolder(), *m_groups, m_rule);
     const RemovalResult result = co_await std::move(removing);
     if (!self)
         co_return;

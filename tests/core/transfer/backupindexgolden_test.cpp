@@ -2,7 +2,7 @@
 // file, byte for byte, however the index holds its entries. Appends carry only the changed
 // entries, the last update of a path wins, a compaction rewrites one line per path in
 // first-seen order, and members this version does not know survive the rewrite.
-#include "core/transfer/backupindex.h"
+#include "core/transfer/backupindexstore.h"
 
 #include "tests/support/testsupport.h"
 
@@ -16,6 +16,7 @@
 
 using namespace Qt::StringLiterals;
 using Core::Transfer::BackupIndex;
+using Core::Transfer::BackupIndexStore;
 
 namespace {
 
@@ -48,9 +49,6 @@ const QByteArray COMPACTED =
 
 class BackupIndexGoldenTest : public ::testing::Test {
 protected:
-    void SetUp() override { BackupIndex::clearCacheForTests(); }
-    void TearDown() override { BackupIndex::clearCacheForTests(); }
-
     QString phone() const { return m_root.filePath(u"Pixel"_s); }
     QByteArray fileBytes() const { return TestSupport::readFile(BackupIndex::indexFilePath(phone())); }
     // Each update as the JSON text of its entry (without "f").
@@ -58,12 +56,13 @@ protected:
     {
         BackupIndex::Updates list;
         for (const auto& [path, text] : updates)
-            list.emplace_back(path, *Core::parseJson(text));
-        QCoro::waitFor(BackupIndex::merge(phone(), std::move(list)));
+            list.emplace_back(path, Core::Transfer::IndexEntryCodec::fromJson(*Core::parseJson(text)));
+        QCoro::waitFor(m_store->merge(phone(), std::move(list)));
     }
-    void restart() { BackupIndex::clearCacheForTests(); }
+    void restart() { m_store = std::make_shared<BackupIndexStore>(); }
 
     QTemporaryDir m_root;
+    std::shared_ptr<BackupIndexStore> m_store = std::make_shared<BackupIndexStore>();
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
+#include "core/transfer/backupindexstore.h"
 #include "core/transfer/prepareuploadbody.h"
 #include "tests/support/rawtlsclient.h"
 #include "tests/support/testidentity.h"
@@ -59,7 +60,7 @@ protected:
         c.onShow = [this] { ++m_shows; };
         m_info.alias = u"pc"_s;
         m_info.fingerprint = testIdentity().fingerprint();
-        m_receiver = std::make_unique<Receiver>(m_info, testIdentity(), c);
+        m_receiver = std::make_unique<Receiver>(m_info, testIdentity(), c, std::make_shared<Core::Transfer::BackupIndexStore>());
         m_receiver->start(0);
         m_port = quint16(m_receiver->port());
         ASSERT_NE(m_port, 0);
@@ -294,7 +295,7 @@ TEST_F(ReceiverTest, StartFailsWhenThePortIsTaken)
 {
     QTcpServer other;
     ASSERT_TRUE(other.listen(QHostAddress::AnyIPv4, 0));
-    Receiver second(m_info, testIdentity(), {});
+    Receiver second(m_info, testIdentity(), {}, std::make_shared<Core::Transfer::BackupIndexStore>());
     EXPECT_THROW(second.start(other.serverPort()), Core::SocketError);
     EXPECT_EQ(second.port(), 0);
 }

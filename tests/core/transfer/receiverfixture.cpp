@@ -49,7 +49,7 @@ void ReceiverFixture::SetUp()
     DeviceInfo pc;
     pc.alias = u"PC di prova"_s;
     pc.fingerprint = TestSupport::testIdentity().fingerprint();
-    m_receiver = std::make_unique<Core::Transfer::Receiver>(pc, TestSupport::testIdentity(), std::move(c));
+    m_receiver = std::make_unique<Core::Transfer::Receiver>(pc, TestSupport::testIdentity(), std::move(c), m_indexStore);
     m_receiver->uploads().setClock([this] { return m_now; });
     m_receiver->start(0);
 }

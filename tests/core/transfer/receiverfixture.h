@@ -4,6 +4,7 @@
 // are paired: PHONE_A ("Pixel") and PHONE_B ("Galaxy").
 #include "core/jsonutil.h"
 #include "core/transfer/backupactivity.h"
+#include "core/transfer/backupindexstore.h"
 #include "core/transfer/receiver.h"
 #include "httpsclient.h"
 
@@ -42,6 +43,7 @@ protected:
     QString phoneFolder(const QString& name = QStringLiteral("Pixel")) const { return backupRoot() + u'/' + name; }
 
     QTemporaryDir m_dir;
+    std::shared_ptr<Core::Transfer::BackupIndexStore> m_indexStore = std::make_shared<Core::Transfer::BackupIndexStore>();
     std::unique_ptr<Core::Transfer::Receiver> m_receiver;
     std::optional<QString> m_backupRootOverride;
     bool m_backupAvailable = true;
