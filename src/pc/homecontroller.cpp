@@ -33,7 +33,8 @@ using Core::Schedule::BackupKind;
 
 namespace Pc {
 HomeController::HomeController(HomeOptions options, QObject* parent)
-    : QObject(parent), m_options(std::move(options)), m_indexStore(std::make_shared<Core::Transfer::BackupIndexStore>())
+    : QObject(parent), m_options(std::move(options)),
+      m_indexStore(std::make_shared<Core::Transfer::BackupIndexStore>())
 {
     m_refreshTimer.setInterval(REFRESH_INTERVAL);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] {

@@ -72,7 +72,8 @@ QCoro::Task<int> dupes(QStringList args)
     printResult(listing(groups, *rule) + searchSummary(groups) + u'\n');
 
     if (parser.isSet(moveOption) && !groups.isEmpty()) {
-        const RemovalResult moved = co_await removeDuplicates(std::make_shared<Core::Transfer::BackupIndexStore>(), folder, groups, *rule);
+        const auto indexStore = std::make_shared<Core::Transfer::BackupIndexStore>();
+        const RemovalResult moved = co_await removeDuplicates(indexStore, folder, groups, *rule);
         printResult(removalSummary(moved) + u'\n');
     }
     co_return 0;

@@ -1,15 +1,13 @@
 #include "core/transfer/backupindex.h"
 
 #include "core/fastjson.h"
-#include "core/transfer/backupstore.h"
-
-#include <QDir>
+#include "core/transfer/storelayout.h"
 
 #include <cctype>
 
 namespace Core::Transfer {
 
-QString BackupIndex::indexFilePath(const QString& phoneFolder) { return QDir(phoneFolder).filePath(INDEX_FILE_NAME); }
+QString BackupIndex::indexFilePath(const QString& phoneFolder) { return StoreLayout(phoneFolder).indexFile(); }
 
 BackupIndex BackupIndex::parse(const QByteArray& text)
 {

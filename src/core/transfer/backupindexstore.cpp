@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/seriallock.h"
 #include "core/transfer/backupstore.h"
+#include "core/transfer/storelayout.h"
 #include "core/transfer/storepaths.h"
 #include "platform/durablesync.h"
 
@@ -66,7 +67,7 @@ bool endsMidLine(const RealFolder& folder)
 std::optional<QString> writeIndex(const QString& phoneFolder, const QByteArray& lines, bool rewrite, bool lineFeedKnown,
                                   bool durable)
 {
-    const QString where = u" ("_s + BackupIndex::indexFilePath(phoneFolder) + u')';
+    const QString where = u" ("_s + StoreLayout(phoneFolder).indexFile() + u')';
     try {
         const RealFolder folder = StorePaths::openStoreFolder(phoneFolder, {}, true);
         if (rewrite) {

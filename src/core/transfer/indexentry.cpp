@@ -175,7 +175,8 @@ IndexEntry fromJson(const Json& object)
         if (name == PATH_KEY)
             continue;
         const Key key = keyOf(name);
-        const std::string_view text = value.is_string() ? std::string_view(value.get_ref<const std::string&>()) : std::string_view();
+        const std::string_view text =
+            value.is_string() ? std::string_view(value.get_ref<const std::string&>()) : std::string_view();
         std::optional<qint64> number;
         if (value.is_number_integer() &&
             (!value.is_number_unsigned() || value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint64>::max())))

@@ -7,6 +7,7 @@
 #include "core/jsonutil.h"
 #include "core/log.h"
 #include "core/transfer/backupstore.h"
+#include "core/transfer/storelayout.h"
 #include "core/transfer/storepaths.h"
 
 #include <QFile>
@@ -83,7 +84,7 @@ void PartRecords::forget(const QString& phoneFolder, const QString& relativePath
     // Called twice for every stored file, while a records file exists only after a failed
     // upload: one lstat settles the common case. When it finds a file, the folders are
     // still checked on the way to it as before.
-    if (!fileFacts(phoneFolder + u'/' + PART_RECORDS_FILE_NAME))
+    if (!fileFacts(StoreLayout(phoneFolder).partRecordsFile()))
         return;
     Json records = readRecords(phoneFolder);
     if (records.erase(toStd(relativePath)) > 0)
@@ -92,7 +93,7 @@ void PartRecords::forget(const QString& phoneFolder, const QString& relativePath
 
 void PartRecords::dropAllBut(const QString& phoneFolder, const QSet<QString>& offered)
 {
-    if (!fileFacts(phoneFolder + u'/' + PART_RECORDS_FILE_NAME))
+    if (!fileFacts(StoreLayout(phoneFolder).partRecordsFile()))
         return;
     Json records = readRecords(phoneFolder);
     // Only in folders the backup covered: a backup of some kinds only (data, not WhatsApp)

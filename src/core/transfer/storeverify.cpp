@@ -5,6 +5,7 @@
 #include "core/isodatetime.h"
 #include "core/transfer/backupindex.h"
 #include "core/transfer/backupstore.h"
+#include "core/transfer/storelayout.h"
 #include "core/transfer/streamdigest.h"
 #include "core/translations.h"
 
@@ -51,7 +52,7 @@ QStringList storedFiles(const QString& phoneFolder)
 
 std::vector<Expected> expectedOf(const QString& phoneFolder)
 {
-    QFile file(BackupIndex::indexFilePath(phoneFolder));
+    QFile file(StoreLayout(phoneFolder).indexFile());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const BackupIndex index = BackupIndex::parse(file.readAll());

@@ -101,7 +101,8 @@ void refuseMalformed(PrepareUploadBody::Problem problem)
 } // namespace
 
 UploadSessions::UploadSessions(Receiver& receiver, std::shared_ptr<BackupIndexStore> indexStore, Clock clock)
-    : m_receiver(receiver), m_indexStore(std::move(indexStore)), m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
+    : m_receiver(receiver), m_indexStore(std::move(indexStore)),
+      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
 {
     // A sweep timed for the moment the first quiet phone reaches the limit: a periodic,
     // coarse one dropped sessions minutes late.

@@ -14,6 +14,7 @@
 #include "core/transfer/partfile.h"
 #include "core/transfer/partrecords.h"
 #include "core/transfer/receiver.h"
+#include "core/transfer/storelayout.h"
 #include "core/transfer/storepaths.h"
 #include "core/transfer/storerefusal.h"
 #include "core/transfer/streamdigest.h"
@@ -66,7 +67,7 @@ QCoro::Task<> UploadSessions::storeWithDigest(Session& session, PendingFile pend
     if (!alive)
         co_return;
     if (!recorded)
-        throw FileSystemError(u"Indice del backup non aggiornato"_s, BackupIndex::indexFilePath(pending.phoneFolder));
+        throw FileSystemError(u"Indice del backup non aggiornato"_s, StoreLayout(pending.phoneFolder).indexFile());
     // Named locals: GCC 12 mishandles lambdas and braced lists inside co_await.
     const auto store = [folder, workName, targetName] { return storeDurably(*folder, workName, targetName); };
     const int error = co_await Core::onWorker(store);

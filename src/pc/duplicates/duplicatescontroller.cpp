@@ -7,6 +7,7 @@
 #include "core/async.h"
 #include "core/onworker.h"
 #include "core/transfer/backupstore.h"
+#include "core/transfer/storelayout.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -32,7 +33,7 @@ QString DuplicatesController::phoneFolder() const
 
 QString DuplicatesController::folderToOpen() const
 {
-    const QString removed = QDir(phoneFolder()).filePath(Core::Transfer::REMOVED_DUPLICATES_FOLDER);
+    const QString removed = Core::Transfer::StoreLayout(phoneFolder()).removedDuplicatesFolder();
     return QFileInfo(removed).isDir() ? removed : phoneFolder();
 }
 
@@ -137,7 +138,7 @@ QCoro::Task<> DuplicatesController::measureRemoved()
 {
     QPointer<DuplicatesController> self(this);
     const quint64 generation = ++m_measureGeneration;
-    const QString removed = QDir(phoneFolder()).filePath(Core::Transfer::REMOVED_DUPLICATES_FOLDER);
+    const QString removed = Core::Transfer::StoreLayout(phoneFolder()).removedDuplicatesFolder();
     QCoro::Task<qint64> measuring = Core::onWorker([removed] { return sizeOfFilesBelow(removed); });
     const qint64 size = co_await std::move(measuring);
     if (!self || generation != m_measureGeneration)

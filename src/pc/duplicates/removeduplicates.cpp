@@ -9,6 +9,7 @@
 #include "core/onworker.h"
 #include "core/transfer/backupindexstore.h"
 #include "core/transfer/backupstore.h"
+#include "core/transfer/storelayout.h"
 #include "platform/filemove.h"
 
 #include <QDir>
@@ -40,7 +41,7 @@ bool unchangedSinceSearch(const QString& path, const DupFile& found)
 void moveCopy(const QString& phoneFolder, const DupFile& copy)
 {
     const QString source = QDir(phoneFolder).filePath(copy.path);
-    const QString target = QDir(phoneFolder).filePath(Core::Transfer::REMOVED_DUPLICATES_FOLDER + u'/' + copy.path);
+    const QString target = Core::Transfer::StoreLayout(phoneFolder).removedCopyOf(copy.path);
     if (!QFileInfo::exists(source))
         throw Core::FileSystemError(u"il file non esiste più"_s, source);
     if (!unchangedSinceSearch(source, copy))
