@@ -1,13 +1,10 @@
 #include "core/transfer/backupindex.h"
 
 #include "core/fastjson.h"
-#include "core/transfer/storelayout.h"
 
 #include <cctype>
 
 namespace Core::Transfer {
-
-QString BackupIndex::indexFilePath(const QString& phoneFolder) { return StoreLayout(phoneFolder).indexFile(); }
 
 BackupIndex BackupIndex::parse(const QByteArray& text)
 {

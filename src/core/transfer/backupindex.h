@@ -24,7 +24,6 @@ public:
     using Entry = std::pair<QString, IndexEntry>; // relative path, entry
     using Updates = std::vector<Entry>;
 
-    static QString indexFilePath(const QString& phoneFolder);
     // Reads index text; unreadable lines are skipped.
     static BackupIndex parse(const QByteArray& text);
 

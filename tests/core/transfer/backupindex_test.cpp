@@ -1,4 +1,5 @@
 #include "core/transfer/backupindexstore.h"
+#include "core/transfer/storelayout.h"
 
 #include "core/log.h"
 #include "tests/support/testsupport.h"
@@ -21,7 +22,7 @@ namespace {
 class BackupIndexTest : public ::testing::Test {
 protected:
     QString phone() const { return m_root.filePath(u"Pixel"_s); }
-    QString indexFile() const { return BackupIndex::indexFilePath(phone()); }
+    QString indexFile() const { return Core::Transfer::StoreLayout(phone()).indexFile(); }
     QList<QByteArray> fileLines() const
     {
         QList<QByteArray> lines = TestSupport::readFile(indexFile()).split('\n');

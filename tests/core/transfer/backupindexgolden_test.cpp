@@ -3,6 +3,7 @@
 // entries, the last update of a path wins, a compaction rewrites one line per path in
 // first-seen order, and members this version does not know survive the rewrite.
 #include "core/transfer/backupindexstore.h"
+#include "core/transfer/storelayout.h"
 
 #include "tests/support/testsupport.h"
 
@@ -50,7 +51,7 @@ const QByteArray COMPACTED =
 class BackupIndexGoldenTest : public ::testing::Test {
 protected:
     QString phone() const { return m_root.filePath(u"Pixel"_s); }
-    QByteArray fileBytes() const { return TestSupport::readFile(BackupIndex::indexFilePath(phone())); }
+    QByteArray fileBytes() const { return TestSupport::readFile(Core::Transfer::StoreLayout(phone()).indexFile()); }
     // Each update as the JSON text of its entry (without "f").
     void merge(std::initializer_list<std::pair<QString, QByteArray>> updates)
     {
@@ -73,7 +74,7 @@ TEST_F(BackupIndexGoldenTest, TheSameUpdatesWriteTheSameBytes)
     for (int i = 0; i < STALE_LINES; ++i)
         start += R"({"f":"Music/x.mp3","s":)" + QByteArray::number(i) + "}\n";
     QDir().mkpath(phone());
-    TestSupport::writeFile(BackupIndex::indexFilePath(phone()), start);
+    TestSupport::writeFile(Core::Transfer::StoreLayout(phone()).indexFile(), start);
 
     merge({
         // Unchanged: written again by nobody.
@@ -107,7 +108,7 @@ TEST_F(BackupIndexGoldenTest, TheSameUpdatesWriteTheSameBytes)
     QByteArray stale = COMPACTED;
     for (int i = 0; i < 1020; ++i)
         stale += R"({"f":"Music/x.mp3","s":)" + QByteArray::number(i) + "}\n";
-    TestSupport::writeFile(BackupIndex::indexFilePath(phone()), stale);
+    TestSupport::writeFile(Core::Transfer::StoreLayout(phone()).indexFile(), stale);
     merge({{u"Music/x.mp3"_s, R"({"s":1006})"}});
     EXPECT_EQ(fileBytes(), COMPACTED);
 }

@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "core/transfer/backupindexstore.h"
+#include "core/transfer/storelayout.h"
 #include "tests/pc/duplicates/duptree.h"
 #include "tests/support/longjobhold.h"
 #include "tests/support/testsupport.h"
@@ -56,7 +57,7 @@ protected:
     // The index as a restarted program would read it.
     BackupIndex indexOnDisk() const
     {
-        return BackupIndex::parse(TestSupport::readFile(BackupIndex::indexFilePath(tree.root())));
+        return BackupIndex::parse(TestSupport::readFile(Core::Transfer::StoreLayout(tree.root()).indexFile()));
     }
 
     QString removed(const QString& path) const { return tree.abs(u"Duplicati rimossi/"_s + path); }
@@ -200,7 +201,7 @@ TEST_F(RemoveDuplicates, NothingToMoveWritesNoIndex)
     const RemovalResult r = remove({}, KeepRule::Newest);
     EXPECT_EQ(r.moved, 0);
     EXPECT_EQ(r.bytes, 0);
-    EXPECT_FALSE(QFileInfo::exists(BackupIndex::indexFilePath(tree.root())));
+    EXPECT_FALSE(QFileInfo::exists(Core::Transfer::StoreLayout(tree.root()).indexFile()));
 }
 
 } // namespace
