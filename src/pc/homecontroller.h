@@ -36,6 +36,7 @@ namespace Core::Records {
 struct PairedDevice;
 }
 namespace Core::Transfer {
+class BackupIndexStore;
 class Discovery;
 class Pairing;
 class Receiver;
@@ -146,6 +147,8 @@ public:
     int port() const { return m_options.port; }
     Core::Transfer::Receiver* receiver() const;
     Core::Transfer::Sender* sender() const { return m_sender.get(); }
+    // The backup indexes of this PC: the receiver's, restore's and the duplicate finder's.
+    const std::shared_ptr<Core::Transfer::BackupIndexStore>& backupIndexStore() const { return m_indexStore; }
     // Folder names directly under backupDir(), hidden ones left out, sorted.
     QStringList phoneBackups() const;
     // Drops the resolved folders, so that the next resolution reads the settings again.
@@ -225,6 +228,7 @@ private:
     HomeOptions m_options;
     std::unique_ptr<Settings::PcSettings> m_settings;
     std::optional<DeviceInfo> m_pcInfo;
+    std::shared_ptr<Core::Transfer::BackupIndexStore> m_indexStore;
     QStringList m_localIps;
     QPointer<Core::Transfer::Pairing> m_pairing;
     QPointer<Core::Transfer::Receiver> m_receiver;
