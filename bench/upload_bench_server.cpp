@@ -6,6 +6,7 @@
 #include "core/http/leaneventloop.h"
 #include "core/identity/identity.h"
 #include "core/log.h"
+#include "core/transfer/backupindexstore.h"
 #include "core/transfer/inboxports.h"
 #include "core/transfer/peerroutes.h"
 #include "core/transfer/receiver.h"
@@ -58,7 +59,9 @@ QCoro::Task<> run(QString folder, int port, BenchPorts& ports, std::unique_ptr<R
     DeviceInfo info;
     info.alias = u"bench"_s;
     info.fingerprint = identity.fingerprint();
-    receiver = std::make_unique<Receiver>(info, identity, Core::Transfer::ReceiverPorts{ports, ports, &ports});
+    Core::Transfer::ReceiverPorts groups{ports, ports, &ports};
+    groups.indexStore = std::make_shared<Core::Transfer::BackupIndexStore>();
+    receiver = std::make_unique<Receiver>(info, identity, std::move(groups));
     receiver->start(port);
 }
 

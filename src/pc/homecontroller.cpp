@@ -6,6 +6,7 @@
 #include "core/isodatetime.h"
 #include "core/log.h"
 #include "core/osinfo.h"
+#include "core/transfer/backupindexstore.h"
 #include "core/transfer/backupstore.h"
 #include "core/transfer/discovery.h"
 #include "core/transfer/localips.h"
@@ -33,6 +34,7 @@ using Core::Schedule::BackupKind;
 namespace Pc {
 HomeController::HomeController(HomeOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options)),
+      m_indexStore(std::make_shared<Core::Transfer::BackupIndexStore>()),
       m_quickSend([this](std::optional<QString> message) { m_errorMessage = std::move(message); }),
       m_activity(m_phones, m_options.clock)
 {

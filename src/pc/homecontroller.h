@@ -32,6 +32,7 @@ namespace Core::Identity {
 class Identity;
 }
 namespace Core::Transfer {
+class BackupIndexStore;
 class Discovery;
 class Receiver;
 class Sender;
@@ -119,6 +120,8 @@ public:
     int port() const { return m_options.port; }
     Core::Transfer::Receiver* receiver() const;
     Core::Transfer::Sender* sender() const { return m_quickSend.sender(); }
+    // The backup indexes of this PC: the receiver's, restore's and the duplicate finder's.
+    const std::shared_ptr<Core::Transfer::BackupIndexStore>& backupIndexStore() const { return m_indexStore; }
     // Folder names directly under backupDir(), hidden ones left out, sorted.
     QStringList phoneBackups() const;
     // Drops the resolved folders, so that the next resolution reads the settings again.
@@ -174,6 +177,7 @@ private:
     HomeOptions m_options;
     PairedPhones m_phones;
     std::optional<DeviceInfo> m_pcInfo;
+    std::shared_ptr<Core::Transfer::BackupIndexStore> m_indexStore;
     QStringList m_localIps;
     QPointer<Core::Transfer::Receiver> m_receiver;
     QPointer<Core::Transfer::Discovery> m_discovery;

@@ -27,7 +27,7 @@ public:
 
     explicit ReceiverPorts(HomeController& home) : m_home(home) {}
 
-    Core::Transfer::ReceiverPorts ports() { return {*this, *this, this, this, this, this}; }
+    Core::Transfer::ReceiverPorts ports() { return {*this, *this, this, this, this, this, m_home.m_indexStore}; }
 
     bool isPaired(const DeviceInfo& peer, const Token& token) const override
     {

@@ -1,19 +1,17 @@
 #pragma once
-// The default folders of shared storage that a phone offers for backup (the PC's
-// settings page names a phone's folders with the same list), and the dated folder name.
+// The default folders of shared storage that a phone has (the table is shared with the
+// PC's settings page), and the dated folder name.
+#include "core/records/defaultfolders.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
 namespace Phone {
 
-struct BackupFolder {
-    QString rel;    // relative to shared storage
-    QString label;  // the name shown (Italian; the screens translate it)
-};
+using Core::Records::BackupFolder;
+using Core::Records::defaultBackupFolders;
 
-// In the order the screens list them.
-const QList<BackupFolder>& defaultBackupFolders();
 // Those that exist below the given shared-storage root, in table order.
 QList<BackupFolder> existingDefaultFolders(const QString& storageRoot);
 

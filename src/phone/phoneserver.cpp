@@ -67,7 +67,7 @@ PhoneServer::PhoneServer(Core::Identity::DeviceInfo me, Core::Identity::Identity
     : QObject(parent), m_identity(identity), m_supportDir(std::move(supportDir)), m_callbacks(std::move(callbacks)),
       m_ports(std::make_unique<Ports>(*this)),
       m_peers(std::make_unique<Core::Transfer::PeerRoutes>(std::move(me), *m_ports)),
-      m_inbox(std::make_unique<Core::Transfer::UploadSessions>(*m_ports, nullptr)),
+      m_inbox(std::make_unique<Core::Transfer::UploadSessions>(*m_ports, nullptr, nullptr)),
       m_router(std::make_unique<Router>())
 {
     m_router->setAdmission([this](Core::Http::HttpRequest& request) { m_ports->trustIfPaired(request); });

@@ -8,7 +8,7 @@
 // file costs its resume at most the stretch since the last sync.
 #include "core/transfer/backupindex.h"
 #include "core/transfer/backupstore.h"
-#include "core/transfer/indexdigest.h"
+#include "core/transfer/indexentry.h"
 #include "core/transfer/streamdigest.h"
 #include "tests/app/phonebackupfixture.h"
 
@@ -124,8 +124,8 @@ TEST_F(VellmoraPhone, AFileTouchedWithTheSameBytesKeepsADigestOfItsBytesUnderIts
     const auto storedEntry = [this] {
         const auto index = Core::Transfer::BackupIndex::parse(
             readFile(phoneFolder() + u'/' + Core::Transfer::INDEX_FILE_NAME));
-        const Core::Json* entry = index.find(u"Pictures/p.png"_s);
-        return entry ? *entry : Core::Json();
+        const Core::Transfer::IndexEntry* entry = index.find(u"Pictures/p.png"_s);
+        return entry ? Core::Transfer::IndexEntryCodec::toJson(*entry) : Core::Json();
     };
     const Core::Json before = storedEntry();
     const QString picture = storage() + u"/Pictures/p.png"_s;
@@ -141,7 +141,7 @@ TEST_F(VellmoraPhone, AFileTouchedWithTheSameBytesKeepsADigestOfItsBytesUnderIts
     EXPECT_NE(after.value("m", std::string()), before.value("m", std::string())) << after.dump();
     Core::Transfer::StreamDigest digest;
     digest.add(pattern(3000, 'p'));
-    EXPECT_EQ(Core::Transfer::IndexDigest::of(after), std::optional(digest.hex())) << after.dump();
+    EXPECT_EQ(Core::Transfer::IndexEntryCodec::fromJson(after).digest, std::optional(digest.hex())) << after.dump();
 
     const PhoneRun third = phone({u"backup"_s, u"--kind"_s, u"data"_s});
     ASSERT_EQ(third.code, 0) << third.out.toStdString();

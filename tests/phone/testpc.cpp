@@ -2,6 +2,7 @@
 
 #include "core/http/httprequest.h"
 #include "core/http/httpresponse.h"
+#include "core/transfer/backupindexstore.h"
 #include "core/transfer/inboxports.h"
 #include "core/transfer/pairingroutes.h"
 #include "core/transfer/peerroutes.h"
@@ -96,8 +97,9 @@ TestPc::TestPc(QString phoneFingerprint) : m_phone(std::move(phoneFingerprint))
     // The descriptor names the port served, as the PC's does.
     info.port = TestSupport::freePort();
     m_ports = std::make_shared<Ports>(*this);
-    m_receiver = std::make_unique<Receiver>(
-        info, identity(), Core::Transfer::ReceiverPorts{*m_ports, *m_ports, m_ports.get(), m_ports.get(), m_ports.get()});
+    Core::Transfer::ReceiverPorts groups{*m_ports, *m_ports, m_ports.get(), m_ports.get(), m_ports.get()};
+    groups.indexStore = std::make_shared<Core::Transfer::BackupIndexStore>();
+    m_receiver = std::make_unique<Receiver>(info, identity(), std::move(groups));
     // Refusals chosen by the test, answered before the real routes see the request.
     setHandler(Receiver::Route::PrepareUpload, [this](auto& q, auto& r) -> QCoro::Task<> {
         const int number = prepares++;

@@ -4,6 +4,7 @@
 #include "app/tool/toolcommand.h"
 #include "app/tool/toolio.h"
 #include "core/format.h"
+#include "core/transfer/backupindexstore.h"
 #include "core/transfer/backupstore.h"
 #include "core/translations.h"
 #include "pc/duplicates/dupsummary.h"
@@ -71,7 +72,8 @@ QCoro::Task<int> dupes(QStringList args)
     printResult(listing(groups, *rule) + searchSummary(groups) + u'\n');
 
     if (parser.isSet(moveOption) && !groups.isEmpty()) {
-        const RemovalResult moved = co_await removeDuplicates(folder, groups, *rule);
+        const auto indexStore = std::make_shared<Core::Transfer::BackupIndexStore>();
+        const RemovalResult moved = co_await removeDuplicates(indexStore, folder, groups, *rule);
         printResult(removalSummary(moved) + u'\n');
     }
     co_return 0;

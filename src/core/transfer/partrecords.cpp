@@ -7,6 +7,7 @@
 #include "core/jsonutil.h"
 #include "core/log.h"
 #include "core/transfer/backupstore.h"
+#include "core/transfer/storelayout.h"
 #include "core/transfer/storepaths.h"
 #include "core/fspath.h"
 
@@ -89,7 +90,7 @@ void PartRecords::forget(const QString& phoneFolder, const QString& relativePath
     // Called twice for every stored file, while a records file exists only after a failed
     // upload: one lstat settles the common case. When it finds a file, the folders are
     // still checked on the way to it as before.
-    if (!fileFacts(phoneFolder + u'/' + PART_RECORDS_FILE_NAME))
+    if (!fileFacts(StoreLayout(phoneFolder).partRecordsFile()))
         return;
     Json records = readRecords(phoneFolder);
     if (records.erase(toStd(relativePath)) > 0)
@@ -148,7 +149,7 @@ void PartRecords::dropAllBut(const QString& phoneFolder, const QSet<QString>& of
         if (const auto day = whatsAppDayOf(path))
             days[day->first].insert(day->second);
     }
-    Json records = fileFacts(phoneFolder + u'/' + PART_RECORDS_FILE_NAME) ? readRecords(phoneFolder) : Json::object();
+    Json records = fileFacts(StoreLayout(phoneFolder).partRecordsFile()) ? readRecords(phoneFolder) : Json::object();
     QSet<QString> gone;
     for (auto it = records.begin(); it != records.end(); ++it) {
         const QString relative = fromStd(it.key());
@@ -169,8 +170,8 @@ void PartRecords::dropAllBut(const QString& phoneFolder, const QSet<QString>& of
         const QString target = phoneFolder + u'/' + relative;
         const QString name = StorePaths::workFileName(relative.section(u'/', -1));
         const auto work = fileFacts(StorePaths::workFileFor(target));
-        const Json* entry = index.find(relative);
-        const bool whole = work && entry && jsonInt(*entry, "s", -1) == work->size;
+        const IndexEntry* entry = index.find(relative);
+        const bool whole = work && entry && entry->size == work->size;
         if (busy.contains(target) || whole)
             continue;
         recordsChanged = records.erase(toStd(relative)) > 0 || recordsChanged;

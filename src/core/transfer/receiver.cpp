@@ -53,7 +53,7 @@ QCoro::Task<> show(ShowPort& port, Http::HttpResponse& response)
 Receiver::Receiver(Identity::DeviceInfo info, Identity::Identity identity, ReceiverPorts ports, QObject* parent)
     : QObject(parent), m_info(std::move(info)), m_identity(std::move(identity)),
       m_peers(std::make_unique<PeerRoutes>(m_info, ports.peers)),
-      m_uploads(std::make_unique<UploadSessions>(ports.quickSend, ports.backup))
+      m_uploads(std::make_unique<UploadSessions>(ports.quickSend, ports.backup, ports.indexStore))
 {
     m_router.setAdmission([peers = &ports.peers](Http::HttpRequest& request) { peers->trustIfPaired(request); });
     m_peers->addRoutes(m_router);
@@ -63,7 +63,7 @@ Receiver::Receiver(Identity::DeviceInfo info, Identity::Identity identity, Recei
         m_pairing->addRoutes(m_router);
     }
     if (ports.restore) {
-        m_restore = std::make_unique<RestoreService>(*ports.restore);
+        m_restore = std::make_unique<RestoreService>(*ports.restore, ports.indexStore);
         m_restore->addRoutes(m_router);
     }
     if (ShowPort* port = ports.show) {

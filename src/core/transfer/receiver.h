@@ -18,6 +18,7 @@
 
 namespace Core::Transfer {
 
+class BackupIndexStore;
 class BackupPort;
 class PairingPort;
 class PeerPort;
@@ -43,6 +44,9 @@ struct ReceiverPorts {
     PairingPort* pairing = nullptr;
     RestorePort* restore = nullptr;
     ShowPort* show = nullptr;
+    // The program's backup indexes, read and changed by the backup inbox and restore:
+    // needed when either of them is served.
+    std::shared_ptr<BackupIndexStore> indexStore = {};
 };
 
 class Receiver : public QObject {

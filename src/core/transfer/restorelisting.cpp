@@ -54,9 +54,9 @@ RestoreIndex RestoreListing::buildIndex(const QString& phoneFolder, const IndexL
         for (const auto& [stored, info] : regularFilesBelow(phoneFolder, phoneFolder)) {
             if (isStoreInternal(stored))
                 continue;
-            const Json* entry = lookup(stored);
-            const auto original = entry ? jsonOptString(*entry, "p") : std::nullopt;
-            const auto modified = entry ? jsonOptString(*entry, "m") : std::nullopt;
+            const IndexEntry* entry = lookup(stored);
+            const auto original = entry ? entry->phonePath : std::nullopt;
+            const auto modified = entry ? entry->modified : std::nullopt;
             Json row = Json::object();
             row["stored"] = toStd(stored);
             row["original"] = toStd(original.value_or(inSharedStorage(stored)));

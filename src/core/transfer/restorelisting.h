@@ -3,6 +3,7 @@
 // index and the listings of files and dated versions. Plain functions of copies of
 // their inputs, so the restore index can run on a background worker.
 #include "core/jsonutil.h"
+#include "core/transfer/indexentry.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,7 +20,7 @@ struct RestoreIndex {
 class RestoreListing {
 public:
     // The phone's index entry of a relative path ("/"-separated), or null.
-    using IndexLookup = std::function<const Json*(const QString& relativePath)>;
+    using IndexLookup = std::function<const IndexEntry*(const QString& relativePath)>;
     // Runs on a worker: lookup must read a copy of the index.
     static RestoreIndex buildIndex(const QString& phoneFolder, const IndexLookup& lookup);
     // {"files": [...]} for every regular file below folder, paths relative to phoneFolder.

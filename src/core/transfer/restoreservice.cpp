@@ -6,7 +6,7 @@
 #include "core/http/httpresponse.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "core/transfer/backupindex.h"
+#include "core/transfer/backupindexstore.h"
 #include "core/transfer/backupstore.h"
 #include "core/http/router.h"
 #include "core/transfer/restorelisting.h"
@@ -51,6 +51,11 @@ Json appsAnswer(const QString& phoneFolder)
 
 } // namespace
 
+RestoreService::RestoreService(RestorePort& port, std::shared_ptr<BackupIndexStore> indexStore)
+    : m_port(port), m_indexStore(std::move(indexStore))
+{
+}
+
 void RestoreService::addRoutes(Http::Router& router)
 {
     router.add("GET", u"/api/vellmora/v1/restore-index"_s, [this](auto& q, auto& r) { return restoreIndex(q, r); });
@@ -75,7 +80,7 @@ QCoro::Task<> RestoreService::restoreIndex(Http::HttpRequest& request, Http::Htt
     QElapsedTimer elapsed;
     elapsed.start();
     const QString folder = co_await phoneFolder(request);
-    const std::shared_ptr<BackupIndex> shared = co_await BackupIndex::load(folder);
+    const std::shared_ptr<BackupIndex> shared = co_await m_indexStore->load(folder);
     // The worker reads its own copy; the shared index goes on changing on this thread.
     auto index = std::make_shared<const BackupIndex>(*shared);
     // Futures are held in locals: GCC 12 destroys a lambda temporary of a co_await

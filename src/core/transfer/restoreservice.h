@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace Core::Http {
@@ -16,6 +17,8 @@ class Router;
 } // namespace Core::Http
 
 namespace Core::Transfer {
+
+class BackupIndexStore;
 
 // Where a paired phone's backup lies, as the owner's state knows it.
 class RestorePort {
@@ -28,7 +31,8 @@ public:
 
 class RestoreService {
 public:
-    explicit RestoreService(RestorePort& port) : m_port(port) {}
+    // The index store is the program's one, which the backup inbox writes.
+    RestoreService(RestorePort& port, std::shared_ptr<BackupIndexStore> indexStore);
 
     // restore-index, list and download.
     void addRoutes(Http::Router& router);
@@ -43,6 +47,7 @@ private:
     QCoro::Task<QString> phoneFolder(const Http::HttpRequest& request);
 
     RestorePort& m_port;
+    std::shared_ptr<BackupIndexStore> m_indexStore;
 };
 
 } // namespace Core::Transfer

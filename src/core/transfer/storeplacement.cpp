@@ -90,15 +90,10 @@ std::optional<bool> StorePlacement::isOwnedBy(const QString& relativePath, const
     const auto claimed = m_claims.constFind(relativePath);
     if (claimed != m_claims.constEnd())
         return *claimed == original;
-    const Json* entry = m_index ? m_index->find(relativePath) : nullptr;
-    if (!entry || !entry->is_object())
+    const IndexEntry* entry = m_index ? m_index->find(relativePath) : nullptr;
+    if (!entry || !entry->phonePath)
         return std::nullopt;
-    const auto owner = entry->find("p");
-    if (owner == entry->end() || !owner->is_string())
-        return std::nullopt;
-    // Compared as UTF-8, without making a string of every stored owner.
-    const auto& text = owner->get_ref<const std::string&>();
-    return QAnyStringView::equal(QStringView(original), QUtf8StringView(text.data(), qsizetype(text.size())));
+    return *entry->phonePath == original;
 }
 
 bool StorePlacement::isTaken(const QString& relativePath) const

@@ -5,7 +5,7 @@
 #include "core/isodatetime.h"
 #include "core/transfer/backupindex.h"
 #include "core/transfer/backupstore.h"
-#include "core/transfer/indexdigest.h"
+#include "core/transfer/storelayout.h"
 #include "core/transfer/streamdigest.h"
 #include "core/translations.h"
 
@@ -65,15 +65,14 @@ QString versionFolderOf(const QString& relative)
 
 std::vector<Expected> expectedOf(const QString& phoneFolder)
 {
-    QFile file(BackupIndex::indexFilePath(phoneFolder));
+    QFile file(StoreLayout(phoneFolder).indexFile());
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const BackupIndex index = BackupIndex::parse(file.readAll());
     std::vector<Expected> expected;
     for (const auto& [path, entry] : index.entries()) {
-        const auto digest = IndexDigest::of(entry);
-        if (digest && jsonString(entry, "r").isEmpty())
-            expected.push_back(Expected{path, jsonInt(entry, "s", -1), *digest});
+        if (entry.digest && entry.removal.value_or(QString()).isEmpty())
+            expected.push_back(Expected{path, entry.size.value_or(-1), *entry.digest});
     }
     return expected;
 }

@@ -43,46 +43,24 @@ constexpr std::chrono::milliseconds MIN_IDLE_SWEEP{10};
 constexpr int STORE_WORKERS = 2;
 
 // A file the duplicate finder moved away, offered again as it was: not requested again.
-bool isRemovedDuplicate(const Json& entry, qint64 size, const std::optional<QDateTime>& modified)
+bool isRemovedDuplicate(const IndexEntry& entry, qint64 size, const std::optional<QDateTime>& modified)
 {
-    if (jsonString(entry, "r") != u"dup"_s || !entry.contains("s") || jsonInt(entry, "s", -1) != size)
+    if (!entry.isRemovedDuplicate() || entry.size != size)
         return false;
-    const auto stored = parseWireTime(jsonOptString(entry, "m"));
+    const auto stored = parseWireTime(entry.modified);
     if (stored && modified)
         return std::abs(stored->msecsTo(*modified) / 1000) <= SAME_TIME_SECONDS;
     return !stored && !modified;
 }
 
 // True when the index entry is exactly what offering this file would write: its original
-// path, size and time, in that order, and at most its digest after them. Most offers of a
-// no-change backup are such, and need no update built and compared.
-bool entryMatchesOffer(const Json& entry, const QString& original, qint64 size, const std::optional<QDateTime>& modified)
+// path, size and time, and at most its digest beside them. Most offers of a no-change
+// backup are such, and need no update built and compared.
+bool entryMatchesOffer(const IndexEntry& entry, const QString& original, qint64 size, const std::optional<QDateTime>& modified)
 {
-    if (!entry.is_object())
+    if (entry.phonePath != original || entry.size != size || entry.removal || entry.keptPath || !entry.unknown.empty())
         return false;
-    // Read by position: the ordered object's own operator[] takes keys.
-    const auto& members = static_cast<const Json::object_t::Container&>(entry.get_ref<const Json::object_t&>());
-    const std::size_t facts = modified ? 3 : 2;
-    if (members.size() != facts && members.size() != facts + 1)
-        return false;
-    const auto& [pKey, p] = members[0];
-    const auto& [sKey, s] = members[1];
-    if (pKey != "p" || !p.is_string() || sKey != "s" || !s.is_number_integer() || s.get<qint64>() != size)
-        return false;
-    const auto& pText = p.get_ref<const std::string&>();
-    if (!QAnyStringView::equal(QStringView(original), QUtf8StringView(pText.data(), qsizetype(pText.size()))))
-        return false;
-    if (modified) {
-        const auto& [mKey, m] = members[2];
-        if (mKey != "m" || !m.is_string())
-            return false;
-        const auto& mText = m.get_ref<const std::string&>();
-        if (!QAnyStringView::equal(utcIsoText(*modified), QUtf8StringView(mText.data(), qsizetype(mText.size()))))
-            return false;
-    }
-    if (members.size() == facts)
-        return true;
-    return members[facts].first == Verify::INDEX_KEY && IndexDigest::of(entry).has_value();
+    return modified ? entry.modified == utcIsoText(*modified) : !entry.modified;
 }
 
 // Adds a member the object does not have yet. The ordered object looks every key up
@@ -122,10 +100,12 @@ void refuseMalformed(PrepareUploadBody::Problem problem)
 
 } // namespace
 
-UploadSessions::UploadSessions(QuickSendPort& quickSend, BackupPort* backup, Clock clock)
-    : m_quickSend(quickSend), m_backup(backup),
+UploadSessions::UploadSessions(QuickSendPort& quickSend, BackupPort* backup, std::shared_ptr<BackupIndexStore> indexStore,
+                               Clock clock)
+    : m_quickSend(quickSend), m_backup(backup), m_indexStore(std::move(indexStore)),
       m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
 {
+    Q_ASSERT(!m_backup || m_indexStore);
     // A sweep timed for the moment the first quiet phone reaches the limit: a periodic,
     // coarse one dropped sessions minutes late.
     m_idleSweep.setSingleShot(true);
@@ -266,7 +246,7 @@ QCoro::Task<> UploadSessions::prepareBackup(Http::HttpResponse& response, std::s
     offered.phoneFolder = co_await phoneFolderFor(session->folderAlias);
     if (!m_activities.continues(info.fingerprint))
         m_offered.remove(info.fingerprint);
-    offered.index = co_await BackupIndex::load(offered.phoneFolder);
+    offered.index = co_await m_indexStore->load(offered.phoneFolder);
     if (!alive)
         co_return;
     offered.placement.emplace(offered.phoneFolder, offered.index);
@@ -285,7 +265,7 @@ QCoro::Task<> UploadSessions::prepareBackup(Http::HttpResponse& response, std::s
     }
     refuseUnfitting(offered, info.alias);
     if (!offered.updates.empty())
-        co_await BackupIndex::merge(offered.phoneFolder, std::move(offered.updates));
+        co_await m_indexStore->merge(offered.phoneFolder, std::move(offered.updates));
     if (!alive)
         co_return;
     // The user may have stopped this phone while the store was looked at.
@@ -362,15 +342,17 @@ void UploadSessions::offer(const Session& session, Offer& offer, OfferedFile fil
         }
         pending.phoneFolder = offer.phoneFolder;
         pending.relative = relative;
-        const Json* entry = offer.index ? offer.index->find(relative) : nullptr;
+        const IndexEntry* entry = offer.index ? offer.index->find(relative) : nullptr;
         if (entry && isRemovedDuplicate(*entry, pending.size, pending.modified)) {
             ++offer.skipped;
             return;
         }
         if (file.original && !(entry && entryMatchesOffer(*entry, *file.original, pending.size, pending.modified))) {
-            Json update = {{"p", toStd(*file.original)}, {"s", pending.size}};
+            IndexEntry update;
+            update.phonePath = *file.original;
+            update.size = pending.size;
             if (pending.modified)
-                update["m"] = toStd(utcIsoText(*pending.modified));
+                update.modified = utcIsoText(*pending.modified);
             IndexDigest::keepDigest(entry, update);
             offer.updates.emplace_back(relative, std::move(update));
         }
@@ -436,9 +418,9 @@ QCoro::Task<> UploadSessions::linkOtherVersions(Offer& offer, std::vector<Stored
         if (!states[i].otherVersion || !states[i].otherVersion->startsWith(prefix))
             continue;
         const StoredCheck& check = offer.checks[i];
-        const Json* source = offer.index->find(states[i].otherVersion->mid(prefix.size()));
+        const IndexEntry* source = offer.index->find(states[i].otherVersion->mid(prefix.size()));
         if (IndexDigest::vouchesFor(source, check.size, check.modified))
-            links.push_back(Link{i, *states[i].otherVersion, *IndexDigest::of(*source)});
+            links.push_back(Link{i, *states[i].otherVersion, *source->digest});
     }
     if (links.empty())
         co_return;
@@ -463,8 +445,8 @@ QCoro::Task<> UploadSessions::linkOtherVersions(Offer& offer, std::vector<Stored
         // Built on this offer's own update of the entry when there is one (its original path).
         const auto own = std::find_if(offer.updates.rbegin(), offer.updates.rend(),
                                       [&check](const BackupIndex::Entry& e) { return e.first == check.relative; });
-        const Json* base = own != offer.updates.rend() ? &own->second : offer.index->find(check.relative);
-        Json entry = IndexDigest::withDigest(base, check.size, check.modified, links[k].digest);
+        const IndexEntry* base = own != offer.updates.rend() ? &own->second : offer.index->find(check.relative);
+        IndexEntry entry = IndexDigest::withDigest(base, check.size, check.modified, links[k].digest);
         offer.updates.emplace_back(check.relative, std::move(entry));
     }
 }
@@ -559,7 +541,7 @@ QCoro::Task<> UploadSessions::cancel(Http::HttpRequest& request, Http::HttpRespo
         // file it did not offer belongs to a file that is gone, and would stay for good.
         if (done && !offered.phoneFolder.isEmpty()) {
             const QPointer<const QObject> alive(&m_alive);
-            const auto index = co_await BackupIndex::load(offered.phoneFolder);
+            const auto index = co_await m_indexStore->load(offered.phoneFolder);
             if (!alive)
                 co_return;
             PartRecords::dropAllBut(offered.phoneFolder, offered.paths, *index, m_reservedNames);

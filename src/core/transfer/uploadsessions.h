@@ -38,6 +38,7 @@ class RealFolder;
 
 namespace Core::Transfer {
 
+class BackupIndexStore;
 struct OfferedFile;
 class PartFile;
 struct PrepareUploadBody;
@@ -50,8 +51,10 @@ public:
 
     // The clock gives local time; tests pass their own to move through the time limits.
     // Without a backup port, offers in backup mode are refused (503) as by a PC whose
-    // backup folder is not available.
-    UploadSessions(QuickSendPort& quickSend, BackupPort* backup, Clock clock = {});
+    // backup folder is not available. The index store, needed with a backup port only, is
+    // the program's one: its indexes are those restore and the duplicate finder see.
+    UploadSessions(QuickSendPort& quickSend, BackupPort* backup, std::shared_ptr<BackupIndexStore> indexStore,
+                   Clock clock = {});
     ~UploadSessions();
     void setClock(Clock clock);
 
@@ -150,6 +153,7 @@ private:
     QObject m_alive;
     QuickSendPort& m_quickSend;
     BackupPort* m_backup;
+    std::shared_ptr<BackupIndexStore> m_indexStore;
     Clock m_clock;
     BackupActivities m_activities{m_backup, m_clock, PROGRESS_INTERVAL, ACTIVITY_IDLE_LIMIT};
     QHash<QString, std::shared_ptr<Session>> m_sessions;

@@ -2,7 +2,7 @@
 // The records behind UploadSessions, shared by its two source files (sessions and
 // activity bookkeeping; the upload route).
 #include "core/errors.h"
-#include "core/transfer/backupindex.h"
+#include "core/transfer/backupindexstore.h"
 #include "core/transfer/storedcheck.h"
 #include "core/transfer/storeplacement.h"
 #include "core/transfer/uploadsessions.h"

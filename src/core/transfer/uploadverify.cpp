@@ -14,6 +14,7 @@
 #include "core/transfer/partfile.h"
 #include "core/transfer/partrecords.h"
 #include "core/http/router.h"
+#include "core/transfer/storelayout.h"
 #include "core/transfer/storepaths.h"
 #include "core/transfer/storerefusal.h"
 #include "core/transfer/streamdigest.h"
@@ -55,21 +56,21 @@ QCoro::Task<> UploadSessions::storeWithDigest(Session& session, PendingFile pend
     const auto folder = storeFolderOf(session, pending, false);
     const QString targetName = QFileInfo(pending.file).fileName();
     const QString workName = StorePaths::workFileName(targetName);
-    const auto index = co_await BackupIndex::load(pending.phoneFolder);
+    const auto index = co_await m_indexStore->load(pending.phoneFolder);
     if (!alive)
         co_return;
-    const Json* current = index->find(pending.relative);
-    const std::optional<Json> previous = current ? std::optional<Json>(*current) : std::nullopt;
+    const IndexEntry* current = index->find(pending.relative);
+    const std::optional<IndexEntry> previous = current ? std::optional<IndexEntry>(*current) : std::nullopt;
     BackupIndex::Updates updates;
     updates.emplace_back(pending.relative, IndexDigest::withDigest(current, pending.size, pending.modified, digest));
-    BackupIndex::WriteFailure failure;
-    const bool recorded = co_await BackupIndex::mergeDurably(pending.phoneFolder, std::move(updates), &failure);
+    BackupIndexStore::WriteFailure failure;
+    const bool recorded = co_await m_indexStore->mergeDurably(pending.phoneFolder, std::move(updates), &failure);
     if (!alive)
         co_return;
     // With the system's reason and code: a full or failing disk refuses the whole backup.
     if (!recorded)
         throw FileSystemError(u"Indice del backup non aggiornato: "_s + failure.reason,
-                              BackupIndex::indexFilePath(pending.phoneFolder), failure.osError);
+                              StoreLayout(pending.phoneFolder).indexFile(), failure.osError);
     // Named locals: GCC 12 mishandles lambdas and braced lists inside co_await.
     const auto store = [folder, workName, targetName] { return storeDurably(*folder, workName, targetName); };
     const int error = co_await Core::onWorker(store);
@@ -78,7 +79,7 @@ QCoro::Task<> UploadSessions::storeWithDigest(Session& session, PendingFile pend
     if (previous) {
         BackupIndex::Updates back;
         back.emplace_back(pending.relative, *previous);
-        co_await BackupIndex::merge(pending.phoneFolder, std::move(back));
+        co_await m_indexStore->merge(pending.phoneFolder, std::move(back));
     }
     throw FileSystemError(u"Impossibile rinominare il file ricevuto: "_s + qt_error_string(error), pending.file, error);
 }

@@ -7,6 +7,7 @@
 #include "core/async.h"
 #include "core/onworker.h"
 #include "core/transfer/backupstore.h"
+#include "core/transfer/storelayout.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,9 +19,10 @@ using namespace Qt::StringLiterals;
 
 namespace Pc::Duplicates {
 
-DuplicatesController::DuplicatesController(QString backupRoot, QStringList phones, QObject* parent)
-    : QObject(parent), m_backupRoot(std::move(backupRoot)), m_phones(std::move(phones)),
-      m_phone(m_phones.value(0))
+DuplicatesController::DuplicatesController(QString backupRoot, QStringList phones,
+                                           std::shared_ptr<Core::Transfer::BackupIndexStore> indexStore, QObject* parent)
+    : QObject(parent), m_backupRoot(std::move(backupRoot)), m_phones(std::move(phones)), m_phone(m_phones.value(0)),
+      m_indexStore(std::move(indexStore))
 {
 }
 
@@ -31,7 +33,7 @@ QString DuplicatesController::phoneFolder() const
 
 QString DuplicatesController::folderToOpen() const
 {
-    const QString removed = QDir(phoneFolder()).filePath(Core::Transfer::REMOVED_DUPLICATES_FOLDER);
+    const QString removed = Core::Transfer::StoreLayout(phoneFolder()).removedDuplicatesFolder();
     return QFileInfo(removed).isDir() ? removed : phoneFolder();
 }
 
@@ -119,7 +121,7 @@ QCoro::Task<> DuplicatesController::remove()
         if (self)
             self->setBusy(false);
     });
-    QCoro::Task<RemovalResult> removing = removeDuplicates(phoneFolder(), *m_groups, m_rule);
+    QCoro::Task<RemovalResult> removing = removeDuplicates(m_indexStore, phoneFolder(), *m_groups, m_rule);
     const RemovalResult result = co_await std::move(removing);
     if (!self)
         co_return;
@@ -136,7 +138,7 @@ QCoro::Task<> DuplicatesController::measureRemoved()
 {
     QPointer<DuplicatesController> self(this);
     const quint64 generation = ++m_measureGeneration;
-    const QString removed = QDir(phoneFolder()).filePath(Core::Transfer::REMOVED_DUPLICATES_FOLDER);
+    const QString removed = Core::Transfer::StoreLayout(phoneFolder()).removedDuplicatesFolder();
     QCoro::Task<qint64> measuring = Core::onWorker([removed] { return sizeOfFilesBelow(removed); });
     const qint64 size = co_await std::move(measuring);
     if (!self || generation != m_measureGeneration)

@@ -15,6 +15,10 @@
 #include <memory>
 #include <optional>
 
+namespace Core::Transfer {
+class BackupIndexStore;
+}
+
 namespace Pc::Duplicates {
 
 enum class DupsChange : unsigned {
@@ -33,8 +37,10 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(DupsChanges)
 class DuplicatesController : public QObject {
     Q_OBJECT
 public:
-    // `phones`: names of the paired phones, at least one; the first is chosen.
-    DuplicatesController(QString backupRoot, QStringList phones, QObject* parent = nullptr);
+    // `phones`: names of the paired phones, at least one; the first is chosen. A removal
+    // records the moved copies in indexStore, the program's backup indexes.
+    DuplicatesController(QString backupRoot, QStringList phones, std::shared_ptr<Core::Transfer::BackupIndexStore> indexStore,
+                         QObject* parent = nullptr);
 
     const QStringList& phones() const { return m_phones; }
     const QString& phone() const { return m_phone; }
@@ -78,6 +84,7 @@ private:
     QString m_backupRoot;
     QStringList m_phones;
     QString m_phone;
+    std::shared_ptr<Core::Transfer::BackupIndexStore> m_indexStore;
     KeepRule m_rule = KeepRule::Oldest;
     bool m_busy = false;
     std::optional<double> m_progress;

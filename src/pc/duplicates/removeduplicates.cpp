@@ -7,8 +7,9 @@
 #include "core/fspath.h"
 #include "core/log.h"
 #include "core/onworker.h"
-#include "core/transfer/backupindex.h"
+#include "core/transfer/backupindexstore.h"
 #include "core/transfer/backupstore.h"
+#include "core/transfer/storelayout.h"
 #include "platform/os/filemove.h"
 
 #include <QDir>
@@ -19,13 +20,13 @@
 
 using namespace Qt::StringLiterals;
 using Core::Transfer::BackupIndex;
+using Core::Transfer::IndexEntry;
 
 namespace Pc::Duplicates {
 
 namespace {
 
 const QString PHONE_STORAGE_ROOT = u"/storage/emulated/0/"_s;
-const QString DUPLICATE_MARK = u"dup"_s;
 
 // Moving a file that is no longer the one the search compared could hide unique content
 // among the removed copies, or leave a group with no copy in place.
@@ -40,7 +41,7 @@ bool unchangedSinceSearch(const QString& path, const DupFile& found)
 void moveCopy(const QString& phoneFolder, const DupFile& copy)
 {
     const QString source = QDir(phoneFolder).filePath(copy.path);
-    const QString target = QDir(phoneFolder).filePath(Core::Transfer::REMOVED_DUPLICATES_FOLDER + u'/' + copy.path);
+    const QString target = Core::Transfer::StoreLayout(phoneFolder).removedCopyOf(copy.path);
     if (!QFileInfo::exists(source))
         throw Core::FileSystemError(u"il file non esiste più"_s, source);
     if (!unchangedSinceSearch(source, copy))
@@ -58,17 +59,15 @@ void moveCopy(const QString& phoneFolder, const DupFile& copy)
                      QString::fromLocal8Bit(ec.message().c_str()));
 }
 
-Core::Json indexEntryFor(const Core::Json* existing, const DupFile& copy, const QString& keptPath)
+IndexEntry indexEntryFor(const IndexEntry* existing, const DupFile& copy, const QString& keptPath)
 {
-    const QString phonePath = existing ? Core::jsonString(*existing, "p", PHONE_STORAGE_ROOT + copy.path)
-                                       : PHONE_STORAGE_ROOT + copy.path;
-    const QString modified = existing ? Core::jsonString(*existing, "m") : QString();
-    Core::Json entry = Core::Json::object();
-    entry["p"] = Core::toStd(phonePath);
-    entry["s"] = copy.size;
-    entry["m"] = Core::toStd(modified.isEmpty() ? copy.modified.toUTC().toString(Qt::ISODateWithMs) : modified);
-    entry["r"] = Core::toStd(DUPLICATE_MARK);
-    entry["k"] = Core::toStd(keptPath);
+    const QString modified = existing ? existing->modified.value_or(QString()) : QString();
+    IndexEntry entry;
+    entry.phonePath = existing && existing->phonePath ? *existing->phonePath : PHONE_STORAGE_ROOT + copy.path;
+    entry.size = copy.size;
+    entry.modified = modified.isEmpty() ? copy.modified.toUTC().toString(Qt::ISODateWithMs) : modified;
+    entry.removal = Core::Transfer::REMOVED_AS_DUPLICATE;
+    entry.keptPath = keptPath;
     return entry;
 }
 
@@ -107,9 +106,10 @@ QList<MovedCopy> moveAllButTheKept(const QString& phoneFolder, const QList<DupGr
 
 } // namespace
 
-QCoro::Task<RemovalResult> removeDuplicates(QString phoneFolder, QList<DupGroup> groups, KeepRule rule)
+QCoro::Task<RemovalResult> removeDuplicates(std::shared_ptr<Core::Transfer::BackupIndexStore> indexStore, QString phoneFolder,
+                                            QList<DupGroup> groups, KeepRule rule)
 {
-    const std::shared_ptr<BackupIndex> index = co_await BackupIndex::load(phoneFolder);
+    const std::shared_ptr<BackupIndex> index = co_await indexStore->load(phoneFolder);
     QCoro::Task<QList<MovedCopy>> moving = Core::onLongJobWorker([phoneFolder, groups, rule] {
         return moveAllButTheKept(phoneFolder, groups, rule);
     });
@@ -122,7 +122,7 @@ QCoro::Task<RemovalResult> removeDuplicates(QString phoneFolder, QList<DupGroup>
         ++result.moved;
         result.bytes += m.copy.size;
     }
-    co_await BackupIndex::merge(phoneFolder, std::move(updates));
+    co_await indexStore->merge(phoneFolder, std::move(updates));
     Core::Log::i(u"Duplicati: %1 file spostati in \"%2\" (%3)"_s.arg(result.moved)
                      .arg(Core::Transfer::REMOVED_DUPLICATES_FOLDER, Core::formatBytes(double(result.bytes))));
     co_return result;

@@ -8,6 +8,12 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
+
+namespace Core::Transfer {
+class BackupIndexStore;
+}
+
 namespace Pc::Duplicates {
 
 struct RemovalResult {
@@ -15,6 +21,8 @@ struct RemovalResult {
     qint64 bytes = 0;
 };
 
-QCoro::Task<RemovalResult> removeDuplicates(QString phoneFolder, QList<DupGroup> groups, KeepRule rule);
+// The moved copies are recorded through indexStore, the program's one.
+QCoro::Task<RemovalResult> removeDuplicates(std::shared_ptr<Core::Transfer::BackupIndexStore> indexStore, QString phoneFolder,
+                                            QList<DupGroup> groups, KeepRule rule);
 
 } // namespace Pc::Duplicates

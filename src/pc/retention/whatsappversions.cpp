@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/fspath.h"
 #include "core/transfer/backupstore.h"
+#include "core/transfer/storelayout.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,7 +46,7 @@ QStringList labelDirs(const QString& backupFolder, const std::optional<QString>&
     for (const QString& phone : subfolderNames(backupFolder)) {
         if (phoneFolder && phone != *phoneFolder)
             continue;
-        const QString wa = root.filePath(phone + u'/' + Core::Transfer::WHATSAPP_FOLDER);
+        const QString wa = Core::Transfer::StoreLayout(root.filePath(phone)).whatsappFolder();
         const QFileInfo waInfo(wa);
         if (!waInfo.isDir() || waInfo.isSymLink())
             continue;

@@ -1,37 +1,13 @@
 #include "pc/screens/scheduleedits.h"
 
+#include "core/records/defaultfolders.h"
 #include "core/records/folderchoice.h"
-#include "core/translations.h"
-
-#include <QHash>
 
 using namespace Qt::StringLiterals;
 using Core::Schedule::ScheduleChanges;
 using Core::Schedule::ScheduleConfig;
 
 namespace Pc::Screens {
-namespace {
-
-// The phone's default folders with their labels (the phone offers these by itself).
-const QHash<QString, QString>& defaultFolderLabels()
-{
-    static const QHash<QString, QString> labels = {
-        {u"DCIM"_s, TR_NOOP(u"Fotocamera (DCIM)"_s)},
-        {u"Pictures"_s, TR_NOOP(u"Immagini"_s)},
-        {u"Movies"_s, TR_NOOP(u"Video"_s)},
-        {u"Music"_s, TR_NOOP(u"Musica"_s)},
-        {u"Download"_s, TR_NOOP(u"Download"_s)},
-        {u"Documents"_s, TR_NOOP(u"Documenti"_s)},
-        {u"Recordings"_s, TR_NOOP(u"Registrazioni"_s)},
-        {u"Android/media/com.whatsapp/WhatsApp/Media"_s, TR_NOOP(u"WhatsApp – foto e media"_s)},
-        {u"Android/media/com.whatsapp.w4b/WhatsApp Business/Media"_s, TR_NOOP(u"WhatsApp Business – foto e media"_s)},
-        {u"Telegram"_s, TR_NOOP(u"Telegram"_s)},
-        {u"Android/media/org.telegram.messenger/Telegram"_s, TR_NOOP(u"Telegram (media)"_s)},
-    };
-    return labels;
-}
-
-} // namespace
 
 ScheduleEdits::ScheduleEdits(ScheduleConfig schedule, QList<FolderEntry> folders, QStringList off, bool canChangeFolders)
     : m_schedule(std::move(schedule)), m_folders(std::move(folders)), m_off(std::move(off)),
@@ -109,7 +85,7 @@ QList<FolderEntry> ScheduleEdits::folders(const std::optional<Core::Records::Fol
     if (!choice)
         return entries;
     for (const QString& path : choice->have)
-        entries.append({path, defaultFolderLabels().value(path, path), choice->custom.contains(path)});
+        entries.append({path, Core::Records::defaultFolderLabel(path), choice->custom.contains(path)});
     return entries;
 }
 

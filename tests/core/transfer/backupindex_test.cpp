@@ -1,4 +1,5 @@
-#include "core/transfer/backupindex.h"
+#include "core/transfer/backupindexstore.h"
+#include "core/transfer/storelayout.h"
 
 #include "core/log.h"
 #include "tests/support/testsupport.h"
@@ -12,16 +13,16 @@
 using namespace Qt::StringLiterals;
 using Core::Json;
 using Core::Transfer::BackupIndex;
+using Core::Transfer::BackupIndexStore;
+using Core::Transfer::IndexEntry;
+namespace Codec = Core::Transfer::IndexEntryCodec;
 
 namespace {
 
 class BackupIndexTest : public ::testing::Test {
 protected:
-    void SetUp() override { BackupIndex::clearCacheForTests(); }
-    void TearDown() override { BackupIndex::clearCacheForTests(); }
-
     QString phone() const { return m_root.filePath(u"Pixel"_s); }
-    QString indexFile() const { return BackupIndex::indexFilePath(phone()); }
+    QString indexFile() const { return Core::Transfer::StoreLayout(phone()).indexFile(); }
     QList<QByteArray> fileLines() const
     {
         QList<QByteArray> lines = TestSupport::readFile(indexFile()).split('\n');
@@ -29,13 +30,17 @@ protected:
             lines.removeLast();
         return lines;
     }
-    std::shared_ptr<BackupIndex> load() { return QCoro::waitFor(BackupIndex::load(phone())); }
-    void merge(BackupIndex::Updates updates) { QCoro::waitFor(BackupIndex::merge(phone(), std::move(updates))); }
+    std::shared_ptr<BackupIndex> load() { return QCoro::waitFor(m_store->load(phone())); }
+    void merge(BackupIndex::Updates updates) { QCoro::waitFor(m_store->merge(phone(), std::move(updates))); }
+    // A new store reads the files again, as after a restart.
+    void restart() { m_store = std::make_shared<BackupIndexStore>(); }
 
     QTemporaryDir m_root;
+    std::shared_ptr<BackupIndexStore> m_store = std::make_shared<BackupIndexStore>();
 };
 
-Json sized(qint64 s) { return Json{{"p", "/storage/emulated/0/x"}, {"s", s}}; }
+IndexEntry entry(const Json& object) { return Codec::fromJson(object); }
+IndexEntry sized(qint64 s) { return entry(Json{{"p", "/storage/emulated/0/x"}, {"s", s}}); }
 
 // 10 entries "f0".."f9" written over `lines` lines in total.
 QByteArray indexWith(int lines)
@@ -66,9 +71,9 @@ TEST_F(BackupIndexTest, LaterLinesReplaceEarlierOnesAndBadLinesAreSkipped)
     EXPECT_EQ(index->size(), 3);
     EXPECT_EQ(index->lineCount(), 4);
     EXPECT_FALSE(index->find(u"DCIM/c.jpg"_s)) << "the last of two paths counts";
-    EXPECT_EQ(Core::dumpJson(*index->find(u"DCIM/d.jpg"_s)), QByteArray(R"({"s":3})"));
-    EXPECT_EQ((*index->find(u"DCIM/a.jpg"_s))["s"], 20);
-    EXPECT_EQ(Core::dumpJson(*index->find(u"DCIM/b.jpg"_s)), QByteArray(R"({"s":1,"r":"dup","k":"DCIM/a.jpg"})"));
+    EXPECT_EQ(Core::dumpJson(Codec::toJson(*index->find(u"DCIM/d.jpg"_s))), QByteArray(R"({"s":3})"));
+    EXPECT_EQ(index->find(u"DCIM/a.jpg"_s)->size, 20);
+    EXPECT_EQ(Core::dumpJson(Codec::toJson(*index->find(u"DCIM/b.jpg"_s))), QByteArray(R"({"s":1,"r":"dup","k":"DCIM/a.jpg"})"));
     EXPECT_EQ(index->entries().front().first, u"DCIM/a.jpg"_s);
 }
 
@@ -89,8 +94,8 @@ TEST_F(BackupIndexTest, AppendsOnlyChangedLinesInKeyOrder)
     merge({{u"a"_s, sized(1)}, {u"b"_s, sized(2)}});
     merge({{u"a"_s, sized(1)},
            {u"b"_s, sized(3)},
-           {u"c/d.txt"_s, Json{{"s", 4}, {"m", "2025-03-05T17:04:09.000Z"}}},
-           {u"e\"\\\tè.txt"_s, Json{{"p", "q\"\n"}, {"s", 5}, {"x", Json{{"y", Json::array({1, "\u00e8"})}}}}}});
+           {u"c/d.txt"_s, entry(Json{{"s", 4}, {"m", "2025-03-05T17:04:09.000Z"}})},
+           {u"e\"\\\tè.txt"_s, entry(Json{{"p", "q\"\n"}, {"s", 5}, {"x", Json{{"y", Json::array({1, "\u00e8"})}}}})}});
     EXPECT_EQ(fileLines(), (QList<QByteArray>{
                                R"({"f":"a","p":"/storage/emulated/0/x","s":1})",
                                R"({"f":"b","p":"/storage/emulated/0/x","s":2})",
@@ -100,24 +105,24 @@ TEST_F(BackupIndexTest, AppendsOnlyChangedLinesInKeyOrder)
                            }));
     EXPECT_EQ(load()->lineCount(), 5);
 
-    BackupIndex::clearCacheForTests();  // as after a restart
+    restart();
     const auto reread = load();
     EXPECT_EQ(reread->size(), 4);
-    EXPECT_EQ((*reread->find(u"b"_s))["s"], 3);
+    EXPECT_EQ(reread->find(u"b"_s)->size, 3);
 }
 
 TEST_F(BackupIndexTest, MergeOfUnchangedEntriesWritesNothing)
 {
     merge({});
-    merge({{u"a"_s, Json::object()}});
+    merge({{u"a"_s, IndexEntry()}});
     const QDateTime written = QFileInfo(indexFile()).lastModified();
-    BackupIndex::clearCacheForTests();
+    restart();
     QTemporaryDir other;
     const QString missing = other.filePath(u"Nuovo"_s);
-    QCoro::waitFor(BackupIndex::merge(missing, {}));
+    QCoro::waitFor(m_store->merge(missing, {}));
     EXPECT_FALSE(QFileInfo::exists(missing));
 
-    merge({{u"a"_s, Json::object()}});
+    merge({{u"a"_s, IndexEntry()}});
     EXPECT_EQ(fileLines().size(), 1);
     EXPECT_EQ(QFileInfo(indexFile()).lastModified(), written);
 }
@@ -133,22 +138,22 @@ TEST_F(BackupIndexTest, CompactsOnlyPastTwiceTheEntriesPlusAThousand)
     const Case cases[] = {{"1,020 lines: append", 5, 1020}, {"1,021 lines: rewrite", 6, 10}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BackupIndex::clearCacheForTests();
+        restart();
         QDir().mkpath(phone());
         TestSupport::writeFile(indexFile(), indexWith(1015));
         ASSERT_EQ(load()->lineCount(), 1015);
         BackupIndex::Updates updates;
         for (int i = 0; i < c.changed; ++i)
-            updates.emplace_back(u"f%1"_s.arg(i), Json{{"s", 5000 + i}});
+            updates.emplace_back(u"f%1"_s.arg(i), entry(Json{{"s", 5000 + i}}));
         merge(std::move(updates));
         EXPECT_EQ(fileLines().size(), c.expectedLines);
         EXPECT_EQ(load()->lineCount(), c.expectedLines);
         EXPECT_FALSE(QFile::exists(indexFile() + u".tmp"_s));
-        BackupIndex::clearCacheForTests();
+        restart();
         const auto reread = load();
         EXPECT_EQ(reread->size(), 10);
-        EXPECT_EQ((*reread->find(u"f0"_s))["s"], 5000);
-        EXPECT_EQ((*reread->find(u"f9"_s))["s"], 1009);
+        EXPECT_EQ(reread->find(u"f0"_s)->size, 5000);
+        EXPECT_EQ(reread->find(u"f9"_s)->size, 1009);
     }
     EXPECT_EQ(fileLines().front(), QByteArray(R"({"f":"f0","s":5000})"));
 }
@@ -163,19 +168,19 @@ TEST_F(BackupIndexTest, OverlappingMergesOfOneFolderKeepTheFileInStep)
     for (int round = 0; round < 8; ++round) {
         BackupIndex::Updates updates;
         for (int i = 0; i < 10; ++i)
-            updates.emplace_back(u"f%1"_s.arg(i), Json{{"s", round * 100 + i}});
-        running.push_back(BackupIndex::merge(phone(), std::move(updates)));
+            updates.emplace_back(u"f%1"_s.arg(i), entry(Json{{"s", round * 100 + i}}));
+        running.push_back(m_store->merge(phone(), std::move(updates)));
     }
     for (auto& task : running)
         QCoro::waitFor(std::move(task));
 
     const auto index = load();
     EXPECT_EQ(index->lineCount(), fileLines().size());
-    BackupIndex::clearCacheForTests();
+    restart();
     const auto reread = load();
     ASSERT_EQ(reread->size(), 10);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ((*reread->find(u"f%1"_s.arg(i)))["s"], 700 + i);
+        EXPECT_EQ(reread->find(u"f%1"_s.arg(i))->size, 700 + i);
 }
 
 // A failing disk: what could not be written is not kept in memory either, so that no later
@@ -186,15 +191,15 @@ TEST_F(BackupIndexTest, AFailedWriteIsLoggedAndTheMemoryFollowsTheFile)
     ASSERT_EQ(load()->size(), 1);
     QFile::remove(indexFile());
     QDir().mkpath(indexFile());  // a folder where the file should be: appends fail
-    EXPECT_FALSE(QCoro::waitFor(BackupIndex::mergeDurably(phone(), {{u"a"_s, sized(1)}, {u"old"_s, sized(2)}})));
+    EXPECT_FALSE(QCoro::waitFor(m_store->mergeDurably(phone(), {{u"a"_s, sized(1)}, {u"old"_s, sized(2)}})));
     EXPECT_EQ(load()->size(), 1);
     EXPECT_EQ(load()->find(u"a"_s), nullptr);
-    EXPECT_EQ(Core::jsonInt(*load()->find(u"old"_s), "s"), 1);
+    EXPECT_EQ(load()->find(u"old"_s)->size, 1);
     EXPECT_EQ(load()->lineCount(), 1);
 
     // The disk is back: the same update is written, and durably.
     QDir().rmdir(indexFile());
-    EXPECT_TRUE(QCoro::waitFor(BackupIndex::mergeDurably(phone(), {{u"a"_s, sized(1)}})));
+    EXPECT_TRUE(QCoro::waitFor(m_store->mergeDurably(phone(), {{u"a"_s, sized(1)}})));
     EXPECT_EQ(fileLines(), QList<QByteArray>{R"({"f":"a","p":"/storage/emulated/0/x","s":1})"});
 }
 
@@ -206,7 +211,7 @@ TEST_F(BackupIndexTest, AnAppendAfterACutShortLineStartsOnALineOfItsOwn)
     load();
     merge({{u"c.jpg"_s, sized(3)}});
 
-    BackupIndex::clearCacheForTests();
+    restart();
     const auto reloaded = load();
     for (const char* path : {"a.jpg", "b.jpg", "c.jpg"}) {
         SCOPED_TRACE(path);

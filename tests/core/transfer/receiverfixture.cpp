@@ -75,9 +75,9 @@ void ReceiverFixture::SetUp()
     DeviceInfo pc;
     pc.alias = u"PC di prova"_s;
     pc.fingerprint = TestSupport::testIdentity().fingerprint();
-    m_receiver = std::make_unique<Core::Transfer::Receiver>(
-        pc, TestSupport::testIdentity(),
-        Core::Transfer::ReceiverPorts{*m_ports, *m_ports, m_ports.get(), m_ports.get(), m_ports.get()});
+    Core::Transfer::ReceiverPorts groups{*m_ports, *m_ports, m_ports.get(), m_ports.get(), m_ports.get()};
+    groups.indexStore = m_indexStore;
+    m_receiver = std::make_unique<Core::Transfer::Receiver>(pc, TestSupport::testIdentity(), std::move(groups));
     m_receiver->uploads().setClock([this] { return m_now; });
     m_receiver->start(0);
 }

@@ -4,6 +4,7 @@
 // paired: PHONE_A ("Pixel") and PHONE_B ("Galaxy").
 #include "core/jsonutil.h"
 #include "core/transfer/backupactivity.h"
+#include "core/transfer/backupindexstore.h"
 #include "core/transfer/receiver.h"
 #include "httpsclient.h"
 
@@ -45,6 +46,7 @@ protected:
 
     QTemporaryDir m_dir;
     std::shared_ptr<Ports> m_ports; // outlives the receiver
+    std::shared_ptr<Core::Transfer::BackupIndexStore> m_indexStore = std::make_shared<Core::Transfer::BackupIndexStore>();
     std::unique_ptr<Core::Transfer::Receiver> m_receiver;
     std::optional<QString> m_backupRootOverride;
     bool m_backupAvailable = true;

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
+
+#include <map>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -19,9 +22,12 @@ namespace {
 
 RestoreListing::IndexLookup lookupIn(const Json& index)
 {
-    return [&index](const QString& path) -> const Json* {
-        const auto it = index.find(path.toStdString());
-        return it == index.end() ? nullptr : &*it;
+    auto entries = std::make_shared<std::map<QString, Core::Transfer::IndexEntry>>();
+    for (const auto& [path, entry] : index.items())
+        entries->emplace(QString::fromStdString(path), Core::Transfer::IndexEntryCodec::fromJson(entry));
+    return [entries](const QString& path) -> const Core::Transfer::IndexEntry* {
+        const auto it = entries->find(path);
+        return it == entries->end() ? nullptr : &it->second;
     };
 }
 

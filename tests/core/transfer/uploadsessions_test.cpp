@@ -163,8 +163,9 @@ protected:
     void vouch(const QString& relative, qint64 size, const QString& modified = MODIFIED)
     {
         Core::Transfer::BackupIndex::Updates updates;
-        updates.emplace_back(relative, Json{{"s", size}, {"m", Core::toStd(modified)}, {"xxh3", "0123456789abcdef0123456789abcdef"}});
-        QCoro::waitFor(Core::Transfer::BackupIndex::merge(phoneFolder(), std::move(updates)));
+        const Json entry = {{"s", size}, {"m", Core::toStd(modified)}, {"xxh3", "0123456789abcdef0123456789abcdef"}};
+        updates.emplace_back(relative, Core::Transfer::IndexEntryCodec::fromJson(entry));
+        QCoro::waitFor(m_indexStore->merge(phoneFolder(), std::move(updates)));
     }
     // Prepares and uploads every offered file of one batch; the upload statuses by file id.
     QHash<QString, int> sendBatch(const QByteArray& body, const QHash<QString, QByteArray>& contents)

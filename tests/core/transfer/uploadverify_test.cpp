@@ -1,6 +1,6 @@
 // Verified backup uploads (the work file is stored only on the client's matching digest)
 // and the free-space check of prepare-upload, against the real receiver on loopback.
-#include "core/transfer/indexdigest.h"
+#include "core/transfer/indexentry.h"
 #include "core/transfer/partrecords.h"
 #include "core/transfer/streamdigest.h"
 #include "core/transfer/uploadsessions.h"
@@ -72,7 +72,7 @@ protected:
         for (const QByteArray& line : index.readAll().split('\n')) {
             const auto j = Core::parseJson(line);
             if (j && text(*j, "f") == relative) {
-                found = Core::Transfer::IndexDigest::of(*j);
+                found = Core::Transfer::IndexEntryCodec::fromJson(*j).digest;
                 if (found) {  // the digest is the line's last key
                     EXPECT_EQ((--j->end()).key(), "xxh3") << line.toStdString();
                 }

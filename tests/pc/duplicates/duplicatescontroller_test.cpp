@@ -3,7 +3,7 @@
 #include "pc/duplicates/dupsummary.h"
 
 #include "core/format.h"
-#include "core/transfer/backupindex.h"
+#include "core/transfer/backupindexstore.h"
 #include "core/transfer/backupstore.h"
 #include "core/translations.h"
 #include "tests/pc/duplicates/duptree.h"
@@ -24,7 +24,6 @@ protected:
     void SetUp() override
     {
         Core::setLanguage(u"it"_s);
-        Core::Transfer::BackupIndex::clearCacheForTests();
     }
 
     // Runs an operation of the controller to its end.
@@ -39,6 +38,7 @@ protected:
     }
 
     DupTest::Tree tree;  // the backup folder, one folder per phone
+    std::shared_ptr<Core::Transfer::BackupIndexStore> m_store = std::make_shared<Core::Transfer::BackupIndexStore>();
 };
 
 TEST_F(DuplicatesControllerTest, FolderToOpenIsTheRemovedCopiesOrElseThePhoneFolder)
@@ -54,7 +54,7 @@ TEST_F(DuplicatesControllerTest, FolderToOpenIsTheRemovedCopiesOrElseThePhoneFol
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.phone);
-        DuplicatesController dups(tree.root(), {QString::fromUtf8(c.phone)});
+        DuplicatesController dups(tree.root(), {QString::fromUtf8(c.phone)}, m_store);
         EXPECT_EQ(QDir::cleanPath(dups.folderToOpen()), QDir::cleanPath(c.expected));
     }
 }
@@ -76,7 +76,7 @@ TEST_F(DuplicatesControllerTest, ChoosingAnotherPhoneDropsTheResultsAndMeasuresI
 {
     tree.writeAll({{u"Pixel 8/DCIM/a.jpg"_s, 3000, 1}, {u"Pixel 8/Pictures/a.jpg"_s, 3000, 1}});
     tree.write(u"Galaxy/%1/x"_s.arg(REMOVED), pattern(777, 2));
-    DuplicatesController dups(tree.root(), {u"Pixel 8"_s, u"Galaxy"_s});
+    DuplicatesController dups(tree.root(), {u"Pixel 8"_s, u"Galaxy"_s}, m_store);
     EXPECT_EQ(dups.phone(), u"Pixel 8"_s);
     run(dups.measureRemoved());
     EXPECT_EQ(dups.removedSize(), 0);
@@ -103,7 +103,7 @@ TEST_F(DuplicatesControllerTest, RemovalMovesTheCopiesReportsAndMeasuresAgain)
     tree.writeAll({{u"Pixel 8/DCIM/Camera/a.jpg"_s, 3000, 1},
                    {u"Pixel 8/Download/a.jpg"_s, 3000, 1},
                    {u"Pixel 8/Download/b.jpg"_s, 3000, 1}});
-    DuplicatesController dups(tree.root(), {u"Pixel 8"_s});
+    DuplicatesController dups(tree.root(), {u"Pixel 8"_s}, m_store);
     dups.chooseRule(KeepRule::Largest);  // the camera copy stays
     QList<bool> busyStates;
     QObject::connect(&dups, &DuplicatesController::changed, &dups, [&](DupsChanges what) {

@@ -4,7 +4,8 @@
 #include "pc/duplicates/contenthasher.h"
 
 #include "core/log.h"
-#include "core/transfer/backupindex.h"
+#include "core/transfer/backupindexstore.h"
+#include "core/transfer/storelayout.h"
 #include "tests/pc/duplicates/duptree.h"
 #include "tests/support/longjobhold.h"
 #include "tests/support/testsupport.h"
@@ -16,6 +17,8 @@
 using namespace Pc::Duplicates;
 using namespace Qt::StringLiterals;
 using Core::Transfer::BackupIndex;
+using Core::Transfer::BackupIndexStore;
+namespace Codec = Core::Transfer::IndexEntryCodec;
 using DupTest::pattern;
 
 namespace {
@@ -33,7 +36,6 @@ protected:
             return true;
         }();
         (void)logOpened;
-        BackupIndex::clearCacheForTests();
     }
 
     QList<DupGroup> search() const
@@ -44,10 +46,10 @@ protected:
     RemovalResult remove(const QList<DupGroup>& groups, KeepRule rule) const
     {
         std::optional<RemovalResult> result;
-        auto task = [](QString folder, QList<DupGroup> groups, KeepRule rule,
+        auto task = [](std::shared_ptr<BackupIndexStore> store, QString folder, QList<DupGroup> groups, KeepRule rule,
                        std::optional<RemovalResult>* out) -> QCoro::Task<void> {
-            *out = co_await removeDuplicates(folder, groups, rule);
-        }(tree.root(), groups, rule, &result);
+            *out = co_await removeDuplicates(store, folder, groups, rule);
+        }(m_store, tree.root(), groups, rule, &result);
         EXPECT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }));
         return result.value_or(RemovalResult{-1, -1});
     }
@@ -55,7 +57,7 @@ protected:
     // The index as a restarted program would read it.
     BackupIndex indexOnDisk() const
     {
-        return BackupIndex::parse(TestSupport::readFile(BackupIndex::indexFilePath(tree.root())));
+        return BackupIndex::parse(TestSupport::readFile(Core::Transfer::StoreLayout(tree.root()).indexFile()));
     }
 
     QString removed(const QString& path) const { return tree.abs(u"Duplicati rimossi/"_s + path); }
@@ -67,6 +69,7 @@ protected:
     }
 
     DupTest::Tree tree;
+    std::shared_ptr<BackupIndexStore> m_store = std::make_shared<BackupIndexStore>();
     QObject m_context;
 };
 
@@ -97,10 +100,10 @@ TEST_F(RemoveDuplicates, MovesAllButTheKeptCopyAndRecordsThemInTheIndex)
 
     const BackupIndex index = indexOnDisk();
     ASSERT_NE(index.find(u"DCIM/Camera/a.jpg"_s), nullptr);
-    EXPECT_EQ(Core::dumpJson(*index.find(u"DCIM/Camera/a.jpg"_s)),
+    EXPECT_EQ(Core::dumpJson(Codec::toJson(*index.find(u"DCIM/Camera/a.jpg"_s))),
               QByteArray(R"({"p":"/storage/emulated/0/DCIM/Camera/a.jpg","s":120000,"m":")")
                   + T3.toUTC().toString(Qt::ISODateWithMs).toUtf8() + R"(","r":"dup","k":"Pictures/b.jpg"})");
-    EXPECT_EQ(Core::dumpJson(*index.find(u"Download/sub/c.jpg"_s)),
+    EXPECT_EQ(Core::dumpJson(Codec::toJson(*index.find(u"Download/sub/c.jpg"_s))),
               QByteArray(R"({"p":"/storage/emulated/0/Download/sub/c.jpg","s":120000,)"
                          R"("m":"2024-05-01T06:00:00.000Z","r":"dup","k":"Pictures/b.jpg"})"));
     EXPECT_EQ(index.find(u"Pictures/b.jpg"_s), nullptr);
@@ -118,16 +121,17 @@ TEST_F(RemoveDuplicates, MovesRunOnAWorkerWhileTheLoopKeepsAnswering)
     ASSERT_EQ(groups.size(), 1);
     // With the index already in memory, the move is the first thing that can wait.
     bool indexLoaded = false;
-    QCoro::connect(BackupIndex::load(tree.root()), &m_context, [&](auto) { indexLoaded = true; });
+    QCoro::connect(m_store->load(tree.root()), &m_context, [&](auto) { indexLoaded = true; });
     ASSERT_TRUE(TestSupport::waitUntil([&] { return indexLoaded; }));
 
     std::optional<RemovalResult> result;
     bool loopAnswered = false;
     {
         TestSupport::LongJobPoolHold hold;
-        auto task = [](QString folder, QList<DupGroup> groups, std::optional<RemovalResult>* out) -> QCoro::Task<void> {
-            *out = co_await removeDuplicates(folder, groups, KeepRule::Oldest);
-        }(tree.root(), groups, &result);
+        auto task = [](std::shared_ptr<BackupIndexStore> store, QString folder, QList<DupGroup> groups,
+                       std::optional<RemovalResult>* out) -> QCoro::Task<void> {
+            *out = co_await removeDuplicates(store, folder, groups, KeepRule::Oldest);
+        }(m_store, tree.root(), groups, &result);
         EXPECT_EQ(QDir(tree.abs(u"DCIM"_s)).entryList(QDir::Files).size(), 200);  // nothing moved on this thread
         QTimer::singleShot(0, &m_context, [&] {
             loopAnswered = !result.has_value();
@@ -197,7 +201,7 @@ TEST_F(RemoveDuplicates, NothingToMoveWritesNoIndex)
     const RemovalResult r = remove({}, KeepRule::Newest);
     EXPECT_EQ(r.moved, 0);
     EXPECT_EQ(r.bytes, 0);
-    EXPECT_FALSE(QFileInfo::exists(BackupIndex::indexFilePath(tree.root())));
+    EXPECT_FALSE(QFileInfo::exists(Core::Transfer::StoreLayout(tree.root()).indexFile()));
 }
 
 } // namespace
