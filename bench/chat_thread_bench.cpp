@@ -33,8 +33,8 @@ const QSize WINDOW(900, 700);
 
 QList<WaMessage> makeChat(int count)
 {
-    static const QStringList words = {u"ciao"_s,  u"domani"_s, u"stasera"_s, u"pizza"_s, u"lavoro"_s, u"treno"_s,
-                                      u"grazie"_s, u"sì"_s,    u"forse"_s,   u"mamma"_s, u"partita"_s, u"foto"_s};
+    static const QStringList words = {u"ciao"_s,   u"domani"_s, u"stasera"_s, u"pizza"_s, u"lavoro"_s,  u"treno"_s,
+                                      u"grazie"_s, u"sì"_s,     u"forse"_s,   u"mamma"_s, u"partita"_s, u"foto"_s};
     static const QStringList senders = {u"Giulia"_s, u"Marco"_s, u"Anna Rossi"_s, u"+39 333 1234567"_s};
     QList<WaMessage> out;
     out.reserve(count);
@@ -92,7 +92,7 @@ struct Times {
     double open = 1e9;
     double scroll = 1e9;
     double search = 1e9;
-    int rowsScrolled = 0;  // to see that both lists really moved
+    int rowsScrolled = 0; // to see that both lists really moved
 };
 
 void best(Times& t, const Times& run)
@@ -188,7 +188,9 @@ int main(int argc, char** argv)
 
     std::printf("messages: %d   load average: %s\n", count, qPrintable(loadAverage()));
     std::printf("%-34s %10s %10s %8s\n", "best of 3, ms", "thread", "QListView", "ratio");
-    auto row = [](const char* what, double a, double b) { std::printf("%-34s %10.1f %10.1f %8.2f\n", what, a, b, a / b); };
+    auto row = [](const char* what, double a, double b) {
+        std::printf("%-34s %10.1f %10.1f %8.2f\n", what, a, b, a / b);
+    };
     row("construction to first paint", mine.open, ref.open);
     row("200 page scrolls, each painted", mine.scroll, ref.scroll);
     row("search over the chat + repaint", mine.search, ref.search);

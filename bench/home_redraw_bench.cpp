@@ -134,8 +134,8 @@ int main(int argc, char** argv)
 
     // Page builds: away to the other section and back, each building the page afresh.
     constexpr int BUILDS = 40;
-    const Pc::Screens::Section other =
-        section == Pc::Screens::Section::Home ? Pc::Screens::Section::QuickSend : Pc::Screens::Section::Home;
+    const Pc::Screens::Section other = section == Pc::Screens::Section::Home ? Pc::Screens::Section::QuickSend
+                                                                             : Pc::Screens::Section::Home;
     QElapsedTimer building;
     building.start();
     for (int i = 0; i < BUILDS; ++i) {

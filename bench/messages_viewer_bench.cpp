@@ -57,7 +57,8 @@ void writeList(const QString& path, int count, Make make)
 
 QString generateCopy(const QString& root, int sms, int calls, int contacts)
 {
-    const QString folder = root + u"/Pixel 8/"_s + QString::fromUtf8(Pc::Messages::COPIES_FOLDER) + u"/2025-03-05 21.00"_s;
+    const QString folder = root + u"/Pixel 8/"_s + QString::fromUtf8(Pc::Messages::COPIES_FOLDER)
+                           + u"/2025-03-05 21.00"_s;
     QDir().mkpath(folder);
     const qint64 start = QDateTime(QDate(2023, 1, 1), QTime(8, 0)).toMSecsSinceEpoch();
     const int people = 2000;
@@ -65,9 +66,10 @@ QString generateCopy(const QString& root, int sms, int calls, int contacts)
         const int person = (i * 31) % people;
         return Json{{"address", Core::toStd(number(person, i))},
                     {"name", person % 5 ? Core::toStd(u"Persona %1"_s.arg(person)) : ""},
-                    {"body", Core::toStd(u"Messaggio %1: ci vediamo domani alle %2, porto i documenti che mi hai chiesto."_s
-                                             .arg(i)
-                                             .arg(i % 24))},
+                    {"body",
+                     Core::toStd(
+                         u"Messaggio %1: ci vediamo domani alle %2, porto i documenti che mi hai chiesto."_s.arg(i).arg(
+                             i % 24))},
                     {"date", start + qint64(i) * 60'000},
                     {"dir", i % 2 ? "out" : "in"}};
     });
@@ -178,7 +180,7 @@ int main(int argc, char** argv)
         view.show();
         if (!waitSettled(view))
             qFatal("the copy did not open");
-        QCoreApplication::processEvents();  // the first paint of the list
+        QCoreApplication::processEvents(); // the first paint of the list
         bestOpen = std::min(bestOpen, t.nsecsElapsed() / 1e6);
         bestOpenCpu = std::min(bestOpenCpu, cpuMs() - cpu0);
         // The search texts are prepared after the first lists; a user types later than that.
@@ -210,8 +212,8 @@ int main(int argc, char** argv)
         const Pc::Messages::Search all{QString()};
         const auto conversations = Pc::Messages::smsConversations(copy.sms, index.sms, all, std::nullopt);
         const double filterMs = t.nsecsElapsed() / 1e6;
-        std::printf("  of which: reading %.1f ms, search texts %.1f ms, conversations %.1f ms (%lld)\n", readMs, indexMs,
-                    filterMs, qlonglong(conversations.size()));
+        std::printf("  of which: reading %.1f ms, search texts %.1f ms, conversations %.1f ms (%lld)\n", readMs,
+                    indexMs, filterMs, qlonglong(conversations.size()));
     }
     const double scanMs = scanReference(Pc::Messages::openCopy(folder), u"4567"_s);
 
@@ -221,7 +223,7 @@ int main(int argc, char** argv)
                 bestOpen, bestOpen / parseMs, parseMs, bestOpenCpu);
     std::printf("four-digit search: %7.1f ms  (target 200 ms)   %.2fx one containment pass (%.1f ms)\n", bestSearch,
                 bestSearch / scanMs, scanMs);
-    std::printf("peak memory:      %8.1f MB  (target 250 MB; the generator alone %.1f MB; before the references)\n", peak / 1024.0,
-                generatorKiB / 1024.0);
+    std::printf("peak memory:      %8.1f MB  (target 250 MB; the generator alone %.1f MB; before the references)\n",
+                peak / 1024.0, generatorKiB / 1024.0);
     return 0;
 }

@@ -61,17 +61,21 @@ public:
     {
         m_thread.start();
         m_context.moveToThread(&m_thread);
-        QMetaObject::invokeMethod(&m_context, [this, tls = identity.securityContext()] {
-            m_server = new Core::Http::HttpServer(tls, [](Core::Http::HttpRequest& q, Core::Http::HttpResponse& r) {
-                return answer(q, r);
-            });
-            m_server->listen(QHostAddress::LocalHost, 0);
-            m_port = m_server->serverPort();
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, tls = identity.securityContext()] {
+                m_server = new Core::Http::HttpServer(tls, [](Core::Http::HttpRequest& q, Core::Http::HttpResponse& r) {
+                    return answer(q, r);
+                });
+                m_server->listen(QHostAddress::LocalHost, 0);
+                m_port = m_server->serverPort();
+            },
+            Qt::BlockingQueuedConnection);
     }
     ~ServerThread()
     {
-        QMetaObject::invokeMethod(&m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -79,7 +83,8 @@ public:
     double cpuMs()
     {
         double ms = 0;
-        QMetaObject::invokeMethod(&m_context, [&ms] { ms = threadCpuMs(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_context, [&ms] { ms = threadCpuMs(); }, Qt::BlockingQueuedConnection);
         return ms;
     }
 
@@ -103,7 +108,8 @@ QCoro::Task<> connectionWorker(QString fingerprint, QUrl url, QString path, int 
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         try {
-            auto task = connection.request("POST", url, {{"Content-Type", "application/octet-stream"}}, &file, file.size());
+            auto task = connection.request("POST", url, {{"Content-Type", "application/octet-stream"}}, &file,
+                                           file.size());
             const PinnedConnection::Answer answer = co_await task;
             *failures += answer.status == 200 && answer.body == QByteArray::number(file.size()) ? 0 : 1;
         } catch (const std::exception&) {
@@ -124,7 +130,7 @@ QCoro::Task<> clientWorker(PinnedClient* client, QUrl url, QString path, int cou
         auto finished = Core::Transfer::replyFinished(reply);
         co_await finished;
         const bool stored = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200
-            && reply->readAll() == QByteArray::number(file.size());
+                            && reply->readAll() == QByteArray::number(file.size());
         *failures += stored ? 0 : 1;
         reply->deleteLater();
     }

@@ -118,8 +118,9 @@ int main(int argc, char** argv)
         return 1;
     }
     link->ips = {u"127.0.0.1"_s};
-    const QStringList phoneArgs{u"--support"_s, work.filePath(u"phone"_s), u"--storage"_s, work.filePath(u"storage"_s),
-                                u"--name"_s, u"Telefono"_s};
+    const QStringList phoneArgs{u"--support"_s, work.filePath(u"phone"_s),
+                                u"--storage"_s, work.filePath(u"storage"_s),
+                                u"--name"_s,    u"Telefono"_s};
     // The phone speaks Italian, the language of the line waited for below.
     QDir().mkpath(work.filePath(u"phone"_s));
     QFile language(work.filePath(u"phone/language.txt"_s));

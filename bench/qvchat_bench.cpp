@@ -41,7 +41,8 @@ int main(int argc, char** argv)
         QList<QvchatMessage> messages;
         QList<QvchatMedia> media;
         for (int i = 4; i < args.size(); ++i) {
-            messages.append({i, false, QDateTime::currentDateTime(), QStringLiteral("media"), 1, std::nullopt, std::nullopt});
+            messages.append(
+                {i, false, QDateTime::currentDateTime(), QStringLiteral("media"), 1, std::nullopt, std::nullopt});
             media.append({i, args[i], mediaEntryName(static_cast<int>(media.size()), args[i])});
         }
         writeQvchat({1, QStringLiteral("1@s.whatsapp.net"), QStringLiteral("Bench"), std::nullopt, 0, false}, messages,

@@ -45,7 +45,8 @@ QvchatMessage message(qint64 i)
     if (i % 5 == 0)
         text += u"\nPorto io il dolce, voi pensate al vino."_s;
     const bool fromMe = i % 9 == 0;
-    return {i, fromMe, start.addSecs(97 * i), text, 0, fromMe ? std::nullopt : std::optional(senders[i % 8]), std::nullopt};
+    return {i,           fromMe, start.addSecs(97 * i), text, 0, fromMe ? std::nullopt : std::optional(senders[i % 8]),
+            std::nullopt};
 }
 
 const QvchatChat CHAT{1, u"120363000000000000@g.us"_s, u"Famiglia"_s, std::nullopt, 0, true};
@@ -140,11 +141,13 @@ int main(int argc, char** argv)
         const QString file = dir.filePath(u"chat.qvchat"_s);
         double exportS = 0;
         double openS = 0;
-        const long exported =
-            child({u"--export-step"_s, file, QString::number(count), asList ? u"--list"_s : QString()}, exportS).toLong();
+        const long exported = child({u"--export-step"_s, file, QString::number(count), asList ? u"--list"_s : QString()},
+                                    exportS)
+                                  .toLong();
         const QList<QByteArray> opened = child({u"--open-step"_s, file, dir.filePath(u"open"_s)}, openS).split(' ');
         if (opened.value(1).toLongLong() != count) {
-            std::fprintf(stderr, "opened %s messages of %lld\n", opened.value(1).constData(), static_cast<long long>(count));
+            std::fprintf(stderr, "opened %s messages of %lld\n", opened.value(1).constData(),
+                         static_cast<long long>(count));
             return 1;
         }
         double viewS = 0;
@@ -167,7 +170,8 @@ int main(int argc, char** argv)
     }
     std::printf("messages %lld%s\nruns %d (best of each)\nfile_bytes %lld\nexport_peak_rss_kib %ld\nexport_s %.2f\n"
                 "open_peak_rss_kib %ld\nopen_s %.2f\nview_peak_rss_kib %ld\nview_s %.2f\n",
-                static_cast<long long>(count), asList ? " (held as a list)" : "", RUNS, static_cast<long long>(fileBytes),
-                exportKib, exportSeconds, openKib, openSeconds, viewKib, viewSeconds);
+                static_cast<long long>(count), asList ? " (held as a list)" : "", RUNS,
+                static_cast<long long>(fileBytes), exportKib, exportSeconds, openKib, openSeconds, viewKib,
+                viewSeconds);
     return 0;
 }

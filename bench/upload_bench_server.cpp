@@ -30,8 +30,7 @@ class BenchPorts final : public Core::Transfer::PeerPort,
 public:
     BenchPorts(QString folder, QString fingerprint, QString token)
         : m_folder(std::move(folder)), m_fingerprint(std::move(fingerprint)), m_token(std::move(token))
-    {
-    }
+    {}
     bool isPaired(const DeviceInfo& peer, const Token& token) const override
     {
         return peer.fingerprint == m_fingerprint && token == m_token;

@@ -66,12 +66,16 @@ int main(int argc, char** argv)
         return 2;
     const QString key = QString::fromUtf8(keyFile.readAll()).trimmed();
     Pc::Settings::PcSettings settings;
-    Pc::Screens::WhatsAppViewerInputs inputs{args.at(1), {args.at(2)}, [&settings] { return &settings; },
+    Pc::Screens::WhatsAppViewerInputs inputs{args.at(1),
+                                             {args.at(2)},
+                                             [&settings] { return &settings; },
                                              [&settings](QString phone, QString stored) -> QCoro::Task<> {
                                                  settings.waKeysByPhone.insert(phone, stored);
                                                  co_return;
                                              },
-                                             []() -> QCoro::Task<> { co_return; }, std::make_shared<MemoryStore>(), {}};
+                                             []() -> QCoro::Task<> { co_return; },
+                                             std::make_shared<MemoryStore>(),
+                                             {}};
     Pc::Ui::WhatsAppViewerPage page(std::move(inputs), {});
     page.resize(1200, 800);
     page.show();
@@ -80,7 +84,7 @@ int main(int argc, char** argv)
         return 1;
 
     QElapsedTimer timer;
-    double decryptedSeconds = 0;  // when the chats start being read
+    double decryptedSeconds = 0; // when the chats start being read
     QObject::connect(&state, &Pc::Screens::WhatsAppViewerState::changed, &page, [&] {
         if (decryptedSeconds == 0 && state.status() && !state.progress() && timer.isValid() && timer.elapsed() > 0
             && state.status() != Core::tr(u"Apro il backup…"_s))
@@ -91,7 +95,7 @@ int main(int argc, char** argv)
     page.keyForm()->openButton()->click();
     if (!waitFor([&state] { return state.archive() && !state.status() && !state.readingMessages(); }))
         return 1;
-    page.grab();  // the chat list drawn
+    page.grab(); // the chat list drawn
     const double openSeconds = timer.nsecsElapsed() / 1e9;
 
     qint64 biggest = 0;
@@ -102,13 +106,14 @@ int main(int argc, char** argv)
             biggest = chat.id;
         }
     timer.restart();
-    state.selectChat(biggest);  // read on a worker
+    state.selectChat(biggest); // read on a worker
     if (!waitFor([&page, &state] { return !state.readingMessages() && page.thread() != nullptr; }))
         return 1;
-    page.grab();  // the thread drawn
+    page.grab(); // the thread drawn
     const double bigSeconds = timer.nsecsElapsed() / 1e9;
-    std::printf("decrypted_s=%.3f open_s=%.3f big_chat_s=%.3f big_chat_messages=%lld chats=%lld\n", decryptedSeconds, openSeconds, bigSeconds,
-                static_cast<long long>(state.messages().size()), static_cast<long long>(state.chats().size()));
+    std::printf("decrypted_s=%.3f open_s=%.3f big_chat_s=%.3f big_chat_messages=%lld chats=%lld\n", decryptedSeconds,
+                openSeconds, bigSeconds, static_cast<long long>(state.messages().size()),
+                static_cast<long long>(state.chats().size()));
     page.close();
     Pc::WhatsApp::cleanupDecryptedWhatsApp();
     return 0;

@@ -63,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         readQvchat(path, PASSWORD, out, oneRound);
     } catch (const QvchatException&) {
-    } catch (const Core::FileSystemError&) {
-    }
+    } catch (const Core::FileSystemError&) {}
     QDir(out).removeRecursively();
     return 0;
 }

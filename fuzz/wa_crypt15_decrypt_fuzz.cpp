@@ -53,7 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!(f > 0 && f <= 1))
                 __builtin_trap();
         });
-    } catch (const WaCryptException&) {
-    }
+    } catch (const WaCryptException&) {}
     return 0;
 }

@@ -6,12 +6,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(std::min<std::size_t>(size, 512)));
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data),
+                               static_cast<qsizetype>(std::min<std::size_t>(size, 512)));
     try {
         const Pc::WhatsApp::Crypt15Header header = Pc::WhatsApp::parseHeader(bytes);
         if (header.iv.size() != 16 || header.dataOffset > bytes.size())
             __builtin_trap();
-    } catch (const Pc::WhatsApp::WaCryptException&) {
-    }
+    } catch (const Pc::WhatsApp::WaCryptException&) {}
     return 0;
 }

@@ -13,12 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             const auto info = Core::Identity::DeviceInfo::fromJson(*json, QStringLiteral("127.0.0.1"));
             (void)Core::dumpJson(info.toJson());
-        } catch (const Core::VellmoraError&) {
-        }
+        } catch (const Core::VellmoraError&) {}
     }
     try {
         (void)Core::Identity::Identity::fingerprintOfPem(QString::fromUtf8(bytes));
-    } catch (const Core::VellmoraError&) {
-    }
+    } catch (const Core::VellmoraError&) {}
     return 0;
 }

@@ -23,7 +23,10 @@ namespace {
 
 constexpr std::uint32_t HEADER_LIMIT = 16 * 1024;
 
-QByteArrayView view(boost::beast::string_view s) { return QByteArrayView(s.data(), qsizetype(s.size())); }
+QByteArrayView view(boost::beast::string_view s)
+{
+    return QByteArrayView(s.data(), qsizetype(s.size()));
+}
 
 void check(bool ok)
 {

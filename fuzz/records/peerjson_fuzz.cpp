@@ -22,8 +22,7 @@ void readRecord(const Core::Json& json)
     try {
         const Record r = Record::fromJson(json);
         (void)Core::dumpJson(r.toJson());
-    } catch (const Core::VellmoraError&) {
-    }
+    } catch (const Core::VellmoraError&) {}
 }
 } // namespace
 
@@ -49,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // What was read must read back the same.
         if (Core::Schedule::ScheduleConfig::fromJson(s.toJson()).toJson() != s.toJson())
             std::abort();
-    } catch (const Core::VellmoraError&) {
-    }
+    } catch (const Core::VellmoraError&) {}
     return 0;
 }

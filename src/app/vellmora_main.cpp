@@ -72,8 +72,9 @@ public:
         if (co_await Core::showExistingInstance(m_port)) {
             Core::Log::i(u"Vellmora+ è già in esecuzione su questo PC: questa seconda copia si chiude"_s);
             Core::writeToConsole(
-                (Core::tr(u"Vellmora+ è già in esecuzione su questo PC (porta {a}): questa seconda copia si chiude. Per amministrarlo: vellmora-tool phones, pair-link, unpair, backup-folder, schedule."_s,
-                          QString::number(m_port))
+                (Core::tr(
+                     u"Vellmora+ è già in esecuzione su questo PC (porta {a}): questa seconda copia si chiude. Per amministrarlo: vellmora-tool phones, pair-link, unpair, backup-folder, schedule."_s,
+                     QString::number(m_port))
                  + u'\n')
                     .toUtf8());
             QCoreApplication::exit(0);
@@ -87,8 +88,9 @@ public:
         options.clock = Pc::clockFromEnvironment();
         options.removeLeftoverChatCopies = [] { Pc::WhatsApp::cleanupDecryptedWhatsApp(); };
         m_controller = std::make_unique<Pc::HomeController>(options);
-        m_console = std::make_unique<Pc::HeadlessConsole>(
-            *m_controller, [](const QString& text) { Core::writeToConsole(text.toUtf8()); });
+        m_console = std::make_unique<Pc::HeadlessConsole>(*m_controller, [](const QString& text) {
+            Core::writeToConsole(text.toUtf8());
+        });
         // The command-line administration (vellmora-tool phones, unpair, ...) sees this PC running.
         m_admin = std::make_unique<Pc::Admin::AdminChannel>(*m_controller);
         m_admin->lock();

@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     PhoneApp::CommandLine line = PhoneApp::CommandLine::parse(app.arguments());
     if (const auto answered = PhoneApp::answerWithoutEngine(line))
         return *answered;
-    qputenv("VELLMORA_DATA_DIR", line.supportDir.toUtf8());  // the log and language file live there
+    qputenv("VELLMORA_DATA_DIR", line.supportDir.toUtf8()); // the log and language file live there
     // On a terminal the user reads the program's own messages in the chosen language; the
     // log file (and a journal or pipe) keeps every line.
     Core::Log::mirrorUnlessTerminal(line.verbose);

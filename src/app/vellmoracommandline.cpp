@@ -64,9 +64,11 @@ QString vellmoraHelp()
                {u"--hidden"_s, Core::tr(u"parte nell'area di notifica, senza finestra (lo usa l'avvio all'accesso)"_s)},
                {u"--headless"_s,
                 Core::tr(u"solo i servizi del PC, senza finestra, per un server; si ferma con Ctrl+C o SIGTERM"_s)},
-               {u"--quit"_s, Core::tr(u"chiude Vellmora+ aperto con la finestra o nell'area di notifica, come la voce \"Esci\""_s)},
+               {u"--quit"_s,
+                Core::tr(u"chiude Vellmora+ aperto con la finestra o nell'area di notifica, come la voce \"Esci\""_s)},
                {u"--port N"_s, Core::tr(u"la porta HTTPS al posto di 53317 (anche la variabile VELLMORA_PORT)"_s)},
-               {u"--verbose"_s, Core::tr(u"mostra anche le righe del registro sul terminale (il file di registro le ha sempre)"_s)},
+               {u"--verbose"_s,
+                Core::tr(u"mostra anche le righe del registro sul terminale (il file di registro le ha sempre)"_s)},
                {u"--version"_s, Core::tr(u"mostra la versione ed esce"_s)},
                {u"--help"_s, Core::tr(u"mostra questo aiuto ed esce"_s)},
            });
@@ -101,10 +103,11 @@ std::optional<int> answerVellmoraCommandLine(const QStringList& args, bool withS
 int refuseWindowWithoutDesktop()
 {
     followSystemLanguage();
-    writeTo(stderr, Core::tr(u"Qui è installato solo il pacchetto vellmora-server, senza la finestra."_s) + u'\n'
-                        + Core::tr(u"Per la finestra installa il pacchetto vellmora; per i servizi del PC senza finestra: {a}"_s,
-                                   u"vellmora --headless"_s)
-                        + u'\n');
+    writeTo(stderr,
+            Core::tr(u"Qui è installato solo il pacchetto vellmora-server, senza la finestra."_s) + u'\n'
+                + Core::tr(u"Per la finestra installa il pacchetto vellmora; per i servizi del PC senza finestra: {a}"_s,
+                           u"vellmora --headless"_s)
+                + u'\n');
     return EXIT_BAD_ARGUMENTS;
 }
 

@@ -19,6 +19,9 @@ QCoro::Task<> guarded(QCoro::Task<> task, QString context)
 
 } // namespace
 
-void runDetached(QCoro::Task<> task, QString context) { guarded(std::move(task), std::move(context)); }
+void runDetached(QCoro::Task<> task, QString context)
+{
+    guarded(std::move(task), std::move(context));
+}
 
 } // namespace Core

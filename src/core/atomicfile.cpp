@@ -17,7 +17,10 @@ using namespace Qt::StringLiterals;
 
 namespace Core {
 
-int syncFolderOf(const QString& path) { return Platform::syncFolder(QFileInfo(path).absolutePath()); }
+int syncFolderOf(const QString& path)
+{
+    return Platform::syncFolder(QFileInfo(path).absolutePath());
+}
 
 bool commitWhole(QSaveFile& file)
 {
@@ -61,7 +64,7 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, FileAcces
         throw FileSystemError(u"Impossibile scrivere il file: %1"_s.arg(file.errorString()), tmp, lastOsError());
 
     std::error_code ec;
-    std::filesystem::rename(toFsPath(tmp), toFsPath(path), ec);  // replaces an existing target atomically
+    std::filesystem::rename(toFsPath(tmp), toFsPath(path), ec); // replaces an existing target atomically
     if (ec) {
         QFile::remove(tmp);
         throw FileSystemError(u"Impossibile sostituire il file: %1"_s.arg(QString::fromStdString(ec.message())), path,
@@ -69,7 +72,8 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes, FileAcces
     }
     // Without this a power cut may bring back the old file, or no file, after the rename.
     if (const int error = syncFolderOf(path))
-        throw FileSystemError(u"Impossibile sostituire il file: %1"_s.arg(QString::fromStdString(std::system_category().message(error))),
+        throw FileSystemError(u"Impossibile sostituire il file: %1"_s.arg(
+                                  QString::fromStdString(std::system_category().message(error))),
                               path, error);
 }
 

@@ -32,7 +32,8 @@ private:
 class FileSystemError : public VellmoraError {
 public:
     FileSystemError(QString message, QString path, int osError = 0)
-        : VellmoraError(std::move(message)), m_path(std::move(path)), m_osError(osError) {}
+        : VellmoraError(std::move(message)), m_path(std::move(path)), m_osError(osError)
+    {}
     const QString& path() const noexcept { return m_path; }
     int osError() const noexcept { return m_osError; }
 

@@ -26,7 +26,10 @@ std::string_view stringOf(element value)
     return text;
 }
 
-QString qstringOf(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString qstringOf(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 Json toJson(element value)
 {

@@ -13,10 +13,12 @@ namespace Core {
 
 IsoDateTime::IsoDateTime(QDateTime local, int extraMicros)
     : m_time(std::move(local)), m_extraMicros(std::clamp(extraMicros, 0, 999))
-{
-}
+{}
 
-IsoDateTime IsoDateTime::now() { return IsoDateTime(QDateTime::currentDateTime()); }
+IsoDateTime IsoDateTime::now()
+{
+    return IsoDateTime(QDateTime::currentDateTime());
+}
 
 std::optional<IsoDateTime> IsoDateTime::parse(const QString& text)
 {
@@ -101,8 +103,8 @@ std::optional<QDateTime> parseUtcIsoText(QStringView text)
     using namespace std::chrono;
     // Only the form utcIsoText writes: "YYYY-MM-DDTHH:MM:SS.mmmZ".
     constexpr qsizetype LENGTH = 24;
-    if (text.size() != LENGTH || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' ||
-        text[16] != u':' || text[19] != u'.' || text[23] != u'Z')
+    if (text.size() != LENGTH || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':'
+        || text[16] != u':' || text[19] != u'.' || text[23] != u'Z')
         return std::nullopt;
     bool ok = true;
     const auto number = [&text, &ok](qsizetype at, int digits) {
@@ -121,8 +123,8 @@ std::optional<QDateTime> parseUtcIsoText(QStringView text)
     const int milli = number(20, 3);
     if (!ok || !date.ok() || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    const qint64 ms = duration_cast<milliseconds>(sys_days(date).time_since_epoch()).count() +
-                      ((hour * 60LL + minute) * 60 + second) * 1000 + milli;
+    const qint64 ms = duration_cast<milliseconds>(sys_days(date).time_since_epoch()).count()
+                      + ((hour * 60LL + minute) * 60 + second) * 1000 + milli;
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 

@@ -33,7 +33,7 @@ public:
 
 private:
     QDateTime m_time;
-    int m_extraMicros = 0;  // 0..999, below the milliseconds of m_time
+    int m_extraMicros = 0; // 0..999, below the milliseconds of m_time
 };
 
 // An instant as Qt::ISODateWithMs writes it in UTC ("2025-03-05T17:04:09.123Z"), at a

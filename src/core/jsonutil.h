@@ -10,8 +10,14 @@ namespace Core {
 
 using Json = nlohmann::ordered_json;
 
-inline std::string toStd(const QString& s) { return s.toStdString(); }
-inline QString fromStd(const std::string& s) { return QString::fromStdString(s); }
+inline std::string toStd(const QString& s)
+{
+    return s.toStdString();
+}
+inline QString fromStd(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 // Deepest nesting of arrays and objects read from outside (request bodies, answers, files
 // anyone may edit). The protocol's bodies and the stored files nest a handful of levels;

@@ -33,7 +33,8 @@ QByteArray contentOf(const QString& path)
 QString freeCopyName(const QFileInfo& file)
 {
     // A counter of fixed width, so that copies made within one millisecond still sort by age.
-    const QString stem = file.absoluteFilePath() + u'.' + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmsszzz"_s);
+    const QString stem = file.absoluteFilePath() + u'.'
+                         + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmsszzz"_s);
     QString name;
     for (int n = 1; name.isEmpty() || QFileInfo::exists(name); ++n)
         name = stem + u'-' + u"%1"_s.arg(n, 3, 10, QLatin1Char('0')) + COPY_SUFFIX;

@@ -22,9 +22,9 @@ struct LogState {
     std::mutex mutex;
     QString filePath;
     std::unique_ptr<QFile> sink;
-    qint64 sizeAtOpen = 0;  // before this process wrote to it: what the rotation measures
-    qint64 size = 0;        // as far as this process knows, with its own lines
-    bool rotating = false;  // this process goes on running: it rotates a log that grows too large
+    qint64 sizeAtOpen = 0; // before this process wrote to it: what the rotation measures
+    qint64 size = 0;       // as far as this process knows, with its own lines
+    bool rotating = false; // this process goes on running: it rotates a log that grows too large
     QString prefix;
     bool mirrored = true;
 };
@@ -90,7 +90,10 @@ void openSink(LogState& s, const QString& path)
     s.filePath = path;
 }
 
-bool oversized(qint64 size) { return size > Log::ROTATE_ABOVE_BYTES; }
+bool oversized(qint64 size)
+{
+    return size > Log::ROTATE_ABOVE_BYTES;
+}
 
 // Called with the state's mutex held; the new file begins with a line that says why.
 void rotateLocked(LogState& s)
@@ -102,7 +105,9 @@ void rotateLocked(LogState& s)
     openSink(s, path);
     if (s.sink) {
         const QByteArray line = Log::formatLine(QStringLiteral("INFO"),
-                                                s.prefix + QStringLiteral("--- Log continuato: il precedente è vellmora-vecchio.log ---"))
+                                                s.prefix
+                                                    + QStringLiteral(
+                                                        "--- Log continuato: il precedente è vellmora-vecchio.log ---"))
                                     .toUtf8()
                                 + '\n';
         s.sink->write(line);
@@ -140,9 +145,15 @@ QString Log::formatLine(const QString& level, const QString& message)
     return timestampNow() + QStringLiteral(" [") + level + QStringLiteral("] ") + message;
 }
 
-void Log::init() { openLog(true); }
+void Log::init()
+{
+    openLog(true);
+}
 
-void initLogWithoutRotation() { openLog(false); }
+void initLogWithoutRotation()
+{
+    openLog(false);
+}
 
 void rotateLogIfOversized()
 {
@@ -163,9 +174,15 @@ void rotateLogIfOversized()
     writeStartLine();
 }
 
-void Log::i(const QString& message) { write(QStringLiteral("INFO"), message); }
+void Log::i(const QString& message)
+{
+    write(QStringLiteral("INFO"), message);
+}
 
-void Log::e(const QString& message) { write(QStringLiteral("ERRORE"), message); }
+void Log::e(const QString& message)
+{
+    write(QStringLiteral("ERRORE"), message);
+}
 
 void Log::e(const QString& message, const QString& error, const QString& stackTrace)
 {
@@ -219,6 +236,9 @@ bool Log::mirroredToConsole()
     return s.mirrored;
 }
 
-void Log::mirrorUnlessTerminal(bool verbose) { setMirrored(verbose || !consoleIsTerminal()); }
+void Log::mirrorUnlessTerminal(bool verbose)
+{
+    setMirrored(verbose || !consoleIsTerminal());
+}
 
 } // namespace Core

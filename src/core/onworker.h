@@ -52,8 +52,7 @@ QFuture<WorkerOutcome<R>> startOnWorker(QThreadPool* pool, F f)
 } // namespace Detail
 
 template <typename F>
-    requires std::is_void_v<std::invoke_result_t<F>>
-QCoro::Task<void> onWorkerIn(QThreadPool* pool, F f)
+requires std::is_void_v<std::invoke_result_t<F>> QCoro::Task<void> onWorkerIn(QThreadPool* pool, F f)
 {
     QFuture<Detail::WorkerOutcome<void>> future = Detail::startOnWorker(pool, std::move(f));
     const Detail::WorkerOutcome<void> out = co_await future;
@@ -62,8 +61,7 @@ QCoro::Task<void> onWorkerIn(QThreadPool* pool, F f)
 }
 
 template <typename F, typename R = std::invoke_result_t<F>>
-    requires(!std::is_void_v<R>)
-QCoro::Task<R> onWorkerIn(QThreadPool* pool, F f)
+requires(!std::is_void_v<R>) QCoro::Task<R> onWorkerIn(QThreadPool* pool, F f)
 {
     QFuture<Detail::WorkerOutcome<R>> future = Detail::startOnWorker(pool, std::move(f));
     Detail::WorkerOutcome<R> out = co_await future;

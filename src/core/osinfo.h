@@ -10,7 +10,10 @@ inline QString osName()
     const QString kernel = QSysInfo::kernelType();
     return kernel == QStringLiteral("winnt") ? QStringLiteral("windows") : kernel;
 }
-inline QString osVersion() { return QSysInfo::prettyProductName(); }
+inline QString osVersion()
+{
+    return QSysInfo::prettyProductName();
+}
 // The model that the PC's descriptor names: "Windows", "Linux".
 inline QString osModel()
 {

@@ -25,7 +25,10 @@ void setPermissions(const QString& path, QFileDevice::Permissions permissions)
 
 } // namespace
 
-void restrictToOwner(const QString& filePath) { setPermissions(filePath, OWNER_FILE); }
+void restrictToOwner(const QString& filePath)
+{
+    setPermissions(filePath, OWNER_FILE);
+}
 
 QString makePrivateTempDir(const QString& prefix)
 {
@@ -46,8 +49,8 @@ void removeOwnTempDirs(const QString& prefix, const QString& tempDir)
     // go, the user being the owner of the home folder. Where the system has no owner ids
     // (Windows, whose temporary folder is per user) both sides read the same.
     const uint me = QFileInfo(QDir::homePath()).ownerId();
-    const QStringList names
-        = temp.entryList({prefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    const QStringList names = temp.entryList({prefix + u'*'},
+                                             QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
     for (const QString& name : names) {
         const QString path = temp.filePath(name);
         if (QFileInfo(path).ownerId() == me)

@@ -20,15 +20,11 @@ std::chrono::milliseconds monotonicNow()
 
 } // namespace
 
-RateLimiter::RateLimiter(int burst, std::chrono::milliseconds window)
-    : RateLimiter(burst, window, monotonicNow)
-{
-}
+RateLimiter::RateLimiter(int burst, std::chrono::milliseconds window) : RateLimiter(burst, window, monotonicNow) {}
 
 RateLimiter::RateLimiter(int burst, std::chrono::milliseconds window, Clock clock)
     : m_burst(burst), m_window(window), m_clock(std::move(clock))
-{
-}
+{}
 
 bool RateLimiter::allow(const QString& key)
 {

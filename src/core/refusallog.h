@@ -8,8 +8,8 @@
 
 namespace Core::RefusalLog {
 
-constexpr int LINES_PER_ADDRESS = 10;       // per window
-constexpr int LINES_IN_TOTAL = 120;         // per window, all addresses together
+constexpr int LINES_PER_ADDRESS = 10; // per window
+constexpr int LINES_IN_TOTAL = 120;   // per window, all addresses together
 constexpr int WINDOW_SECONDS = 600;
 
 void info(const QString& address, const QString& line);

@@ -20,7 +20,8 @@ bool readSettingsLogged(const QString& unreadableMessage, const std::function<vo
     }
 }
 
-void readSettingsFile(const QString& path, const QString& unreadableMessage, const std::function<void(const Json&)>& read)
+void readSettingsFile(const QString& path, const QString& unreadableMessage,
+                      const std::function<void(const Json&)>& read)
 {
     QFile file(path);
     if (!file.exists())

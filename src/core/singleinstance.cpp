@@ -41,7 +41,9 @@ RunningInstance RunningInstance::fromJson(const Json& j)
 
 void setInstanceDescription(bool window, const QString& owner)
 {
-    description() = Json{{"window", window}, {"owner", owner.toStdString()}, {"pid", QCoreApplication::applicationPid()}};
+    description() = Json{{"window", window},
+                         {"owner", owner.toStdString()},
+                         {"pid", QCoreApplication::applicationPid()}};
 }
 
 Json instanceDescription()
@@ -81,7 +83,8 @@ QCoro::Task<std::optional<RunningInstance>> probeRunningInstance(int port, Probe
         && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200) {
         // The answer is only a description: a body that is not JSON still means an instance.
         const QByteArray body = reply->readAll().left(4096);
-        running = RunningInstance::fromJson(Json::parse(body.constData(), body.constData() + body.size(), nullptr, false));
+        running = RunningInstance::fromJson(
+            Json::parse(body.constData(), body.constData() + body.size(), nullptr, false));
     }
     manager->deleteLater();
     co_return running;

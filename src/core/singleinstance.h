@@ -20,9 +20,9 @@ struct ProbeLimits {
 // What the running instance says of itself in its answer to the probe. An instance of an
 // older version answers an empty object: it is taken for one with a window, of no named owner.
 struct RunningInstance {
-    bool window = true;   // "window": it has a window to show (false for --headless)
-    QString owner;        // "owner": the user it runs for, empty when not said
-    qint64 pid = 0;       // "pid": its process
+    bool window = true; // "window": it has a window to show (false for --headless)
+    QString owner;      // "owner": the user it runs for, empty when not said
+    qint64 pid = 0;     // "pid": its process
     static RunningInstance fromJson(const Json& j);
 };
 

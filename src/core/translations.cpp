@@ -21,7 +21,7 @@ const QStringList TABLE_LANGUAGES = {QStringLiteral("en"), QStringLiteral("es"),
 // The effective language as tr() and currentLanguage() read it: workers produce texts
 // too, while the interface thread may change the language, so they read one atomic
 // position in offeredLanguages() instead of the Language object's text.
-constexpr int ITALIAN = 0;  // first of offeredLanguages(), the source language
+constexpr int ITALIAN = 0; // first of offeredLanguages(), the source language
 std::atomic<int> g_effective{ITALIAN};
 
 TranslationTables loadTables()
@@ -87,12 +87,9 @@ QString trFill(QString text, const QStringList& values)
 const QList<OfferedLanguage>& offeredLanguages()
 {
     static const QList<OfferedLanguage> list = {
-        {QStringLiteral("it"), QStringLiteral("Italiano")},
-        {QStringLiteral("en"), QStringLiteral("English")},
-        {QStringLiteral("es"), QString::fromUtf8("Español")},
-        {QStringLiteral("fr"), QString::fromUtf8("Français")},
-        {QStringLiteral("de"), QStringLiteral("Deutsch")},
-        {QStringLiteral("pt"), QString::fromUtf8("Português")},
+        {QStringLiteral("it"), QStringLiteral("Italiano")},   {QStringLiteral("en"), QStringLiteral("English")},
+        {QStringLiteral("es"), QString::fromUtf8("Español")}, {QStringLiteral("fr"), QString::fromUtf8("Français")},
+        {QStringLiteral("de"), QStringLiteral("Deutsch")},    {QStringLiteral("pt"), QString::fromUtf8("Português")},
     };
     return list;
 }
@@ -107,7 +104,10 @@ int offeredIndex(const QString& code)
             return i;
     return -1;
 }
-bool isOffered(const QString& code) { return offeredIndex(code) >= 0; }
+bool isOffered(const QString& code)
+{
+    return offeredIndex(code) >= 0;
+}
 } // namespace
 
 Language& Language::instance()
@@ -118,8 +118,7 @@ Language& Language::instance()
 
 QString Language::systemLanguage() const
 {
-    const QString code = m_systemOverride ? *m_systemOverride
-                                          : QLocale::languageToCode(QLocale::system().language());
+    const QString code = m_systemOverride ? *m_systemOverride : QLocale::languageToCode(QLocale::system().language());
     return isOffered(code) ? code : QStringLiteral("en");
 }
 
@@ -134,11 +133,20 @@ void Language::set(const std::optional<QString>& code)
     emit changed(m_current);
 }
 
-void setLanguage(const std::optional<QString>& code) { Language::instance().set(code); }
+void setLanguage(const std::optional<QString>& code)
+{
+    Language::instance().set(code);
+}
 
-QString systemLanguage() { return Language::instance().systemLanguage(); }
+QString systemLanguage()
+{
+    return Language::instance().systemLanguage();
+}
 
-QString currentLanguage() { return offeredLanguages()[g_effective.load()].code; }
+QString currentLanguage()
+{
+    return offeredLanguages()[g_effective.load()].code;
+}
 
 void loadLanguage()
 {
@@ -171,7 +179,10 @@ QString nameOf(const QString& code)
 }
 } // namespace
 
-QString languageTileTitle() { return tr(u"Lingua"_s); }
+QString languageTileTitle()
+{
+    return tr(u"Lingua"_s);
+}
 
 QString languageTileSubtitle()
 {

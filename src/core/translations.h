@@ -86,8 +86,8 @@ QString languageTileSubtitle();
 
 // Every table's keys and values, for the completeness test.
 struct TranslationTables {
-    QStringList languages;                         // "en", "es", "fr", "de", "pt"
-    QHash<QString, QHash<QString, QString>> rows;  // language -> key -> value
+    QStringList languages;                        // "en", "es", "fr", "de", "pt"
+    QHash<QString, QHash<QString, QString>> rows; // language -> key -> value
 };
 const TranslationTables& translationTables();
 

@@ -44,9 +44,15 @@ QString progressLine(const BackupActivity& a, bool forUser)
 
 } // namespace
 
-QString backupProgressLine(const BackupActivity& a) { return progressLine(a, false); }
+QString backupProgressLine(const BackupActivity& a)
+{
+    return progressLine(a, false);
+}
 
-QString backupProgressText(const BackupActivity& a) { return progressLine(a, true); }
+QString backupProgressText(const BackupActivity& a)
+{
+    return progressLine(a, true);
+}
 
 HeadlessConsole::HeadlessConsole(HomeController& controller, Writer write, QObject* parent)
     : QObject(parent), m_controller(controller), m_write(std::move(write))
@@ -94,7 +100,8 @@ void HeadlessConsole::showPairLink()
     m_shownLink = uri;
     // The link carries the one-time pairing code: the terminal shows it, the log does not.
     m_write(u"\n"_s + Core::tr(u"Per abbinare un telefono, inquadra questo QR code con Vellmora+ sul telefono:"_s)
-            + u"\n\n"_s + drawTerminalQr(uri) + u"\n"_s + Core::tr(u"Link di abbinamento: {a}"_s, uri) + u"\n"_s
+            + u"\n\n"_s + drawTerminalQr(uri) + u"\n"_s + Core::tr(u"Link di abbinamento: {a}"_s, uri)
+            + u"\n"_s
             // Under a service manager this reaches only the journal: say how to see it again.
             + Core::tr(u"Per rivederli in seguito: vellmora-tool pair-link"_s) + u"\n\n"_s);
 }

@@ -93,8 +93,9 @@ QCoro::Task<> HomeController::start()
         co_await startServices();
     } catch (const Core::SocketError& e) {
         Core::Log::e(u"Avvio del ricevitore non riuscito"_s, e);
-        failure = Core::tr(u"Non riesco ad aprire la porta {a}. Forse Vellmora+ (o LocalSend) è già aperto: chiudilo e riapri questa app."_s,
-                           m_options.port);
+        failure = Core::tr(
+            u"Non riesco ad aprire la porta {a}. Forse Vellmora+ (o LocalSend) è già aperto: chiudilo e riapri questa app."_s,
+            m_options.port);
     } catch (const std::exception& e) {
         Core::Log::e(u"Avvio non riuscito"_s, e);
         failure = Core::tr(u"Qualcosa non ha funzionato all'avvio. Riapri l'app."_s);
@@ -153,8 +154,8 @@ QCoro::Task<> HomeController::startServices()
     if (m_options.discoveryPort)
         discoveryOptions.port = *m_options.discoveryPort;
     discoveryOptions.loopbackForTests = m_options.discoveryOnLoopbackForTests;
-    m_discovery = new Core::Transfer::Discovery(info, [this](const DeviceInfo& device) { onDevice(device); },
-                                                discoveryOptions, this);
+    m_discovery = new Core::Transfer::Discovery(
+        info, [this](const DeviceInfo& device) { onDevice(device); }, discoveryOptions, this);
     try {
         m_discovery->start();
     } catch (const Core::SocketError&) {
@@ -176,7 +177,10 @@ std::optional<Core::Transfer::PairLink> HomeController::pairLink() const
     return m_phones.pairLink(m_localIps);
 }
 
-Core::Transfer::Receiver* HomeController::receiver() const { return m_receiver.data(); }
+Core::Transfer::Receiver* HomeController::receiver() const
+{
+    return m_receiver.data();
+}
 
 void HomeController::clearErrorMessage()
 {
@@ -188,10 +192,9 @@ QStringList HomeController::phoneBackups() const
 {
     if (!m_backupDir)
         return {};
-    QStringList names =
-        QDir(*m_backupDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+    QStringList names = QDir(*m_backupDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
     names.removeIf([](const QString& name) { return name.startsWith(u'.'); });
-    std::sort(names.begin(), names.end());  // code unit order, as the phone compares
+    std::sort(names.begin(), names.end()); // code unit order, as the phone compares
     return names;
 }
 
@@ -227,7 +230,7 @@ QCoro::Task<QString> HomeController::backupDestination()
         m_missingVolumeFolder.reset();
         what |= HomeChange::Folders;
     }
-    settings = m_phones.settings();  // the wait may have outlived a read of the record
+    settings = m_phones.settings(); // the wait may have outlived a read of the record
     if (settings && settings->backupFolder && !settings->backupVolume && existed) {
         if (const auto volumeId = Platform::volumeIdOf(folder))
             m_phones.changeQuietly(
@@ -251,7 +254,8 @@ std::optional<QString> HomeController::backupFolderProblem() const
 {
     if (!m_missingVolumeFolder)
         return std::nullopt;
-    return Core::Transfer::StoreRefusal::text(Core::Transfer::StoreRefusal::Reason::VolumeMissing, *m_missingVolumeFolder);
+    return Core::Transfer::StoreRefusal::text(Core::Transfer::StoreRefusal::Reason::VolumeMissing,
+                                              *m_missingVolumeFolder);
 }
 
 QCoro::Task<QString> HomeController::destination()

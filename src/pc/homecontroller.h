@@ -48,7 +48,7 @@ class StoreCheckScheduler;
 namespace Pc {
 
 struct HomeOptions {
-    int port = Core::Identity::DeviceInfo::DEFAULT_PORT;  // HTTPS
+    int port = Core::Identity::DeviceInfo::DEFAULT_PORT; // HTTPS
     // Desktop pieces that the controller starts but that live elsewhere; none in headless mode.
     std::function<void(bool enabled)> applyAutostart;
     // Removes the decrypted chat copies (WhatsApp databases, opened protected chats); run at
@@ -182,13 +182,13 @@ private:
     QPointer<Core::Transfer::Receiver> m_receiver;
     QPointer<Core::Transfer::Discovery> m_discovery;
     std::optional<QString> m_backupDir;
-    std::optional<QString> m_missingVolumeFolder;  // the backup folder whose disk is missing
+    std::optional<QString> m_missingVolumeFolder; // the backup folder whose disk is missing
     std::optional<QString> m_receiveDir;
     std::optional<QString> m_errorMessage;
     QuickSendService m_quickSend;
     PhoneActivity m_activity;
     QTimer m_announceTimer;
-    StoreCheck::StoreCheckScheduler* m_storeCheck = nullptr;  // a child: goes with the controller
+    StoreCheck::StoreCheckScheduler* m_storeCheck = nullptr; // a child: goes with the controller
     bool m_started = false;
 };
 

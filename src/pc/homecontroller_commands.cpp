@@ -18,7 +18,10 @@ namespace {
 constexpr int REQUEST_MESSAGE_MS = 6000;
 constexpr int SHORT_MESSAGE_MS = 4000;
 
-QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString errorText(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
 
 } // namespace
 
@@ -28,7 +31,7 @@ QCoro::Task<> HomeController::requestBackup(BackupKind kind)
         co_return;
     QPointer<HomeController> self(this);
     const QString label = Core::Schedule::backupKindLabel(kind);
-    const QList<PairedDevice> phones = settings()->pairedPhones;  // the list may change meanwhile
+    const QList<PairedDevice> phones = settings()->pairedPhones; // the list may change meanwhile
     int started = 0;
     for (const PairedDevice& paired : phones) {
         // The user asks for a backup: an earlier stop of this phone no longer holds, or the
@@ -63,10 +66,13 @@ QCoro::Task<> HomeController::requestBackup(BackupKind kind)
     Core::Log::i(u"Richiesto dal PC: "_s + label + u" (partito subito su "_s + QString::number(started)
                  + u" telefono/i)"_s);
     emit changed(HomeChange::Pending);
-    emit shortMessage(started > 0 ? Core::tr(u"Fatto: il {a} sta partendo sul telefono."_s, label)
-                                  : Core::tr(u"Il telefono non è raggiungibile adesso: il {a} partirà da solo entro circa 15 minuti, oppure subito se apri Vellmora+ sul telefono."_s,
-                                             label),
-                      REQUEST_MESSAGE_MS);
+    emit shortMessage(
+        started > 0
+            ? Core::tr(u"Fatto: il {a} sta partendo sul telefono."_s, label)
+            : Core::tr(
+                u"Il telefono non è raggiungibile adesso: il {a} partirà da solo entro circa 15 minuti, oppure subito se apri Vellmora+ sul telefono."_s,
+                label),
+        REQUEST_MESSAGE_MS);
 }
 
 QCoro::Task<> HomeController::requestRestore()
@@ -96,13 +102,16 @@ QCoro::Task<> HomeController::requestRestore()
             co_return;
     }
     if (answered == 0)
-        m_errorMessage = Core::tr(u"Il telefono non è raggiungibile: apri Vellmora+ sul telefono e collegalo al Wi-Fi di casa, poi riprova."_s);
+        m_errorMessage = Core::tr(
+            u"Il telefono non è raggiungibile: apri Vellmora+ sul telefono e collegalo al Wi-Fi di casa, poi riprova."_s);
     else
         m_errorMessage.reset();
     emit changed(HomeChange::Error);
     if (answered > 0)
-        emit shortMessage(Core::tr(u"Sul telefono si è aperto il ripristino: scegli le cartelle e tocca \"Ripristina i file mancanti\"."_s),
-                          SHORT_MESSAGE_MS);
+        emit shortMessage(
+            Core::tr(
+                u"Sul telefono si è aperto il ripristino: scegli le cartelle e tocca \"Ripristina i file mancanti\"."_s),
+            SHORT_MESSAGE_MS);
 }
 
 QCoro::Task<> HomeController::notifyPhonesSettingsChanged()
@@ -137,7 +146,8 @@ QCoro::Task<> HomeController::stopBackup()
             m_receiver->stopBackupFrom(paired.fingerprint);
     }
     emit changed(HomeChange::Pending);
-    emit shortMessage(Core::tr(u"Backup interrotto. Riprenderà da dove si è fermato al prossimo backup."_s), SHORT_MESSAGE_MS);
+    emit shortMessage(Core::tr(u"Backup interrotto. Riprenderà da dove si è fermato al prossimo backup."_s),
+                      SHORT_MESSAGE_MS);
 }
 
 } // namespace Pc

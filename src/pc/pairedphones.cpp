@@ -72,7 +72,10 @@ const PairedDevice* PairedPhones::pairedPhone(const QString& fingerprint, const 
     return nullptr;
 }
 
-QString PairedPhones::pairingCode() const { return m_pairing ? m_pairing->code() : QString(); }
+QString PairedPhones::pairingCode() const
+{
+    return m_pairing ? m_pairing->code() : QString();
+}
 
 std::optional<Core::Transfer::PairLink> PairedPhones::pairLink(const QStringList& localIps) const
 {

@@ -34,10 +34,10 @@ namespace Pc {
 
 // What a change of the record needs once it is saved.
 enum class SettingsFollowUp : unsigned {
-    NotifyPhones = 1u << 0,   // the online phones fetch their configuration again
-    PhonesRemoved = 1u << 1,  // a phone left the paired list
-    FoldersMoved = 1u << 2,   // the backup or receive folder is another one
-    PruneWhatsApp = 1u << 3,  // the WhatsApp keep-days changed
+    NotifyPhones = 1u << 0,  // the online phones fetch their configuration again
+    PhonesRemoved = 1u << 1, // a phone left the paired list
+    FoldersMoved = 1u << 2,  // the backup or receive folder is another one
+    PruneWhatsApp = 1u << 3, // the WhatsApp keep-days changed
 };
 Q_DECLARE_FLAGS(SettingsFollowUps, SettingsFollowUp)
 Q_DECLARE_OPERATORS_FOR_FLAGS(SettingsFollowUps)

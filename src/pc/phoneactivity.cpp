@@ -25,9 +25,15 @@ PhoneActivity::PhoneActivity(const PairedPhones& phones, Clock clock, QObject* p
     connect(&m_overdueTimer, &QTimer::timeout, this, &PhoneActivity::checkOverdue);
 }
 
-QDateTime PhoneActivity::now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+QDateTime PhoneActivity::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
 
-void PhoneActivity::startOverdueChecks() { m_overdueTimer.start(); }
+void PhoneActivity::startOverdueChecks()
+{
+    m_overdueTimer.start();
+}
 
 void PhoneActivity::stopTimers()
 {
@@ -114,7 +120,7 @@ void PhoneActivity::setPending(const QString& fingerprint, BackupKind kind)
 {
     for (PendingRequest& request : m_pendingRequests) {
         if (request.fingerprint == fingerprint) {
-            request.kind = kind;  // keeps its place in the waiting order
+            request.kind = kind; // keeps its place in the waiting order
             return;
         }
     }
@@ -146,8 +152,8 @@ void PhoneActivity::checkOverdue()
     if (fresh.isEmpty())
         return;
     for (const OverdueBackup& phone : fresh)
-        Core::Log::i(u"Backup in ritardo: nessun backup di "_s + phone.alias + u" da "_s +
-                     (phone.lastBackup ? phone.lastBackup->toString(Qt::ISODate) : u"sempre"_s));
+        Core::Log::i(u"Backup in ritardo: nessun backup di "_s + phone.alias + u" da "_s
+                     + (phone.lastBackup ? phone.lastBackup->toString(Qt::ISODate) : u"sempre"_s));
     emit changed(HomeChange::Settings);
     emit backupsOverdue(fresh);
 }

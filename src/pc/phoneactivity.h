@@ -67,13 +67,13 @@ public:
     // How a reported activity moved the backup shown.
     struct Step {
         HomeChanges what;
-        bool endedDone = false;  // the backup ended well just now
-        bool stopped = false;    // a running backup ended otherwise
+        bool endedDone = false; // the backup ended well just now
+        bool stopped = false;   // a running backup ended otherwise
     };
     // Takes the activity as the one shown; the caller reports step.what.
     Step record(const BackupActivity& activity);
 
-    const QList<PendingRequest>& pendingRequests() const { return m_pendingRequests; }  // oldest first
+    const QList<PendingRequest>& pendingRequests() const { return m_pendingRequests; } // oldest first
     void setPending(const QString& fingerprint, Core::Schedule::BackupKind kind);
     bool takePending(const QString& fingerprint, Core::Schedule::BackupKind* kind = nullptr);
     void clearPending() { m_pendingRequests.clear(); }
@@ -98,8 +98,8 @@ private:
     const PairedPhones& m_phones;
     Clock m_clock;
     QList<DeviceInfo> m_onlinePhones;
-    QHash<QString, QDateTime> m_lastHeard;  // by phone fingerprint
-    QSet<QString> m_shownReachable;         // the phones last told as connected
+    QHash<QString, QDateTime> m_lastHeard; // by phone fingerprint
+    QSet<QString> m_shownReachable;        // the phones last told as connected
     std::optional<BackupActivity> m_activity;
     std::optional<BackupState> m_shownState;
     QList<PendingRequest> m_pendingRequests;

@@ -24,7 +24,9 @@ QCoro::Task<int> sendPhoneCommand(Core::Identity::DeviceInfo phone, PhoneCommand
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
     request.setRawHeader("x-vellmora-token", command.token.toUtf8());
-    const Core::Json body = {{"kind", Core::toStd(command.kind)}, {"info", command.pcInfo}, {"token", Core::toStd(command.token)}};
+    const Core::Json body = {{"kind", Core::toStd(command.kind)},
+                             {"info", command.pcInfo},
+                             {"token", Core::toStd(command.token)}};
 
     // Client and reply are deleted later: whoever holds them may still be on the stack.
     auto* client = new PinnedClient(phone.fingerprint, connectTimeout, inactivityLimit);

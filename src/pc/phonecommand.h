@@ -17,9 +17,9 @@ inline constexpr std::chrono::milliseconds REFRESH_CONNECT_TIMEOUT{3000};
 inline constexpr std::chrono::milliseconds COMMAND_INACTIVITY_LIMIT{30000};
 
 struct PhoneCommand {
-    QString kind;   // a BackupKind name, "restore" or "refresh"
-    Core::Json pcInfo;  // this PC's descriptor
-    QString token;  // the phone's pairing token
+    QString kind;      // a BackupKind name, "restore" or "refresh"
+    Core::Json pcInfo; // this PC's descriptor
+    QString token;     // the phone's pairing token
 };
 
 // Sends the command over HTTPS to the phone at the address and port it was last seen at,

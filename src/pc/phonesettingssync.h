@@ -14,8 +14,8 @@ class PcSettings;
 namespace Pc {
 
 struct PhoneSettingsSync {
-    bool changed = false;                                 // the settings need saving
-    std::optional<Core::Records::FolderChoice> folders;   // the PC's newer choice, to send back
+    bool changed = false;                               // the settings need saving
+    std::optional<Core::Records::FolderChoice> folders; // the PC's newer choice, to send back
 };
 
 // Reads the query's "sch" and "fold"; a malformed value is logged and ignored, keeping

@@ -21,8 +21,7 @@ constexpr int CANCELLED_MESSAGE_MS = 4000;
 
 QuickSendService::QuickSendService(SetError setError, QObject* parent)
     : QObject(parent), m_setError(std::move(setError))
-{
-}
+{}
 
 QuickSendService::~QuickSendService() = default;
 
@@ -45,7 +44,10 @@ void QuickSendService::offerTarget(const DeviceInfo& phone, bool select)
         m_sendTarget = phone;
 }
 
-void QuickSendService::replaceTarget(std::optional<DeviceInfo> fallback) { m_sendTarget = std::move(fallback); }
+void QuickSendService::replaceTarget(std::optional<DeviceInfo> fallback)
+{
+    m_sendTarget = std::move(fallback);
+}
 
 QCoro::Task<> QuickSendService::send(QStringList paths, PinPrompt askPin)
 {
@@ -60,7 +62,12 @@ QCoro::Task<> QuickSendService::send(QStringList paths, PinPrompt askPin)
     }
     const DeviceInfo target = *m_sendTarget;
     auto cancel = std::make_shared<Core::Transfer::SendCancel>();
-    m_state = QuickSendState{true, Screens::startingFraction(items), Screens::sendLabel(items), std::nullopt, cancel, std::nullopt};
+    m_state = QuickSendState{true,
+                             Screens::startingFraction(items),
+                             Screens::sendLabel(items),
+                             std::nullopt,
+                             cancel,
+                             std::nullopt};
     m_setError(std::nullopt);
     emit changed(HomeChange::QuickSend | HomeChange::Error | HomeChange::OnlinePhones);
 

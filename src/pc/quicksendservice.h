@@ -57,10 +57,10 @@ public:
     // None when the note arrived, else the text to show under the notes' button.
     QCoro::Task<std::optional<QString>> sendNote(QString text);
 
-    const QList<SharedNote>& notes() const { return m_notes; }  // newest first
+    const QList<SharedNote>& notes() const { return m_notes; } // newest first
     void addNote(SharedNote note);
     const std::optional<QString>& receiveStatus() const { return m_receiveStatus; }
-    const QList<Core::Transfer::ReceivedFile>& receivedFiles() const { return m_receivedFiles; }  // newest first
+    const QList<Core::Transfer::ReceivedFile>& receivedFiles() const { return m_receivedFiles; } // newest first
 
     // The receiver's notices.
     void onReceiving(const QString& alias, const QString& fileName);

@@ -12,11 +12,11 @@ namespace Pc {
 
 struct QuickSendState {
     bool sending = false;
-    std::optional<double> progress;  // 0..1 while sending
-    QString label;                   // "\"foto.jpg\"" or "3 file"
-    std::optional<QString> result;   // the success line of the last send
-    std::shared_ptr<Core::Transfer::SendCancel> cancel;  // of the running send
-    std::optional<QString> waitingFor;  // the phone whose user has not accepted the offer yet
+    std::optional<double> progress;                     // 0..1 while sending
+    QString label;                                      // "\"foto.jpg\"" or "3 file"
+    std::optional<QString> result;                      // the success line of the last send
+    std::shared_ptr<Core::Transfer::SendCancel> cancel; // of the running send
+    std::optional<QString> waitingFor;                  // the phone whose user has not accepted the offer yet
 };
 
 } // namespace Pc

@@ -8,9 +8,9 @@ namespace Pc {
 
 struct SharedNote {
     QString text;
-    bool outgoing = false;  // sent from the PC
-    QString peer;           // the other device's name
-    QDateTime time;         // when it was added to the list
+    bool outgoing = false; // sent from the PC
+    QString peer;          // the other device's name
+    QDateTime time;        // when it was added to the list
 };
 
 inline constexpr qsizetype MAX_NOTES = 20;

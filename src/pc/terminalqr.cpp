@@ -29,8 +29,8 @@ std::vector<qrcodegen::QrSegment> segmentsOf(const QByteArray& utf8)
     qsizetype start = 0;
     const auto addBytes = [&](qsizetype end) {
         if (end > start)
-            segments.push_back(qrcodegen::QrSegment::makeBytes(
-                std::vector<std::uint8_t>(utf8.begin() + start, utf8.begin() + end)));
+            segments.push_back(
+                qrcodegen::QrSegment::makeBytes(std::vector<std::uint8_t>(utf8.begin() + start, utf8.begin() + end)));
     };
     for (qsizetype i = 0; i < utf8.size();) {
         qsizetype run = i;
@@ -53,12 +53,10 @@ QString drawTerminalQr(const QString& text)
 {
     // The lowest error correction that the smallest version allows, raised where it fits
     // (boostEcl): a code read off a screen needs little, and a small code fits a terminal.
-    const qrcodegen::QrCode qr =
-        qrcodegen::QrCode::encodeSegments(segmentsOf(text.toUtf8()), qrcodegen::QrCode::Ecc::LOW);
+    const qrcodegen::QrCode qr = qrcodegen::QrCode::encodeSegments(segmentsOf(text.toUtf8()),
+                                                                   qrcodegen::QrCode::Ecc::LOW);
     const int size = qr.getSize();
-    const auto light = [&](int x, int y) {
-        return x < 0 || y < 0 || x >= size || y >= size || !qr.getModule(x, y);
-    };
+    const auto light = [&](int x, int y) { return x < 0 || y < 0 || x >= size || y >= size || !qr.getModule(x, y); };
     QString out;
     for (int y = -TERMINAL_QR_MARGIN; y < size + TERMINAL_QR_MARGIN; y += 2) {
         for (int x = -TERMINAL_QR_MARGIN; x < size + TERMINAL_QR_MARGIN; ++x) {

@@ -16,7 +16,10 @@ namespace Phone {
 namespace {
 
 // A package name from the host becomes one folder name, never a path.
-QString safeSegment(const QString& name) { return Core::Transfer::StorePaths::safeName(name); }
+QString safeSegment(const QString& name)
+{
+    return Core::Transfer::StorePaths::safeName(name);
+}
 
 } // namespace
 
@@ -48,7 +51,8 @@ QCoro::Task<QList<ScanItem>> AppsSource::appBackupItems(Host::HostCalls& host, s
             continue;
         items.append(apks);
 
-        const QString folder = QDir(support).filePath(QString::fromLatin1(EXPORT_FOLDER) + u'/' + package + u'/' + version);
+        const QString folder = QDir(support).filePath(QString::fromLatin1(EXPORT_FOLDER) + u'/' + package + u'/'
+                                                      + version);
         QDir().mkpath(folder);
         const QString appJson = folder + u"/app.json"_s;
         if (!QFileInfo::exists(appJson)) {
@@ -66,7 +70,8 @@ QCoro::Task<QList<ScanItem>> AppsSource::appBackupItems(Host::HostCalls& host, s
             Core::writeFileAtomically(appJson, Core::dumpJson(j, 2));
         }
         const QFileInfo written(appJson);
-        items.append(ScanItem{written.absoluteFilePath(), base + u"/app.json"_s, written.size(), written.lastModified()});
+        items.append(
+            ScanItem{written.absoluteFilePath(), base + u"/app.json"_s, written.size(), written.lastModified()});
         const QString iconPath = folder + u"/icon.png"_s;
         if (!QFileInfo::exists(iconPath) && app.icon)
             Core::writeFileAtomically(iconPath, *app.icon);

@@ -76,7 +76,10 @@ BackupDriver::BackupDriver(Host::PhoneHost& host, QString myFingerprint, DriverO
 
 BackupDriver::~BackupDriver() = default;
 
-QDateTime BackupDriver::now() const { return m_options.clock(); }
+QDateTime BackupDriver::now() const
+{
+    return m_options.clock();
+}
 
 QCoro::Task<BackupDriver::DeviceInfo> BackupDriver::me()
 {
@@ -288,8 +291,8 @@ QCoro::Task<std::optional<PcConfig>> BackupDriver::exchangeConfig(DeviceInfo pcI
     for (const BackupFolder& folder : m_host.host().standardFolders())
         standard << folder.rel;
     const auto report = PcConfigExchange::settingsReport(settings, pcInfo.fingerprint, standard);
-    const std::optional<PcConfig> config =
-        co_await PcConfigExchange::fetchConfig(pcInfo, me.fingerprint, pc.token, report, m_options.pcLimits);
+    const std::optional<PcConfig> config = co_await PcConfigExchange::fetchConfig(pcInfo, me.fingerprint, pc.token,
+                                                                                  report, m_options.pcLimits);
     settings = PhoneSettings::load(m_supportDir);
     settings.lastConfigCheck = Core::IsoDateTime(now);
     if (config && PcConfigExchange::adoptPcSettings(settings, pcInfo.fingerprint, *config)) {
@@ -298,8 +301,8 @@ QCoro::Task<std::optional<PcConfig>> BackupDriver::exchangeConfig(DeviceInfo pcI
         const auto combined = settings.combinedSchedule();
         co_await m_host.applySchedule(combined.enabled, combined.onlyWifi, combined.onlyCharging);
     }
-    if (const PairedDevice* stored = settings.pairedPc(pc.fingerprint); stored && pcInfo.address
-        && !stored->ips.contains(*pcInfo.address)) {
+    if (const PairedDevice* stored = settings.pairedPc(pc.fingerprint);
+        stored && pcInfo.address && !stored->ips.contains(*pcInfo.address)) {
         PairedDevice updated = *stored;
         updated.ips.prepend(*pcInfo.address);
         settings.upsertPc(updated);
@@ -417,7 +420,7 @@ QCoro::Task<QString> BackupDriver::backupTo(DeviceInfo pcInfo, PairedDevice pc, 
         me, [this, alias](const BackupProgress& progress) { onRunnerProgress(progress, alias); }, pcInfo, pc.token,
         m_host.host().sharedStorage(), m_options.pcLimits);
     m_runner = &runner;
-    if (m_shuttingDown)  // the stop came while the foreground service was asked for
+    if (m_shuttingDown) // the stop came while the foreground service was asked for
         runner.stopForTime();
     m_userStopped = false;
     m_lastProgressMs.reset();
@@ -485,8 +488,8 @@ QCoro::Task<> BackupDriver::maybeAlertOverdue(QDateTime now, std::optional<QDate
     settings.save();
     Core::Log::i(u"Avviso: nessun backup riuscito da %1 giorni"_s.arg(days));
     const QString title = Core::tr(u"Nessun backup da {a} giorni"_s, days);
-    const QString text =
-        Core::tr(u"Accendi il PC con Vellmora+ e collegati al Wi-Fi di casa: il backup partirà da solo."_s);
+    const QString text = Core::tr(
+        u"Accendi il PC con Vellmora+ e collegati al Wi-Fi di casa: il backup partirà da solo."_s);
     co_await m_host.notify(2, title, text);
 }
 

@@ -35,22 +35,22 @@ class PhoneSettings;
 // What one run did for one paired PC: its backup's summary, or that it was not found.
 struct PcOutcome {
     QString alias;
-    std::optional<BackupSummary> summary;  // none: the PC was not reachable
-    QString firstError;  // why the first file not saved was not, for the user
-    int port = 0;        // the PC's port the phone tried, when it was not reachable
+    std::optional<BackupSummary> summary; // none: the PC was not reachable
+    QString firstError;                   // why the first file not saved was not, for the user
+    int port = 0;                         // the PC's port the phone tried, when it was not reachable
     bool incomplete() const { return !summary || (summary->ok && summary->errors > 0); }
 };
 
 struct DriverOptions {
     // Test seams, off by default.
-    std::function<QDateTime()> clock;                        // local now
-    std::chrono::milliseconds timeLimit{8 * 60 * 1000};      // without a foreground service
+    std::function<QDateTime()> clock;                   // local now
+    std::chrono::milliseconds timeLimit{8 * 60 * 1000}; // without a foreground service
     std::chrono::milliseconds discoveryWait{8000};
     std::chrono::milliseconds reannounceAfter{3000};
     Core::Transfer::Discovery::Options discovery;
     // The HTTPS port of a paired PC at its stored addresses (53317 unless the link said otherwise).
     std::function<int(const QString& pcFingerprint)> pcPort;
-    int ownPort = Core::Identity::DeviceInfo::DEFAULT_PORT;  // this device's descriptor
+    int ownPort = Core::Identity::DeviceInfo::DEFAULT_PORT; // this device's descriptor
     // Every change of a running backup, unthrottled (the desktop program's progress line).
     std::function<void(const BackupProgress&, const QString& pcAlias)> onProgress;
     // How long a silent PC is waited for, in every request to it.

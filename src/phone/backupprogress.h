@@ -8,8 +8,8 @@
 namespace Phone {
 
 struct ScanItem {
-    QString original;  // absolute path on this device, read for the upload
-    QString relPath;   // "/"-separated path under which the PC stores the file
+    QString original; // absolute path on this device, read for the upload
+    QString relPath;  // "/"-separated path under which the PC stores the file
     qint64 size = 0;
     QDateTime modified;
 };
@@ -30,7 +30,7 @@ struct BackupProgress {
     qint64 bytesToCopy = 0;
     qint64 bytesCopied = 0;
     qint64 errors = 0;
-    qint64 filesVerified = 0;  // copied files the PC proved equal to the phone's
+    qint64 filesVerified = 0; // copied files the PC proved equal to the phone's
 };
 
 } // namespace Phone

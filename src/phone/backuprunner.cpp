@@ -27,8 +27,8 @@
 using namespace Qt::StringLiterals;
 using Core::Json;
 using Core::Transfer::BodyReadError;
-using Core::Transfer::PinnedConnection;
 using Core::Transfer::PinnedClient;
+using Core::Transfer::PinnedConnection;
 using Core::Transfer::SendException;
 
 namespace Phone {
@@ -136,11 +136,11 @@ struct DeleteLater {
 // The items to offer: the folders' as the scan hands them over, then the extra sources'.
 struct BackupRunner::Found {
     ExtraItems extraItems;
-    QList<ScanItem> items;  // grows while the scan runs; final once complete
+    QList<ScanItem> items; // grows while the scan runs; final once complete
     // Brings the scan's news to this thread.
     std::unique_ptr<QFutureWatcher<ScanChunk>, DeleteLater> watcher{new QFutureWatcher<ScanChunk>};
-    int taken = 0;  // results of the scan taken
-    qint64 unreadable = 0;  // folders, once the scan has ended
+    int taken = 0;         // results of the scan taken
+    qint64 unreadable = 0; // folders, once the scan has ended
     bool scanEnded = false;
     bool complete = false;
 };
@@ -154,7 +154,7 @@ struct BackupRunner::Planned {
 };
 
 struct BackupRunner::CopyQueue {
-    QList<Planned> files;  // grows batch by batch while the PC is asked about the rest
+    QList<Planned> files; // grows batch by batch while the PC is asked about the rest
     qsizetype next = 0;
     // The first error that ends the whole copy; the other lanes stop at their next file.
     std::exception_ptr failure;
@@ -169,8 +169,7 @@ BackupRunner::BackupRunner(DeviceInfo me, ProgressHandler progressHandler, Devic
     : m_me(std::move(me)), m_progressHandler(std::move(progressHandler)), m_pc(std::move(pc)),
       m_token(std::move(token)), m_runId(Core::Transfer::randomSecret(8)), m_storageRoot(std::move(storageRoot)),
       m_limits(limits)
-{
-}
+{}
 
 BackupRunner::~BackupRunner()
 {
@@ -243,9 +242,9 @@ QCoro::Task<BackupSummary> BackupRunner::run(QStringList folders, ExtraItems ext
     if (!summary) {
         if (m_cancelled) {
             Core::Log::i(u"Backup interrotto dall'utente"_s);
-            summary = BackupSummary::of(
-                m_progress, false,
-                Core::tr(u"Backup interrotto. La prossima volta riprenderà da dove si è fermato."_s));
+            summary = BackupSummary::of(m_progress, false,
+                                        Core::tr(
+                                            u"Backup interrotto. La prossima volta riprenderà da dove si è fermato."_s));
         } else {
             const bool stopped = m_pcStopped || co_await askStopped();
             if (stopped) {
@@ -256,7 +255,8 @@ QCoro::Task<BackupSummary> BackupRunner::run(QStringList folders, ExtraItems ext
                 Core::Log::e(u"Backup non riuscito"_s, failure);
                 summary = BackupSummary::of(
                     m_progress, false,
-                    ownMessage.value_or(Core::tr(u"Il PC non è raggiungibile: accendilo, apri Vellmora+ e collegati al Wi-Fi di casa. Il backup riprenderà da dove si è fermato."_s)));
+                    ownMessage.value_or(Core::tr(
+                        u"Il PC non è raggiungibile: accendilo, apri Vellmora+ e collegati al Wi-Fi di casa. Il backup riprenderà da dove si è fermato."_s)));
             }
         }
     }
@@ -433,8 +433,7 @@ QCoro::Task<> BackupRunner::compare(Found& found, CopyQueue& queue)
         for (auto& [start, reply] : asked) {
             try {
                 co_await reply;
-            } catch (...) {
-            }
+            } catch (...) {}
         }
     }
     if (failure) {
@@ -456,7 +455,8 @@ void BackupRunner::startLanes(CopyQueue& queue)
     // general client's per-request machinery costs more than the upload itself.
     if (m_uploadLinks.empty()) {
         for (int i = 0; i < UPLOADS_IN_FLIGHT; ++i)
-            m_uploadLinks.push_back(std::make_unique<PinnedConnection>(m_pc.fingerprint, CONNECT_TIMEOUT, m_limits.upload));
+            m_uploadLinks.push_back(
+                std::make_unique<PinnedConnection>(m_pc.fingerprint, CONNECT_TIMEOUT, m_limits.upload));
         queue.lanes.resize(size_t(UPLOADS_IN_FLIGHT));
         queue.busy.assign(size_t(UPLOADS_IN_FLIGHT), false);
     }
@@ -544,7 +544,7 @@ QCoro::Task<bool> BackupRunner::uploadVerified(Planned planned, qint64& counted,
         // No co_await inside conditions or bindings: GCC 12 miscompiles some of them.
         const std::pair<QByteArray, QByteArray> digests = co_await upload(planned, counted, link);
         if (digests.first.isEmpty())
-            co_return false;  // a PC that does not verify stored the file as it came
+            co_return false; // a PC that does not verify stored the file as it came
         bool stored = false;
         if (digests.first == digests.second)
             stored = co_await confirmUpload(planned, digests.second, link);
@@ -580,7 +580,7 @@ QCoro::Task<bool> BackupRunner::confirmUpload(const Planned& planned, const QByt
 }
 
 QCoro::Task<std::pair<QByteArray, QByteArray>> BackupRunner::upload(Planned planned, qint64& counted,
-                                                                     PinnedConnection& link)
+                                                                    PinnedConnection& link)
 {
     const qint64 length = planned.item.size - planned.offset;
     FileSlice slice(planned.item.original, planned.offset, length);
@@ -612,7 +612,8 @@ QCoro::Task<std::pair<QByteArray, QByteArray>> BackupRunner::upload(Planned plan
         throw Core::FileSystemError(u"il file è più corto del previsto o illeggibile"_s, planned.item.original);
     }
     if (answer.status == 200)
-        co_return std::pair{answer.header(Core::Transfer::Verify::ANSWER_HEADER).toLower(), slice.digest().value_or("-")};
+        co_return std::pair{answer.header(Core::Transfer::Verify::ANSWER_HEADER).toLower(),
+                            slice.digest().value_or("-")};
     co_await refuse(answer.status, answer.body, planned.sessionId);
     co_return {};
 }

@@ -116,11 +116,11 @@ private:
     QString m_storageRoot;
     PcLimits m_limits;
     BackupProgress m_progress;
-    std::unique_ptr<Core::Transfer::PinnedClient> m_client;  // the small requests
-    std::vector<std::unique_ptr<Core::Transfer::PinnedConnection>> m_uploadLinks;  // one per upload lane
+    std::unique_ptr<Core::Transfer::PinnedClient> m_client;                       // the small requests
+    std::vector<std::unique_ptr<Core::Transfer::PinnedConnection>> m_uploadLinks; // one per upload lane
     QString m_sessionId;
-    QFuture<ScanChunk> m_scan;  // the folder scan; cancel() and stopForTime() stop it
-    QSet<QString> m_sessionsNotStopped;  // refused uploads of these sessions were not the PC's stop
+    QFuture<ScanChunk> m_scan;          // the folder scan; cancel() and stopForTime() stop it
+    QSet<QString> m_sessionsNotStopped; // refused uploads of these sessions were not the PC's stop
     QString m_firstError;
     bool m_cancelled = false;
     bool m_stoppedForTime = false;

@@ -15,8 +15,7 @@ BackupStatusFile::BackupStatusFile(QString supportDir, Clock clock)
     : m_statusPath(QDir(supportDir).filePath(QString::fromLatin1(STATUS_FILE))),
       m_stopPath(QDir(supportDir).filePath(QString::fromLatin1(STOP_FILE))),
       m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
-{
-}
+{}
 
 void BackupStatusFile::write(bool running, bool automatic, int percent, const std::optional<QString>& text) const
 {

@@ -31,8 +31,10 @@ qint64 requiredCount(const Json& j, const char* key)
 
 BackupSummary BackupSummary::of(const BackupProgress& progress, bool ok, std::optional<QString> message)
 {
-    return BackupSummary{Core::IsoDateTime::now(), ok,           progress.filesCopied, progress.bytesCopied,
-                         progress.filesSkipped,     progress.errors, std::move(message), progress.filesVerified};
+    return BackupSummary{Core::IsoDateTime::now(), ok,
+                         progress.filesCopied,     progress.bytesCopied,
+                         progress.filesSkipped,    progress.errors,
+                         std::move(message),       progress.filesVerified};
 }
 
 Json BackupSummary::toJson() const

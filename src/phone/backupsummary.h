@@ -20,7 +20,7 @@ struct BackupSummary {
     qint64 filesSkipped = 0;
     qint64 errors = 0;
     std::optional<QString> message;
-    qint64 filesVerified = 0;  // optional in JSON: absent in older records
+    qint64 filesVerified = 0; // optional in JSON: absent in older records
 
     static BackupSummary of(const BackupProgress& progress, bool ok, std::optional<QString> message);
     Core::Json toJson() const;

@@ -52,7 +52,7 @@ BatchBody::BatchBody(const Core::Identity::DeviceInfo& me, const QString& token,
         {"info", me.toJson()},
         {"vellmora", std::move(extension)},
     });
-    m_head.chop(1);  // the closing brace; the files follow
+    m_head.chop(1); // the closing brace; the files follow
     m_head += ",\"files\":{";
     appendString(m_sharedStorage, QString::fromLatin1(SHARED_STORAGE) + u'/');
     m_sharedStorage.chop(1);
@@ -95,7 +95,7 @@ void BatchBody::appendFile(QByteArray& out, qsizetype index, const ScanItem& ite
         // One string: the shared-storage prefix and the path as the file name has it
         // (both already escaped; the name's opening quote left out).
         out += m_sharedStorage;
-        out.reserve(out.size() + nameSize);  // the name is copied from out itself
+        out.reserve(out.size() + nameSize); // the name is copied from out itself
         out.append(out.constData() + nameAt + 1, nameSize - 1);
     }
     out += "}}";

@@ -25,9 +25,9 @@ public:
 private:
     void appendFile(QByteArray& out, qsizetype index, const ScanItem& item) const;
 
-    QByteArray m_head;  // `{"info":{...},"vellmora":{...},"files":{`
+    QByteArray m_head; // `{"info":{...},"vellmora":{...},"files":{`
     QString m_storageRoot;
-    QByteArray m_sharedStorage;  // the phone's own path for m_storageRoot, as a JSON string without its closing quote
+    QByteArray m_sharedStorage; // the phone's own path for m_storageRoot, as a JSON string without its closing quote
 };
 
 } // namespace Phone

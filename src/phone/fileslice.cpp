@@ -9,8 +9,7 @@ constexpr qint64 PREFIX_PIECE = 1 << 20;
 
 FileSlice::FileSlice(const QString& path, qint64 offset, qint64 length)
     : m_file(path), m_offset(offset), m_length(std::max<qint64>(length, 0))
-{
-}
+{}
 
 bool FileSlice::openSlice(bool digestWhole)
 {
@@ -55,7 +54,7 @@ qint64 FileSlice::readData(char* data, qint64 maxSize)
         return 0;
     const qint64 got = m_file.read(data, want);
     if (got <= 0)
-        return -1;  // shorter than announced, or a read error: the upload must not complete
+        return -1; // shorter than announced, or a read error: the upload must not complete
     const qint64 at = pos();
     if (m_digest && at <= m_digested && at + got > m_digested) {
         m_digest->add(QByteArrayView(data + (m_digested - at), got - (m_digested - at)));

@@ -9,7 +9,6 @@
 
 #include <optional>
 
-
 namespace Phone {
 
 class FileSlice : public QIODevice {
@@ -39,7 +38,7 @@ private:
     qint64 m_offset;
     qint64 m_length;
     std::optional<Core::Transfer::StreamDigest> m_digest;
-    qint64 m_digested = 0;  // bytes of the slice digested so far (a re-read is not digested again)
+    qint64 m_digested = 0; // bytes of the slice digested so far (a re-read is not digested again)
 };
 
 } // namespace Phone

@@ -31,8 +31,7 @@ public:
     // without one they all stay in the result.
     Walk(bool checkSeen, QPromise<ScanChunk>* handover, qsizetype chunkSize)
         : m_checkSeen(checkSeen), m_handover(handover), m_chunkSize(chunkSize)
-    {
-    }
+    {}
 
     bool stopped() const { return m_handover && m_handover->isCanceled(); }
 

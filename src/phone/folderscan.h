@@ -14,8 +14,8 @@ namespace Phone {
 // Items a running scan hands over; see FolderScan::scanInChunks.
 struct ScanChunk {
     QList<ScanItem> items;
-    bool last = false;        // the scan's end: nothing follows
-    qint64 unreadable = 0;    // folders so far; final in the last chunk
+    bool last = false;     // the scan's end: nothing follows
+    qint64 unreadable = 0; // folders so far; final in the last chunk
 };
 
 class FolderScan {

@@ -46,10 +46,10 @@ QCoro::Task<QList<ScanItem>> exportAndList(Host::HostCalls& host, QDateTime now)
         exportTime = now;
         const Json state{{"hash", Core::toStd(hash)}, {"stamp", Core::toStd(Core::IsoDateTime(now).toString())}};
         Core::writeFileAtomically(stateFile, Core::dumpJson(state));
-        Core::Log::i(u"SMS, chiamate e rubrica esportati: %1 SMS, %2 chiamate, %3 contatti"_s
-                         .arg(Core::jsonInt(answer, "sms"))
-                         .arg(Core::jsonInt(answer, "calls"))
-                         .arg(Core::jsonInt(answer, "contacts")));
+        Core::Log::i(
+            u"SMS, chiamate e rubrica esportati: %1 SMS, %2 chiamate, %3 contatti"_s.arg(Core::jsonInt(answer, "sms"))
+                .arg(Core::jsonInt(answer, "calls"))
+                .arg(Core::jsonInt(answer, "contacts")));
     }
 
     const QString base = u"Messaggi chiamate rubrica/"_s + stampOf(exportTime) + u'/';

@@ -23,16 +23,14 @@ PcConfig PcConfig::fromJson(const Json& j)
     if (const auto s = j.find("schedule"); s != j.end() && s->is_object()) {
         try {
             c.schedule = ScheduleConfig::fromJson(*s);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     if (const auto request = Core::jsonOptString(j, "request"))
         c.request = Core::Schedule::parseBackupKind(*request);
     if (const auto f = j.find("folders"); f != j.end() && f->is_object()) {
         try {
             c.folders = FolderChoice::fromJson(*f);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     c.stopped = Core::jsonBool(j, "stopped");
     return c;
@@ -88,7 +86,8 @@ bool PcConfigExchange::adoptPcSettings(PhoneSettings& settings, const QString& p
         settings.schedule = *config.schedule;
         changed = true;
     }
-    if (config.folders && config.folders->u && (!settings.foldersUpdated || *settings.foldersUpdated < *config.folders->u)) {
+    if (config.folders && config.folders->u
+        && (!settings.foldersUpdated || *settings.foldersUpdated < *config.folders->u)) {
         settings.disabledFolders = std::set<QString>(config.folders->off.begin(), config.folders->off.end());
         settings.foldersUpdated = config.folders->u;
         changed = true;

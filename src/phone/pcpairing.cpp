@@ -44,9 +44,9 @@ QCoro::Task<Core::Records::PairedDevice> PcPairing::pair(Core::Transfer::PairLin
         const auto j = Core::parseJson(answer.body);
         if (answer.status != 200) {
             const QString message = j ? Core::jsonString(*j, "vellmoraMessage") : QString();
-            throw Core::VellmoraError(message.isEmpty() ? Core::tr(u"Il PC ha rifiutato l'abbinamento (codice {a})."_s,
-                                                                   answer.status)
-                                                        : message);
+            throw Core::VellmoraError(message.isEmpty()
+                                          ? Core::tr(u"Il PC ha rifiutato l'abbinamento (codice {a})."_s, answer.status)
+                                          : message);
         }
         const QString token = j ? Core::jsonString(*j, "token") : QString();
         if (token.isEmpty())
@@ -55,11 +55,13 @@ QCoro::Task<Core::Records::PairedDevice> PcPairing::pair(Core::Transfer::PairLin
         if (j && j->contains("info")) {
             try {
                 alias = Core::Identity::DeviceInfo::fromJson((*j)["info"], address).alias;
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         }
         Core::Log::i(u"Abbinato al PC "_s + alias + u" ("_s + address + u")"_s);
-        co_return Core::Records::PairedDevice{link.fingerprint.toUpper(), alias, token, {address},
+        co_return Core::Records::PairedDevice{link.fingerprint.toUpper(),
+                                              alias,
+                                              token,
+                                              {address},
                                               Core::IsoDateTime::now()};
     }
     throw Core::VellmoraError(Core::tr(u"Il PC {a} non è raggiungibile: {b}"_s, link.name, lastFailure) + u' '

@@ -25,12 +25,13 @@ QCoro::Task<PcAnswer> finish(QNetworkReply* raw)
 {
     ReplyPtr reply(raw);
     bool tooLong = false;
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [r = reply.get(), &tooLong](qint64 received, qint64) {
-        if (received > MAX_ANSWER_BYTES) {
-            tooLong = true;
-            r->abort();
-        }
-    });
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                     [r = reply.get(), &tooLong](qint64 received, qint64) {
+                         if (received > MAX_ANSWER_BYTES) {
+                             tooLong = true;
+                             r->abort();
+                         }
+                     });
     co_await Core::Transfer::replyFinished(reply.get());
     if (tooLong)
         throw Core::VellmoraError(u"Risposta troppo lunga da "_s + reply->url().toString(QUrl::RemoveQuery));

@@ -31,8 +31,7 @@ class PhoneServer::Ports final : public Core::Transfer::PeerPort, public Core::T
 public:
     explicit Ports(PhoneServer& server)
         : m_server(server), m_received(QDir(server.m_supportDir).filePath(QString::fromLatin1(RECEIVED_FOLDER)))
-    {
-    }
+    {}
 
     bool isPaired(const Core::Identity::DeviceInfo& peer, const Token& token) const override
     {
@@ -84,7 +83,10 @@ void PhoneServer::start(int port)
     Core::Log::i(u"Telefono in ascolto sulla porta %1"_s.arg(m_router->port()));
 }
 
-int PhoneServer::port() const { return m_router->port(); }
+int PhoneServer::port() const
+{
+    return m_router->port();
+}
 
 bool PhoneServer::isPairedPc(const QString& fingerprint, const std::optional<QString>& token) const
 {

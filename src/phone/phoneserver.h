@@ -26,7 +26,7 @@ class UploadSessions;
 namespace Phone {
 
 struct PhoneServerCallbacks {
-    std::function<void(const QString& line)> print;  // received files and notes
+    std::function<void(const QString& line)> print; // received files and notes
     std::function<void(const QString& pcFingerprint, Core::Schedule::BackupKind kind)> startBackup;
     std::function<void(const QString& pcFingerprint)> refresh;
     std::function<void(const QString& pcFingerprint)> restore;

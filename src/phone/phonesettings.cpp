@@ -25,7 +25,10 @@ namespace {
     throw Core::VellmoraError(u"tipo errato per \"%1\""_s.arg(QLatin1StringView(key)));
 }
 
-const Json* present(const Json& j, const char* key) { return Core::Records::presentField(j, key); }
+const Json* present(const Json& j, const char* key)
+{
+    return Core::Records::presentField(j, key);
+}
 
 // Dates read tolerantly: text that does not parse counts as none.
 std::optional<IsoDateTime> optDate(const Json& j, const char* key)
@@ -62,7 +65,10 @@ const Json* optObject(const Json& j, const char* key)
     return v;
 }
 
-std::set<QString> toSet(const QStringList& list) { return std::set<QString>(list.begin(), list.end()); }
+std::set<QString> toSet(const QStringList& list)
+{
+    return std::set<QString>(list.begin(), list.end());
+}
 
 Json setToJson(const std::set<QString>& set)
 {
@@ -72,7 +78,10 @@ Json setToJson(const std::set<QString>& set)
     return a;
 }
 
-Json optDateJson(const std::optional<IsoDateTime>& t) { return t ? Json(Core::toStd(t->toString())) : Json(nullptr); }
+Json optDateJson(const std::optional<IsoDateTime>& t)
+{
+    return t ? Json(Core::toStd(t->toString())) : Json(nullptr);
+}
 
 // Reads the keys in table order into `s`; throws at the first unreadable one, leaving the
 // keys read before it in place.

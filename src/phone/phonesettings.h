@@ -26,7 +26,7 @@ public:
     std::optional<Core::IsoDateTime> foldersUpdated;
     std::optional<BackupSummary> lastBackup;
     std::optional<BackupSummary> lastSuccessfulBackup;
-    QList<Core::Records::PairedDevice> pairedPcs;  // pairing order
+    QList<Core::Records::PairedDevice> pairedPcs; // pairing order
     QMap<QString, Core::IsoDateTime> lastSuccessByPc;
     QStringList resumePendingPcs;
     Core::Schedule::ScheduleConfig schedule;
@@ -46,7 +46,7 @@ public:
     void save() const;
     const QString& filePath() const { return m_filePath; }
 
-    static PhoneSettings fromJson(const Core::Json& j);  // partial read, as load()
+    static PhoneSettings fromJson(const Core::Json& j); // partial read, as load()
     Core::Json toJson() const;
 
     bool isPaired() const { return !pairedPcs.isEmpty(); }

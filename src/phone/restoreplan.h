@@ -10,17 +10,16 @@
 namespace Phone {
 
 struct RestoreEntry {
-    QString stored;  // path in the phone's folder on the PC
-    QString local;   // where it would go
+    QString stored; // path in the phone's folder on the PC
+    QString local;  // where it would go
     qint64 size = 0;
 };
 
 class RestorePlan {
 public:
     // Throws VellmoraError when the PC cannot be asked.
-    static QCoro::Task<QList<RestoreEntry>> missingFiles(Core::Identity::DeviceInfo pcInfo,
-                                                         Core::Identity::DeviceInfo me, QString token,
-                                                         QString storageRoot);
+    static QCoro::Task<QList<RestoreEntry>>
+    missingFiles(Core::Identity::DeviceInfo pcInfo, Core::Identity::DeviceInfo me, QString token, QString storageRoot);
     // storageRoot + the part after "/storage/emulated/0/", or empty when the original lies
     // elsewhere or climbs out with "..".
     static QString localPathOf(const QString& original, const QString& storageRoot);

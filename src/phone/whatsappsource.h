@@ -22,7 +22,7 @@ struct WaApp {
     QString root(const QString& storageRoot) const { return storageRoot + u'/' + relRoot(); }
     // Newest modification time of the files directly in Databases named "msgstore…".
     std::optional<QDateTime> lastLocalBackup(const QString& storageRoot) const;
-    bool hasData(const QString& storageRoot) const;  // a Databases or Media folder
+    bool hasData(const QString& storageRoot) const; // a Databases or Media folder
 };
 
 class WhatsAppSource {

@@ -56,7 +56,8 @@ ProgramRun runProgram(const QString& program, const QStringList& args, const QPr
 // A text in one language, as the programs' tr() gives it, without touching the process's language.
 QString textIn(const QString& language, const QString& italian, const QStringList& values = {})
 {
-    const QString text = language == u"it"_s ? italian : Core::translationTables().rows.value(language).value(italian, italian);
+    const QString text = language == u"it"_s ? italian
+                                             : Core::translationTables().rows.value(language).value(italian, italian);
     return Core::trFill(text, values);
 }
 
@@ -70,7 +71,7 @@ protected:
 };
 
 struct SystemLanguage {
-    const char* locale;  // LANG without its encoding
+    const char* locale; // LANG without its encoding
     const char* code;
 };
 
@@ -82,17 +83,35 @@ TEST_P(CommandLineHelpIn, HelpAndVersionWorkAnywhere)
     const struct {
         QString program;
         QStringList args;
-        QStringList texts;  // Italian keys the output must hold, in the run's language
+        QStringList texts; // Italian keys the output must hold, in the run's language
     } cases[] = {
-        {u"vellmora"_s, {u"--help"_s}, {u"mostra questo aiuto ed esce"_s, u"solo i servizi del PC, senza finestra, per un server; si ferma con Ctrl+C o SIGTERM"_s}},
-        {u"vellmora-phone"_s, {u"--help"_s}, {u"il backup programmato verso ogni PC abbinato (per un timer)"_s, u"mostra questo aiuto ed esce"_s}},
-        {u"vellmora-phone"_s, {u"pair"_s, u"--help"_s}, {u"si abbina a un PC con il link di abbinamento che il PC mostra"_s}},
-        {u"vellmora-phone"_s, {u"help"_s, u"run"_s}, {u"Stato di uscita: 0 fatto, 1 errore (anche: nessun PC abbinato), 2 argomenti sbagliati, 3 fermato al limite di tempo (da rifare presto), 4 fermato dall'utente o dal PC, 5 incompleto (un file non salvato o un PC abbinato non raggiungibile)."_s}},
-        {u"vellmora-phone"_s, {u"--help"_s}, {u"una cartella in più da salvare, dentro la memoria condivisa (ripetibile)"_s, u"mostra anche le righe del registro sul terminale (il file di registro le ha sempre)"_s}},
-        {u"vellmora"_s, {u"--help"_s}, {u"mostra anche le righe del registro sul terminale (il file di registro le ha sempre)"_s}},
-        {u"vellmora-phone"_s, {u"backup"_s, u"--help"_s}, {u"un backup adesso verso ogni PC abbinato, con l'avanzamento"_s}},
+        {u"vellmora"_s,
+         {u"--help"_s},
+         {u"mostra questo aiuto ed esce"_s,
+          u"solo i servizi del PC, senza finestra, per un server; si ferma con Ctrl+C o SIGTERM"_s}},
+        {u"vellmora-phone"_s,
+         {u"--help"_s},
+         {u"il backup programmato verso ogni PC abbinato (per un timer)"_s, u"mostra questo aiuto ed esce"_s}},
+        {u"vellmora-phone"_s,
+         {u"pair"_s, u"--help"_s},
+         {u"si abbina a un PC con il link di abbinamento che il PC mostra"_s}},
+        {u"vellmora-phone"_s,
+         {u"help"_s, u"run"_s},
+         {u"Stato di uscita: 0 fatto, 1 errore (anche: nessun PC abbinato), 2 argomenti sbagliati, 3 fermato al limite di tempo (da rifare presto), 4 fermato dall'utente o dal PC, 5 incompleto (un file non salvato o un PC abbinato non raggiungibile)."_s}},
+        {u"vellmora-phone"_s,
+         {u"--help"_s},
+         {u"una cartella in più da salvare, dentro la memoria condivisa (ripetibile)"_s,
+          u"mostra anche le righe del registro sul terminale (il file di registro le ha sempre)"_s}},
+        {u"vellmora"_s,
+         {u"--help"_s},
+         {u"mostra anche le righe del registro sul terminale (il file di registro le ha sempre)"_s}},
+        {u"vellmora-phone"_s,
+         {u"backup"_s, u"--help"_s},
+         {u"un backup adesso verso ogni PC abbinato, con l'avanzamento"_s}},
         {u"vellmora-phone"_s, {u"stop"_s, u"--help"_s}, {u"chiede al backup in corso di fermarsi"_s}},
-        {u"vellmora-phone"_s, {u"serve"_s, u"--help"_s}, {u"risponde al PC come un telefono (invio rapido, note, comandi) fino a Ctrl+C"_s}},
+        {u"vellmora-phone"_s,
+         {u"serve"_s, u"--help"_s},
+         {u"risponde al PC come un telefono (invio rapido, note, comandi) fino a Ctrl+C"_s}},
         {u"vellmora-tool"_s, {u"--help"_s}, {u"Comandi:"_s, u"Manda una nota di testo a un telefono abbinato."_s}},
         {u"vellmora-tool"_s, {u"note"_s, u"--help"_s}, {u"Il testo della nota."_s}},
     };
@@ -103,7 +122,7 @@ TEST_P(CommandLineHelpIn, HelpAndVersionWorkAnywhere)
         const QString code = QString::fromLatin1(language.code);
         for (const QString& key : c.texts)
             EXPECT_TRUE(r.out.contains(textIn(code, key))) << "expected: " << textIn(code, key).toStdString() << "\n"
-                                                          << r.out.toStdString();
+                                                           << r.out.toStdString();
     }
     for (const QString& program : {u"vellmora"_s, u"vellmora-phone"_s, u"vellmora-tool"_s}) {
         SCOPED_TRACE(program.toStdString());
@@ -127,18 +146,37 @@ TEST_F(CommandLineHelp, MistakesNameTheOptionPointToHelpAndEndWithStatusTwo)
         const char* name;
         QString program;
         QStringList args;
-        QString mistake;  // Italian key
-        QString value;    // its {a}, when it has one
+        QString mistake; // Italian key
+        QString value;   // its {a}, when it has one
     } cases[] = {
         {"unknown option", u"vellmora"_s, {u"--bogus"_s}, u"Opzione sconosciuta: {a}"_s, u"--bogus"_s},
         {"port without value", u"vellmora"_s, {u"--headless"_s, u"--port"_s}, u"Manca il valore di {a}."_s, u"--port"_s},
-        {"port out of range", u"vellmora"_s, {u"--headless"_s, u"--port=99999"_s}, u"Porta non valida per {a}: {b}"_s, u"--port"_s},
-        {"phone: unknown option", u"vellmora-phone"_s, {u"--bogus"_s, u"run"_s}, u"Opzione sconosciuta: {a}"_s, u"--bogus"_s},
+        {"port out of range",
+         u"vellmora"_s,
+         {u"--headless"_s, u"--port=99999"_s},
+         u"Porta non valida per {a}: {b}"_s,
+         u"--port"_s},
+        {"phone: unknown option",
+         u"vellmora-phone"_s,
+         {u"--bogus"_s, u"run"_s},
+         u"Opzione sconosciuta: {a}"_s,
+         u"--bogus"_s},
         {"phone: no command", u"vellmora-phone"_s, {}, u"Manca il comando (pair, run, backup, stop, serve)."_s, {}},
-        {"phone: unknown command", u"vellmora-phone"_s, {u"frobnicate"_s}, u"Comando sconosciuto: {a}"_s, u"frobnicate"_s},
-        {"phone: unknown kind", u"vellmora-phone"_s, {u"backup"_s, u"--kind"_s, u"everything"_s},
-         u"Tipo di backup sconosciuto per --kind: {a} (data, whatsapp, messages, apps, all)"_s, u"everything"_s},
-        {"phone: bad port", u"vellmora-phone"_s, {u"--port"_s, u"x"_s, u"serve"_s}, u"Porta non valida per {a}: {b}"_s, u"--port"_s},
+        {"phone: unknown command",
+         u"vellmora-phone"_s,
+         {u"frobnicate"_s},
+         u"Comando sconosciuto: {a}"_s,
+         u"frobnicate"_s},
+        {"phone: unknown kind",
+         u"vellmora-phone"_s,
+         {u"backup"_s, u"--kind"_s, u"everything"_s},
+         u"Tipo di backup sconosciuto per --kind: {a} (data, whatsapp, messages, apps, all)"_s,
+         u"everything"_s},
+        {"phone: bad port",
+         u"vellmora-phone"_s,
+         {u"--port"_s, u"x"_s, u"serve"_s},
+         u"Porta non valida per {a}: {b}"_s,
+         u"--port"_s},
         {"tool: unknown command", u"vellmora-tool"_s, {u"frobnicate"_s}, u"Comando sconosciuto: {a}"_s, u"frobnicate"_s},
     };
     for (const char* locale : {"it_IT", "en_GB"}) {
@@ -150,9 +188,11 @@ TEST_F(CommandLineHelp, MistakesNameTheOptionPointToHelpAndEndWithStatusTwo)
             const QString code = QString::fromLatin1(locale).left(2);
             // The part up to a second placeholder, whose value the case does not give.
             const QString expected = textIn(code, c.mistake, {c.value}).section(u"{b}"_s, 0, 0);
-            EXPECT_TRUE(r.err.contains(expected)) << "expected: " << expected.toStdString() << "\n" << r.err.toStdString();
-            if (c.program != u"vellmora-tool"_s) {  // the tool answers an unknown command with its list
-                EXPECT_TRUE(r.err.contains(textIn(code, u"Per l'aiuto: {a} --help"_s, {c.program}))) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(expected)) << "expected: " << expected.toStdString() << "\n"
+                                                  << r.err.toStdString();
+            if (c.program != u"vellmora-tool"_s) { // the tool answers an unknown command with its list
+                EXPECT_TRUE(r.err.contains(textIn(code, u"Per l'aiuto: {a} --help"_s, {c.program})))
+                    << r.err.toStdString();
             }
         }
     }
@@ -165,9 +205,11 @@ TEST_F(CommandLineHelp, DesktopStartWithoutADisplaySaysHowToRunHeadless)
         const ProgramRun r = run(u"vellmora"_s, {u"--hidden"_s}, QString::fromLatin1(locale));
         EXPECT_EQ(r.status, 2);
         const QString code = QString::fromLatin1(locale).left(2);
-        EXPECT_TRUE(r.err.contains(textIn(code, u"Nessuno schermo disponibile (DISPLAY e WAYLAND_DISPLAY sono vuoti)."_s)))
+        EXPECT_TRUE(
+            r.err.contains(textIn(code, u"Nessuno schermo disponibile (DISPLAY e WAYLAND_DISPLAY sono vuoti)."_s)))
             << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(textIn(code, u"Per avviare i servizi del PC senza finestra: {a}"_s, {u"vellmora --headless"_s})))
+        EXPECT_TRUE(r.err.contains(
+            textIn(code, u"Per avviare i servizi del PC senza finestra: {a}"_s, {u"vellmora --headless"_s})))
             << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(u"could not connect to display"_s));
     }

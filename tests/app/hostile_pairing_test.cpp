@@ -46,8 +46,9 @@ QByteArray post(const QByteArray& target, const QByteArray& body, const QByteArr
 
 QByteArray pairBody(const QString& code, const QString& fingerprint)
 {
-    return Core::dumpJson(Json{{"code", Core::toStd(code)},
-                               {"info", {{"alias", "Telefono"}, {"fingerprint", Core::toStd(fingerprint)}, {"deviceType", "mobile"}}}});
+    return Core::dumpJson(
+        Json{{"code", Core::toStd(code)},
+             {"info", {{"alias", "Telefono"}, {"fingerprint", Core::toStd(fingerprint)}, {"deviceType", "mobile"}}}});
 }
 
 class HostilePairing : public ::testing::Test {
@@ -75,18 +76,20 @@ protected:
     {
         static const QRegularExpression linkText(u"vellmoraplus://\\S+"_s);
         std::optional<Core::Transfer::PairLink> found;
-        waitUntil([&] {
-            m_output += QString::fromUtf8(m_pc.readAll());
-            for (auto it = linkText.globalMatch(m_output, m_outputRead); it.hasNext();) {
-                const auto match = it.next();
-                m_outputRead = match.capturedEnd();
-                found = Core::Transfer::PairLink::fromUri(match.captured(0));
-            }
-            return found.has_value();
-        }, 30s);
+        waitUntil(
+            [&] {
+                m_output += QString::fromUtf8(m_pc.readAll());
+                for (auto it = linkText.globalMatch(m_output, m_outputRead); it.hasNext();) {
+                    const auto match = it.next();
+                    m_outputRead = match.capturedEnd();
+                    found = Core::Transfer::PairLink::fromUri(match.captured(0));
+                }
+                return found.has_value();
+            },
+            30s);
         if (!found)
             return false;
-        found->ips = {u"127.0.0.1"_s};  // loopback only
+        found->ips = {u"127.0.0.1"_s}; // loopback only
         m_link = *found;
         return true;
     }
@@ -95,8 +98,10 @@ protected:
     std::pair<int, QString> pairPhone(const QString& support, const QString& name)
     {
         writeFile(support + u"/language.txt"_s, "it");
-        const PhoneRun run = runPhone(support, {u"--storage"_s, m_dir.path() + u"/storage"_s, u"--name"_s, name,
-                                                u"pair"_s, m_link.toUri()}, 60s);
+        const PhoneRun run = runPhone(support,
+                                      {u"--storage"_s, m_dir.path() + u"/storage"_s, u"--name"_s, name, u"pair"_s,
+                                       m_link.toUri()},
+                                      60s);
         return {run.code, run.out};
     }
 
@@ -148,8 +153,7 @@ TEST_F(HostilePairing, AClaimedFingerprintWithoutItsKeyDoesNotTakeOverThePairedP
     writeFile(m_dir.path() + u"/backup/Telefono/Documenti/nota.txt"_s, "del telefono");
 
     RawTlsClient withOwnKey;
-    withOwnKey.socket().setLocalCertificate(
-        QSslCertificate(TestSupport::testIdentity().certPem().toUtf8(), QSsl::Pem));
+    withOwnKey.socket().setLocalCertificate(QSslCertificate(TestSupport::testIdentity().certPem().toUtf8(), QSsl::Pem));
     withOwnKey.socket().setPrivateKey(QSslKey(TestSupport::testIdentity().keyPem().toUtf8(), QSsl::Rsa, QSsl::Pem));
     ASSERT_TRUE(withOwnKey.connectTo(m_port));
     const struct {

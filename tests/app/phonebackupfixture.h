@@ -65,7 +65,10 @@ inline QStringList filesBelow(const QString& root)
 
 // Takes from this process and the program it starts the right to write where file modes
 // forbid it (root has it): the child of a test, before its program starts.
-inline void dropFileModeOverride() { ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0); }
+inline void dropFileModeOverride()
+{
+    ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+}
 
 struct PhoneRun {
     int code = -1;
@@ -116,7 +119,7 @@ inline void writePcData(const QString& data, const QString& backupRoot)
 // A `vellmora --headless` with its own data folder and port; its pairing link, pointed
 // at loopback (the link's own addresses are the machine's network interfaces).
 inline std::optional<Core::Transfer::PairLink> startHeadlessPc(QProcess& pc, QString& output, const QString& data,
-                                                           quint16 port, std::function<void()> inChild = {})
+                                                               quint16 port, std::function<void()> inChild = {})
 {
     QProcessEnvironment env = TestSupport::programEnvironment();
     env.insert(u"VELLMORA_DATA_DIR"_s, data);
@@ -126,10 +129,12 @@ inline std::optional<Core::Transfer::PairLink> startHeadlessPc(QProcess& pc, QSt
     pc.setChildProcessModifier(inChild ? std::move(inChild) : std::function<void()>([] {}));
     pc.start(TestSupport::binDir() + u"/vellmora"_s, {u"--headless"_s, u"--port"_s, QString::number(port)});
     static const QRegularExpression linkText(u"vellmoraplus://\\S+"_s);
-    if (!waitUntil([&] {
-            output += QString::fromUtf8(pc.readAll());
-            return linkText.match(output).hasMatch();
-        }, 30s))
+    if (!waitUntil(
+            [&] {
+                output += QString::fromUtf8(pc.readAll());
+                return linkText.match(output).hasMatch();
+            },
+            30s))
         return std::nullopt;
     auto link = Core::Transfer::PairLink::fromUri(linkText.match(output).captured(0));
     if (link)
@@ -206,8 +211,14 @@ protected:
     }
     QString phoneLog() const { return QString::fromUtf8(readFile(support() + u"/logs/vellmora.log"_s)); }
     QString pcLog() const { return QString::fromUtf8(readFile(pcData() + u"/logs/vellmora.log"_s)); }
-    Core::Json pcSettings() const { return Core::parseJson(readFile(pcData() + u"/settings.json"_s)).value_or(Core::Json()); }
-    Core::Json phoneSettings() const { return Core::parseJson(readFile(support() + u"/settings.json"_s)).value_or(Core::Json()); }
+    Core::Json pcSettings() const
+    {
+        return Core::parseJson(readFile(pcData() + u"/settings.json"_s)).value_or(Core::Json());
+    }
+    Core::Json phoneSettings() const
+    {
+        return Core::parseJson(readFile(support() + u"/settings.json"_s)).value_or(Core::Json());
+    }
     // The bytes the phone planned to send in its last backup, from its log.
     qint64 lastPlannedBytes() const
     {
@@ -237,8 +248,8 @@ protected:
     void pair()
     {
         const PhoneRun paired = phone({u"--storage"_s, storage(), u"--name"_s, u"Telefono"_s, u"--messages"_s,
-                                  m_dir.path() + u"/messages"_s, u"--apps"_s, m_dir.path() + u"/apps/apps.json"_s,
-                                  u"pair"_s, m_link.toUri()});
+                                       m_dir.path() + u"/messages"_s, u"--apps"_s, m_dir.path() + u"/apps/apps.json"_s,
+                                       u"pair"_s, m_link.toUri()});
         ASSERT_EQ(paired.code, 0) << paired.out.toStdString();
         ASSERT_TRUE(paired.out.contains(u"Abbinato a"_s));
         // The choices the phone's screens would make: one custom folder, one app.
@@ -255,13 +266,18 @@ protected:
         m_pc.kill();
         m_pc.waitForFinished(10000);
     }
-    void writePcSettings(const Core::Json& settings) const { writeFile(pcData() + u"/settings.json"_s, Core::dumpJson(settings)); }
+    void writePcSettings(const Core::Json& settings) const
+    {
+        writeFile(pcData() + u"/settings.json"_s, Core::dumpJson(settings));
+    }
     bool pcPrinted(const QString& text)
     {
-        return waitUntil([&] {
-            m_pcOutput += QString::fromUtf8(m_pc.readAll());
-            return m_pcOutput.contains(text);
-        }, 30s);
+        return waitUntil(
+            [&] {
+                m_pcOutput += QString::fromUtf8(m_pc.readAll());
+                return m_pcOutput.contains(text);
+            },
+            30s);
     }
 
     QTemporaryDir m_dir;

@@ -56,7 +56,10 @@ protected:
     }
     void TearDown() override { m_controller.reset(); }
 
-    bool sendEnds() { return waitUntil([this] { return !m_controller->quickSend().state().sending; }, 60s); }
+    bool sendEnds()
+    {
+        return waitUntil([this] { return !m_controller->quickSend().state().sending; }, 60s);
+    }
     bool waitingShown()
     {
         return waitUntil([this] { return m_controller->quickSend().state().waitingFor.has_value(); }, 30s);
@@ -109,8 +112,8 @@ TEST_F(QuickSendToLocalSend, ThePhonesPinIsAskedAndSent)
 {
     m_phone.pin = u"4321"_s;
     QList<bool> asked;
-    const Pc::QuickSendService::PinPrompt prompt = [&](QString alias, bool wrongBefore)
-        -> QCoro::Task<std::optional<QString>> {
+    const Pc::QuickSendService::PinPrompt prompt = [&](QString alias,
+                                                       bool wrongBefore) -> QCoro::Task<std::optional<QString>> {
         EXPECT_EQ(alias, u"Telefono di Anna"_s);
         asked.append(wrongBefore);
         co_return wrongBefore ? u"4321"_s : u"0000"_s;

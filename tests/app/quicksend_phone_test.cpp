@@ -89,10 +89,12 @@ protected:
     }
     bool printed(const QString& text, std::chrono::milliseconds timeout = 30s)
     {
-        return waitUntil([&] {
-            m_out += QString::fromUtf8(m_phone.readAllStandardOutput());
-            return m_out.contains(text);
-        }, timeout);
+        return waitUntil(
+            [&] {
+                m_out += QString::fromUtf8(m_phone.readAllStandardOutput());
+                return m_out.contains(text);
+            },
+            timeout);
     }
     // Where the phone stored a received file, found by its name.
     QString landedOnPhone(const QString& name) const

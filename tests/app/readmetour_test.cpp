@@ -73,10 +73,12 @@ protected:
     std::optional<QString> printedLink()
     {
         static const QRegularExpression link(u"vellmoraplus://\\S+"_s);
-        if (!waitUntil([&] {
-                m_pcOutput += QString::fromUtf8(m_pc.readAll());
-                return link.match(m_pcOutput).hasMatch();
-            }, 60s))
+        if (!waitUntil(
+                [&] {
+                    m_pcOutput += QString::fromUtf8(m_pc.readAll());
+                    return link.match(m_pcOutput).hasMatch();
+                },
+                60s))
             return std::nullopt;
         return link.match(m_pcOutput).captured(0);
     }
@@ -126,7 +128,7 @@ TEST_F(ReadmeTour, BacksUpPicturesToThePcAndRestoresAFile)
     ASSERT_TRUE(printed) << m_pcOutput.toStdString();
     auto link = Core::Transfer::PairLink::fromUri(*printed);
     ASSERT_TRUE(link);
-    link->ips = {u"127.0.0.1"_s};  // loopback only: the link's own addresses are this machine's interfaces
+    link->ips = {u"127.0.0.1"_s}; // loopback only: the link's own addresses are this machine's interfaces
 
     QString pair = pairCommand;
     pair.replace(u"'LINK'"_s, u'\'' + link->toUri() + u'\'');

@@ -90,7 +90,8 @@ TEST_F(VellmoraPhone, TheWorkFilesOfAWhatsAppDayThePhoneNoLongerHasGoAfterTheNex
     EXPECT_FALSE(QFileInfo::exists(bigWork));
     EXPECT_FALSE(QFileInfo::exists(smallWork));
     EXPECT_FALSE(readFile(records).contains("2024-03-07 02.15")) << readFile(records).toStdString();
-    EXPECT_TRUE(waitUntil([&] { return pcLog().contains(u"Rimossi 2 file parziali"_s); }, 30s)) << pcLog().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return pcLog().contains(u"Rimossi 2 file parziali"_s); }, 30s))
+        << pcLog().toStdString();
 }
 
 TEST_F(VellmoraPhone, AFileRewrittenWithTheSameSizeAndNearlyTheSameTimeIsSentAgain)
@@ -317,7 +318,8 @@ TEST_F(PowerCut, AnIndexThatCannotBeWrittenStopsTheBackupWithTheSystemsReason)
     writeFile(storage() + u"/Pictures/p.png"_s, pattern(3100, 'q'));
     const PhoneRun second = phone({u"backup"_s, u"--kind"_s, u"data"_s});
     EXPECT_NE(second.code, 0) << second.out.toStdString();
-    EXPECT_TRUE(second.out.contains(u"La cartella dei backup non è scrivibile: "_s + index)) << second.out.toStdString();
+    EXPECT_TRUE(second.out.contains(u"La cartella dei backup non è scrivibile: "_s + index))
+        << second.out.toStdString();
     std::setlocale(LC_MESSAGES, "");
     const QString reason = QString::fromLocal8Bit(std::strerror(EPERM));
     const QString log = pcLog();
@@ -345,10 +347,13 @@ TEST_F(PowerCut, AFullBackupDiskOfAHeadlessPcNamesTheCommand)
     const QString advice = u"Il disco dei backup sul PC è pieno ("_s + phoneFolder()
                            + u"). Libera spazio o scegli un'altra cartella dei backup con vellmora-tool backup-folder."_s;
     EXPECT_TRUE(backup.out.contains(advice)) << backup.out.toStdString();
-    EXPECT_TRUE(waitUntil([&] {
-        m_pcOutput += QString::fromUtf8(m_pc.readAll());
-        return m_pcOutput.contains(advice);
-    }, 30s)) << m_pcOutput.toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            m_pcOutput += QString::fromUtf8(m_pc.readAll());
+            return m_pcOutput.contains(advice);
+        },
+        30s))
+        << m_pcOutput.toStdString();
 }
 
 class FailingDisk : public PowerCut {
@@ -374,10 +379,13 @@ TEST_F(FailingDisk, ADiskFailingMidBackupFailsTheRunAndSaysWhy)
     std::setlocale(LC_MESSAGES, "");
     const QString reason = QString::fromLocal8Bit(std::strerror(EIO));
     const QString banner = u"Il disco dei backup non riesce a scrivere in "_s + phoneFolder();
-    EXPECT_TRUE(waitUntil([&] {
-        m_pcOutput += QString::fromUtf8(m_pc.readAll());
-        return m_pcOutput.contains(banner);
-    }, 30s)) << m_pcOutput.toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            m_pcOutput += QString::fromUtf8(m_pc.readAll());
+            return m_pcOutput.contains(banner);
+        },
+        30s))
+        << m_pcOutput.toStdString();
     EXPECT_TRUE(m_pcOutput.contains(u"("_s + reason + u")"_s)) << m_pcOutput.toStdString();
     const QString log = pcLog();
     const qsizetype line = log.indexOf(u"Backup rifiutato: scrittura sul disco dei backup non riuscita"_s);
@@ -395,7 +403,8 @@ TEST_F(FailingDisk, ADiskFailingMidBackupFailsTheRunAndSaysWhy)
     QProcess check;
     check.setProcessEnvironment(phoneEnvironment({{u"VELLMORA_DATA_DIR"_s, pcData()}}));
     check.setProcessChannelMode(QProcess::MergedChannels);
-    check.start(TestSupport::binDir() + u"/vellmora-tool"_s, {u"verify-store"_s, u"--root"_s, backupRoot(), u"--json"_s});
+    check.start(TestSupport::binDir() + u"/vellmora-tool"_s,
+                {u"verify-store"_s, u"--root"_s, backupRoot(), u"--json"_s});
     ASSERT_TRUE(check.waitForFinished(60000));
     const QByteArray checked = check.readAll();
     const auto report = Core::parseJson(checked.mid(checked.indexOf('{')));
@@ -468,7 +477,8 @@ TEST_F(PowerCutOfTheDataDisk, APairingOnAFullDataDiskNamesTheDisk)
     stopPc();
     unmount();
     ASSERT_FALSE(m_mounted);
-    ASSERT_TRUE(runs(u"tune2fs"_s, {u"-m"_s, u"50"_s, u"-u"_s, u"65534"_s, u"-g"_s, QString::number(FILLER_GROUP), m_image}));
+    ASSERT_TRUE(
+        runs(u"tune2fs"_s, {u"-m"_s, u"50"_s, u"-u"_s, u"65534"_s, u"-g"_s, QString::number(FILLER_GROUP), m_image}));
     ASSERT_TRUE(mount());
     startPc([] { ::prctl(PR_CAPBSET_DROP, CAP_SYS_RESOURCE, 0, 0, 0); });
     // Every block taken, the reserve's too, by space that stays allocated; only this thread

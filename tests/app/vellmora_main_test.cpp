@@ -58,10 +58,12 @@ public:
     }
     bool printed(const QString& text, std::chrono::milliseconds timeout = 20s)
     {
-        return waitUntil([&] {
-            m_output += QString::fromUtf8(m_process.readAll());
-            return m_output.contains(text);
-        }, timeout);
+        return waitUntil(
+            [&] {
+                m_output += QString::fromUtf8(m_process.readAll());
+                return m_output.contains(text);
+            },
+            timeout);
     }
     bool finished(std::chrono::milliseconds timeout = 20s)
     {
@@ -158,7 +160,7 @@ TEST_F(VellmoraHeadless, KeepsServingWhateverHappensToItsOutput)
         QFile::remove(logPath());
         int pipeEnds[2] = {-1, -1};
         ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
-        ::fcntl(pipeEnds[1], F_SETPIPE_SZ, 4096);  // the smallest pipe: the pairing QR code alone fills it
+        ::fcntl(pipeEnds[1], F_SETPIPE_SZ, 4096); // the smallest pipe: the pairing QR code alone fills it
         if (output == Output::ReaderGone)
             ::close(std::exchange(pipeEnds[0], -1));
         const int writeEnd = pipeEnds[1];
@@ -176,8 +178,8 @@ TEST_F(VellmoraHeadless, KeepsServingWhateverHappensToItsOutput)
                 int held = 0;
                 EXPECT_TRUE(waitUntil([&] { return ::ioctl(pipeEnds[0], FIONREAD, &held) == 0 && held > 0; }, 30s));
             }
-            const auto [registerStatus, registered] = curl({u"--data-binary"_s, uR"({"alias":"Telefono di prova"})"_s,
-                                                            url("/api/localsend/v2/register")});
+            const auto [registerStatus, registered] = curl(
+                {u"--data-binary"_s, uR"({"alias":"Telefono di prova"})"_s, url("/api/localsend/v2/register")});
             EXPECT_EQ(registerStatus, 200);
             EXPECT_TRUE(logged(u"Si è presentato Telefono di prova"_s));
             const auto [infoStatus, info] = curl({url("/api/localsend/v2/info")});
@@ -206,8 +208,9 @@ TEST_F(VellmoraHeadless, CurlTalksToTheReceiver)
     EXPECT_EQ(descriptor.value(u"version"_s).toString(), u"2.1"_s);
     EXPECT_EQ(descriptor.value(u"protocol"_s).toString(), u"https"_s);
 
-    const auto [registerStatus, registered] = curl({u"-H"_s, u"Transfer-Encoding: chunked"_s, u"--data-binary"_s,
-                                                    uR"({"alias":"Telefono di prova"})"_s, url("/api/localsend/v2/register")});
+    const auto [registerStatus,
+                registered] = curl({u"-H"_s, u"Transfer-Encoding: chunked"_s, u"--data-binary"_s,
+                                    uR"({"alias":"Telefono di prova"})"_s, url("/api/localsend/v2/register")});
     EXPECT_EQ(registerStatus, 200);
     EXPECT_EQ(registered, info);
     EXPECT_TRUE(program.printed(u"Si è presentato Telefono di prova (127.0.0.1)"_s));
@@ -216,8 +219,8 @@ TEST_F(VellmoraHeadless, CurlTalksToTheReceiver)
     EXPECT_EQ(wrongStatus, 404);
     EXPECT_EQ(wrong, R"({"message":"Non trovato"})");
 
-    const auto [noteStatus, note] = curl({u"--data-binary"_s, uR"({"info":{"alias":"x"},"text":"ciao","token":"t"})"_s,
-                                          url("/api/vellmora/v1/note")});
+    const auto [noteStatus, note] = curl(
+        {u"--data-binary"_s, uR"({"info":{"alias":"x"},"text":"ciao","token":"t"})"_s, url("/api/vellmora/v1/note")});
     EXPECT_EQ(noteStatus, 403);
     EXPECT_TRUE(note.contains("\"vellmoraMessage\":\"Questo dispositivo non è abbinato.\""));
 }
@@ -261,7 +264,7 @@ TEST_F(VellmoraHeadless, StopsCleanlyOnSigtermAndKeepsItsIdentity)
 
 TEST_F(VellmoraHeadless, TakenPortFailsTheStart)
 {
-    QTcpServer other;  // not a Vellmora+: it never answers the probe
+    QTcpServer other; // not a Vellmora+: it never answers the probe
     ASSERT_TRUE(other.listen(QHostAddress::AnyIPv4, m_port));
     Program program(m_data.path(), m_port);
     ASSERT_TRUE(program.finished());

@@ -74,7 +74,10 @@ protected:
     QString storage() const { return m_phone.path() + u"/storage"_s; }
     QString backupRoot() const { return m_data.filePath(u"backup"_s); }
     QString phoneFolder() const { return backupRoot() + u"/Telefono"_s; }
-    Core::Json phoneSettings() const { return Core::parseJson(readFile(support() + u"/settings.json"_s)).value_or(Core::Json()); }
+    Core::Json phoneSettings() const
+    {
+        return Core::parseJson(readFile(support() + u"/settings.json"_s)).value_or(Core::Json());
+    }
 
     // Starts vellmora-phone; the caller waits for it with the event loop running.
     void start(QProcess& process, const QStringList& args)
@@ -121,7 +124,12 @@ TEST_F(VellmoraPhoneWithController, ACompletedBackupShowsCompletedAndStartsTheRe
     QProcess run;
     start(run, {u"backup"_s, u"--kind"_s, u"data"_s});
     ASSERT_EQ(finish(run), 0) << run.readAllStandardOutput().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return m_controller->phoneActivity().activity() && m_controller->phoneActivity().activity()->state == Pc::HomeController::BackupState::Done; }, 30s));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return m_controller->phoneActivity().activity()
+                   && m_controller->phoneActivity().activity()->state == Pc::HomeController::BackupState::Done;
+        },
+        30s));
     const auto view = card();
     EXPECT_EQ(view.title, Core::tr(u"Backup da {a} completato (ore {b})"_s, u"Telefono"_s,
                                    m_controller->phoneActivity().activity()->updated.toString(u"HH:mm"_s)));
@@ -151,7 +159,8 @@ TEST_F(VellmoraPhoneWithController, StartingAfterAStopBacksUp)
     start(again, {u"run"_s});
     EXPECT_EQ(finish(again), 0) << again.readAllStandardOutput().toStdString();
     EXPECT_EQ(QFileInfo(phoneFolder() + u"/Movies/big.mp4"_s).size(), 256LL * 1024 * 1024);
-    ASSERT_TRUE(waitUntil([&] { return m_controller->phoneActivity().activity()->state == Pc::HomeController::BackupState::Done; }, 30s));
+    ASSERT_TRUE(waitUntil(
+        [&] { return m_controller->phoneActivity().activity()->state == Pc::HomeController::BackupState::Done; }, 30s));
     EXPECT_TRUE(Pc::Screens::lastBackupLine(m_controller->settings()).startsWith(u"Ultimo backup effettuato il "_s));
 }
 
@@ -198,7 +207,8 @@ TEST_F(VellmoraPhoneWithController, TheStopOnThePcEndsThePhonesRun)
     big.clear();
     QProcess run;
     start(run, {u"run"_s});
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(phoneFolder() + u"/Movies/big.mp4.part"_s).size() > 1024 * 1024; }, 60s));
+    ASSERT_TRUE(
+        waitUntil([&] { return QFileInfo(phoneFolder() + u"/Movies/big.mp4.part"_s).size() > 1024 * 1024; }, 60s));
     QCoro::waitFor(m_controller->stopBackup());
     EXPECT_EQ(finish(run), 4);
     const QString out = QString::fromUtf8(run.readAllStandardOutput());

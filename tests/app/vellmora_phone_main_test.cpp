@@ -119,10 +119,13 @@ TEST_F(VellmoraPhone, AFinishedBackupIsRecordedAsFinishedAndTheNextIsANewOne)
     constexpr qint64 DATA_BYTES = 120000 + 3000 + 7 + 4000;
     const QString firstDone = u"Backup da Telefono completato: 4 file salvati, 0 già presenti"_s;
     ASSERT_TRUE(waitUntil([&] { return pcLog().contains(firstDone); }, 30s)) << pcLog().toStdString();
-    EXPECT_TRUE(waitUntil([&] {
-        m_pcOutput += QString::fromUtf8(m_pc.readAll());
-        return m_pcOutput.contains(u"Backup da Telefono completato: 4 file salvati"_s);
-    }, 30s)) << m_pcOutput.toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            m_pcOutput += QString::fromUtf8(m_pc.readAll());
+            return m_pcOutput.contains(u"Backup da Telefono completato: 4 file salvati"_s);
+        },
+        30s))
+        << m_pcOutput.toStdString();
     ASSERT_TRUE(waitUntil([&] { return pcSettings().value("lastBackup", Core::Json()).is_object(); }, 30s));
     Core::Json settings = pcSettings();
     const Core::Json last = settings["lastBackup"];
@@ -170,7 +173,8 @@ TEST_F(VellmoraPhone, AFolderWhoseDiskIsNotConnectedIsRefused)
 {
     stopPc();
     const QString onDisk = m_dir.path() + u"/disk/Backup"_s;
-    writePcSettings(Core::Json{{"backupFolder", Core::toStd(onDisk)}, {"backupVolume", "fsid:0:1"}, {"autostart", false}});
+    writePcSettings(
+        Core::Json{{"backupFolder", Core::toStd(onDisk)}, {"backupVolume", "fsid:0:1"}, {"autostart", false}});
     startPc();
     const QString reason = u"La cartella dei backup è su un disco non collegato: "_s + onDisk;
     EXPECT_TRUE(pcPrinted(reason)) << m_pcOutput.toStdString();
@@ -178,7 +182,8 @@ TEST_F(VellmoraPhone, AFolderWhoseDiskIsNotConnectedIsRefused)
     pair();
     const PhoneRun refused = phone({u"backup"_s, u"--kind"_s, u"data"_s});
     EXPECT_TRUE(refused.out.contains(reason)) << refused.out.toStdString();
-    EXPECT_TRUE(pcLog().contains(u"Backup rifiutato: disco dei backup non collegato: "_s + onDisk)) << pcLog().toStdString();
+    EXPECT_TRUE(pcLog().contains(u"Backup rifiutato: disco dei backup non collegato: "_s + onDisk))
+        << pcLog().toStdString();
     EXPECT_FALSE(QFileInfo::exists(onDisk)) << "nothing is created where the disk should be";
     EXPECT_EQ(pcSettings().value("backupVolume", ""), "fsid:0:1") << "the disk's id is kept for its return";
 }
@@ -226,7 +231,7 @@ TEST_F(VellmoraPhone, ASigtermDuringABackupStopsItAsAtTheTimeLimit)
     running.terminate();
     ASSERT_TRUE(ended(running));
     EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(running.exitCode(), 3);  // "continue"
+    EXPECT_EQ(running.exitCode(), 3); // "continue"
     const Core::Json settings = phoneSettings();
     const Core::Json pending = settings.value("resumePendingPcs", Core::Json::array());
     ASSERT_EQ(pending.size(), 1u) << settings.dump();
@@ -236,7 +241,7 @@ TEST_F(VellmoraPhone, ASigtermDuringABackupStopsItAsAtTheTimeLimit)
     ASSERT_TRUE(status);
     EXPECT_EQ((*status)["running"], false);
     EXPECT_TRUE(phoneLog().contains(u"[auto] Arresto richiesto dal sistema"_s));
-    EXPECT_FALSE(phoneLog().contains(u"Backup automatico interrotto dall'utente"_s));  // the user's stop
+    EXPECT_FALSE(phoneLog().contains(u"Backup automatico interrotto dall'utente"_s)); // the user's stop
     EXPECT_TRUE(QFileInfo::exists(bigPart()));
 
     const PhoneRun again = phone({u"run"_s});
@@ -282,8 +287,8 @@ TEST_F(VellmoraPhone, APcStoppedMidBackupKeepsItsPartFilesAndResumes)
     const Core::Json settings = phoneSettings();
     ASSERT_TRUE(settings.contains("pairedPcs") && !settings["pairedPcs"].empty());
     const QString token = Core::fromStd(settings["pairedPcs"][0]["token"].get<std::string>());
-    const QString phoneFingerprint =
-        Core::Identity::Identity::fingerprintOfPem(QString::fromUtf8(readFile(support() + u"/cert.pem"_s)));
+    const QString phoneFingerprint = Core::Identity::Identity::fingerprintOfPem(
+        QString::fromUtf8(readFile(support() + u"/cert.pem"_s)));
     QProcess restoreIndex;
     restoreIndex.start(u"curl"_s, {u"-sk"_s, u"--max-time"_s, u"60"_s, u"-H"_s, u"x-vellmora-token: "_s + token,
                                    u"https://127.0.0.1:%1/api/vellmora/v1/restore-index?fingerprint=%2&alias=Telefono"_s
@@ -348,7 +353,8 @@ TEST_F(VellmoraPhone, NothingToCopyEndsWellAndSaysSo)
         SCOPED_TRACE(args.join(u' ').toStdString());
         const PhoneRun run = phone(args);
         EXPECT_EQ(run.code, 0) << run.out.toStdString() << phoneLog().toStdString();
-        EXPECT_EQ(linesWith(run.out, u": nothing to back up: no file in the chosen folders."_s), 1) << run.out.toStdString();
+        EXPECT_EQ(linesWith(run.out, u": nothing to back up: no file in the chosen folders."_s), 1)
+            << run.out.toStdString();
     }
 }
 
@@ -387,7 +393,8 @@ TEST_F(VellmoraPhone, TwoPairedPcsWithOneOffGiveALineEachAndAnIncompleteStatus)
     const QString otherData = m_dir.path() + u"/pc2"_s;
     writeFile(otherData + u"/language.txt"_s, "it");
     writeFile(otherData + u"/settings.json"_s,
-              Core::dumpJson(Core::Json{{"backupFolder", Core::toStd(m_dir.path() + u"/backup2"_s)}, {"autostart", false}}));
+              Core::dumpJson(
+                  Core::Json{{"backupFolder", Core::toStd(m_dir.path() + u"/backup2"_s)}, {"autostart", false}}));
     QProcess other;
     QString otherOutput;
     const auto otherLink = startHeadless(other, otherOutput, otherData, TestSupport::freePort());
@@ -412,7 +419,7 @@ TEST_F(VellmoraPhone, BacksUpTheDesktopsUserFoldersAndTheAddedOnes)
     writeFile(home + u"/.config/user-dirs.dirs"_s,
               "XDG_PICTURES_DIR=\"$HOME/Immagini\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documenti\"\n"
               "XDG_DOWNLOAD_DIR=\"$HOME/Scaricati\"\nXDG_DESKTOP_DIR=\"$HOME/Scrivania\"\n"
-              "XDG_MUSIC_DIR=\"$HOME\"\n");  // the home itself: no folder of its own
+              "XDG_MUSIC_DIR=\"$HOME\"\n"); // the home itself: no folder of its own
     const QStringList wanted{u"Immagini/vacanze/mare.jpg"_s, u"Documenti/lettera.odt"_s, u"Scaricati/modulo.pdf"_s,
                              u"Scrivania/promemoria.txt"_s, u"Progetti/idea.txt"_s};
     for (const QString& rel : wanted)
@@ -420,8 +427,10 @@ TEST_F(VellmoraPhone, BacksUpTheDesktopsUserFoldersAndTheAddedOnes)
     writeFile(home + u"/Privato/diario.txt"_s, "non va salvato");
     const QMap<QString, QString> env{{u"HOME"_s, home}, {u"XDG_CONFIG_HOME"_s, home + u"/.config"_s}};
 
-    const PhoneRun paired = runPhone(support(), {u"--storage"_s, home, u"--folder"_s, home + u"/Progetti"_s, u"pair"_s,
-                                                 m_link.toUri()}, 120s, env);
+    const PhoneRun paired = runPhone(support(),
+                                     {u"--storage"_s, home, u"--folder"_s, home + u"/Progetti"_s, u"pair"_s,
+                                      m_link.toUri()},
+                                     120s, env);
     ASSERT_EQ(paired.code, 0) << paired.out.toStdString();
     const PhoneRun run = runPhone(support(), {u"backup"_s, u"--kind"_s, u"data"_s}, 120s, env);
     ASSERT_EQ(run.code, 0) << run.out.toStdString();
@@ -490,13 +499,17 @@ TEST_F(VellmoraPhone, OnATerminalShowsItsOwnMessagesAndTheLogOnlyWhenAsked)
     env.remove(u"VELLMORA_PORT"_s);
     QProcess pc;
     pc.setProcessEnvironment(env);
-    pc.start(script, {u"-qec"_s, u"'"_s + TestSupport::binDir() + u"/vellmora' --headless --port "_s
-                                     + QString::number(TestSupport::freePort()), u"/dev/null"_s});
+    pc.start(script, {u"-qec"_s,
+                      u"'"_s + TestSupport::binDir() + u"/vellmora' --headless --port "_s
+                          + QString::number(TestSupport::freePort()),
+                      u"/dev/null"_s});
     QString shown;
-    const bool linked = waitUntil([&] {
-        shown += QString::fromUtf8(pc.readAllStandardOutput());
-        return shown.contains(u"vellmoraplus://"_s);
-    }, 60s);
+    const bool linked = waitUntil(
+        [&] {
+            shown += QString::fromUtf8(pc.readAllStandardOutput());
+            return shown.contains(u"vellmoraplus://"_s);
+        },
+        60s);
     pc.terminate();
     if (!waitUntil([&] { return pc.state() == QProcess::NotRunning; }, 20s))
         pc.kill();

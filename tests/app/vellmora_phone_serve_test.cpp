@@ -31,8 +31,7 @@ QCoro::Task<QString> createIdentityIn(QString folder)
     try {
         const Core::Identity::Identity made = co_await Core::Identity::Identity::loadOrCreateIn(folder);
         fingerprint = made.fingerprint();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     co_return fingerprint;
 }
 
@@ -48,7 +47,10 @@ protected:
         writeFile(storage() + u"/DCIM/a.jpg"_s, "foto");
         writeFile(storage() + u"/Android/media/com.whatsapp/WhatsApp/Databases/msgstore.db.crypt15"_s, "db");
         Phone::PhoneSettings settings = Phone::PhoneSettings::load(support());
-        settings.pairedPcs = {{m_pc->info().fingerprint, u"PC di prova"_s, TestPc::TOKEN, {u"127.0.0.1"_s},
+        settings.pairedPcs = {{m_pc->info().fingerprint,
+                               u"PC di prova"_s,
+                               TestPc::TOKEN,
+                               {u"127.0.0.1"_s},
                                Core::IsoDateTime(QDateTime::currentDateTime())}};
         settings.save();
 
@@ -66,7 +68,7 @@ protected:
     {
         if (m_phone.state() == QProcess::NotRunning)
             return;
-        m_phone.terminate();  // Ctrl+C ends the server
+        m_phone.terminate(); // Ctrl+C ends the server
         if (!waitUntil([this] { return m_phone.state() == QProcess::NotRunning; }, 10s)) {
             m_phone.kill();
             m_phone.waitForFinished(5000);
@@ -78,10 +80,12 @@ protected:
     // Waits until the phone's standard output holds `text`.
     bool printed(const QString& text, std::chrono::milliseconds timeout = 30s)
     {
-        return waitUntil([&] {
-            m_out += QString::fromUtf8(m_phone.readAllStandardOutput());
-            return m_out.contains(text);
-        }, timeout);
+        return waitUntil(
+            [&] {
+                m_out += QString::fromUtf8(m_phone.readAllStandardOutput());
+                return m_out.contains(text);
+            },
+            timeout);
     }
     DeviceInfo target() const
     {

@@ -76,7 +76,10 @@ TEST(Log, RotatesOnlyAboveFiveMebibytes)
     qputenv("VELLMORA_DATA_DIR", tmp.path().toUtf8());
     Core::resetAppDataDirForTests();
     const QString logs = tmp.path() + u"/logs"_s;
-    struct Case { qint64 size; bool rotated; };
+    struct Case {
+        qint64 size;
+        bool rotated;
+    };
     for (const Case& c : {Case{Core::Log::ROTATE_ABOVE_BYTES, false}, Case{Core::Log::ROTATE_ABOVE_BYTES + 1, true}}) {
         SCOPED_TRACE(c.size);
         QFile::remove(logs + u"/vellmora-vecchio.log"_s);

@@ -47,7 +47,8 @@ TEST(AtomicFile, OwnerOnlyHoldsForNewAndRewrittenFiles)
     const QString fresh = dir.filePath(u"fresh.json"_s);
     const QString older = dir.filePath(u"older.json"_s);
     TestSupport::writeFile(older, "old");
-    ASSERT_TRUE(QFile::setPermissions(older, QFile::permissions(older) | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    ASSERT_TRUE(
+        QFile::setPermissions(older, QFile::permissions(older) | QFileDevice::ReadOther | QFileDevice::ReadGroup));
     for (const QString& path : {fresh, older}) {
         SCOPED_TRACE(path.toStdString());
         Core::writeFileAtomically(path, "secret", Core::FileAccess::OwnerOnly);

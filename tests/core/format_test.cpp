@@ -20,15 +20,15 @@ TEST(Format, BytesUseUnitsOf1024WithADecimalComma)
         {1023, u"1023 byte"_s},
         {1024, u"1,0 KB"_s},
         {1536, u"1,5 KB"_s},
-        {1280, u"1,3 KB"_s},  // 1.25: a tie rounds up
+        {1280, u"1,3 KB"_s}, // 1.25: a tie rounds up
         {1'048'575, u"1024,0 KB"_s},
         {5'242'880, u"5,0 MB"_s},
         {1023.6, u"1024 byte"_s},
         {3.5 * 1024 * 1024 * 1024, u"3,5 GB"_s},
         {1024.0 * 1024 * 1024 * 1024, u"1,0 TB"_s},
-        {1024.0 * 1024 * 1024 * 1024 * 1024, u"1024,0 TB"_s},  // 1 PB: no unit past TB
+        {1024.0 * 1024 * 1024 * 1024 * 1024, u"1024,0 TB"_s}, // 1 PB: no unit past TB
         {-5, u"-5 byte"_s},
-        {-5000, u"-5000 byte"_s},  // negatives never change unit
+        {-5000, u"-5000 byte"_s}, // negatives never change unit
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.n);

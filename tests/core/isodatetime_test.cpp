@@ -64,7 +64,7 @@ TEST(IsoDateTime, WritesInstantsInUtcAsQtDoes)
     const QList<QDateTime> instants{
         QDateTime::fromMSecsSinceEpoch(0, Qt::UTC),
         QDateTime::fromMSecsSinceEpoch(1741197849123, Qt::UTC),
-        QDateTime::fromMSecsSinceEpoch(-1, Qt::UTC),  // before 1970: the day rounds down
+        QDateTime::fromMSecsSinceEpoch(-1, Qt::UTC), // before 1970: the day rounds down
         QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999), Qt::UTC),
         QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
         QDateTime(QDate(2025, 7, 1), QTime(8, 5, 3, 7), Qt::OffsetFromUTC, 2 * 3600),
@@ -85,12 +85,12 @@ TEST(IsoDateTime, ReadsOnlyTheUtcFormItWritesAndAgreesWithQt)
         const char* text;
         bool read;
     } cases[] = {
-        {"2025-03-04T20:07:00.000Z", true}, {"2024-02-29T23:59:59.999Z", true},
+        {"2025-03-04T20:07:00.000Z", true},       {"2024-02-29T23:59:59.999Z", true},
         {"2025-02-29T10:00:00.000Z", false}, // no such day
-        {"2025-03-04T24:00:00.000Z", false}, {"2025-03-04T20:60:00.000Z", false},
-        {"2025-03-04T20:07:00Z", false},      // other forms are left to Qt's parser
+        {"2025-03-04T24:00:00.000Z", false},      {"2025-03-04T20:60:00.000Z", false},
+        {"2025-03-04T20:07:00Z", false}, // other forms are left to Qt's parser
         {"2025-03-04T20:07:00.000+01:00", false}, {"2025-03-04 20:07:00.000Z", false},
-        {"2025-0a-04T20:07:00.000Z", false},  {"", false},
+        {"2025-0a-04T20:07:00.000Z", false},      {"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

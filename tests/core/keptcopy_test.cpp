@@ -29,7 +29,7 @@ TEST(KeptCopy, KeepsEachDistinctContentOnceUpToTheLimit)
     EXPECT_EQ(TestSupport::readFile(first), QByteArray("uno"));
     EXPECT_FALSE(TestSupport::othersCanAccess(first));
     EXPECT_TRUE(TestSupport::logContains(u"Copia del file originale conservata"_s, mark));
-    EXPECT_TRUE(Core::keepCopyOfPartlyReadFile(path, "uno").isEmpty());  // read again at the next start
+    EXPECT_TRUE(Core::keepCopyOfPartlyReadFile(path, "uno").isEmpty()); // read again at the next start
     EXPECT_EQ(copiesIn(dir).size(), 1);
 
     for (const char* content : {"due", "tre", "quattro", "cinque"})

@@ -20,8 +20,14 @@ TEST(Log, LineFormatHasLocalTimeLevelAndMessage)
 
 namespace {
 
-QString logsDir() { return QFileInfo(Core::Log::filePath()).absolutePath(); }
-QString oldLog() { return logsDir() + u"/vellmora-vecchio.log"_s; }
+QString logsDir()
+{
+    return QFileInfo(Core::Log::filePath()).absolutePath();
+}
+QString oldLog()
+{
+    return logsDir() + u"/vellmora-vecchio.log"_s;
+}
 
 // Puts the log back in its place after a test that reopened it.
 struct LogReopen {
@@ -37,7 +43,7 @@ struct LogReopen {
 
 TEST(Log, ALineIsInTheFileWhenTheCallReturns)
 {
-    TestSupport::logLength();  // opens the log
+    TestSupport::logLength(); // opens the log
     const QString marker = u"riga scritta subito %1"_s.arg(QDateTime::currentMSecsSinceEpoch());
     Core::Log::i(marker);
     // Read by another handle, without flush(): a crash right after the call keeps the line.

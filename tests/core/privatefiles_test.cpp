@@ -36,7 +36,8 @@ TEST(PrivateFiles, ExistingFilesAndFoldersAreNarrowed)
     TestSupport::writeFile(file, "k");
     ASSERT_TRUE(QDir().mkpath(folder));
     const auto everyone = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                          | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+                          | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                          | QFileDevice::ExeOther;
     ASSERT_TRUE(QFile::setPermissions(file, everyone));
     ASSERT_TRUE(QFile::setPermissions(folder, everyone));
 

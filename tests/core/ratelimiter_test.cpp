@@ -23,13 +23,13 @@ TEST(RateLimiter, AllowsABurstPerSourceAndCountsWhatItRefuses)
         EXPECT_TRUE(limiter.allow(QStringLiteral("10.0.0.1")));
     EXPECT_FALSE(limiter.allow(QStringLiteral("10.0.0.1")));
     EXPECT_FALSE(limiter.allow(QStringLiteral("10.0.0.1")));
-    EXPECT_TRUE(limiter.allow(QStringLiteral("10.0.0.2")));  // another source has its own budget
+    EXPECT_TRUE(limiter.allow(QStringLiteral("10.0.0.2"))); // another source has its own budget
 
     EXPECT_EQ(limiter.takeSuppressed(QStringLiteral("10.0.0.1")), 2);
     EXPECT_EQ(limiter.takeSuppressed(QStringLiteral("10.0.0.1")), 0);
 
     clock.now += 1000ms;
-    EXPECT_TRUE(limiter.allow(QStringLiteral("10.0.0.1")));  // a new window
+    EXPECT_TRUE(limiter.allow(QStringLiteral("10.0.0.1"))); // a new window
 }
 
 TEST(RateLimiter, KeepsItsTableBoundedUnderAFloodOfSources)
@@ -39,6 +39,6 @@ TEST(RateLimiter, KeepsItsTableBoundedUnderAFloodOfSources)
     for (int i = 0; i < RateLimiter::MAX_KEYS; ++i)
         ASSERT_TRUE(limiter.allow(QString::number(i)));
     EXPECT_FALSE(limiter.allow(QStringLiteral("one too many")));
-    clock.now += 1000ms;  // the old sources are stale now and make room
+    clock.now += 1000ms; // the old sources are stale now and make room
     EXPECT_TRUE(limiter.allow(QStringLiteral("one too many")));
 }

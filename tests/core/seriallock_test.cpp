@@ -15,7 +15,7 @@ QCoro::Task<void> holdFor(Core::SerialLock& lock, QList<int>& log, int id, std::
     log << id;
     QTimer timer;
     timer.start(hold);
-    co_await timer;  // another caller gets its chance to cut in here
+    co_await timer; // another caller gets its chance to cut in here
     log << -id;
 }
 } // namespace

@@ -72,7 +72,7 @@ TEST(SingleInstance, AnotherStatusIsNoInstance)
 
 TEST(SingleInstance, APortThatAcceptsButNeverSpeaksGivesUpAtTheConnectionLimit)
 {
-    QTcpServer silent;  // accepts, never starts TLS
+    QTcpServer silent; // accepts, never starts TLS
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     const ProbeResult result = probe(silent.serverPort(), {SHORT_CONNECT, LONG_ANSWER});
     EXPECT_FALSE(result.answered);
@@ -92,8 +92,8 @@ TEST(SingleInstance, AnAddressThatNeverAcceptsGivesUpAtTheConnectionLimit)
         fillers.push_back(std::make_unique<QTcpSocket>());
         fillers.back()->connectToHost(QHostAddress::LocalHost, full.serverPort());
     }
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return fillers.front()->state() == QAbstractSocket::ConnectedState; }, 20s));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return fillers.front()->state() == QAbstractSocket::ConnectedState; }, 20s));
     const ProbeResult result = probe(full.serverPort(), {SHORT_CONNECT, LONG_ANSWER});
     EXPECT_FALSE(result.answered);
     EXPECT_LT(result.took, LONG_ANSWER / 2);

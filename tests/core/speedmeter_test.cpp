@@ -23,9 +23,9 @@ TEST(SpeedMeter, NeedsHalfASecondOfHistory)
     clock.now += 400ms;
     EXPECT_EQ(meter.add(1000), 0.0);
     clock.now += 99ms;
-    EXPECT_EQ(meter.add(1000), 0.0);  // 499 ms
+    EXPECT_EQ(meter.add(1000), 0.0); // 499 ms
     clock.now += 1ms;
-    EXPECT_DOUBLE_EQ(meter.add(1000), 4000.0 * 1000 / 500);  // every sample counts, the oldest too
+    EXPECT_DOUBLE_EQ(meter.add(1000), 4000.0 * 1000 / 500); // every sample counts, the oldest too
 }
 
 TEST(SpeedMeter, DropsSamplesOlderThanFiveSeconds)
@@ -35,9 +35,9 @@ TEST(SpeedMeter, DropsSamplesOlderThanFiveSeconds)
     meter.add(10'000);
     clock.now += 1000ms;
     meter.add(1000);
-    clock.now += 4000ms;  // first sample exactly 5000 ms old: kept
+    clock.now += 4000ms; // first sample exactly 5000 ms old: kept
     EXPECT_DOUBLE_EQ(meter.add(1000), 12'000.0 * 1000 / 5000);
-    clock.now += 1ms;  // now 5001 ms old: dropped; oldest is the 1000 ms one
+    clock.now += 1ms; // now 5001 ms old: dropped; oldest is the 1000 ms one
     EXPECT_DOUBLE_EQ(meter.add(0), 2000.0 * 1000 / 4001);
 }
 
@@ -50,7 +50,7 @@ TEST(SpeedMeter, AfterAPauseStartsAgainFromZero)
         clock.now += 100ms;
     }
     clock.now += 5001ms;
-    EXPECT_EQ(meter.add(1000), 0.0);  // only the new sample is left, span 0
+    EXPECT_EQ(meter.add(1000), 0.0); // only the new sample is left, span 0
     clock.now += 500ms;
     EXPECT_DOUBLE_EQ(meter.add(1000), 2000.0 * 1000 / 500);
 }
@@ -58,5 +58,5 @@ TEST(SpeedMeter, AfterAPauseStartsAgainFromZero)
 TEST(SpeedMeter, DefaultClockMeasuresRealTime)
 {
     SpeedMeter meter;
-    EXPECT_EQ(meter.add(100), 0.0);  // nothing to compare against yet
+    EXPECT_EQ(meter.add(100), 0.0); // nothing to compare against yet
 }

@@ -77,7 +77,10 @@ TEST(Translations, FillsPlaceholdersAndLooksUpTheCurrentLanguage)
 TEST(Translations, SystemLanguageFallsBackToEnglish)
 {
     LanguageReset reset;
-    struct Case { const char* system; const char* expected; };
+    struct Case {
+        const char* system;
+        const char* expected;
+    };
     for (const Case& c : {Case{"ru", "en"}, Case{"de", "de"}, Case{"it", "it"}, Case{"zh", "en"}}) {
         SCOPED_TRACE(c.system);
         Language::instance().setSystemLanguageForTests(QString::fromLatin1(c.system));
@@ -91,9 +94,13 @@ TEST(Translations, LanguageFileRules)
     LanguageReset reset;
     Language::instance().setSystemLanguageForTests(u"de"_s);
     const QString file = appDataDir() + u"/language.txt"_s;
-    struct Case { QByteArray content; const char* expected; bool automatic; };
-    for (const Case& c : {Case{"  fr \n", "fr", false}, Case{"xx", "de", true}, Case{"", "de", true},
-                          Case{"IT", "de", true}}) {
+    struct Case {
+        QByteArray content;
+        const char* expected;
+        bool automatic;
+    };
+    for (const Case& c :
+         {Case{"  fr \n", "fr", false}, Case{"xx", "de", true}, Case{"", "de", true}, Case{"IT", "de", true}}) {
         SCOPED_TRACE(c.content.constData());
         TestSupport::writeFile(file, c.content);
         loadLanguage();
@@ -104,7 +111,7 @@ TEST(Translations, LanguageFileRules)
     EXPECT_EQ(TestSupport::readFile(file), QByteArray());
     saveLanguage(u"pt"_s);
     EXPECT_EQ(TestSupport::readFile(file), QByteArray("pt"));
-    saveLanguage(u"xx"_s);  // not offered: stored as automatic
+    saveLanguage(u"xx"_s); // not offered: stored as automatic
     EXPECT_EQ(TestSupport::readFile(file), QByteArray());
 }
 
@@ -155,8 +162,8 @@ TEST(Translations, TableEntriesKeepTheirKeysPlaceholders)
     for (const QString& lang : tables.languages) {
         const auto& row = tables.rows.value(lang);
         for (auto it = row.constBegin(); it != row.constEnd(); ++it)
-            EXPECT_EQ(placeholdersOf(it.key()), placeholdersOf(it.value())) << lang.toStdString() << ": "
-                                                                            << it.key().toStdString();
+            EXPECT_EQ(placeholdersOf(it.key()), placeholdersOf(it.value()))
+                << lang.toStdString() << ": " << it.key().toStdString();
     }
 }
 

@@ -37,9 +37,11 @@ CommandPhone::~CommandPhone()
 
 void CommandPhone::serveCommands()
 {
-    m_server = std::make_unique<Core::Http::HttpServer>(
-        m_identity->securityContext(),
-        [this](Core::Http::HttpRequest& request, Core::Http::HttpResponse& response) { return handle(request, response); });
+    m_server = std::make_unique<Core::Http::HttpServer>(m_identity->securityContext(),
+                                                        [this](Core::Http::HttpRequest& request,
+                                                               Core::Http::HttpResponse& response) {
+                                                            return handle(request, response);
+                                                        });
     if (!m_server->listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("test phone: no port");
     m_info.port = m_server->serverPort();

@@ -24,8 +24,8 @@ public:
     {
         TestSupport::writeFile(m_data.filePath(u"language.txt"_s), "it");
         TestSupport::writeFile(m_data.filePath(u"settings.json"_s),
-                               "{\"backupFolder\":\"" + m_data.filePath(u"backup"_s).toUtf8() + "\",\"receiveFolder\":\""
-                                   + m_data.filePath(u"ricevuti"_s).toUtf8() + "\"}");
+                               "{\"backupFolder\":\"" + m_data.filePath(u"backup"_s).toUtf8()
+                                   + "\",\"receiveFolder\":\"" + m_data.filePath(u"ricevuti"_s).toUtf8() + "\"}");
         QProcessEnvironment env = TestSupport::programEnvironment();
         env.insert(u"VELLMORA_DATA_DIR"_s, m_data.path());
         env.insert(u"HOME"_s, m_data.path());
@@ -86,14 +86,16 @@ TEST(HeadlessConsole, TheProgramShowsAPairingLinkForItsPortAndAReadableQrCode)
     const int port = TestSupport::freePort();
     HeadlessProcess vellmora(port);
     static const QRegularExpression linkLine(u"Link di abbinamento: (\\S+)\\n"_s);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return linkLine.match(vellmora.output()).hasMatch(); }, std::chrono::seconds(30)))
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return linkLine.match(vellmora.output()).hasMatch(); }, std::chrono::seconds(30)))
         << vellmora.output().toStdString();
     const QString out = vellmora.output();
     const QString link = linkLine.match(out).captured(1);
     EXPECT_TRUE(link.startsWith(u"vellmoraplus://pair?n="_s));
     EXPECT_TRUE(link.contains(u"&p="_s + QString::number(port) + u"&c="_s)) << link.toStdString();
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return vellmora.output().contains(u"Per rivederli in seguito: vellmora-tool pair-link\n"_s); }))
-        << "a link that reached only the journal can be shown again";
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return vellmora.output().contains(u"Per rivederli in seguito: vellmora-tool pair-link\n"_s);
+    })) << "a link that reached only the journal can be shown again";
 
     if (QrDecode::decoderAvailable()) {
         QStringList block;
@@ -113,6 +115,7 @@ TEST(HeadlessConsole, ATakenPortEndsTheProgramWithThePortMessage)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return vellmora.process().state() == QProcess::NotRunning; },
                                        std::chrono::seconds(30)));
     EXPECT_EQ(vellmora.process().exitCode(), 1);
-    const QString expected = u"Non riesco ad aprire la porta "_s + QString::number(holder.serverPort()) + u". Forse Vellmora+"_s;
+    const QString expected = u"Non riesco ad aprire la porta "_s + QString::number(holder.serverPort())
+                             + u". Forse Vellmora+"_s;
     EXPECT_TRUE(vellmora.output().contains(expected)) << vellmora.output().toStdString();
 }

@@ -44,7 +44,8 @@ protected:
 
         m_phone = std::make_unique<CommandPhone>(m_phones.filePath(u"a"_s), u"Pixel 7"_s);
         m_phone->serveCommands();
-        const Json body = {{"code", Core::toStd(m_controller->phones().pairingCode())}, {"info", m_phone->info().toJson()}};
+        const Json body = {{"code", Core::toStd(m_controller->phones().pairingCode())},
+                           {"info", m_phone->info().toJson()}};
         const auto paired = TestSupport::httpsRequest(quint16(m_controller->port()), "POST", "/api/vellmora/v1/pair",
                                                       Core::dumpJson(body), "Content-Type: application/json\r\n");
         ASSERT_TRUE(paired && paired->status == 200);
@@ -56,8 +57,8 @@ protected:
     bool allCommandsEnd(std::chrono::milliseconds deadline = 120s)
     {
         return TestSupport::endsWithin(m_controller->requestBackup(BackupKind::Data), deadline)
-            && TestSupport::endsWithin(m_controller->requestRestore(), deadline)
-            && TestSupport::endsWithin(m_controller->notifyPhonesSettingsChanged(), deadline);
+               && TestSupport::endsWithin(m_controller->requestRestore(), deadline)
+               && TestSupport::endsWithin(m_controller->notifyPhonesSettingsChanged(), deadline);
     }
 
     std::chrono::milliseconds m_commandInactivity = Pc::COMMAND_INACTIVITY_LIMIT;
@@ -89,8 +90,8 @@ TEST_F(HomeCommandsTest, EachCommandCarriesKindDescriptorAndToken)
     EXPECT_TRUE(m_controller->phoneActivity().pendingRequests().isEmpty());
     EXPECT_FALSE(m_controller->errorMessage());
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages[0].first().toString(),
-              Core::tr(u"Fatto: il {a} sta partendo sul telefono."_s, Core::Schedule::backupKindLabel(BackupKind::WhatsApp)));
+    EXPECT_EQ(messages[0].first().toString(), Core::tr(u"Fatto: il {a} sta partendo sul telefono."_s,
+                                                       Core::Schedule::backupKindLabel(BackupKind::WhatsApp)));
 }
 
 TEST_F(HomeCommandsTest, APhoneThatRefusesKeepsTheRequestPendingAndRestoreReportsIt)
@@ -100,8 +101,10 @@ TEST_F(HomeCommandsTest, APhoneThatRefusesKeepsTheRequestPendingAndRestoreReport
     ASSERT_EQ(m_controller->phoneActivity().pendingRequests().size(), 1);
     EXPECT_EQ(m_controller->phoneActivity().pendingRequests().first().kind, BackupKind::Data);
     QCoro::waitFor(m_controller->requestRestore());
-    EXPECT_EQ(m_controller->errorMessage(),
-              Core::tr(u"Il telefono non è raggiungibile: apri Vellmora+ sul telefono e collegalo al Wi-Fi di casa, poi riprova."_s));
+    EXPECT_EQ(
+        m_controller->errorMessage(),
+        Core::tr(
+            u"Il telefono non è raggiungibile: apri Vellmora+ sul telefono e collegalo al Wi-Fi di casa, poi riprova."_s));
 
     // Answering again takes the request off the waiting list.
     m_phone->setAnswerStatus(200);
@@ -120,10 +123,12 @@ TEST_F(HomeCommandsTest, StopRefusesTheNextBackupSessionAndTellsThePhone)
     EXPECT_TRUE(m_controller->phoneActivity().pendingRequests().isEmpty());
 
     const Json prepare = {{"info", m_phone->info().toJson()},
-                          {"files", {{"f0", {{"id", "f0"}, {"fileName", "a.jpg"}, {"size", 3}, {"fileType", "image/jpeg"}}}}},
+                          {"files",
+                           {{"f0", {{"id", "f0"}, {"fileName", "a.jpg"}, {"size", 3}, {"fileType", "image/jpeg"}}}}},
                           {"vellmora", {{"token", Core::toStd(m_token)}, {"mode", "backup"}}}};
-    const auto refused = TestSupport::httpsRequest(quint16(m_controller->port()), "POST", "/api/localsend/v2/prepare-upload",
-                                                   Core::dumpJson(prepare), "Content-Type: application/json\r\n");
+    const auto refused = TestSupport::httpsRequest(quint16(m_controller->port()), "POST",
+                                                   "/api/localsend/v2/prepare-upload", Core::dumpJson(prepare),
+                                                   "Content-Type: application/json\r\n");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 409);
 
@@ -139,7 +144,7 @@ TEST_F(HomeCommandsTest, APhoneWithAnotherCertificateIsNotSentTheCommand)
     CommandPhone impostor(m_phones.filePath(u"b"_s), u"Pixel 7"_s);
     impostor.serveCommands();
     Core::Identity::DeviceInfo seen = m_phone->info();
-    seen.port = impostor.info().port;  // the paired phone's name and fingerprint, another server
+    seen.port = impostor.info().port; // the paired phone's name and fingerprint, another server
     m_controller->onDevice(seen);
     QCoro::waitFor(m_controller->requestBackup(BackupKind::Apps));
     EXPECT_TRUE(impostor.commands().isEmpty());
@@ -177,8 +182,9 @@ TEST_F(HomeCommandsShortLimitTest, ASilentPhoneEndsEachCommandAtTheLimitAndTheNe
     ASSERT_TRUE(allCommandsEnd());
     EXPECT_GE(silent.handshakes(), 3);
     ASSERT_EQ(m_controller->phoneActivity().pendingRequests().size(), 1);
-    EXPECT_TRUE(TestSupport::logContains(
-        u"Il telefono Pixel 7 non risponde subito: nessun progresso con 127.0.0.1 da 2 s"_s, logFrom));
+    EXPECT_TRUE(
+        TestSupport::logContains(u"Il telefono Pixel 7 non risponde subito: nessun progresso con 127.0.0.1 da 2 s"_s,
+                                 logFrom));
 
     m_controller->onDevice(m_phone->info());
     ASSERT_TRUE(TestSupport::endsWithin(m_controller->requestBackup(BackupKind::Data), 120s));

@@ -63,7 +63,8 @@ protected:
     {
         const auto raw = TestSupport::httpsRequest(quint16(m_controller->port()), method, target.toUtf8(),
                                                    body ? Core::dumpJson(*body) : QByteArray(),
-                                                   body ? "Content-Type: application/json\r\n" + headers : headers, client);
+                                                   body ? "Content-Type: application/json\r\n" + headers : headers,
+                                                   client);
         if (!raw)
             return {};
         return {raw->status, Core::parseJson(raw->body).value_or(Json())};
@@ -77,8 +78,8 @@ protected:
     // Pairs with the current code, showing the phone's certificate, and returns its token.
     QString pair(const CommandPhone& phone)
     {
-        const Answer a = call("POST", u"/api/vellmora/v1/pair"_s, pairBody(phone, m_controller->phones().pairingCode()), {},
-                              &phone.identity());
+        const Answer a = call("POST", u"/api/vellmora/v1/pair"_s, pairBody(phone, m_controller->phones().pairingCode()),
+                              {}, &phone.identity());
         EXPECT_EQ(a.status, 200);
         return Core::jsonString(a.body, "token");
     }
@@ -121,7 +122,7 @@ TEST_F(HomeControllerTest, PairsWithTheCurrentCodeOnlyOnceAndReplacesAnEarlierPa
     const QString firstToken = Core::jsonString(paired.body, "token");
     EXPECT_EQ(firstToken.size(), 48);
     EXPECT_EQ(Core::jsonString(paired.body["info"], "fingerprint"), m_controller->pcInfo()->fingerprint);
-    EXPECT_EQ(paired.body["info"]["port"], m_controller->port());  // the port served, not 53317
+    EXPECT_EQ(paired.body["info"]["port"], m_controller->port()); // the port served, not 53317
     EXPECT_EQ(m_controller->pairLink()->port, m_controller->port());
     EXPECT_NE(m_controller->phones().pairingCode(), firstCode);
     EXPECT_EQ(m_controller->pairLink()->code, m_controller->phones().pairingCode());
@@ -158,9 +159,10 @@ TEST_F(HomeControllerTest, TwoPhonesOfOneNameKeepTheirFilesApart)
     EXPECT_EQ(messages.last().first().toString(), u"Telefono \"Phone A (2)\" abbinato!"_s);
 
     // The same file, size and time from both: each phone's copy is asked for and kept.
-    const Json offered = {{"f", {{"fileName", "DCIM/same.jpg"}, {"size", 5}, {"metadata", {{"modified", "2025-03-04T20:07:00.000Z"}}}}}};
-    for (const auto& [phone, token, content] : {std::tuple{&first, firstToken, QByteArray("first")},
-                                                std::tuple{&second, secondToken, QByteArray("other")}}) {
+    const Json offered = {
+        {"f", {{"fileName", "DCIM/same.jpg"}, {"size", 5}, {"metadata", {{"modified", "2025-03-04T20:07:00.000Z"}}}}}};
+    for (const auto& [phone, token, content] :
+         {std::tuple{&first, firstToken, QByteArray("first")}, std::tuple{&second, secondToken, QByteArray("other")}}) {
         SCOPED_TRACE(content.toStdString());
         const Json body = {{"info", phone->info().toJson()},
                            {"vellmora", {{"mode", "backup"}, {"token", Core::toStd(token)}}},
@@ -169,8 +171,8 @@ TEST_F(HomeControllerTest, TwoPhonesOfOneNameKeepTheirFilesApart)
         ASSERT_EQ(prepared.status, 200);
         const QString fileToken = Core::jsonString(prepared.body["files"], "f");
         ASSERT_FALSE(fileToken.isEmpty()) << "not taken for the other phone's file";
-        const QString target = u"/api/localsend/v2/upload?sessionId="_s + Core::jsonString(prepared.body, "sessionId") +
-                               u"&fileId=f&token="_s + fileToken;
+        const QString target = u"/api/localsend/v2/upload?sessionId="_s + Core::jsonString(prepared.body, "sessionId")
+                               + u"&fileId=f&token="_s + fileToken;
         const auto uploaded = TestSupport::httpsRequest(quint16(m_controller->port()), "POST", target.toUtf8(), content);
         ASSERT_TRUE(uploaded);
         EXPECT_EQ(uploaded->status, 200);
@@ -213,9 +215,13 @@ TEST_F(HomeControllerTest, ConfigurationMergesBothWaysAndAnswersInOrder)
     Core::Schedule::ScheduleConfig phoneSchedule;
     phoneSchedule.hour = 21;
     phoneSchedule.updated = Core::IsoDateTime(QDateTime(QDate(2025, 3, 8), QTime(10, 0)));
-    const Json fold = {{"have", {"DCIM", "Pictures"}}, {"custom", Json::array()}, {"off", {"Pictures"}},
+    const Json fold = {{"have", {"DCIM", "Pictures"}},
+                       {"custom", Json::array()},
+                       {"off", {"Pictures"}},
                        {"u", "2025-03-01T10:00:00.000"}};
-    const auto encode = [](const Json& j) { return QString::fromUtf8(QUrl::toPercentEncoding(QString::fromUtf8(Core::dumpJson(j)))); };
+    const auto encode = [](const Json& j) {
+        return QString::fromUtf8(QUrl::toPercentEncoding(QString::fromUtf8(Core::dumpJson(j))));
+    };
     const Answer a = config(phone, token, u"&sch="_s + encode(phoneSchedule.toJson()) + u"&fold="_s + encode(fold));
     ASSERT_EQ(a.status, 200);
 
@@ -254,9 +260,11 @@ TEST_F(HomeControllerTest, APendingRequestIsDeliveredByTheNextConfiguration)
     ASSERT_EQ(m_controller->phoneActivity().pendingRequests().size(), 1);
     EXPECT_EQ(m_controller->phoneActivity().pendingRequests().first().kind, BackupKind::WhatsApp);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages.first().first().toString(),
-              Core::tr(u"Il telefono non è raggiungibile adesso: il {a} partirà da solo entro circa 15 minuti, oppure subito se apri Vellmora+ sul telefono."_s,
-                       Core::Schedule::backupKindLabel(BackupKind::WhatsApp)));
+    EXPECT_EQ(
+        messages.first().first().toString(),
+        Core::tr(
+            u"Il telefono non è raggiungibile adesso: il {a} partirà da solo entro circa 15 minuti, oppure subito se apri Vellmora+ sul telefono."_s,
+            Core::Schedule::backupKindLabel(BackupKind::WhatsApp)));
 
     const Answer first = config(phone, token);
     EXPECT_EQ(first.body["request"], "whatsapp");
@@ -276,7 +284,8 @@ TEST_F(HomeControllerTest, NotesUpToTheLimitReachTheNotesList)
     };
     for (const Case& c : {Case{"at the limit", 100'000, 200}, Case{"one over", 100'001, 400}}) {
         SCOPED_TRACE(c.name);
-        const Json body = {{"info", phone.info().toJson()}, {"text", std::string(size_t(c.length), 'n')},
+        const Json body = {{"info", phone.info().toJson()},
+                           {"text", std::string(size_t(c.length), 'n')},
                            {"token", Core::toStd(token)}};
         EXPECT_EQ(call("POST", u"/api/vellmora/v1/note"_s, body).status, c.status);
     }
@@ -295,9 +304,11 @@ TEST_F(HomeControllerTest, ATakenPortGivesThePortMessageAndStartsNothing)
     m_controller = std::make_unique<HomeController>(options);
     QCoro::waitFor(m_controller->start());
     ASSERT_TRUE(m_controller->errorMessage());
-    EXPECT_EQ(*m_controller->errorMessage(),
-              Core::tr(u"Non riesco ad aprire la porta {a}. Forse Vellmora+ (o LocalSend) è già aperto: chiudilo e riapri questa app."_s,
-                       options.port));
+    EXPECT_EQ(
+        *m_controller->errorMessage(),
+        Core::tr(
+            u"Non riesco ad aprire la porta {a}. Forse Vellmora+ (o LocalSend) è già aperto: chiudilo e riapri questa app."_s,
+            options.port));
     EXPECT_TRUE(m_controller->errorMessage()->contains(QString::number(options.port)));
 }
 
@@ -330,7 +341,7 @@ TEST_F(HomeControllerTest, StopRemovesTheDecryptedCopiesAndEndsTheReceiver)
     m_controller = std::make_unique<HomeController>(options);
     QCoro::waitFor(m_controller->start());
     ASSERT_FALSE(m_controller->errorMessage());
-    EXPECT_EQ(cleanups, 1);  // leftovers of an earlier run
+    EXPECT_EQ(cleanups, 1); // leftovers of an earlier run
     ASSERT_TRUE(m_controller->receiver());
 
     EXPECT_TRUE(QCoro::waitFor(m_controller->stop()));
@@ -373,7 +384,7 @@ TEST_F(HomeControllerTest, DiscoveryKeepsItsOwnPortWhateverTheHttpsPort)
 TEST_F(HomeControllerTest, AnEndedBackupIsRecordedAndOnlyACompletedOneStartsTheRetention)
 {
     startController();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return m_startPruned->size() == 1; }));  // the run at start
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return m_startPruned->size() == 1; })); // the run at start
     QSignalSpy pruned(m_controller.get(), &HomeController::whatsAppPruned);
 
     struct Case {

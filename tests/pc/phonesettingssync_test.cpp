@@ -14,7 +14,10 @@ namespace {
 
 const QString PHONE = u"AB12"_s;
 
-IsoDateTime at(int day) { return IsoDateTime(QDateTime(QDate(2025, 3, day), QTime(12, 0))); }
+IsoDateTime at(int day)
+{
+    return IsoDateTime(QDateTime(QDate(2025, 3, day), QTime(12, 0)));
+}
 
 ScheduleConfig scheduleWith(int hour, std::optional<IsoDateTime> updated)
 {
@@ -67,7 +70,8 @@ TEST(PhoneSettingsSync, TheNewerScheduleWins)
         PcSettings settings;
         if (c.pcOwn)
             settings.scheduleByPhone.insert(PHONE, *c.pcOwn);
-        const Pc::PhoneSettingsSync sync = Pc::syncPhoneSettings(settings, PHONE, queryOf(c.phone.toJson(), std::nullopt));
+        const Pc::PhoneSettingsSync sync = Pc::syncPhoneSettings(settings, PHONE,
+                                                                 queryOf(c.phone.toJson(), std::nullopt));
         EXPECT_EQ(settings.scheduleFor(PHONE).hour, c.expectedHour);
         EXPECT_EQ(sync.changed, c.changed);
         EXPECT_FALSE(sync.folders);
@@ -108,11 +112,12 @@ TEST(PhoneSettingsSync, FolderSwitchesOfTheNewerSideWinAndTheListsComeFromThePho
         PcSettings settings;
         if (c.pc)
             settings.phoneFolders.insert(PHONE, *c.pc);
-        const Pc::PhoneSettingsSync sync = Pc::syncPhoneSettings(settings, PHONE, queryOf(std::nullopt, c.phone.toJson()));
+        const Pc::PhoneSettingsSync sync = Pc::syncPhoneSettings(settings, PHONE,
+                                                                 queryOf(std::nullopt, c.phone.toJson()));
         EXPECT_EQ(settings.phoneFolders.value(PHONE), c.expectedStored);
         EXPECT_EQ(sync.folders.has_value(), c.sendsPcChoice);
         if (c.sendsPcChoice) {
-            EXPECT_EQ(*sync.folders, *c.pc);  // as it was before this request
+            EXPECT_EQ(*sync.folders, *c.pc); // as it was before this request
         }
         EXPECT_TRUE(sync.changed);
     }

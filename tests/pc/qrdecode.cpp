@@ -46,7 +46,10 @@ QByteArray pbmFromDrawing(const QString& drawing)
 
 } // namespace
 
-bool decoderAvailable() { return !QStandardPaths::findExecutable(u"zbarimg"_s).isEmpty(); }
+bool decoderAvailable()
+{
+    return !QStandardPaths::findExecutable(u"zbarimg"_s).isEmpty();
+}
 
 std::optional<QString> decodeDrawing(const QString& drawing)
 {

@@ -43,8 +43,8 @@ protected:
     void pairWith(TestPc& pc, std::function<void(PhoneSettings&)> change = {})
     {
         PhoneSettings settings = PhoneSettings::load(support());
-        settings.pairedPcs = {{pcFingerprint(), u"PC di prova"_s, TestPc::TOKEN, {u"127.0.0.1"_s},
-                               Core::IsoDateTime(m_now.addDays(-1))}};
+        settings.pairedPcs = {
+            {pcFingerprint(), u"PC di prova"_s, TestPc::TOKEN, {u"127.0.0.1"_s}, Core::IsoDateTime(m_now.addDays(-1))}};
         if (change)
             change(settings);
         settings.save();
@@ -156,18 +156,21 @@ TEST_F(BackupDriverTest, AUserStopSkipsTheSlot)
 
 TEST_F(BackupDriverTest, WarnsOnceADayWhenNoBackupSucceededForTooLong)
 {
-    m_config.allFilesAccess = false;  // the run ends after the alert
+    m_config.allFilesAccess = false; // the run ends after the alert
     PhoneSettings settings = PhoneSettings::load(support());
     settings.pairedPcs = {{pcFingerprint(), u"PC di prova"_s, TestPc::TOKEN, {}, Core::IsoDateTime(m_now.addDays(-30))}};
     settings.lastSuccessByPc.insert(pcFingerprint(), Core::IsoDateTime(m_now.addDays(-3).addSecs(-3600)));
     settings.save();
 
-    m_now = m_now.addSecs(-7200);  // just short of 3 days: nothing
+    m_now = m_now.addSecs(-7200); // just short of 3 days: nothing
     EXPECT_EQ(runOnce(), BackupDriver::DONE);
     EXPECT_TRUE(m_notices.isEmpty());
     m_now = m_now.addSecs(7200);
     EXPECT_EQ(runOnce(), BackupDriver::DONE);
-    EXPECT_EQ(m_notices, QStringList{u"Nessun backup da 3 giorni: Accendi il PC con Vellmora+ e collegati al Wi-Fi di casa: il backup partirà da solo."_s});
+    EXPECT_EQ(
+        m_notices,
+        QStringList{
+            u"Nessun backup da 3 giorni: Accendi il PC con Vellmora+ e collegati al Wi-Fi di casa: il backup partirà da solo."_s});
     EXPECT_EQ(runOnce(), BackupDriver::DONE);
     EXPECT_EQ(m_notices.size(), 1);
 }
@@ -180,7 +183,7 @@ TEST_F(BackupDriverTest, APcSilentAtItsAddressesIsFoundByDiscoveryAndBackedUp)
     Core::Transfer::Discovery announcer(
         pc.info(), [&heard](const DeviceInfo& device) { heard << device.fingerprint; }, discoveryOptions());
     announcer.start();
-    m_discoveryWait = std::chrono::minutes(2);  // a deadline: hearing the PC ends the wait
+    m_discoveryWait = std::chrono::minutes(2); // a deadline: hearing the PC ends the wait
     const qint64 logFrom = TestSupport::logLength();
     QElapsedTimer took;
     took.start();
@@ -231,10 +234,10 @@ TEST_F(BackupDriverTest, APcAnnouncedAsPlainHttpIsBackedUpToOverHttpsOnly)
     forged.port = listener.port();
     Core::Transfer::Discovery announcer(forged, {}, discoveryOptions());
     announcer.start();
-    m_discoveryWait = std::chrono::minutes(2);  // a deadline: hearing the PC ends the wait
+    m_discoveryWait = std::chrono::minutes(2); // a deadline: hearing the PC ends the wait
 
     EXPECT_EQ(runOnce(), BackupDriver::DONE);
-    EXPECT_GE(listener.connections(), 2);  // the configuration, then the offer
+    EXPECT_GE(listener.connections(), 2); // the configuration, then the offer
     EXPECT_TRUE(listener.onlyTlsHandshakes());
     EXPECT_FALSE(listener.received().contains(TestPc::TOKEN.toUtf8()));
     EXPECT_FALSE(QDir(pc.phoneFolder(u"Telefono"_s)).exists());
@@ -245,12 +248,13 @@ TEST_F(BackupDriverTest, ASilentPcIsGivenUpAtTheInactivityLimit)
     TestPc pc(PHONE);
     TestSupport::SilentTlsServer silent(TestPc::identity());
     pairWith(pc);
-    m_pcPort = silent.port();  // its stored address: a PC that says nothing
+    m_pcPort = silent.port(); // its stored address: a PC that says nothing
     m_pcLimits.request = 300ms;
     const qint64 logFrom = TestSupport::logLength();
     EXPECT_EQ(runOnce(), BackupDriver::DONE);
-    EXPECT_TRUE(TestSupport::logContains(u"PC di prova non risponde a 127.0.0.1: nessun progresso con 127.0.0.1 da 1 s"_s,
-                                         logFrom));
+    EXPECT_TRUE(
+        TestSupport::logContains(u"PC di prova non risponde a 127.0.0.1: nessun progresso con 127.0.0.1 da 1 s"_s,
+                                 logFrom));
     EXPECT_GE(silent.handshakes(), 1);
 
     // The configuration exchange with a PC that says nothing gives nothing, in time.
@@ -261,8 +265,10 @@ TEST_F(BackupDriverTest, ASilentPcIsGivenUpAtTheInactivityLimit)
     DeviceInfo mute = pc.info();
     mute.port = silent.port();
     const DeviceInfo me = QCoro::waitFor(driver.me());
-    const auto config = TestSupport::resultWithin(
-        driver.exchangeConfig(mute, PhoneSettings::load(support()).pairedPcs.first(), me, m_now), 60s);
+    const auto config = TestSupport::resultWithin(driver.exchangeConfig(mute,
+                                                                        PhoneSettings::load(support()).pairedPcs.first(),
+                                                                        me, m_now),
+                                                  60s);
     ASSERT_TRUE(config);
     EXPECT_FALSE(*config);
     EXPECT_GE(silent.handshakes(), 2);

@@ -55,9 +55,7 @@ protected:
 
     BackupSummary run(BackupRunner& runner, const QStringList& folders, QList<ScanItem> extra = {})
     {
-        BackupRunner::ExtraItems items = [extra]() -> QCoro::Task<std::optional<QList<ScanItem>>> {
-            co_return extra;
-        };
+        BackupRunner::ExtraItems items = [extra]() -> QCoro::Task<std::optional<QList<ScanItem>>> { co_return extra; };
         return QCoro::waitFor(runner.run(folders, items));
     }
     BackupRunner makeRunner(std::function<void(const BackupProgress&)> onProgress = {})
@@ -140,7 +138,8 @@ TEST_F(BackupRunnerTest, ResumesFromTheOffsetThePcHolds)
     // A work file kept by an earlier upload of this same file (size and time recorded).
     const QDateTime modified = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     QFile phoneFile(storage() + u"/DCIM/big.bin"_s);
-    ASSERT_TRUE(phoneFile.open(QIODevice::ReadWrite) && phoneFile.setFileTime(modified, QFileDevice::FileModificationTime));
+    ASSERT_TRUE(phoneFile.open(QIODevice::ReadWrite)
+                && phoneFile.setFileTime(modified, QFileDevice::FileModificationTime));
     phoneFile.close();
     writeFile(stored(u"DCIM/big.bin"_s) + u".part"_s, content.left(1000));
     Core::Transfer::PartRecords::remember(m_pc.phoneFolder(u"Telefono"_s), u"DCIM/big.bin"_s, content.size(), modified);
@@ -225,7 +224,8 @@ TEST_F(BackupRunnerTest, AnErrorWhileCopyingTheFirstBatchesEndsBothComparingAndC
         EXPECT_FALSE(summary.ok);
         EXPECT_EQ(summary.message, c.message);
         EXPECT_LT(summary.filesCopied, files);
-        EXPECT_LE(summary.errors, BackupRunner::UPLOADS_IN_FLIGHT) << "the stopped uploads are not counted file by file";
+        EXPECT_LE(summary.errors, BackupRunner::UPLOADS_IN_FLIGHT)
+            << "the stopped uploads are not counted file by file";
         EXPECT_FALSE(pc.cancels().contains(u"done"_s));
         if (c.uploadStatus) {
             EXPECT_LE(pc.uploads, BackupRunner::UPLOADS_IN_FLIGHT);
@@ -288,7 +288,8 @@ TEST_F(BackupRunnerTest, TellsThePcsReasonForTheFirstRefusedFile)
         Core::Json body;
         QString reason;
     } cases[] = {
-        {"message for the user", {{"message", "x"}, {"vellmoraMessage", "la cartella dei backup non è scrivibile: /b"}},
+        {"message for the user",
+         {{"message", "x"}, {"vellmoraMessage", "la cartella dei backup non è scrivibile: /b"}},
          u"la cartella dei backup non è scrivibile: /b"_s},
         {"plain message", {{"message", "Ricezione interrotta"}}, u"Ricezione interrotta"_s},
         {"no message", Core::Json::object(), u"codice 500"_s},
@@ -379,9 +380,10 @@ TEST_F(BackupRunnerTest, OffersWhatTheScanFindsAndEachExtraItemOnce)
     // One extra file names a file the folders give too, the other is its own.
     QTemporaryDir elsewhere;
     writeFile(elsewhere.path() + u"/db.crypt15"_s, "db");
-    const QList<ScanItem> extra{
-        {storage() + u"/Pictures/0/p0.txt"_s, u"Pictures/0/p0.txt"_s, 1, QFileInfo(storage() + u"/Pictures/0/p0.txt"_s).lastModified()},
-        {elsewhere.path() + u"/db.crypt15"_s, u"Backup WhatsApp/db.crypt15"_s, 2, QFileInfo(elsewhere.path() + u"/db.crypt15"_s).lastModified()}};
+    const QList<ScanItem> extra{{storage() + u"/Pictures/0/p0.txt"_s, u"Pictures/0/p0.txt"_s, 1,
+                                 QFileInfo(storage() + u"/Pictures/0/p0.txt"_s).lastModified()},
+                                {elsewhere.path() + u"/db.crypt15"_s, u"Backup WhatsApp/db.crypt15"_s, 2,
+                                 QFileInfo(elsewhere.path() + u"/db.crypt15"_s).lastModified()}};
     const qint64 mark = TestSupport::logLength();
     BackupRunner runner = makeRunner();
     const BackupSummary summary = run(runner, {u"Pictures"_s}, extra);
@@ -464,9 +466,15 @@ TEST_F(BackupRunnerTest, AnUnansweredUploadOrEndNoticeEndsAtItsLimit)
     };
     // Generous limits for what the PC does answer, even on a busy machine.
     const Case cases[] = {
-        {"upload", Receiver::Route::Upload, {30s, 500ms}, false,
+        {"upload",
+         Receiver::Route::Upload,
+         {30s, 500ms},
+         false,
          u"Backup non riuscito: nessun progresso con 127.0.0.1 da 1 s"_s},
-        {"end notice", Receiver::Route::Cancel, {2s, 30s}, true,
+        {"end notice",
+         Receiver::Route::Cancel,
+         {2s, 30s},
+         true,
          u"Non riesco ad avvisare il PC della fine del backup: nessun progresso con 127.0.0.1 da 2 s"_s},
     };
     put(u"DCIM/a.jpg"_s, "abc");
@@ -504,7 +512,7 @@ TEST_F(BackupRunnerTest, AFileThatArrivesDamagedIsSentAgainOrFails)
         SCOPED_TRACE(c.name);
         TestPc pc{PHONE};
         QTemporaryDir storage;
-        const QByteArray a = "START-OF-A" + bytes(90'000, 'a');  // the marker begins only the first chunk
+        const QByteArray a = "START-OF-A" + bytes(90'000, 'a'); // the marker begins only the first chunk
         writeFile(storage.path() + u"/DCIM/a.jpg"_s, a);
         writeFile(storage.path() + u"/DCIM/b.jpg"_s, bytes(2'000, 'b'));
         qint64 sends = 0;

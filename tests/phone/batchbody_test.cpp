@@ -23,8 +23,11 @@ QByteArray asTree(const Core::Identity::DeviceInfo& me, const QString& token, co
         Json metadata{{"modified", Core::toStd(Core::utcIsoText(item.modified))}};
         if (!root.isEmpty() && item.original == root + u'/' + item.relPath)
             metadata["original"] = Core::toStd(QString::fromLatin1(Phone::SHARED_STORAGE) + u'/' + item.relPath);
-        files[key] = Json{{"id", key}, {"fileName", Core::toStd(item.relPath)}, {"size", item.size},
-                          {"fileType", "application/octet-stream"}, {"metadata", metadata}};
+        files[key] = Json{{"id", key},
+                          {"fileName", Core::toStd(item.relPath)},
+                          {"size", item.size},
+                          {"fileType", "application/octet-stream"},
+                          {"metadata", metadata}};
     }
     return Core::dumpJson(Json{{"info", me.toJson()},
                                {"vellmora", {{"mode", "backup"}, {"token", Core::toStd(token)}}},
@@ -45,13 +48,14 @@ TEST(BatchBody, WritesTheSameBytesAsTheJsonTree)
         {root + u"/Music/caffè ☕ 𝄞.mp3"_s, u"Music/caffè ☕ 𝄞.mp3"_s, 5'000'000'000LL, when},
         {root + u"/x/tab\there\nnew\x01\x1f\x7f.txt"_s, u"x/tab\there\nnew\x01\x1f\x7f.txt"_s, 3, QDateTime()},
         {root + u"/"_s + lone, lone, 1, when},
-        {u"/data/app/WhatsApp/msgstore.db"_s, u"WhatsApp/msgstore.db"_s, 7, when},  // not below the root
-        {root + u"x/DCIM/a.jpg"_s, u"DCIM/a.jpg"_s, 1, when},                    // a root's look-alike
+        {u"/data/app/WhatsApp/msgstore.db"_s, u"WhatsApp/msgstore.db"_s, 7, when}, // not below the root
+        {root + u"x/DCIM/a.jpg"_s, u"DCIM/a.jpg"_s, 1, when},                      // a root's look-alike
         {root + u"/DCIM/a.jpg"_s, u"CIM/a.jpg"_s, 1, when},
     };
     const Phone::BatchBody body(me, u"tok\"en"_s, root);
     for (const auto& [start, end] : {std::pair<qsizetype, qsizetype>{0, items.size()}, {3, 6}, {2, 2}})
-        EXPECT_EQ(body.write(items, start, end), asTree(me, u"tok\"en"_s, root, items, start, end)) << start << "-" << end;
+        EXPECT_EQ(body.write(items, start, end), asTree(me, u"tok\"en"_s, root, items, start, end))
+            << start << "-" << end;
     // Without a storage root no file says where it was.
     const Phone::BatchBody rootless(me, u"t"_s, QString());
     EXPECT_EQ(rootless.write(items, 0, items.size()), asTree(me, u"t"_s, QString(), items, 0, items.size()));

@@ -26,10 +26,10 @@ TEST(FolderScan, GivesEachFileOnceAndSkipsWhatIsNeverBackedUp)
 {
     QTemporaryDir storage;
     const QString root = storage.path();
-    for (const QString& rel : {u"DCIM/Camera/a.jpg"_s, u"DCIM/b.jpg"_s, u"DCIM/.thumbnails/t.jpg"_s,
-                               u"DCIM/Cache/c.jpg"_s, u"DCIM/x.jpg.part"_s, u"DCIM/.hidden"_s,
-                               u"Android/data/com.x/d.bin"_s, u"Android/media/com.y/m.jpg"_s,
-                               u"Download/Vellmora+/r.txt"_s, u"Download/ok.pdf"_s})
+    for (const QString& rel :
+         {u"DCIM/Camera/a.jpg"_s, u"DCIM/b.jpg"_s, u"DCIM/.thumbnails/t.jpg"_s, u"DCIM/Cache/c.jpg"_s,
+          u"DCIM/x.jpg.part"_s, u"DCIM/.hidden"_s, u"Android/data/com.x/d.bin"_s, u"Android/media/com.y/m.jpg"_s,
+          u"Download/Vellmora+/r.txt"_s, u"Download/ok.pdf"_s})
         writeFile(root + u'/' + rel, "x");
     // Links are never followed: neither to a file nor to a folder.
     QFile::link(root + u"/DCIM/b.jpg"_s, root + u"/DCIM/link.jpg"_s);
@@ -63,8 +63,17 @@ TEST(FolderScan, KeepsTheNameOrderOfFolderListingsAndSkipsNamesThatAreNotText)
     ASSERT_EQ(::mkdir(dcim.constData(), 0755), 0);
     ASSERT_EQ(::mkdir((dcim + "/C").constData(), 0755), 0);
     ASSERT_EQ(::mkdir((dcim + "/dir\xfe").constData(), 0755), 0);
-    const QByteArray names[] = {"b.jpg", "B.jpg", "_x.jpg", "a.jpg", "\xc3\xa9t\xc3\xa9.jpg", "\xf0\x9f\x98\x80.jpg",
-                                "\xef\xbd\x81.jpg", "bad\xff.jpg", "bad\xef\xbf\xbd.jpg", "C/in.jpg", "dir\xfe/f.jpg"};
+    const QByteArray names[] = {"b.jpg",
+                                "B.jpg",
+                                "_x.jpg",
+                                "a.jpg",
+                                "\xc3\xa9t\xc3\xa9.jpg",
+                                "\xf0\x9f\x98\x80.jpg",
+                                "\xef\xbd\x81.jpg",
+                                "bad\xff.jpg",
+                                "bad\xef\xbf\xbd.jpg",
+                                "C/in.jpg",
+                                "dir\xfe/f.jpg"};
     for (const QByteArray& name : names)
         createRaw(dcim + '/' + name);
     const auto result = FolderScan::scan(storage.path(), {u"DCIM"_s});
@@ -118,7 +127,8 @@ TEST(FolderScan, CountsAnUnreadableFolder)
     QFile::setPermissions(storage.path() + u"/DCIM/locked"_s, QFileDevice::Permissions());
     const auto result = FolderScan::scan(storage.path(), {u"DCIM"_s});
     EXPECT_EQ(result.unreadable, 1);
-    QFile::setPermissions(storage.path() + u"/DCIM/locked"_s, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(storage.path() + u"/DCIM/locked"_s,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace

@@ -16,8 +16,7 @@ QCoro::Task<int> commandStatus(Core::Identity::DeviceInfo phone, Pc::PhoneComman
     try {
         QCoro::Task<int> sent = Pc::sendPhoneCommand(phone, command, Pc::COMMAND_CONNECT_TIMEOUT);
         status = co_await sent;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     co_return status;
 }
 

@@ -104,7 +104,8 @@ protected:
     static Json offer(const QString& fingerprint, Json extension)
     {
         return Json{{"info", pcInfo(fingerprint).toJson()},
-                    {"files", {{"f0", {{"id", "f0"}, {"fileName", "nota.txt"}, {"size", 4}, {"fileType", "text/plain"}}}}},
+                    {"files",
+                     {{"f0", {{"id", "f0"}, {"fileName", "nota.txt"}, {"size", 4}, {"fileType", "text/plain"}}}}},
                     {"vellmora", std::move(extension)}};
     }
 
@@ -127,7 +128,8 @@ TEST_F(PhoneServerTest, QuickSendLandsInReceivedUnderAFreeName)
     EXPECT_EQ(TestSupport::readFile(received() + u"/foto (1).jpg"_s), "seconda");
     ASSERT_EQ(m_printed.size(), 2);
     EXPECT_TRUE(m_printed[0].startsWith(u"Ricevuto \"foto.jpg\""_s)) << m_printed[0].toStdString();
-    EXPECT_TRUE(m_printed[0].endsWith(u"da PC di prova: "_s + received() + u"/foto.jpg"_s)) << m_printed[0].toStdString();
+    EXPECT_TRUE(m_printed[0].endsWith(u"da PC di prova: "_s + received() + u"/foto.jpg"_s))
+        << m_printed[0].toStdString();
     EXPECT_TRUE(m_printed[1].endsWith(received() + u"/foto (1).jpg"_s)) << m_printed[1].toStdString();
 }
 
@@ -213,7 +215,7 @@ TEST_F(PhoneServerTest, CommandsFromThePairedPcReachTheirCallbacks)
         QString fingerprint;
         QString token;
         int status;
-        QString call;  // what the server asked of the program, "" for nothing
+        QString call; // what the server asked of the program, "" for nothing
     };
     const Case cases[] = {
         {u"data"_s, PC, TOKEN, 200, u"data "_s + PC},
@@ -263,7 +265,7 @@ TEST_F(PhoneServerTest, DescribesItselfAndHidesThePcRoutes)
         {u"/api/vellmora/v1/list?fingerprint="_s + PC, std::nullopt},
         {u"/api/vellmora/v1/download?fingerprint="_s + PC, std::nullopt},
         {u"/api/vellmora/v1/show"_s, Json::object()},
-        {u"/api/vellmora/v1/command"_s, std::nullopt},  // only POST
+        {u"/api/vellmora/v1/command"_s, std::nullopt}, // only POST
     };
     for (const auto& [path, body] : pcRoutes) {
         SCOPED_TRACE(path.toStdString());

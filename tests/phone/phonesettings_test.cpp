@@ -14,7 +14,8 @@ using TestSupport::writeFile;
 
 namespace {
 
-const QByteArray PC = R"({"fingerprint":"ABC","alias":"PC","token":"t","ips":["192.168.1.2"],"pairedAt":"2025-01-01T10:00:00.000"})";
+const QByteArray PC =
+    R"({"fingerprint":"ABC","alias":"PC","token":"t","ips":["192.168.1.2"],"pairedAt":"2025-01-01T10:00:00.000"})";
 
 TEST(PhoneSettings, MissingFileGivesTheDefaults)
 {
@@ -28,8 +29,9 @@ TEST(PhoneSettings, MigratesTheSinglePcFormAndSavesTheNewOne)
 {
     QTemporaryDir dir;
     writeFile(dir.path() + u"/settings.json"_s,
-              R"({"pairedPc":)" + PC + R"(,"lastSuccessfulBackup":{"when":"2025-02-01T09:00:00.000","ok":true,)"
-              R"("filesCopied":1,"bytesCopied":2,"filesSkipped":3,"errors":0}})");
+              R"({"pairedPc":)" + PC
+                  + R"(,"lastSuccessfulBackup":{"when":"2025-02-01T09:00:00.000","ok":true,)"
+                    R"("filesCopied":1,"bytesCopied":2,"filesSkipped":3,"errors":0}})");
     PhoneSettings s = PhoneSettings::load(dir.path());
     ASSERT_EQ(s.pairedPcs.size(), 1);
     EXPECT_EQ(s.lastSuccessByPc.value(u"ABC"_s).toString(), u"2025-02-01T09:00:00.000"_s);
@@ -45,7 +47,8 @@ TEST(PhoneSettings, AWrongTypeKeepsTheKeysReadBeforeIt)
 {
     QTemporaryDir dir;
     writeFile(dir.path() + u"/settings.json"_s,
-              R"({"customFolders":["Custom"],"pairedPcs":[)" + PC + R"(],"resumePendingPcs":"ABC","skippedSlot":"2025-01-01T12:00:00"})");
+              R"({"customFolders":["Custom"],"pairedPcs":[)" + PC
+                  + R"(],"resumePendingPcs":"ABC","skippedSlot":"2025-01-01T12:00:00"})");
     const qint64 mark = TestSupport::logLength();
     const PhoneSettings s = PhoneSettings::load(dir.path());
     EXPECT_EQ(s.customFolders, QStringList{u"Custom"_s});
@@ -72,7 +75,8 @@ TEST(PhoneSettings, APartlyReadFileIsKeptAndTheSavedOneIsOwnerOnly)
 TEST(PhoneSettings, CombinesTheSchedulesOfThePairedPcs)
 {
     PhoneSettings s;
-    s.pairedPcs = {{u"A"_s, u"A"_s, u"t"_s, {}, Core::IsoDateTime::now()}, {u"B"_s, u"B"_s, u"t"_s, {}, Core::IsoDateTime::now()}};
+    s.pairedPcs = {{u"A"_s, u"A"_s, u"t"_s, {}, Core::IsoDateTime::now()},
+                   {u"B"_s, u"B"_s, u"t"_s, {}, Core::IsoDateTime::now()}};
     Core::Schedule::ScheduleConfig off;
     off.enabled = false;
     Core::Schedule::ScheduleConfig five;

@@ -37,14 +37,17 @@ QCoro::Task<> refuse(Core::Http::HttpResponse& response, int status, Json body =
 } // namespace
 
 struct TestPc::Ports final : Core::Transfer::PeerPort,
-                            Core::Transfer::QuickSendPort,
-                            Core::Transfer::BackupPort,
-                            Core::Transfer::PairingPort,
-                            Core::Transfer::RestorePort {
+                             Core::Transfer::QuickSendPort,
+                             Core::Transfer::BackupPort,
+                             Core::Transfer::PairingPort,
+                             Core::Transfer::RestorePort {
     using Token = Core::Transfer::PairedPeers::Token;
     explicit Ports(TestPc& pc) : pc(pc) {}
 
-    bool paired(const QString& fingerprint, const Token& token) const { return fingerprint == pc.m_phone && token == TOKEN; }
+    bool paired(const QString& fingerprint, const Token& token) const
+    {
+        return fingerprint == pc.m_phone && token == TOKEN;
+    }
     bool isPaired(const Core::Identity::DeviceInfo& peer, const Token& token) const override
     {
         return paired(peer.fingerprint, token);

@@ -36,11 +36,11 @@ public:
     Core::Json& configAnswer() { return m_config; }
     // Status that every upload answers before reaching the receiver (0: pass through).
     int uploadStatus = 0;
-    Core::Json uploadBody = Core::Json::object();  // the body of that answer
+    Core::Json uploadBody = Core::Json::object(); // the body of that answer
     int prepareStatus = 0;
-    int prepareStatusFrom = 0;  // the first prepare-upload (counted from 0) that prepareStatus answers
-    int prepares = 0;           // prepare-upload requests received
-    int uploads = 0;  // upload requests received
+    int prepareStatusFrom = 0; // the first prepare-upload (counted from 0) that prepareStatus answers
+    int prepares = 0;          // prepare-upload requests received
+    int uploads = 0;           // upload requests received
 
     // While held, every request of the route is counted and waits for the release.
     void hold(Core::Transfer::Receiver::Route route) { m_held.insert(route); }
@@ -65,7 +65,7 @@ private:
     QStringList m_cancels;
     Core::Json m_config = Core::Json::object();
     std::set<Core::Transfer::Receiver::Route> m_held;
-    int m_heldCount = 0;  // requests waiting now, or that waited
+    int m_heldCount = 0; // requests waiting now, or that waited
     int m_waiting = 0;
-    QTimer m_released;  // its timeout is the release
+    QTimer m_released; // its timeout is the release
 };

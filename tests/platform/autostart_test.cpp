@@ -47,7 +47,7 @@ TEST_F(Autostart, WritesAndRemovesTheXdgEntryThatStartsTheProgramHidden)
     Platform::applyAutostart(false);
     EXPECT_FALSE(Platform::isAutostartEnabled());
     const qint64 mark = TestSupport::logLength();
-    Platform::applyAutostart(false);  // already absent
+    Platform::applyAutostart(false); // already absent
     EXPECT_FALSE(TestSupport::logContains(u"Avvio automatico"_s, mark)) << "switching off twice logs nothing";
 }
 

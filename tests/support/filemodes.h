@@ -9,7 +9,8 @@ namespace TestSupport {
 inline bool othersCanAccess(const QString& path)
 {
     constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                                | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+                                                | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                                | QFileDevice::ExeOther;
     return (QFile::permissions(path) & others) != 0;
 }
 

@@ -32,7 +32,7 @@ private:
     void take(QTcpSocket* socket, qsizetype index);
 
     QTcpServer m_server;
-    QList<QByteArray> m_received;  // per connection
+    QList<QByteArray> m_received; // per connection
 };
 
 } // namespace TestSupport

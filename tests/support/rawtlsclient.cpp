@@ -30,14 +30,23 @@ bool RawTlsClient::connectTo(quint16 port, const QHostAddress& host, const QHost
     m_socket->connectToHostEncrypted(host.toString(), port);
     return waitUntil([this] { return m_socket->isEncrypted() || m_socket->state() == QAbstractSocket::UnconnectedState; },
                      timeout)
-        && m_socket->isEncrypted();
+           && m_socket->isEncrypted();
 }
 
-void RawTlsClient::send(const QByteArray& bytes) { m_socket->write(bytes); }
+void RawTlsClient::send(const QByteArray& bytes)
+{
+    m_socket->write(bytes);
+}
 
-bool RawTlsClient::isConnected() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
+bool RawTlsClient::isConnected() const
+{
+    return m_socket->state() == QAbstractSocket::ConnectedState;
+}
 
-void RawTlsClient::abort() { m_socket->abort(); }
+void RawTlsClient::abort()
+{
+    m_socket->abort();
+}
 
 std::optional<RawResponse> RawTlsClient::readResponse(std::chrono::milliseconds timeout)
 {
@@ -66,10 +75,12 @@ std::optional<RawResponse> RawTlsClient::readResponse(std::chrono::milliseconds 
 
 bool RawTlsClient::waitClosed(std::chrono::milliseconds timeout)
 {
-    return waitUntil([this] {
-        m_buffer += m_socket->readAll();
-        return m_socket->state() == QAbstractSocket::UnconnectedState;
-    }, timeout);
+    return waitUntil(
+        [this] {
+            m_buffer += m_socket->readAll();
+            return m_socket->state() == QAbstractSocket::UnconnectedState;
+        },
+        timeout);
 }
 
 std::optional<RawResponse> httpsRequest(quint16 port, const QByteArray& method, const QByteArray& target,

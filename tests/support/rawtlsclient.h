@@ -17,7 +17,7 @@ namespace TestSupport {
 
 struct RawResponse {
     int status = 0;
-    QByteArray head;  // status line and headers
+    QByteArray head; // status line and headers
     QByteArray body;
 };
 
@@ -27,8 +27,8 @@ public:
     // Shows this certificate as the client's in the handshake (before connectTo).
     void presentCertificate(const Core::Identity::Identity& identity);
     // Connects and finishes the handshake (any certificate accepted); false on failure.
-    bool connectTo(quint16 port, const QHostAddress& host = QHostAddress::LocalHost,
-                   const QHostAddress& local = {}, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool connectTo(quint16 port, const QHostAddress& host = QHostAddress::LocalHost, const QHostAddress& local = {},
+                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void send(const QByteArray& bytes);
     // Reads one answer (head plus content-length body); nullopt when none arrives in time.
     std::optional<RawResponse> readResponse(std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -109,8 +109,7 @@ QCoro::Task<> keepResult(QCoro::Task<T> task, std::shared_ptr<TaskResult<T>> res
 {
     try {
         result->value = co_await task;
-    } catch (...) {
-    }
+    } catch (...) {}
     result->ended = true;
 }
 

@@ -29,9 +29,10 @@ TestPhone::TestPhone() : m_fingerprint(phoneIdentity().fingerprint())
 {
     m_release.setSingleShot(true);
     m_accept.setSingleShot(true);
-    m_server = std::make_unique<Http::HttpServer>(
-        phoneIdentity().securityContext(),
-        [this](Http::HttpRequest& request, Http::HttpResponse& response) { return handle(request, response); });
+    m_server = std::make_unique<Http::HttpServer>(phoneIdentity().securityContext(),
+                                                  [this](Http::HttpRequest& request, Http::HttpResponse& response) {
+                                                      return handle(request, response);
+                                                  });
     m_server->listen(QHostAddress::LocalHost, 0);
 }
 
@@ -43,11 +44,20 @@ TestPhone::~TestPhone()
     m_server->closeAll();
 }
 
-void TestPhone::acceptHeld() { m_accept.start(0); }
+void TestPhone::acceptHeld()
+{
+    m_accept.start(0);
+}
 
-quint16 TestPhone::port() const { return m_server->serverPort(); }
+quint16 TestPhone::port() const
+{
+    return m_server->serverPort();
+}
 
-QString TestPhone::fingerprint() const { return m_fingerprint; }
+QString TestPhone::fingerprint() const
+{
+    return m_fingerprint;
+}
 
 Identity::DeviceInfo TestPhone::target(const QString& alias) const
 {
@@ -66,8 +76,9 @@ QCoro::Task<> TestPhone::handle(Http::HttpRequest& request, Http::HttpResponse& 
     if (path == u"/api/localsend/v2/prepare-upload"_s) {
         const Json body = parseJson(co_await request.readAll(MAX_JSON_BYTES)).value_or(Json());
         prepares.append(body);
-        const std::optional<QString> given =
-            request.query().hasQueryItem(u"pin"_s) ? std::optional(request.queryValue(u"pin"_s)) : std::nullopt;
+        const std::optional<QString> given = request.query().hasQueryItem(u"pin"_s)
+                                                 ? std::optional(request.queryValue(u"pin"_s))
+                                                 : std::nullopt;
         pinsGiven.append(given);
         if (pin && given != pin) {
             if (given && ++m_wrongPins >= pinAttempts) {
@@ -111,9 +122,9 @@ QCoro::Task<> TestPhone::handle(Http::HttpRequest& request, Http::HttpResponse& 
         co_return;
     }
     if (path == u"/api/localsend/v2/upload"_s) {
-        Upload upload{request.queryValue(u"sessionId"_s), request.queryValue(u"fileId"_s),
-                      request.queryValue(u"token"_s), {}, request.contentLength().value_or(-1),
-                      request.header("content-type")};
+        Upload upload{request.queryValue(u"sessionId"_s),   request.queryValue(u"fileId"_s),
+                      request.queryValue(u"token"_s),       {},
+                      request.contentLength().value_or(-1), request.header("content-type")};
         for (QByteArray chunk = co_await request.readChunk(); !chunk.isEmpty(); chunk = co_await request.readChunk())
             upload.body += chunk;
         uploads.append(upload);

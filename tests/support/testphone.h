@@ -39,11 +39,11 @@ public:
     // Configuration.
     int prepareStatus = 200;
     QByteArray prepareErrorBody;
-    std::optional<QSet<QString>> wanted;  // file ids asked for; all when unset
-    QHash<QString, int> uploadStatus;     // file id -> status other than 200
+    std::optional<QSet<QString>> wanted; // file ids asked for; all when unset
+    QHash<QString, int> uploadStatus;    // file id -> status other than 200
     int noteStatus = 200;
     QByteArray noteErrorBody;
-    bool holdUploads = false;  // an upload is read in full and then never answered
+    bool holdUploads = false; // an upload is read in full and then never answered
     // A receiver whose user must accept: the answer to prepare-upload comes this late, or,
     // with holdPrepares, only after acceptHeld() (never, if it is not called).
     std::chrono::milliseconds prepareDelay{0};
@@ -57,8 +57,8 @@ public:
     QList<Core::Json> prepares;
     QList<Upload> uploads;
     QList<Core::Json> notes;
-    QList<std::optional<QString>> pinsGiven;   // the ?pin= of every prepare-upload
-    QList<std::optional<QString>> cancels;     // the sessionId of every /cancel
+    QList<std::optional<QString>> pinsGiven; // the ?pin= of every prepare-upload
+    QList<std::optional<QString>> cancels;   // the sessionId of every /cancel
     int preparesWaiting() const { return m_waiting; }
 
     void acceptHeld();
@@ -68,9 +68,9 @@ private:
 
     QString m_fingerprint;
     std::unique_ptr<Core::Http::HttpServer> m_server;
-    QHash<QString, QString> m_tokens;  // file id -> upload token of the last session
-    QTimer m_release;                  // its timeout lets held uploads end
-    QTimer m_accept;                   // its timeout answers held offers
+    QHash<QString, QString> m_tokens; // file id -> upload token of the last session
+    QTimer m_release;                 // its timeout lets held uploads end
+    QTimer m_accept;                  // its timeout answers held offers
     int m_held = 0;
     int m_waiting = 0;
     int m_wrongPins = 0;

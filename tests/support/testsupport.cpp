@@ -61,9 +61,15 @@ static QByteArray logBytes()
     return readFile(Core::Log::filePath());
 }
 
-qint64 logLength() { return logBytes().size(); }
+qint64 logLength()
+{
+    return logBytes().size();
+}
 
-bool logContains(const QString& text, qint64 from) { return QString::fromUtf8(logBytes().mid(from)).contains(text); }
+bool logContains(const QString& text, qint64 from)
+{
+    return QString::fromUtf8(logBytes().mid(from)).contains(text);
+}
 
 namespace {
 
@@ -133,6 +139,9 @@ QProcessEnvironment programEnvironment()
     return env;
 }
 
-QString binDir() { return QStringLiteral(VELLMORA_BIN_DIR); }
+QString binDir()
+{
+    return QStringLiteral(VELLMORA_BIN_DIR);
+}
 
 } // namespace TestSupport

@@ -12,8 +12,11 @@ using namespace Qt::StringLiterals;
 TEST(DeleteBackupDialog, DeleteIsEnabledOnlyForTheExactWord)
 {
     Pc::Ui::DeleteBackupDialog dialog(u"Oggi alle 12:00"_s);
-    const std::pair<QString, bool> cases[] = {
-        {u""_s, false}, {u"elimina"_s, false}, {u"ELIMINA "_s, false}, {u" ELIMINA"_s, false}, {u"ELIMINA"_s, true}};
+    const std::pair<QString, bool> cases[] = {{u""_s, false},
+                                              {u"elimina"_s, false},
+                                              {u"ELIMINA "_s, false},
+                                              {u" ELIMINA"_s, false},
+                                              {u"ELIMINA"_s, true}};
     for (const auto& [typed, enabled] : cases) {
         SCOPED_TRACE(typed.toStdString());
         dialog.field()->setText(typed);

@@ -53,7 +53,8 @@ protected:
         RetentionTest::makeVersion(f.backupDir, u"Pixel 8"_s, u"WhatsApp"_s,
                                    RetentionTest::stampName(QDateTime::currentDateTime().addDays(-1)), 4096);
         if (s == Situation::BackupRunning) {
-            auto running = ScreenFixture::activity(BackupState::Running, QDateTime::currentDateTime(), 850'000'000, 6'500'000);
+            auto running = ScreenFixture::activity(BackupState::Running, QDateTime::currentDateTime(), 850'000'000,
+                                                   6'500'000);
             running.totalFiles = 1240;
             running.filesSaved = 512;
             running.bytesReceived = 377'000'000;
@@ -80,7 +81,8 @@ TEST_F(PcHomeTest, HomePageInBothLayoutsWithoutAndWithAPhoneAndDuringABackup)
             SCOPED_TRACE(std::string(nameOf(s)) + " " + std::to_string(width));
             prepare(s);
             auto home = show(width);
-            EXPECT_EQ(home->sideMenu()->width(), width >= PcHome::WIDE_FROM ? Pc::Ui::SideMenu::WIDE_WIDTH : Pc::Ui::SideMenu::NARROW_WIDTH);
+            EXPECT_EQ(home->sideMenu()->width(),
+                      width >= PcHome::WIDE_FROM ? Pc::Ui::SideMenu::WIDE_WIDTH : Pc::Ui::SideMenu::NARROW_WIDTH);
             EXPECT_EQ(UiTest::findByText<QLabel>(home.get(), u"Vellmora+"_s) != nullptr, width >= PcHome::WIDE_FROM);
             const auto* qr = UiTest::findVisible<Pc::Ui::QrCodeWidget>(home.get());
             const auto* light = UiTest::findVisible<Pc::Ui::ConnectionLightWidget>(home.get());
@@ -98,7 +100,8 @@ TEST_F(PcHomeTest, HomePageInBothLayoutsWithoutAndWithAPhoneAndDuringABackup)
                 EXPECT_EQ(start->isEnabled(), s != Situation::BackupRunning) << "start cards wait for the backup";
                 EXPECT_EQ(UiTest::findVisible<Pc::Ui::PercentBar>(home.get()) != nullptr, s == Situation::BackupRunning);
             }
-            EXPECT_FALSE(UiTest::shoot(home.get(), u"home-%1-%2"_s.arg(QString::fromLatin1(nameOf(s))).arg(width)).isNull());
+            EXPECT_FALSE(
+                UiTest::shoot(home.get(), u"home-%1-%2"_s.arg(QString::fromLatin1(nameOf(s))).arg(width)).isNull());
         }
     }
 }
@@ -126,7 +129,7 @@ TEST_F(PcHomeTest, SettingsSectionsFollowTheSideMenuAndRender)
     prepare(Situation::Paired);
     f.addPhone(u"Galaxy S22+"_s, u"BB"_s);
     auto home = show(1120);
-    home->navigation().jumpToSettings(SettingsSection::Folders);  // chosen before the page exists
+    home->navigation().jumpToSettings(SettingsSection::Folders); // chosen before the page exists
     QCoro::waitFor(home->navigation().goTo(Section::Settings));
     UiTest::settle();
     auto* page = qobject_cast<Pc::Ui::PcSettingsPage*>(home->page());
@@ -271,7 +274,9 @@ TEST_F(LongLanguageShots, EverySettingsSectionAndTheEditor)
                 EXPECT_LE(QFontMetrics(bold).horizontalAdvance(entry->text()), room.width())
                     << entry->text().toStdString() << " is cut";
             }
-            EXPECT_FALSE(UiTest::shoot(home.get(), u"%1-impostazioni-%2"_s.arg(QString::fromLatin1(code), QString::fromLatin1(names[i]))).isNull());
+            EXPECT_FALSE(UiTest::shoot(home.get(), u"%1-impostazioni-%2"_s.arg(QString::fromLatin1(code),
+                                                                               QString::fromLatin1(names[i])))
+                             .isNull());
             if (SettingsSection(i) == SettingsSection::Schedule) {
                 int chips = 0;
                 for (QPushButton* chip : home->page()->findChildren<QPushButton*>()) {

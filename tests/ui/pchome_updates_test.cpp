@@ -30,9 +30,12 @@ namespace {
 void saveApp(const QString& phoneDir, const QString& package, const QString& label, int code)
 {
     const QString dir = phoneDir + u"/App/"_s + package + u'/' + QString::number(code) + u'/';
-    const Core::Json app = {{"package", Core::toStd(package)}, {"label", Core::toStd(label)},
-                            {"versionName", Core::toStd(QString::number(code))}, {"versionCode", code},
-                            {"apks", {"base.apk"}}, {"when", "2025-03-04T21:07:00.000"}};
+    const Core::Json app = {{"package", Core::toStd(package)},
+                            {"label", Core::toStd(label)},
+                            {"versionName", Core::toStd(QString::number(code))},
+                            {"versionCode", code},
+                            {"apks", {"base.apk"}},
+                            {"when", "2025-03-04T21:07:00.000"}};
     TestSupport::writeFile(dir + u"app.json"_s, Core::dumpJson(app));
     TestSupport::writeFile(dir + u"base.apk"_s, QByteArray(10, 'a'));
 }
@@ -172,7 +175,8 @@ TEST_F(PcHomeUpdatesTest, AVersionRemovedByTheRetentionLeavesTheCard)
 {
     const QDateTime now = QDateTime::currentDateTime();
     for (int days : {1, 30})
-        RetentionTest::makeVersion(f.backupDir, u"Pixel 8"_s, u"WhatsApp"_s, RetentionTest::stampName(now.addDays(-days)));
+        RetentionTest::makeVersion(f.backupDir, u"Pixel 8"_s, u"WhatsApp"_s,
+                                   RetentionTest::stampName(now.addDays(-days)));
     goTo(Section::WhatsApp);
     ASSERT_TRUE(shows(u"WhatsApp su Pixel 8 · 2 backup"_s));
     f.controller->phones().recordForTests().schedule.waKeepDays = 7;

@@ -43,7 +43,8 @@ protected:
     // Clicks the visible button with that tooltip, as it is on screen now.
     void clickChip(const QString& toolTip)
     {
-        auto* chip = findVisibleWhere<QPushButton>(home.get(), [&](const QPushButton* b) { return b->toolTip() == toolTip; });
+        auto* chip = findVisibleWhere<QPushButton>(home.get(),
+                                                   [&](const QPushButton* b) { return b->toolTip() == toolTip; });
         ASSERT_NE(chip, nullptr) << toolTip.toStdString();
         chip->click();
         QCoreApplication::processEvents();
@@ -115,7 +116,8 @@ TEST_F(PcSettingsPageTest, TheSpaceLineIsMeasuredAgainAfterPruningAndAFailureLea
 {
     const QDateTime now = QDateTime::currentDateTime();
     for (int days : {1, 5, 30})
-        RetentionTest::makeVersion(f.backupDir, u"Pixel 8"_s, u"WhatsApp"_s, RetentionTest::stampName(now.addDays(-days)));
+        RetentionTest::makeVersion(f.backupDir, u"Pixel 8"_s, u"WhatsApp"_s,
+                                   RetentionTest::stampName(now.addDays(-days)));
     home->navigation().jumpToSettings(SettingsSection::WhatsApp);
     auto spaceLine = [&] {
         return findVisibleWhere<QLabel>(home.get(), [](const QLabel* l) { return l->objectName() == u"spaceLine"_s; });
@@ -130,15 +132,16 @@ TEST_F(PcSettingsPageTest, TheSpaceLineIsMeasuredAgainAfterPruningAndAFailureLea
     };
     ASSERT_TRUE(lineSays(u"Ora: 3 backup"_s));
 
-    f.controller->phones().recordForTests().scheduleByPhone.insert(u"AA"_s, f.controller->settings()->scheduleFor(u"AA"_s));
+    f.controller->phones().recordForTests().scheduleByPhone.insert(u"AA"_s,
+                                                                   f.controller->settings()->scheduleFor(u"AA"_s));
     auto* page = qobject_cast<Pc::Ui::PcSettingsPage*>(home->page());
     ASSERT_NE(page, nullptr);
     QCoro::waitFor(page->model().setKeepDays(3));
     EXPECT_TRUE(lineSays(u"Ora: 1 backup"_s)) << "measured again after the pruning";
 
-    page->showSpace(0, std::nullopt);  // a stale measurement is dropped
+    page->showSpace(0, std::nullopt); // a stale measurement is dropped
     EXPECT_TRUE(spaceLine()->text().startsWith(u"Ora: 1 backup"_s));
-    f.controller->phones().recordForTests().backupFolder = f.dataPath(u"settings.json"_s) + u"/sotto"_s;  // under a file
+    f.controller->phones().recordForTests().backupFolder = f.dataPath(u"settings.json"_s) + u"/sotto"_s; // under a file
     home->navigation().jumpToSettings(SettingsSection::WhatsApp);
     EXPECT_TRUE(lineSays(u"Calcolo lo spazio occupato…"_s));
     UiTest::settle();

@@ -83,7 +83,7 @@ TEST_F(ScheduleEditorTest, MixedDataBoxTurnsDataOffThenEveryFolderOn)
     ASSERT_EQ(folderChanges.size(), 1);
     EXPECT_TRUE(folderChanges.last().isEmpty());
 
-    editor->findChild<QPushButton*>(u"dataHeader"_s)->click();  // opens the fold-out
+    editor->findChild<QPushButton*>(u"dataHeader"_s)->click(); // opens the fold-out
     UiTest::settle();
     EXPECT_TRUE(UiTest::visibleTexts(editor).contains(u"Aggiunta da te"_s));
     UiTest::shoot(editor, u"editor-cartelle"_s);

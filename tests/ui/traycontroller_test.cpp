@@ -13,7 +13,7 @@ TEST(TrayController, MenuEntriesInOrderRelabelledOnALanguageChange)
     Core::setLanguage(u"it"_s);
     int shown = 0, quits = 0;
     Pc::Ui::TrayController tray([&] { ++shown; }, [&] { ++quits; });
-    tray.init();  // the offscreen platform has no notification area: the menu still works
+    tray.init(); // the offscreen platform has no notification area: the menu still works
     auto texts = [&tray] {
         QStringList t;
         for (QAction* a : tray.menu()->actions())

@@ -47,7 +47,8 @@ public:
                 continue;
             display = u":%1"_s.arg(n);
             m_server.start(xvfb, {display, u"-screen"_s, u"0"_s, u"1280x1024x24"_s, u"-nolisten"_s, u"tcp"_s});
-            if (TestSupport::waitUntil([n] { return QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(n)); }, std::chrono::seconds(10)))
+            if (TestSupport::waitUntil([n] { return QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(n)); },
+                                       std::chrono::seconds(10)))
                 return true;
             m_server.kill();
             m_server.waitForFinished();
@@ -106,10 +107,11 @@ TEST(VellmoraDesktop, HiddenStartShowsNoWindowAndASecondStartExitsZero)
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !mappedWindows(x.display).isEmpty(); }, std::chrono::seconds(10)))
         << "the first instance shows its window";
 
-    first.terminate();  // SIGTERM: the program leaves as through the menu's exit entry
+    first.terminate(); // SIGTERM: the program leaves as through the menu's exit entry
     ASSERT_TRUE(first.waitForFinished(20000));
     EXPECT_EQ(first.exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(TestSupport::readFile(data.filePath(u"logs/vellmora.log"_s))).contains(u"Uscita da Vellmora+ dal menu"_s));
+    EXPECT_TRUE(QString::fromUtf8(TestSupport::readFile(data.filePath(u"logs/vellmora.log"_s)))
+                    .contains(u"Uscita da Vellmora+ dal menu"_s));
 }
 
 // At log-on the panel often starts after the program: started with "--hidden" and no
@@ -128,12 +130,13 @@ TEST(VellmoraDesktop, TheIconAppearsWhenTheNotificationAreaStartsLate)
     env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     env.insert(u"VELLMORA_DATA_DIR"_s, data.path());
     env.insert(u"XDG_CONFIG_HOME"_s, data.filePath(u"config"_s));
-    env.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);  // the X11 notification area, not a session bus's
+    env.remove(u"DBUS_SESSION_BUS_ADDRESS"_s); // the X11 notification area, not a session bus's
     const auto log = [&data] { return QString::fromUtf8(TestSupport::readFile(data.filePath(u"logs/vellmora.log"_s))); };
 
     QProcess program;
     program.setProcessEnvironment(env);
-    program.start(TestSupport::binDir() + u"/vellmora"_s, {u"--hidden"_s, u"--port"_s, QString::number(TestSupport::freePort())});
+    program.start(TestSupport::binDir() + u"/vellmora"_s,
+                  {u"--hidden"_s, u"--port"_s, QString::number(TestSupport::freePort())});
     ASSERT_TRUE(TestSupport::waitUntil([&] { return log().contains(u"PC pronto"_s); }, std::chrono::seconds(30)));
     EXPECT_FALSE(log().contains(u"Area di notifica comparsa"_s));
 

@@ -85,7 +85,8 @@ TEST_F(Takeover, TheDesktopProgramReplacesAHeadlessInstanceOfTheSameUser)
         << "the headless instance is asked to stop";
     EXPECT_EQ(headless.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(headless.exitCode(), 0) << "it stops as on the system's stop request";
-    EXPECT_TRUE(logged(u"Vellmora+ era in funzione senza finestra (processo %1): l'ho fermato e apro la finestra"_s.arg(headlessPid)))
+    EXPECT_TRUE(logged(
+        u"Vellmora+ era in funzione senza finestra (processo %1): l'ho fermato e apro la finestra"_s.arg(headlessPid)))
         << logText().toStdString();
     ASSERT_TRUE(waitUntil([&] { return logText().count(listening()) == 2; }, 30s)) << logText().toStdString();
     EXPECT_EQ(desktop.state(), QProcess::Running) << "the desktop program runs on";

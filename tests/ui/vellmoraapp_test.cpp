@@ -98,7 +98,7 @@ TEST_F(DesktopRoot, TheIconAppearsOnceANotificationAreaAppears)
     start(/*hidden=*/true);
     EXPECT_FALSE(app->tray()->iconShown()) << "no notification area yet";
     EXPECT_FALSE(app->window()->isVisible());
-    trayThere = true;  // the panel starts after the program
+    trayThere = true; // the panel starts after the program
     ASSERT_TRUE(TestSupport::waitUntil([this] { return app->tray()->iconShown(); }, UiTest::DEADLINE));
     EXPECT_TRUE(logged(u"Area di notifica comparsa: mostro l'icona"_s));
     EXPECT_FALSE(logged(u"Icona nell'area di notifica non disponibile"_s));
@@ -181,12 +181,14 @@ TEST_F(DesktopRoot, AFolderThatDoesNotOpenSaysWhy)
 {
     const QString backups = QDir(Core::appDataDir()).filePath(u"Backup"_s);
     TestSupport::writeFile(Core::appDataDir() + u"/settings.json"_s,
-                           QJsonDocument(QJsonObject{{u"autostartOffered"_s, true}, {u"backupFolder"_s, backups}}).toJson());
+                           QJsonDocument(QJsonObject{{u"autostartOffered"_s, true}, {u"backupFolder"_s, backups}})
+                               .toJson());
     start(/*hidden=*/false);
     app->home()->navigation().jumpToSettings(Pc::Screens::SettingsSection::Folders);
     QCoro::waitFor(app->home()->navigation().goTo(Pc::Screens::Section::Settings));
     UiTest::settle();
-    auto* open = UiTest::findVisibleWhere<QPushButton>(app->home(), [](const QPushButton* b) { return b->text() == u"Apri"_s; });
+    auto* open = UiTest::findVisibleWhere<QPushButton>(app->home(),
+                                                       [](const QPushButton* b) { return b->text() == u"Apri"_s; });
     ASSERT_NE(open, nullptr);
     const auto note = [this]() -> QString {
         auto* n = app->window()->findChild<QWidget*>(u"openFailureNote"_s);
@@ -196,12 +198,14 @@ TEST_F(DesktopRoot, AFolderThatDoesNotOpenSaysWhy)
 
     QDir(backups).removeRecursively();
     open->click();
-    EXPECT_EQ(note(), u"Non riesco ad aprire %1: non c'è più (forse è stato spostato o cancellato, o il disco è scollegato)."_s.arg(
-                          QDir::toNativeSeparators(backups)));
+    EXPECT_EQ(note(),
+              u"Non riesco ad aprire %1: non c'è più (forse è stato spostato o cancellato, o il disco è scollegato)."_s
+                  .arg(QDir::toNativeSeparators(backups)));
 
     ASSERT_TRUE(QDir().mkpath(backups));
     open->click();
-    EXPECT_EQ(note(), u"Non riesco ad aprire %1: il sistema non ha un programma che lo apra."_s.arg(QDir::toNativeSeparators(backups)));
+    EXPECT_EQ(note(), u"Non riesco ad aprire %1: il sistema non ha un programma che lo apra."_s.arg(
+                          QDir::toNativeSeparators(backups)));
     // Below the button it answers, inside the window.
     auto* n = app->window()->findChild<QWidget*>(u"openFailureNote"_s);
     const QPoint button = open->mapTo(app->window(), QPoint(0, open->height()));
@@ -257,7 +261,10 @@ TEST_F(DesktopRoot, TheMonthlyStoreCheckShowsTheDamageOnTheHomePage)
     const StoreFixture store;
     Core::Transfer::saveLastStoreCheck(store.root(), Core::Transfer::verifyStore(store.root(), {}));
     store.put(u"DCIM/a.jpg"_s, QByteArray(StoreFixture::A).replace(7, 1, "Z"));
-    const Core::Json phone{{"fingerprint", "AA"}, {"alias", "Pixel"}, {"token", "t"}, {"ips", Core::Json::array()},
+    const Core::Json phone{{"fingerprint", "AA"},
+                           {"alias", "Pixel"},
+                           {"token", "t"},
+                           {"ips", Core::Json::array()},
                            {"pairedAt", "2025-03-05T10:00:00.000"}};
     TestSupport::writeFile(dataDir() + u"/settings.json"_s,
                            Core::dumpJson(Core::Json{{"backupFolder", Core::toStd(store.root())},
@@ -279,7 +286,8 @@ TEST_F(DesktopRoot, TheMonthlyStoreCheckShowsTheDamageOnTheHomePage)
         },
         UiTest::DEADLINE))
         << UiTest::visibleTexts(app->home()).join(u" | "_s).toStdString();
-    EXPECT_TRUE(UiTest::visibleTexts(card()).contains(u"1 file di Pixel sono cambiati o mancano nel backup: DCIM/a.jpg"_s))
+    EXPECT_TRUE(
+        UiTest::visibleTexts(card()).contains(u"1 file di Pixel sono cambiati o mancano nel backup: DCIM/a.jpg"_s))
         << UiTest::visibleTexts(card()).join(u" | "_s).toStdString();
     EXPECT_TRUE(UiTest::visibleTexts(card()).contains(u"Backup danneggiati"_s));
     EXPECT_TRUE(logged(u"Backup danneggiati di Pixel: DCIM/a.jpg (cambiato)"_s));

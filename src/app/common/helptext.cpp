@@ -20,7 +20,10 @@ QString helpRows(const QList<HelpRow>& rows)
     return text;
 }
 
-QString versionText(const QString& program) { return program + u' ' + Core::appVersion() + u'\n'; }
+QString versionText(const QString& program)
+{
+    return program + u' ' + Core::appVersion() + u'\n';
+}
 
 QString argumentMistake(const QString& program, const QString& message)
 {
@@ -32,8 +35,14 @@ bool asksForHelp(const QStringList& args)
     return args.contains(u"--help"_s) || args.contains(u"-h"_s);
 }
 
-bool asksForVersion(const QStringList& args) { return args.contains(u"--version"_s); }
+bool asksForVersion(const QStringList& args)
+{
+    return args.contains(u"--version"_s);
+}
 
-void followSystemLanguage() { Core::setLanguage(std::nullopt); }
+void followSystemLanguage()
+{
+    Core::setLanguage(std::nullopt);
+}
 
 } // namespace App

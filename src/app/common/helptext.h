@@ -13,8 +13,8 @@ namespace App {
 inline constexpr int EXIT_BAD_ARGUMENTS = 2;
 
 struct HelpRow {
-    QString left;  // option or command, shown as typed
-    QString text;  // what it does, already translated
+    QString left; // option or command, shown as typed
+    QString text; // what it does, already translated
 };
 
 // Rows with their texts in one column after the widest left part.

@@ -58,7 +58,7 @@ CommandLine CommandLine::parse(const QStringList& args)
             line.error = Core::tr(u"Porta non valida per {a}: {b}"_s, u"VELLMORA_PHONE_PORT"_s, port);
     }
     auto mistake = [&line](const QString& text) {
-        if (line.error.isEmpty())  // the first mistake is the one to mend first
+        if (line.error.isEmpty()) // the first mistake is the one to mend first
             line.error = text;
     };
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -140,7 +140,8 @@ bool PhoneProgram::tellToPairFirst()
 {
     if (Phone::PhoneSettings::load(m_line.supportDir).isPaired())
         return false;
-    print(Core::tr(u"Nessun PC abbinato. Abbina prima questo dispositivo: sul PC apri Vellmora+ (o avvia vellmora --headless), poi qui vellmora-phone pair 'LINK' con il link che il PC mostra."_s));
+    print(Core::tr(
+        u"Nessun PC abbinato. Abbina prima questo dispositivo: sul PC apri Vellmora+ (o avvia vellmora --headless), poi qui vellmora-phone pair 'LINK' con il link che il PC mostra."_s));
     return true;
 }
 
@@ -151,8 +152,11 @@ int PhoneProgram::printOutcomes(const QString& outcome)
     for (const Phone::PcOutcome& pc : m_driver->outcomes()) {
         incomplete = incomplete || pc.incomplete();
         if (!pc.summary) {
-            print(pc.alias + u": "_s + Core::tr(u"non raggiungibile, backup non fatto. Accendi il PC, apri Vellmora+ e collegati alla stessa rete."_s)
-                  + u' ' + Phone::firewallHint(pc.port));
+            print(
+                pc.alias + u": "_s
+                + Core::tr(
+                    u"non raggiungibile, backup non fatto. Accendi il PC, apri Vellmora+ e collegati alla stessa rete."_s)
+                + u' ' + Phone::firewallHint(pc.port));
             continue;
         }
         const Phone::BackupSummary& s = *pc.summary;
@@ -164,14 +168,15 @@ int PhoneProgram::printOutcomes(const QString& outcome)
         } else if (s.errors > 0) {
             QString line = pc.alias + u": "_s
                            + Core::tr(u"Backup incompleto: {a} file copiati ({b}), {c} già presenti, {d} non salvati."_s,
-                                      s.filesCopied, Core::formatBytes(double(s.bytesCopied)), s.filesSkipped, s.errors);
+                                      s.filesCopied, Core::formatBytes(double(s.bytesCopied)), s.filesSkipped,
+                                      s.errors);
             if (!pc.firstError.isEmpty())
                 line += u' ' + Core::tr(u"Il primo: {a}"_s, pc.firstError);
             print(line);
         } else {
             print(pc.alias + u": "_s
-                  + Core::tr(u"Backup completato: {a} file copiati ({b}), {c} già presenti, {d} errori."_s, s.filesCopied,
-                             Core::formatBytes(double(s.bytesCopied)), s.filesSkipped, s.errors));
+                  + Core::tr(u"Backup completato: {a} file copiati ({b}), {c} già presenti, {d} errori."_s,
+                             s.filesCopied, Core::formatBytes(double(s.bytesCopied)), s.filesSkipped, s.errors));
         }
     }
     // Stopped and continued runs keep their own statuses: the timer counts them as normal.
@@ -226,8 +231,9 @@ QCoro::Task<int> PhoneProgram::run()
             // Files are stored at their paths below shared storage: a folder outside it has none.
             const QString rel = QDir(m_config.storage).relativeFilePath(folder);
             if (m_config.storage.isEmpty() || rel.startsWith(u".."_s) || QDir::isAbsolutePath(rel)) {
-                print(Core::tr(u"La cartella {a} non è dentro {b}, la cartella che fa da memoria del telefono (--storage)."_s,
-                               folder, m_config.storage));
+                print(Core::tr(
+                    u"La cartella {a} non è dentro {b}, la cartella che fa da memoria del telefono (--storage)."_s,
+                    folder, m_config.storage));
                 co_return EXIT_BAD_ARGUMENTS;
             }
             if (!m_config.folders.contains(folder))
@@ -273,7 +279,8 @@ QCoro::Task<int> PhoneProgram::pair()
     if (!link) {
         print(Core::tr(u"Questo non è un collegamento di abbinamento di Vellmora+."_s));
         if (Core::Transfer::PairLink::looksCut(text))
-            print(Core::tr(u"Il link è incompleto: senza apici la shell lo taglia al primo \"&\". Mettilo tra apici singoli: vellmora-phone pair 'vellmoraplus://pair?...'"_s));
+            print(Core::tr(
+                u"Il link è incompleto: senza apici la shell lo taglia al primo \"&\". Mettilo tra apici singoli: vellmora-phone pair 'vellmoraplus://pair?...'"_s));
         co_return EXIT_BAD_ARGUMENTS;
     }
     makeDriver(false, m_line.port.value_or(Core::Identity::DeviceInfo::DEFAULT_PORT));
@@ -315,7 +322,7 @@ QCoro::Task<int> PhoneProgram::scheduledRun()
 QCoro::Task<int> PhoneProgram::backup()
 {
     const auto kind = Core::Schedule::parseBackupKind(m_line.kind);
-    if (!kind)  // parse() refused it already
+    if (!kind) // parse() refused it already
         co_return EXIT_BAD_ARGUMENTS;
     if (tellToPairFirst())
         co_return EXIT_FAILED;
@@ -436,12 +443,13 @@ QCoro::Task<> PhoneProgram::serveRestore(QString pcFingerprint)
     if (!pc)
         co_return;
     const Core::Identity::DeviceInfo me = co_await m_driver->me();
-    QCoro::Task<QList<Phone::RestoreEntry>> listing =
-        Phone::RestorePlan::missingFiles(pc->info, me, pc->paired.token, m_host->sharedStorage());
+    QCoro::Task<QList<Phone::RestoreEntry>> listing = Phone::RestorePlan::missingFiles(pc->info, me, pc->paired.token,
+                                                                                       m_host->sharedStorage());
     const QList<Phone::RestoreEntry> missing = co_await listing;
     print(Core::tr(u"Da ripristinare: {a} file."_s, missing.size()));
     for (const Phone::RestoreEntry& entry : missing)
-        print(u"  "_s + entry.stored + u" -> "_s + entry.local + u" ("_s + Core::formatBytes(double(entry.size)) + u")"_s);
+        print(u"  "_s + entry.stored + u" -> "_s + entry.local + u" ("_s + Core::formatBytes(double(entry.size))
+              + u")"_s);
 }
 
 } // namespace PhoneApp

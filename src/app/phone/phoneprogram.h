@@ -39,16 +39,16 @@ struct CommandLine {
     QString command;
     QStringList positional;
     QString kind = QStringLiteral("all");
-    std::optional<int> port;    // serve port
-    std::optional<int> pcPort;  // the PC's port at its stored addresses
+    std::optional<int> port;   // serve port
+    std::optional<int> pcPort; // the PC's port at its stored addresses
     QString supportDir;
     std::optional<QString> storage, name, model, messages, apps;
     std::optional<bool> foreground;
-    QStringList folders;  // --folder, each absolute
+    QStringList folders; // --folder, each absolute
     bool help = false;
     bool version = false;
-    bool verbose = false;  // the log's lines on the terminal too
-    QString error;  // a mistake in the arguments, translated
+    bool verbose = false; // the log's lines on the terminal too
+    QString error;        // a mistake in the arguments, translated
 
     // Without --support or VELLMORA_PHONE_DIR the support folder is the user's
     // ~/.local/share/vellmora-phone, so that the installed program needs no option.
@@ -98,7 +98,7 @@ private:
     std::unique_ptr<Phone::BackupDriver> m_driver;
     std::unique_ptr<Phone::PhoneServer> m_server;
     bool m_stopping = false;
-    bool m_backupAsked = false;  // a backup the PC asked for is being prepared or runs
+    bool m_backupAsked = false; // a backup the PC asked for is being prepared or runs
 };
 
 } // namespace PhoneApp

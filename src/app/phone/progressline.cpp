@@ -18,14 +18,10 @@ constexpr qint64 LINE_EVERY_MS = 2000;
 QString phaseLabel(BackupPhase phase, const QString& alias)
 {
     switch (phase) {
-    case BackupPhase::Scanning:
-        return Core::tr(u"Cerco i file sul telefono…"_s);
-    case BackupPhase::Comparing:
-        return Core::tr(u"Controllo cosa c'è già su {a}…"_s, alias);
-    case BackupPhase::Copying:
-        return Core::tr(u"Copio su {a}"_s, alias);
-    case BackupPhase::Done:
-        return Core::tr(u"Finito"_s);
+    case BackupPhase::Scanning: return Core::tr(u"Cerco i file sul telefono…"_s);
+    case BackupPhase::Comparing: return Core::tr(u"Controllo cosa c'è già su {a}…"_s, alias);
+    case BackupPhase::Copying: return Core::tr(u"Copio su {a}"_s, alias);
+    case BackupPhase::Done: return Core::tr(u"Finito"_s);
     }
     return {};
 }
@@ -43,7 +39,8 @@ QString ProgressLine::format(const Phone::BackupProgress& p, const QString& pcAl
         line += u" · "_s + Core::formatBytes(bytesPerSecond) + u"/s"_s;
         const double left = double(std::max<qint64>(p.bytesToCopy - p.bytesCopied, 0)) / bytesPerSecond;
         line += u" · "_s
-                + Core::tr(u"mancano {a}"_s, Core::formatDuration(std::chrono::milliseconds(qint64(std::lround(left * 1000)))));
+                + Core::tr(u"mancano {a}"_s,
+                           Core::formatDuration(std::chrono::milliseconds(qint64(std::lround(left * 1000)))));
     }
     if (p.errors > 0)
         line += Core::tr(u" · {a} errori"_s, p.errors);

@@ -28,8 +28,7 @@ constexpr auto ANSWER_LIMIT = 20s;
 
 QCoro::Task<Json> askRunningPc(Json request)
 {
-    const QString base =
-        QDir(Pc::Admin::adminDir()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QString base = QDir(Pc::Admin::adminDir()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
     const QString requestPath = base + QLatin1StringView(Pc::Admin::REQUEST_SUFFIX);
     const QString answerPath = base + QLatin1StringView(Pc::Admin::ANSWER_SUFFIX);
     Core::writeFileAtomically(requestPath, Core::dumpJson(request), Core::FileAccess::OwnerOnly);
@@ -37,7 +36,8 @@ QCoro::Task<Json> askRunningPc(Json request)
     while (!QFile::exists(answerPath)) {
         if (deadline.hasExpired()) {
             QFile::remove(requestPath);
-            throw ToolError(Core::tr(u"Vellmora+ è in esecuzione su questo PC ma non risponde: guarda il suo registro."_s));
+            throw ToolError(
+                Core::tr(u"Vellmora+ è in esecuzione su questo PC ma non risponde: guarda il suo registro."_s));
         }
         co_await QCoro::sleepFor(50ms);
     }
@@ -55,7 +55,8 @@ QCoro::Task<Json> changeStoppedPc(Json request)
 {
     const QString command = Core::fromStd(request.value("command", std::string()));
     if (command == u"pair-link"_s)
-        throw ToolError(Core::tr(u"Vellmora+ non è in esecuzione su questo PC, e il link di abbinamento cambia a ogni avvio: avvialo (vellmora --headless o systemctl --user start vellmora) e ripeti."_s));
+        throw ToolError(Core::tr(
+            u"Vellmora+ non è in esecuzione su questo PC, e il link di abbinamento cambia a ogni avvio: avvialo (vellmora --headless o systemctl --user start vellmora) e ripeti."_s));
     Pc::Settings::PcSettings settings = co_await Pc::Settings::PcSettings::load();
     if (command == u"phones"_s) {
         Json phones{{"ok", true}, {"phones", Pc::Admin::phonesJson(settings, QDateTime::currentDateTime())}};

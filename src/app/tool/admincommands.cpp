@@ -19,7 +19,10 @@ namespace App::Tool {
 
 namespace {
 
-QString text(const Json& j, const char* key) { return Core::fromStd(j.value(key, std::string())); }
+QString text(const Json& j, const char* key)
+{
+    return Core::fromStd(j.value(key, std::string()));
+}
 
 QString stateText(const QString& state)
 {
@@ -42,7 +45,10 @@ QString onePositional(const QCommandLineParser& parser, const QString& what)
 
 } // namespace
 
-QString pairLinkSummary() { return Core::tr(u"Mostra di nuovo il link di abbinamento del PC in esecuzione, con il QR code."_s); }
+QString pairLinkSummary()
+{
+    return Core::tr(u"Mostra di nuovo il link di abbinamento del PC in esecuzione, con il QR code."_s);
+}
 
 QCoro::Task<int> pairLink(QStringList args)
 {
@@ -64,7 +70,10 @@ QCoro::Task<int> pairLink(QStringList args)
     co_return 0;
 }
 
-QString phonesSummary() { return Core::tr(u"Elenca i telefoni abbinati con l'ultimo backup e il loro stato."_s); }
+QString phonesSummary()
+{
+    return Core::tr(u"Elenca i telefoni abbinati con l'ultimo backup e il loro stato."_s);
+}
 
 QCoro::Task<int> phones(QStringList args)
 {
@@ -82,44 +91,60 @@ QCoro::Task<int> phones(QStringList args)
         co_return 0;
     }
     if (list.empty()) {
-        printResult(Core::tr(u"Nessun telefono abbinato. Abbinane uno con il link di vellmora-tool pair-link."_s) + u'\n');
+        printResult(Core::tr(u"Nessun telefono abbinato. Abbinane uno con il link di vellmora-tool pair-link."_s)
+                    + u'\n');
         co_return 0;
     }
     QString out;
     for (const Json& phone : list) {
         const QString last = phone.value("lastBackup", Json()).is_string()
-                                 ? QDateTime::fromString(text(phone, "lastBackup"), Qt::ISODate).toString(u"yyyy-MM-dd HH:mm"_s)
+                                 ? QDateTime::fromString(text(phone, "lastBackup"), Qt::ISODate)
+                                       .toString(u"yyyy-MM-dd HH:mm"_s)
                                  : Core::tr(u"mai"_s);
         out += text(phone, "name") + u"  "_s + text(phone, "fingerprint").left(12) + u'\n';
-        out += u"    "_s + Core::tr(u"Ultimo backup: {a} · {b} · {c}"_s, last, stateText(text(phone, "state")), text(phone, "schedule")) + u'\n';
+        out += u"    "_s
+               + Core::tr(u"Ultimo backup: {a} · {b} · {c}"_s, last, stateText(text(phone, "state")),
+                          text(phone, "schedule"))
+               + u'\n';
     }
     printResult(out);
     co_return 0;
 }
 
-QString unpairSummary() { return Core::tr(u"Toglie un telefono dagli abbinati (il suo backup resta sul PC)."_s); }
+QString unpairSummary()
+{
+    return Core::tr(u"Toglie un telefono dagli abbinati (il suo backup resta sul PC)."_s);
+}
 
 QCoro::Task<int> unpair(QStringList args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(unpairSummary());
-    parser.addPositionalArgument(u"PHONE"_s, Core::tr(u"Il nome del telefono (come in vellmora-tool phones) o l'inizio della sua impronta."_s));
+    parser.addPositionalArgument(
+        u"PHONE"_s, Core::tr(u"Il nome del telefono (come in vellmora-tool phones) o l'inizio della sua impronta."_s));
     if (const auto done = parseArguments(parser, u"unpair"_s, args, ANY_POSITIONAL))
         co_return *done;
     const QString phone = onePositional(parser, u"PHONE"_s);
     Json request{{"command", "unpair"}, {"phone", Core::toStd(phone)}};
     const Json answer = co_await adminRequest(std::move(request));
-    printResult(Core::tr(u"{a} non è più abbinato: per riprendere i backup va abbinato di nuovo."_s, text(answer, "unpaired")) + u'\n');
+    printResult(
+        Core::tr(u"{a} non è più abbinato: per riprendere i backup va abbinato di nuovo."_s, text(answer, "unpaired"))
+        + u'\n');
     co_return 0;
 }
 
-QString backupFolderSummary() { return Core::tr(u"Mostra o cambia la cartella dei backup."_s); }
+QString backupFolderSummary()
+{
+    return Core::tr(u"Mostra o cambia la cartella dei backup."_s);
+}
 
 QCoro::Task<int> backupFolder(QStringList args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(backupFolderSummary());
-    parser.addPositionalArgument(u"FOLDER"_s, Core::tr(u"La nuova cartella dei backup (senza: mostra quella di ora)."_s), u"[FOLDER]"_s);
+    parser.addPositionalArgument(u"FOLDER"_s,
+                                 Core::tr(u"La nuova cartella dei backup (senza: mostra quella di ora)."_s),
+                                 u"[FOLDER]"_s);
     if (const auto done = parseArguments(parser, u"backup-folder"_s, args, ANY_POSITIONAL))
         co_return *done;
     if (parser.positionalArguments().size() > 1)
@@ -133,22 +158,30 @@ QCoro::Task<int> backupFolder(QStringList args)
     const QString folder = QFileInfo(parser.positionalArguments().first()).absoluteFilePath();
     Json request{{"command", "backup-folder"}, {"folder", Core::toStd(folder)}};
     const Json answer = co_await adminRequest(std::move(request));
-    printResult(Core::tr(u"Nuova cartella dei backup: {a} (i backup già fatti restano dove sono)."_s, text(answer, "backupFolder")) + u'\n');
+    printResult(Core::tr(u"Nuova cartella dei backup: {a} (i backup già fatti restano dove sono)."_s,
+                         text(answer, "backupFolder"))
+                + u'\n');
     co_return 0;
 }
 
-QString scheduleSummary() { return Core::tr(u"Mostra o cambia la programmazione dei backup di un telefono."_s); }
+QString scheduleSummary()
+{
+    return Core::tr(u"Mostra o cambia la programmazione dei backup di un telefono."_s);
+}
 
 QCoro::Task<int> schedule(QStringList args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(scheduleSummary());
-    parser.addPositionalArgument(u"PHONE"_s, Core::tr(u"Il nome del telefono (come in vellmora-tool phones) o l'inizio della sua impronta."_s));
+    parser.addPositionalArgument(
+        u"PHONE"_s, Core::tr(u"Il nome del telefono (come in vellmora-tool phones) o l'inizio della sua impronta."_s));
     const QCommandLineOption on(u"on"_s, Core::tr(u"Attiva il backup automatico."_s));
     const QCommandLineOption off(u"off"_s, Core::tr(u"Disattiva il backup automatico."_s));
     const QCommandLineOption every(u"every"_s, Core::tr(u"Ogni quanto: daily, weekly o monthly."_s), u"FREQUENCY"_s);
     const QCommandLineOption at(u"at"_s, Core::tr(u"A che ora, HH:MM."_s), u"TIME"_s);
-    const QCommandLineOption day(u"day"_s, Core::tr(u"Il giorno: da 1 (lunedì) a 7 per weekly, da 1 a 28 per monthly."_s), u"N"_s);
+    const QCommandLineOption day(u"day"_s,
+                                 Core::tr(u"Il giorno: da 1 (lunedì) a 7 per weekly, da 1 a 28 per monthly."_s),
+                                 u"N"_s);
     const QCommandLineOption json(u"json"_s, Core::tr(u"Risultato in JSON."_s));
     parser.addOptions({on, off, every, at, day, json});
     if (const auto done = parseArguments(parser, u"schedule"_s, args, ANY_POSITIONAL))

@@ -29,7 +29,10 @@ int positiveNumber(const QString& text, int max)
 
 } // namespace
 
-QString discoverSummary() { return Core::tr(u"Cerca i dispositivi sulla rete locale e li elenca."_s); }
+QString discoverSummary()
+{
+    return Core::tr(u"Cerca i dispositivi sulla rete locale e li elenca."_s);
+}
 
 QCoro::Task<int> discover(QStringList args)
 {
@@ -42,7 +45,8 @@ QCoro::Task<int> discover(QStringList args)
     parser.addOptions({announce, seconds, stopAfter});
     if (const auto done = parseArguments(parser, u"discover"_s, args, 0))
         co_return *done;
-    const int limitSeconds = parser.isSet(seconds) ? positiveNumber(parser.value(seconds), MAX_SECONDS) : DEFAULT_SECONDS;
+    const int limitSeconds = parser.isSet(seconds) ? positiveNumber(parser.value(seconds), MAX_SECONDS)
+                                                   : DEFAULT_SECONDS;
     const int stopCount = parser.isSet(stopAfter) ? positiveNumber(parser.value(stopAfter), MAX_SECONDS) : 0;
 
     const auto identity = co_await Core::Identity::Identity::loadOrCreate();

@@ -28,7 +28,7 @@ QString listing(const QList<DupGroup>& groups, KeepRule rule)
     for (const DupGroup& group : groups) {
         const DupFile& kept = keeperOf(group, rule);
         text += Core::tr(u"{a} copie da {b}"_s, group.files.size(), Core::formatBytes(double(group.files.first().size)))
-              + u'\n';
+                + u'\n';
         for (const DupFile& file : group.files)
             text += (&file == &kept ? u"* "_s : u"  "_s) + file.path + u'\n';
         text += u'\n';
@@ -48,19 +48,20 @@ QCoro::Task<int> dupes(QStringList args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(dupesSummary());
-    const QCommandLineOption ruleOption(
-        u"rule"_s, Core::tr(u"Quale copia tenere: oldest (predefinita), newest, smallest o largest."_s), u"RULE"_s,
-        keepRuleName(KeepRule::Oldest));
-    const QCommandLineOption moveOption(
-        u"move"_s, Core::tr(u"Sposta i doppioni (senza questa opzione li elenca soltanto)."_s));
+    const QCommandLineOption ruleOption(u"rule"_s,
+                                        Core::tr(
+                                            u"Quale copia tenere: oldest (predefinita), newest, smallest o largest."_s),
+                                        u"RULE"_s, keepRuleName(KeepRule::Oldest));
+    const QCommandLineOption moveOption(u"move"_s,
+                                        Core::tr(u"Sposta i doppioni (senza questa opzione li elenca soltanto)."_s));
     parser.addOptions({ruleOption, moveOption});
     parser.addPositionalArgument(u"PHONE_FOLDER"_s, Core::tr(u"La cartella del telefono nel backup."_s));
     if (const auto done = parseArguments(parser, u"dupes"_s, args, 1))
         co_return *done;
     const std::optional<KeepRule> rule = keepRuleFromName(parser.value(ruleOption));
     if (!rule)
-        throw ToolError(Core::tr(u"Regola sconosciuta: {a} (oldest, newest, smallest, largest)."_s,
-                                 parser.value(ruleOption)));
+        throw ToolError(
+            Core::tr(u"Regola sconosciuta: {a} (oldest, newest, smallest, largest)."_s, parser.value(ruleOption)));
     const QString folder = parser.positionalArguments().at(0);
     // The engine treats a missing folder as one without duplicates; here it is a typing slip.
     if (!QFileInfo(folder).isDir())

@@ -18,8 +18,8 @@ namespace {
 
 QString usage()
 {
-    QString text = Core::tr(u"Uso: vellmora-tool COMANDO [opzioni]   (vellmora-tool COMANDO --help per i dettagli)"_s) +
-                   u"\n\n"_s + Core::tr(u"Comandi:"_s) + u'\n';
+    QString text = Core::tr(u"Uso: vellmora-tool COMANDO [opzioni]   (vellmora-tool COMANDO --help per i dettagli)"_s)
+                   + u"\n\n"_s + Core::tr(u"Comandi:"_s) + u'\n';
     for (const auto& command : App::Tool::toolCommands())
         text += u"  "_s + command.name.leftJustified(14) + command.summary() + u'\n';
     return text;
@@ -34,8 +34,8 @@ QCoro::Task<void> runCommand(const App::Tool::ToolCommand* command, QStringList 
         App::Tool::printError(App::argumentMistake(u"vellmora-tool "_s + command->name, e.message()).chopped(1));
         status = App::EXIT_BAD_ARGUMENTS;
     } catch (const Pc::Sqlite::SqliteError& e) {
-        App::Tool::printError(Core::tr(u"Non riesco a leggere questo backup di WhatsApp."_s) + u" ("_s + e.message() +
-                              u')');
+        App::Tool::printError(Core::tr(u"Non riesco a leggere questo backup di WhatsApp."_s) + u" ("_s + e.message()
+                              + u')');
     } catch (const Core::VellmoraError& e) {
         App::Tool::printError(e.message());
     } catch (const std::exception& e) {

@@ -9,7 +9,10 @@ using namespace Qt::StringLiterals;
 
 namespace App::Tool {
 
-QString noteSummary() { return Core::tr(u"Manda una nota di testo a un telefono abbinato."_s); }
+QString noteSummary()
+{
+    return Core::tr(u"Manda una nota di testo a un telefono abbinato."_s);
+}
 
 QCoro::Task<int> note(QStringList args)
 {

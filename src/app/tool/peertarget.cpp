@@ -40,14 +40,13 @@ std::pair<QString, int> splitAddress(const QString& text)
     return {address, port};
 }
 
-
 } // namespace
 
 PeerOptions::PeerOptions()
     : to(u"to"_s, Core::tr(u"Indirizzo del telefono, con la porta se non è 53317."_s), u"ADDRESS[:PORT]"_s),
-      fingerprint(u"fingerprint"_s, Core::tr(u"Impronta del certificato del telefono (64 cifre esadecimali)."_s), u"FP"_s)
-{
-}
+      fingerprint(u"fingerprint"_s, Core::tr(u"Impronta del certificato del telefono (64 cifre esadecimali)."_s),
+                  u"FP"_s)
+{}
 
 QCoro::Task<PeerTarget> loadPeerTarget(const QCommandLineParser& parser, const PeerOptions& options)
 {

@@ -21,9 +21,9 @@ struct PeerOptions {
 };
 
 struct PeerTarget {
-    Core::Identity::DeviceInfo phone;   // address, port, pinned fingerprint, alias
-    std::optional<QString> token;       // of the paired phone, when there is one
-    Core::Identity::DeviceInfo self;    // this PC's descriptor
+    Core::Identity::DeviceInfo phone; // address, port, pinned fingerprint, alias
+    std::optional<QString> token;     // of the paired phone, when there is one
+    Core::Identity::DeviceInfo self;  // this PC's descriptor
 };
 
 // Reads the options (ToolError when they are missing or malformed), loads the identity and

@@ -12,7 +12,10 @@ constexpr int BAR_WIDTH = 40;
 
 ProgressBar::ProgressBar() : m_enabled(Platform::isTerminal(stderr)) {}
 
-ProgressBar::~ProgressBar() { finish(); }
+ProgressBar::~ProgressBar()
+{
+    finish();
+}
 
 void ProgressBar::update(double fraction)
 {

@@ -62,9 +62,9 @@ QCoro::Task<int> qvchatExport(QStringList args)
     const WaArchiveOptions archiveOptions(parser);
     const QCommandLineOption chat(u"chat"_s, Core::tr(u"La chat (il suo \"id\" in wa-chats)."_s), u"ID"_s);
     const QCommandLineOption out(u"out"_s, Core::tr(u"Il file protetto da scrivere (.qvchat)."_s), u"FILE"_s);
-    const QCommandLineOption mediaRoot(
-        u"media-root"_s, Core::tr(u"La cartella di WhatsApp del backup, da cui partono i percorsi dei media."_s),
-        u"DIR"_s);
+    const QCommandLineOption
+        mediaRoot(u"media-root"_s,
+                  Core::tr(u"La cartella di WhatsApp del backup, da cui partono i percorsi dei media."_s), u"DIR"_s);
     const QCommandLineOption phone(u"phone"_s, Core::tr(u"Il nome del telefono, scritto nel file e nel report."_s),
                                    u"NAME"_s);
     const QCommandLineOption passwordFile(u"password-file"_s, Core::tr(u"File con la password (la prima riga)."_s),
@@ -95,16 +95,15 @@ QCoro::Task<int> qvchatExport(QStringList args)
         messages.append({m.id, m.fromMe, m.date, m.text, m.type, m.sender, m.media});
     archive.close();
 
-    const auto media =
-        Pc::Qvchat::takeMedia(messages, [&](const QvchatMessage& m) { return mediaFile(root, m.media); });
+    const auto media = Pc::Qvchat::takeMedia(messages, [&](const QvchatMessage& m) { return mediaFile(root, m.media); });
     ProgressBar bar;
-    Pc::Qvchat::writeQvchat(*found, messages, media, [&](double f) { bar.update(f); }, password, phoneName,
-                            parser.value(out));
+    Pc::Qvchat::writeQvchat(
+        *found, messages, media, [&](double f) { bar.update(f); }, password, phoneName, parser.value(out));
     bar.finish();
     const QString chatFile = parser.value(out);
     const QString chatName = found->name;
-    QCoro::Task<QString> reportTask = Pc::Qvchat::writeQvchatReport(
-        chatFile, chatName, static_cast<int>(media.size()), static_cast<int>(messages.size()), phoneName);
+    QCoro::Task<QString> reportTask = Pc::Qvchat::writeQvchatReport(chatFile, chatName, static_cast<int>(media.size()),
+                                                                    static_cast<int>(messages.size()), phoneName);
     const QString report = co_await reportTask;
     printResult(chatFile);
     printResult(report);

@@ -10,7 +10,10 @@ using namespace Qt::StringLiterals;
 
 namespace App::Tool {
 
-QString qvchatOpenSummary() { return Core::tr(u"Apre una chat protetta: estrae i media e stampa la chat in JSON."_s); }
+QString qvchatOpenSummary()
+{
+    return Core::tr(u"Apre una chat protetta: estrae i media e stampa la chat in JSON."_s);
+}
 
 QCoro::Task<int> qvchatOpen(QStringList args)
 {
@@ -26,9 +29,9 @@ QCoro::Task<int> qvchatOpen(QStringList args)
     if (!parser.isSet(out))
         throw ToolError(Core::tr(u"Manca l'opzione {a}."_s, u"--out"_s));
     const QString password = passwordFrom(parser, passwordFile);
-    const Pc::Qvchat::QvchatContent content =
-        Pc::Qvchat::readQvchat(parser.positionalArguments().at(0), password, parser.value(out), Pc::Qvchat::deriveKeys,
-                               Pc::Qvchat::QVCHAT_MAX_MEDIA, true);
+    const Pc::Qvchat::QvchatContent content = Pc::Qvchat::readQvchat(parser.positionalArguments().at(0), password,
+                                                                     parser.value(out), Pc::Qvchat::deriveKeys,
+                                                                     Pc::Qvchat::QVCHAT_MAX_MEDIA, true);
     const auto json = Core::parseJson(content.chatJson);
     printJson(json.value_or(Core::Json::object()));
     co_return 0;

@@ -49,7 +49,8 @@ QCoro::Task<int> qvchatVerify(QStringList args)
         co_return 0;
     }
     printResult(Core::tr(u"Impronta diversa: la chat non corrisponde al report"_s));
-    printResult(Core::tr(u"Il file potrebbe essere stato modificato, oppure i due file non sono della stessa esportazione. Chiedi al cliente di mandarli di nuovo."_s));
+    printResult(Core::tr(
+        u"Il file potrebbe essere stato modificato, oppure i due file non sono della stessa esportazione. Chiedi al cliente di mandarli di nuovo."_s));
     printResult(u"report: "_s + *expected);
     printResult(u"file:   "_s + actual);
     co_return 1;

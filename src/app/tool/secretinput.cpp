@@ -48,9 +48,10 @@ QString secretText(const QCommandLineParser& parser, const QCommandLineOption& v
 QByteArray waKeyFrom(const QCommandLineParser& parser, const QCommandLineOption& keyOption,
                      const QCommandLineOption& keyFileOption)
 {
-    const QString text =
-        secretText(parser, keyOption, keyFileOption, "VELLMORA_WA_KEY", Core::tr(u"Chiave di 64 cifre: "_s),
-                   Core::tr(u"Manca la chiave: usa --key, --key-file o la variabile VELLMORA_WA_KEY."_s));
+    const QString text = secretText(parser, keyOption, keyFileOption, "VELLMORA_WA_KEY",
+                                    Core::tr(u"Chiave di 64 cifre: "_s),
+                                    Core::tr(
+                                        u"Manca la chiave: usa --key, --key-file o la variabile VELLMORA_WA_KEY."_s));
     const auto key = Pc::WhatsApp::parseUserKey(text);
     if (!key)
         throw ToolError(Core::tr(u"La chiave deve avere 64 cifre esadecimali (0-9, a-f)."_s));

@@ -13,7 +13,10 @@ using namespace Qt::StringLiterals;
 
 namespace App::Tool {
 
-QString sendSummary() { return Core::tr(u"Manda dei file a un telefono abbinato."_s); }
+QString sendSummary()
+{
+    return Core::tr(u"Manda dei file a un telefono abbinato."_s);
+}
 
 QCoro::Task<int> send(QStringList args)
 {
@@ -23,7 +26,8 @@ QCoro::Task<int> send(QStringList args)
     peer.addTo(parser);
     const QCommandLineOption wait(
         u"wait"_s,
-        Core::tr(u"Quanti secondi aspettare che qualcuno accetti i file sull'altro dispositivo (300 se non è indicato)."_s),
+        Core::tr(
+            u"Quanti secondi aspettare che qualcuno accetti i file sull'altro dispositivo (300 se non è indicato)."_s),
         u"SECONDS"_s);
     parser.addOption(wait);
     parser.addPositionalArgument(u"FILE"_s, Core::tr(u"I file da mandare."_s), u"FILE..."_s);
@@ -58,7 +62,9 @@ QCoro::Task<int> send(QStringList args)
     try {
         co_await sender.sendFiles(
             target.phone, items,
-            [&bar](qint64 sent, qint64 total, const QString&) { bar.update(total > 0 ? double(sent) / double(total) : 1.0); },
+            [&bar](qint64 sent, qint64 total, const QString&) {
+                bar.update(total > 0 ? double(sent) / double(total) : 1.0);
+            },
             &cancel, terminalSendPrompts(target.phone.alias));
     } catch (...) {
         bar.finish();

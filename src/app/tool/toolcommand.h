@@ -10,7 +10,7 @@ namespace App::Tool {
 
 struct ToolCommand {
     QString name;
-    QString (*summary)();                     // one line for the command list, translated
+    QString (*summary)();                      // one line for the command list, translated
     QCoro::Task<int> (*run)(QStringList args); // the arguments after the name; the exit status
 };
 

@@ -28,11 +28,20 @@ void separateResultsFromLog()
         g_results = stream;
 }
 
-void printResult(const QString& text) { writeTo(g_results, text.toUtf8()); }
+void printResult(const QString& text)
+{
+    writeTo(g_results, text.toUtf8());
+}
 
-void printJson(const Core::Json& json) { writeTo(g_results, Core::dumpJson(json, 2) + '\n'); }
+void printJson(const Core::Json& json)
+{
+    writeTo(g_results, Core::dumpJson(json, 2) + '\n');
+}
 
-void printError(const QString& message) { writeTo(stderr, message.toUtf8() + '\n'); }
+void printError(const QString& message)
+{
+    writeTo(stderr, message.toUtf8() + '\n');
+}
 
 QString localIso(const QDateTime& dateTime)
 {

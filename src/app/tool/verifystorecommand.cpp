@@ -53,8 +53,9 @@ QCoro::Task<int> verifyStore(QStringList args)
         u"sample"_s, Core::tr(u"Rilegge solo questa percentuale dei file, scelti a caso (predefinita 100)."_s),
         u"PERCENT"_s, u"100"_s);
     const QCommandLineOption jsonOption(u"json"_s, Core::tr(u"Risultato in JSON."_s));
-    const QCommandLineOption rootOption(
-        u"root"_s, Core::tr(u"La cartella dei backup (predefinita: quella delle impostazioni)."_s), u"FOLDER"_s);
+    const QCommandLineOption rootOption(u"root"_s,
+                                        Core::tr(u"La cartella dei backup (predefinita: quella delle impostazioni)."_s),
+                                        u"FOLDER"_s);
     parser.addOptions({phoneOption, sampleOption, jsonOption, rootOption});
     if (const auto done = parseArguments(parser, u"verify-store"_s, args, 0))
         co_return *done;

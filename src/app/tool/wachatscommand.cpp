@@ -8,7 +8,10 @@ using namespace Qt::StringLiterals;
 
 namespace App::Tool {
 
-QString waChatsSummary() { return Core::tr(u"Elenca in JSON le chat di un database di WhatsApp decifrato."_s); }
+QString waChatsSummary()
+{
+    return Core::tr(u"Elenca in JSON le chat di un database di WhatsApp decifrato."_s);
+}
 
 QCoro::Task<int> waChats(QStringList args)
 {

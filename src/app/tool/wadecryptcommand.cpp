@@ -17,7 +17,10 @@ using namespace Qt::StringLiterals;
 
 namespace App::Tool {
 
-QString waDecryptSummary() { return Core::tr(u"Decifra un backup crypt15 di WhatsApp nel suo database SQLite."_s); }
+QString waDecryptSummary()
+{
+    return Core::tr(u"Decifra un backup crypt15 di WhatsApp nel suo database SQLite."_s);
+}
 
 QCoro::Task<int> waDecrypt(QStringList args)
 {
@@ -25,7 +28,8 @@ QCoro::Task<int> waDecrypt(QStringList args)
     parser.setApplicationDescription(waDecryptSummary());
     const QCommandLineOption key(
         u"key"_s,
-        Core::tr(u"La chiave di 64 cifre (meglio --key-file o VELLMORA_WA_KEY: la riga di comando è visibile agli altri programmi)."_s),
+        Core::tr(
+            u"La chiave di 64 cifre (meglio --key-file o VELLMORA_WA_KEY: la riga di comando è visibile agli altri programmi)."_s),
         u"KEY"_s);
     const QCommandLineOption keyFile(u"key-file"_s, Core::tr(u"File che contiene la chiave di 64 cifre."_s), u"FILE"_s);
     parser.addOptions({key, keyFile});

@@ -37,9 +37,10 @@ void ZlibInflater::feed(const char* data, std::size_t size)
             z.avail_out = static_cast<uInt>(m_stream->out.size());
             const int rc = inflate(&z, Z_NO_FLUSH);
             if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                throw ZlibDataError(QStringLiteral("zlib: ") +
-                                    QString::fromLatin1(z.msg ? z.msg : rc == Z_NEED_DICT ? "dictionary needed"
-                                                                                         : "inflate error"));
+                throw ZlibDataError(QStringLiteral("zlib: ")
+                                    + QString::fromLatin1(z.msg               ? z.msg
+                                                          : rc == Z_NEED_DICT ? "dictionary needed"
+                                                                              : "inflate error"));
             const std::size_t produced = m_stream->out.size() - z.avail_out;
             if (produced > 0)
                 m_output(m_stream->out.data(), produced);

@@ -23,10 +23,11 @@ AesEcb::AesEcb(QByteArrayView key) : m_ctx(std::make_unique<Ctx>())
                                                   : nullptr;
     if (!cipher)
         throw CryptoError(QStringLiteral("AES: invalid key length %1").arg(key.size()));
-    if (!m_ctx->handle ||
-        EVP_EncryptInit_ex(m_ctx->handle.get(), cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                           nullptr) != 1 ||
-        EVP_CIPHER_CTX_set_padding(m_ctx->handle.get(), 0) != 1)
+    if (!m_ctx->handle
+        || EVP_EncryptInit_ex(m_ctx->handle.get(), cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                              nullptr)
+               != 1
+        || EVP_CIPHER_CTX_set_padding(m_ctx->handle.get(), 0) != 1)
         throwOpenSslError("AES init");
 }
 
@@ -41,8 +42,8 @@ void AesEcb::encryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_
     while (blocks > 0) {
         const std::size_t n = blocks < MAX_BLOCKS_PER_CALL ? blocks : MAX_BLOCKS_PER_CALL;
         int written = 0;
-        if (EVP_EncryptUpdate(m_ctx->handle.get(), out, &written, in, static_cast<int>(n * 16)) != 1 ||
-            written != static_cast<int>(n * 16))
+        if (EVP_EncryptUpdate(m_ctx->handle.get(), out, &written, in, static_cast<int>(n * 16)) != 1
+            || written != static_cast<int>(n * 16))
             throwOpenSslError("AES encrypt");
         in += n * 16;
         out += n * 16;

@@ -16,8 +16,8 @@ QByteArray hmacSha256(QByteArrayView key, QByteArrayView message)
     const void* keyData = key.isEmpty() ? static_cast<const void*>(&noKey) : key.data();
     if (!HMAC(EVP_sha256(), keyData, static_cast<int>(key.size()),
               reinterpret_cast<const unsigned char*>(message.data()), static_cast<size_t>(message.size()),
-              reinterpret_cast<unsigned char*>(out.data()), &length) ||
-        length != 32)
+              reinterpret_cast<unsigned char*>(out.data()), &length)
+        || length != 32)
         throwOpenSslError("HMAC-SHA256");
     return out;
 }

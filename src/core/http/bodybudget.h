@@ -25,7 +25,7 @@ private:
     qint64 m_capacity;
     qint64 m_perAddress;
     qint64 m_inUse = 0;
-    QHash<QString, qint64> m_byAddress;  // only addresses holding bytes, when shares apply
+    QHash<QString, qint64> m_byAddress; // only addresses holding bytes, when shares apply
 };
 
 } // namespace Core::Http

@@ -6,8 +6,7 @@ namespace Core::Http {
 
 BodyRateGuard::BodyRateGuard(qint64 minBytesPerSecond, std::chrono::milliseconds window)
     : m_minBytesPerSecond(minBytesPerSecond), m_window(std::max(window, std::chrono::milliseconds(1)))
-{
-}
+{}
 
 std::chrono::milliseconds BodyRateGuard::untilJudged() const
 {

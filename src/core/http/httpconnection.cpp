@@ -51,9 +51,15 @@ QEvent::Type readWakeEvent()
     return type;
 }
 
-qint64 seconds(std::chrono::milliseconds d) { return std::max<qint64>(1, (d.count() + 999) / 1000); }
+qint64 seconds(std::chrono::milliseconds d)
+{
+    return std::max<qint64>(1, (d.count() + 999) / 1000);
+}
 
-QDeadlineTimer earlier(QDeadlineTimer a, QDeadlineTimer b) { return a.deadlineNSecs() <= b.deadlineNSecs() ? a : b; }
+QDeadlineTimer earlier(QDeadlineTimer a, QDeadlineTimer b)
+{
+    return a.deadlineNSecs() <= b.deadlineNSecs() ? a : b;
+}
 
 } // namespace
 
@@ -77,9 +83,15 @@ HttpConnection::HttpConnection(QSslSocket* socket, HttpLimits limits, HttpHandle
 
 HttpConnection::~HttpConnection() = default;
 
-void HttpConnection::start() { runDetached(run(), u"Connessione da "_s + m_peerText); }
+void HttpConnection::start()
+{
+    runDetached(run(), u"Connessione da "_s + m_peerText);
+}
 
-void HttpConnection::abort() { m_socket->abort(); }
+void HttpConnection::abort()
+{
+    m_socket->abort();
+}
 
 void HttpConnection::onReadyRead()
 {
@@ -107,7 +119,10 @@ void HttpConnection::wake()
         h.resume();
 }
 
-bool HttpConnection::isConnected() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
+bool HttpConnection::isConnected() const
+{
+    return m_socket->state() == QAbstractSocket::ConnectedState;
+}
 
 HttpConnection::Wake HttpConnection::waitEvent(QDeadlineTimer deadline)
 {
@@ -191,8 +206,8 @@ QCoro::Task<bool> HttpConnection::handshake()
             co_return false;
         }
         if (deadline.hasExpired()) {
-            logHandshakeFailure(u"Connessione TLS da %1 chiusa: negoziazione non conclusa entro %2 s"_s
-                                    .arg(m_peerText).arg(seconds(m_limits.handshakeTimeout)));
+            logHandshakeFailure(u"Connessione TLS da %1 chiusa: negoziazione non conclusa entro %2 s"_s.arg(m_peerText)
+                                    .arg(seconds(m_limits.handshakeTimeout)));
             co_return false;
         }
         co_await waitEvent(deadline);
@@ -257,7 +272,10 @@ void HttpConnection::flush()
         m_socket->flush();
 }
 
-qint64 HttpConnection::pendingWrite() const { return m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite(); }
+qint64 HttpConnection::pendingWrite() const
+{
+    return m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite();
+}
 
 QCoro::Task<bool> HttpConnection::waitWritable()
 {
@@ -272,8 +290,8 @@ QCoro::Task<bool> HttpConnection::waitWritable()
             deadline.setRemainingTime(m_limits.idleTimeout);
         }
         if (deadline.hasExpired()) {
-            Log::i(u"Connessione da %1 chiusa: la risposta non viene letta da %2 s"_s
-                       .arg(m_peerText).arg(seconds(m_limits.idleTimeout)));
+            Log::i(u"Connessione da %1 chiusa: la risposta non viene letta da %2 s"_s.arg(m_peerText)
+                       .arg(seconds(m_limits.idleTimeout)));
             m_socket->abort();
             co_return false;
         }
@@ -329,7 +347,8 @@ std::optional<bool> HttpConnection::readHead(bool first)
         if (!filled)
             return std::nullopt;
         if (*filled == Fill::TimedOut && first)
-            RefusalLog::info(m_peerText, u"Connessione da %1 chiusa: nessuna richiesta entro %2 s"_s.arg(m_peerText).arg(seconds(m_limits.headerTimeout)));
+            RefusalLog::info(m_peerText, u"Connessione da %1 chiusa: nessuna richiesta entro %2 s"_s.arg(m_peerText)
+                                             .arg(seconds(m_limits.headerTimeout)));
         if (*filled != Fill::Data)
             return false;
         m_headBegun = true;
@@ -343,12 +362,14 @@ std::optional<bool> HttpConnection::readHead(bool first)
         if (parser.is_header_done())
             return acceptTransferCoding();
         if (ec == beast_http::error::header_limit) {
-            RefusalLog::info(m_peerText, u"Richiesta da %1 rifiutata: intestazioni oltre %2 byte"_s.arg(m_peerText).arg(m_limits.maxHeaderBytes));
+            RefusalLog::info(m_peerText, u"Richiesta da %1 rifiutata: intestazioni oltre %2 byte"_s.arg(m_peerText)
+                                             .arg(m_limits.maxHeaderBytes));
             answerError(431, Core::tr(u"Intestazioni della richiesta troppo grandi."_s));
             return false;
         }
         if (ec && ec != beast_http::error::need_more) {
-            RefusalLog::info(m_peerText, u"Richiesta non valida da %1: %2"_s.arg(m_peerText, QString::fromStdString(ec.message())));
+            RefusalLog::info(m_peerText,
+                             u"Richiesta non valida da %1: %2"_s.arg(m_peerText, QString::fromStdString(ec.message())));
             answerError(400, Core::tr(u"Richiesta non valida."_s));
             return false;
         }
@@ -356,8 +377,9 @@ std::optional<bool> HttpConnection::readHead(bool first)
         if (!filled)
             return std::nullopt;
         if (*filled == Fill::TimedOut) {
-            RefusalLog::info(m_peerText, u"Connessione da %1 chiusa: intestazioni non complete entro %2 s"_s
-                       .arg(m_peerText).arg(seconds(m_limits.headerTimeout)));
+            RefusalLog::info(m_peerText,
+                             u"Connessione da %1 chiusa: intestazioni non complete entro %2 s"_s.arg(m_peerText)
+                                 .arg(seconds(m_limits.headerTimeout)));
             return false;
         }
         if (*filled == Fill::Closed) {
@@ -412,7 +434,8 @@ std::optional<QByteArray> HttpConnection::parseBodyChunk(QByteArray& out)
             return out;
         }
         if (ec && ec != beast_http::error::need_more)
-            breakBody(u"Corpo della richiesta non valido da %1: %2"_s.arg(m_peerText, QString::fromStdString(ec.message())),
+            breakBody(u"Corpo della richiesta non valido da %1: %2"_s.arg(m_peerText,
+                                                                          QString::fromStdString(ec.message())),
                       u"corpo della richiesta non valido: "_s + QString::fromStdString(ec.message()), false);
         if (used == 0)
             return std::nullopt;
@@ -475,17 +498,18 @@ void HttpConnection::endBodyWait(BodyRead how, const BodyWait& w, Fill f)
         breakBody(u"Connessione da %1 chiusa a metà del corpo della richiesta"_s.arg(m_peerText),
                   u"connessione chiusa a metà del corpo della richiesta"_s, false);
     if (w.paced && m_rate.tooSlow())
-        breakBody(u"Connessione da %1 chiusa: corpo della richiesta più lento di %2 byte/s"_s
-                      .arg(m_peerText).arg(m_limits.minBodyBytesPerSecond),
+        breakBody(u"Connessione da %1 chiusa: corpo della richiesta più lento di %2 byte/s"_s.arg(m_peerText)
+                      .arg(m_limits.minBodyBytesPerSecond),
                   u"corpo della richiesta troppo lento"_s, true);
     if (f != Fill::TimedOut)
         return;
     if (how.kind == Kind::Whole && how.deadline.hasExpired())
-        breakBody(u"Connessione da %1 chiusa: corpo della richiesta non completo entro %2 s"_s
-                      .arg(m_peerText).arg(seconds(m_limits.wholeBodyTimeout)),
+        breakBody(u"Connessione da %1 chiusa: corpo della richiesta non completo entro %2 s"_s.arg(m_peerText)
+                      .arg(seconds(m_limits.wholeBodyTimeout)),
                   u"corpo della richiesta non completo entro %1 s"_s.arg(seconds(m_limits.wholeBodyTimeout)), true);
     if (w.idle.hasExpired())
-        breakBody(u"Connessione da %1 chiusa: nessun dato del corpo per %2 s"_s.arg(m_peerText).arg(seconds(m_limits.idleTimeout)),
+        breakBody(u"Connessione da %1 chiusa: nessun dato del corpo per %2 s"_s.arg(m_peerText)
+                      .arg(seconds(m_limits.idleTimeout)),
                   u"nessun dato del corpo della richiesta per %1 s"_s.arg(seconds(m_limits.idleTimeout)), true);
 }
 

@@ -9,14 +9,14 @@ namespace Core::Http {
 // defaults() holds the production values; tests shorten the times.
 struct HttpLimits {
     qsizetype maxHeaderBytes;
-    std::chrono::milliseconds headerTimeout;     // first byte of a request to its complete head
-    std::chrono::milliseconds idleTimeout;       // no progress while reading a body, writing, or between requests
-    std::chrono::milliseconds handshakeTimeout;  // TCP accept to finished TLS handshake
+    std::chrono::milliseconds headerTimeout;    // first byte of a request to its complete head
+    std::chrono::milliseconds idleTimeout;      // no progress while reading a body, writing, or between requests
+    std::chrono::milliseconds handshakeTimeout; // TCP accept to finished TLS handshake
     int maxConnections;
     int maxConnectionsPerAddress;
-    qsizetype bodyChunkBytes;    // largest piece of a request body handed to a handler
-    qsizetype readBufferBytes;   // decrypted bytes the socket may hold before TCP pushes back
-    qsizetype writeBufferBytes;  // queued response bytes above which a streaming writer waits
+    qsizetype bodyChunkBytes;   // largest piece of a request body handed to a handler
+    qsizetype readBufferBytes;  // decrypted bytes the socket may hold before TCP pushes back
+    qsizetype writeBufferBytes; // queued response bytes above which a streaming writer waits
     // After an answer given before the body's end, the rest is read and dropped (a lingering
     // close) so that a client still sending gets to read the answer; this much at most, and
     // for this long at most. A body that ends within both keeps the connection.

@@ -48,7 +48,10 @@ HttpRequest::HttpRequest(HttpConnection* connection, const RequestHead& head, QH
         m_query.setQuery(QString::fromUtf8(head.query().toByteArray().replace('+', "%20")));
 }
 
-QString HttpRequest::queryValue(const QString& key) const { return queryOptValue(key).value_or(QString()); }
+QString HttpRequest::queryValue(const QString& key) const
+{
+    return queryOptValue(key).value_or(QString());
+}
 
 std::optional<QString> HttpRequest::queryOptValue(const QString& key) const
 {
@@ -57,9 +60,15 @@ std::optional<QString> HttpRequest::queryOptValue(const QString& key) const
     return m_query.queryItemValue(key, QUrl::FullyDecoded);
 }
 
-const QString& HttpRequest::peerCertificateFingerprint() const { return m_connection->peerCertificateFingerprint(); }
+const QString& HttpRequest::peerCertificateFingerprint() const
+{
+    return m_connection->peerCertificateFingerprint();
+}
 
-QString HttpRequest::peerAddressText() const { return m_peer.isNull() ? u"?"_s : m_peer.toString(); }
+QString HttpRequest::peerAddressText() const
+{
+    return m_peer.isNull() ? u"?"_s : m_peer.toString();
+}
 
 std::optional<qint64> HttpRequest::contentLength() const
 {
@@ -72,12 +81,19 @@ std::optional<qint64> HttpRequest::contentLength() const
 
 QCoro::Task<QByteArray> HttpRequest::readChunk()
 {
-    return m_connection->readBodyChunk({HttpConnection::BodyRead::Kind::Streamed, QDeadlineTimer(QDeadlineTimer::Forever)});
+    return m_connection->readBodyChunk(
+        {HttpConnection::BodyRead::Kind::Streamed, QDeadlineTimer(QDeadlineTimer::Forever)});
 }
 
-bool HttpRequest::bodyComplete() const { return m_connection->bodyDone(); }
+bool HttpRequest::bodyComplete() const
+{
+    return m_connection->bodyDone();
+}
 
-void HttpRequest::abortConnection() { m_connection->abort(); }
+void HttpRequest::abortConnection()
+{
+    m_connection->abort();
+}
 
 QCoro::Task<QByteArray> HttpRequest::readAll(qint64 limit)
 {

@@ -56,10 +56,12 @@ private:
 
 HttpResponse::HttpResponse(HttpConnection* connection, int httpVersion, bool keepAlive)
     : m_connection(connection), m_version(httpVersion), m_keepAlive(keepAlive)
-{
-}
+{}
 
-void HttpResponse::setHeader(const QByteArray& name, const QByteArray& value) { m_headers.append({name, value}); }
+void HttpResponse::setHeader(const QByteArray& name, const QByteArray& value)
+{
+    m_headers.append({name, value});
+}
 
 void HttpResponse::appendHead(QByteArray& out, int status, const QByteArray& contentType, qint64 contentLength) const
 {
@@ -136,7 +138,8 @@ QCoro::Task<> HttpResponse::write(QByteArray data)
         throw VellmoraError(u"connessione chiusa durante la risposta"_s);
     m_remaining -= data.size();
     m_connection->writeRaw(data);
-    const bool writable = m_connection->writeBacklogged() ? co_await m_connection->waitWritable() : m_connection->isConnected();
+    const bool writable = m_connection->writeBacklogged() ? co_await m_connection->waitWritable()
+                                                          : m_connection->isConnected();
     if (!writable)
         throw VellmoraError(u"connessione chiusa durante la risposta"_s);
 }

@@ -13,7 +13,7 @@ namespace {
 
 constexpr qsizetype MAX_HEADER_BYTES = 16 * 1024;
 constexpr auto HEADER_TIMEOUT = 20s;
-constexpr auto IDLE_TIMEOUT = 120s;      // a phone on a weak Wi-Fi may pause this long
+constexpr auto IDLE_TIMEOUT = 120s; // a phone on a weak Wi-Fi may pause this long
 constexpr auto HANDSHAKE_TIMEOUT = 15s;
 constexpr int MAX_CONNECTIONS = 512;
 constexpr int MAX_CONNECTIONS_PER_ADDRESS = 64;
@@ -67,7 +67,10 @@ HttpServer::HttpServer(const QSslConfiguration& tls, HttpHandler handler, HttpLi
     setSslConfiguration(tls);
 }
 
-HttpServer::~HttpServer() { closeAll(); }
+HttpServer::~HttpServer()
+{
+    closeAll();
+}
 
 void HttpServer::closeAll()
 {
@@ -85,7 +88,8 @@ void HttpServer::incomingConnection(qintptr descriptor)
         return;
     }
     const QHostAddress peer = socket->peerAddress();
-    if (m_connections.size() >= m_limits.maxConnections || m_perAddress.value(peer) >= m_limits.maxConnectionsPerAddress) {
+    if (m_connections.size() >= m_limits.maxConnections
+        || m_perAddress.value(peer) >= m_limits.maxConnectionsPerAddress) {
         socket->abort();
         delete socket;
         refuse(peer);
@@ -114,8 +118,8 @@ void HttpServer::refuse(const QHostAddress& peer)
     ++m_refusedSinceLog;
     if (m_lastRefusalLog.isValid() && m_lastRefusalLog.elapsed() < REFUSAL_LOG_INTERVAL_MS)
         return;
-    Log::i(u"Connessione da %1 rifiutata: troppe connessioni aperte (%2 rifiutate)"_s
-               .arg(peer.toString()).arg(m_refusedSinceLog));
+    Log::i(u"Connessione da %1 rifiutata: troppe connessioni aperte (%2 rifiutate)"_s.arg(peer.toString())
+               .arg(m_refusedSinceLog));
     m_refusedSinceLog = 0;
     m_lastRefusalLog.start();
 }

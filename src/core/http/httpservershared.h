@@ -12,12 +12,11 @@ struct HttpServerShared {
         : wholeBodies(limits.wholeBodyBudgetBytes, limits.wholeBodyBudgetPerAddressBytes),
           trustedBodies(limits.trustedBodyBudgetBytes),
           handshakeLog(limits.handshakeLogBurst, limits.handshakeLogWindow)
-    {
-    }
+    {}
 
-    BodyBudget wholeBodies;    // per client address and in total
-    BodyBudget trustedBodies;  // bodies of requests that showed a paired device's token
-    RateLimiter handshakeLog;  // per client address: failed handshakes worth a log line
+    BodyBudget wholeBodies;   // per client address and in total
+    BodyBudget trustedBodies; // bodies of requests that showed a paired device's token
+    RateLimiter handshakeLog; // per client address: failed handshakes worth a log line
 };
 
 } // namespace Core::Http

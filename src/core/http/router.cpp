@@ -20,13 +20,19 @@ using namespace Qt::StringLiterals;
 namespace Core::Http {
 namespace {
 
-Json errorBody(const QString& message) { return Json{{"message", toStd(message)}}; }
+Json errorBody(const QString& message)
+{
+    return Json{{"message", toStd(message)}};
+}
 
 } // namespace
 
 Router::Router(QObject* parent) : QObject(parent) {}
 
-Router::~Router() { stop(); }
+Router::~Router()
+{
+    stop();
+}
 
 void Router::add(QByteArray method, QString path, Handler handler, Reach reach)
 {
@@ -53,10 +59,10 @@ bool Router::setHandler(const QString& path, Handler handler)
 
 void Router::start(const QSslConfiguration& tls, int port, HttpLimits limits)
 {
-    auto* server = new HttpServer(tls, [this](auto& q, auto& r) { return handle(q, r); }, limits, this);
-    connect(server, &QTcpServer::acceptError, this, [server](QAbstractSocket::SocketError) {
-        Log::e(u"Errore del server"_s, server->errorString());
-    });
+    auto* server = new HttpServer(
+        tls, [this](auto& q, auto& r) { return handle(q, r); }, limits, this);
+    connect(server, &QTcpServer::acceptError, this,
+            [server](QAbstractSocket::SocketError) { Log::e(u"Errore del server"_s, server->errorString()); });
     if (!server->listen(QHostAddress::AnyIPv4, quint16(port))) {
         const QString reason = server->errorString();
         delete server;
@@ -93,7 +99,10 @@ void Router::handlerEnded()
         QMetaObject::invokeMethod(this, &Router::handlersEnded, Qt::QueuedConnection);
 }
 
-int Router::port() const { return m_server ? m_server->serverPort() : 0; }
+int Router::port() const
+{
+    return m_server ? m_server->serverPort() : 0;
+}
 
 const Router::Handler* Router::match(const HttpRequest& request) const
 {
@@ -132,7 +141,8 @@ QCoro::Task<> Router::handle(HttpRequest& request, HttpResponse& response)
             const std::string message = toStd(refused->message());
             json(response, refused->status(), Json{{"message", message}, {"vellmoraMessage", message}});
         } else if (!failure.isNull()) {
-            const QString line = u"Richiesta %1 da %2 non riuscita: "_s.arg(request.path(), request.peerAddressText()) + failure;
+            const QString line = u"Richiesta %1 da %2 non riuscita: "_s.arg(request.path(), request.peerAddressText())
+                                 + failure;
             // Anyone may send a malformed body; a paired device's failures are always worth a line.
             if (request.bodyTrusted())
                 Log::e(line);

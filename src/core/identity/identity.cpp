@@ -37,10 +37,12 @@ QString readText(const QString& path)
 
 Identity::Identity(QString certPem, QString keyPem)
     : m_certPem(std::move(certPem)), m_keyPem(std::move(keyPem)), m_fingerprint(fingerprintOfPem(m_certPem))
-{
-}
+{}
 
-QCoro::Task<Identity> Identity::loadOrCreate() { return loadOrCreateIn(appDataDir()); }
+QCoro::Task<Identity> Identity::loadOrCreate()
+{
+    return loadOrCreateIn(appDataDir());
+}
 
 QCoro::Task<Identity> Identity::loadOrCreateIn(QString folder)
 {

@@ -25,7 +25,10 @@ constexpr long SECONDS_PER_DAY = 86'400;
 template <auto FreeFn>
 struct Deleter {
     template <typename T>
-    void operator()(T* p) const { FreeFn(p); }
+    void operator()(T* p) const
+    {
+        FreeFn(p);
+    }
 };
 using PKeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY_free>>;
 using PKeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, Deleter<EVP_PKEY_CTX_free>>;
@@ -53,7 +56,7 @@ PKeyPtr generateKey()
         fail("EVP_PKEY_CTX_new_id");
     check(EVP_PKEY_keygen_init(ctx.get()), "EVP_PKEY_keygen_init");
     check(EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), RSA_BITS), "EVP_PKEY_CTX_set_rsa_keygen_bits");
-    EVP_PKEY* raw = nullptr;  // the default exponent is 65537
+    EVP_PKEY* raw = nullptr; // the default exponent is 65537
     check(EVP_PKEY_keygen(ctx.get(), &raw), "EVP_PKEY_keygen");
     return PKeyPtr(raw);
 }
@@ -63,7 +66,7 @@ X509Ptr buildCertificate(EVP_PKEY* key)
     X509Ptr cert(X509_new());
     if (!cert)
         fail("X509_new");
-    check(X509_set_version(cert.get(), 2), "X509_set_version");  // 2 = version 3
+    check(X509_set_version(cert.get(), 2), "X509_set_version"); // 2 = version 3
     check(ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1), "ASN1_INTEGER_set");
     X509_NAME* name = X509_get_subject_name(cert.get());
     check(X509_NAME_add_entry_by_txt(name, "CN", V_ASN1_PRINTABLESTRING,
@@ -99,8 +102,9 @@ SelfSignedCert SelfSignedCert::generate()
     SelfSignedCert out;
     out.certPem = toPem([&](BIO* b) { return PEM_write_bio_X509(b, cert.get()); }, "PEM_write_bio_X509");
     // PEM_write_bio_PrivateKey writes PKCS#8 ("BEGIN PRIVATE KEY"), unencrypted without a cipher.
-    out.keyPem = toPem([&](BIO* b) { return PEM_write_bio_PrivateKey(b, key.get(), nullptr, nullptr, 0, nullptr, nullptr); },
-                       "PEM_write_bio_PrivateKey");
+    out.keyPem =
+        toPem([&](BIO* b) { return PEM_write_bio_PrivateKey(b, key.get(), nullptr, nullptr, 0, nullptr, nullptr); },
+              "PEM_write_bio_PrivateKey");
     return out;
 }
 

@@ -15,7 +15,7 @@ FolderChoice FolderChoice::fromJson(const Json& j)
     c.have = readTextList(j, "have");
     c.custom = readTextList(j, "custom");
     c.off = readTextList(j, "off");
-    c.off.removeDuplicates();  // a set on both sides
+    c.off.removeDuplicates(); // a set on both sides
     if (const Json* it = presentField(j, "u")) {
         if (!it->is_string())
             throw VellmoraError(u"Scelta delle cartelle illeggibile: \"u\" non è un testo"_s);

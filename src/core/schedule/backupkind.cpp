@@ -27,9 +27,15 @@ const std::array<KindRow, 5>& kinds()
 }
 } // namespace
 
-QString backupKindName(BackupKind kind) { return kinds().at(static_cast<std::size_t>(kind)).name; }
+QString backupKindName(BackupKind kind)
+{
+    return kinds().at(static_cast<std::size_t>(kind)).name;
+}
 
-QString backupKindLabel(BackupKind kind) { return trLookup(kinds().at(static_cast<std::size_t>(kind)).label); }
+QString backupKindLabel(BackupKind kind)
+{
+    return trLookup(kinds().at(static_cast<std::size_t>(kind)).label);
+}
 
 std::optional<BackupKind> parseBackupKind(const QString& name)
 {

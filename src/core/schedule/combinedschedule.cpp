@@ -13,7 +13,7 @@ ScheduleConfig combinedSchedule(const QList<ScheduleConfig>& perPc, const Schedu
     if (enabled.isEmpty())
         return perPc.first();
 
-    ScheduleConfig combined;  // defaults for everything that is not phone-wide
+    ScheduleConfig combined; // defaults for everything that is not phone-wide
     combined.enabled = true;
     combined.onlyWifi = std::all_of(enabled.begin(), enabled.end(), [](const auto& s) { return s.onlyWifi; });
     combined.onlyCharging = std::all_of(enabled.begin(), enabled.end(), [](const auto& s) { return s.onlyCharging; });

@@ -90,7 +90,7 @@ Json ScheduleConfig::toJson() const
     j["hour"] = hour;
     j["minute"] = minute;
     j["weekdays"] = Json::array();
-    for (int day : weekdays)  // std::set iterates ascending
+    for (int day : weekdays) // std::set iterates ascending
         j["weekdays"].push_back(day);
     j["monthDay"] = monthDay;
     j["onlyWifi"] = onlyWifi;
@@ -155,7 +155,7 @@ QDateTime ScheduleConfig::slotOn(const QDate& date) const
     const int rest = static_cast<int>(total - days * 1440);
     const QDate day = date.addDays(days);
     QDateTime slot(day, QTime(rest / 60, rest % 60), Qt::LocalTime);
-    if (!slot.isValid())  // the wall-clock time is skipped by a DST change: take the moment after it
+    if (!slot.isValid()) // the wall-clock time is skipped by a DST change: take the moment after it
         slot = QDateTime(day, QTime(0, 0), Qt::LocalTime).addSecs(qint64(rest) * 60);
     return slot;
 }
@@ -198,7 +198,10 @@ bool ScheduleConfig::isDue(const QDateTime& now, const std::optional<QDateTime>&
     return !lastSuccess || *lastSuccess < *slot;
 }
 
-QString ScheduleConfig::timeLabel() const { return clockLabel(hour, minute); }
+QString ScheduleConfig::timeLabel() const
+{
+    return clockLabel(hour, minute);
+}
 
 QString ScheduleConfig::describe() const
 {
@@ -207,7 +210,7 @@ QString ScheduleConfig::describe() const
     if (frequency == u"weekly"_s) {
         QStringList names;
         for (int day : weekdays)
-            if (day >= 1 && day <= 7)  // a peer's out-of-range day has no name; leave it out
+            if (day >= 1 && day <= 7) // a peer's out-of-range day has no name; leave it out
                 names << weekdayName(day);
         return tr(u"Ogni settimana ({a}) alle {b}"_s, names.join(u", "_s), timeLabel());
     }

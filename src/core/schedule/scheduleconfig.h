@@ -32,18 +32,18 @@ struct ScheduleChanges {
 
 struct ScheduleConfig {
     bool enabled = true;
-    QString frequency = QStringLiteral("daily");  // "daily", "weekly", "monthly"; anything else acts as daily
+    QString frequency = QStringLiteral("daily"); // "daily", "weekly", "monthly"; anything else acts as daily
     int hour = 12;
     int minute = 0;
-    std::set<int> weekdays = {1};  // 1 = Monday ... 7 = Sunday
-    int monthDay = 1;              // always 1..28, so every month has it
+    std::set<int> weekdays = {1}; // 1 = Monday ... 7 = Sunday
+    int monthDay = 1;             // always 1..28, so every month has it
     bool onlyWifi = true;
     bool onlyCharging = false;
     int alertAfterDays = 3;
     bool includeData = true;
     bool includeWhatsApp = true;
     bool includeMessages = true;
-    int waKeepDays = 0;  // 0 = keep all
+    int waKeepDays = 0; // 0 = keep all
     std::optional<IsoDateTime> updated;
 
     // Missing or null keys take the defaults; a key of the wrong JSON type throws
@@ -61,8 +61,8 @@ struct ScheduleConfig {
     std::optional<QDateTime> lastSlot(const QDateTime& t) const;
     bool isDue(const QDateTime& now, const std::optional<QDateTime>& lastSuccess) const;
 
-    QString timeLabel() const;  // "07:05"
-    QString describe() const;   // "Ogni giorno alle 12:00", translated
+    QString timeLabel() const; // "07:05"
+    QString describe() const;  // "Ogni giorno alle 12:00", translated
 
     bool operator==(const ScheduleConfig&) const = default;
 

@@ -23,8 +23,8 @@ const BackupActivity* BackupActivities::find(const QString& fingerprint) const
 bool BackupActivities::continues(const QString& fingerprint) const
 {
     const auto activity = m_activities.value(fingerprint);
-    return activity && activity->updated.secsTo(m_clock()) / 60 < m_idleLimit.count() &&
-           activity->state == BackupState::Running;
+    return activity && activity->updated.secsTo(m_clock()) / 60 < m_idleLimit.count()
+           && activity->state == BackupState::Running;
 }
 
 void BackupActivities::book(const QString& alias, const QString& fingerprint, qint64 files, qint64 bytes, qint64 skipped)

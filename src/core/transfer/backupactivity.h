@@ -26,7 +26,7 @@ struct BackupActivity {
     qint64 bytesReceived = 0; // counted as chunks arrive; a failed upload's bytes are taken back
     qint64 skipped = 0;
     qint64 filesVerified = 0; // stored after the phone confirmed the same digest
-    double speed = 0; // bytes per second; 0 once the backup ends or stops
+    double speed = 0;         // bytes per second; 0 once the backup ends or stops
     std::optional<QString> currentFile;
     QDateTime updated;
     // Shared by the copies the home screen keeps of every notice: its samples are many.

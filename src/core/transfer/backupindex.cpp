@@ -25,9 +25,9 @@ BackupIndex BackupIndex::parse(const QByteArray& text)
         const QByteArray line = QByteArray::fromRawData(text.constData() + first, last - first);
         start = end + 1;
         simdjson::dom::element root;
-        if (line.isEmpty() || jsonNestsDeeperThan(line) ||
-            reader.parse(line.data(), std::size_t(line.size())).get(root) != simdjson::SUCCESS ||
-            root.type() != simdjson::dom::element_type::OBJECT)
+        if (line.isEmpty() || jsonNestsDeeperThan(line)
+            || reader.parse(line.data(), std::size_t(line.size())).get(root) != simdjson::SUCCESS
+            || root.type() != simdjson::dom::element_type::OBJECT)
             continue;
         std::optional<QString> path;
         IndexEntry entry = IndexEntryCodec::fromObject(FastJson::objectOf(root), path);

@@ -29,7 +29,7 @@ public:
 
     const IndexEntry* find(const QString& path) const;
     qsizetype size() const { return static_cast<qsizetype>(m_entries.size()); }
-    const std::vector<Entry>& entries() const { return m_entries; }  // first-seen order
+    const std::vector<Entry>& entries() const { return m_entries; } // first-seen order
     // Lines the file holds as far as this process knows.
     qint64 lineCount() const { return m_lineCount; }
 

@@ -24,7 +24,10 @@ namespace Core::Transfer {
 
 namespace {
 
-QString keyOf(const QString& phoneFolder) { return QDir::cleanPath(phoneFolder); }
+QString keyOf(const QString& phoneFolder)
+{
+    return QDir::cleanPath(phoneFolder);
+}
 
 using Platform::RealFolder;
 
@@ -65,8 +68,8 @@ bool endsMidLine(const RealFolder& folder)
 // Writes the lines; returns why it failed. The file's end is looked at before an append
 // only when this process did not write it last (lineFeedKnown).
 // With durable, an append is synced (a rewrite always is, by its atomic replace).
-std::optional<BackupIndexStore::WriteFailure> writeIndex(const QString& phoneFolder, const QByteArray& lines, bool rewrite,
-                                                         bool lineFeedKnown, bool durable)
+std::optional<BackupIndexStore::WriteFailure> writeIndex(const QString& phoneFolder, const QByteArray& lines,
+                                                         bool rewrite, bool lineFeedKnown, bool durable)
 {
     using Failure = BackupIndexStore::WriteFailure;
     const QString where = u" ("_s + StoreLayout(phoneFolder).indexFile() + u')';
@@ -87,7 +90,8 @@ std::optional<BackupIndexStore::WriteFailure> writeIndex(const QString& phoneFol
         if (fd < 0)
             return osFailure(u"impossibile aprire l'indice: "_s, error);
         // Unbuffered: every write is the system's own, so that its error code is the one kept.
-        if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                       QFileDevice::AutoCloseHandle))
             return Failure{file.errorString() + where, 0};
         clearLastOsError();
         if (file.write(text) != text.size()) {
@@ -108,7 +112,8 @@ std::optional<BackupIndexStore::WriteFailure> writeIndex(const QString& phoneFol
         }
         return std::nullopt;
     } catch (const FileSystemError& e) {
-        return Failure{e.message() + (e.osError() ? u": "_s + qt_error_string(e.osError()) : QString()) + u" ("_s + e.path() + u')',
+        return Failure{e.message() + (e.osError() ? u": "_s + qt_error_string(e.osError()) : QString()) + u" ("_s
+                           + e.path() + u')',
                        e.osError()};
     } catch (const VellmoraError& e) {
         return Failure{e.message() + where, 0};
@@ -200,8 +205,9 @@ QCoro::Task<bool> BackupIndexStore::mergeInto(QString phoneFolder, Updates updat
     std::optional<WriteFailure> error;
     if (rewrite || durable) {
         // A sync waits for the disk: never on the event loop.
-        auto writing = QtConcurrent::run(
-            [key, lines, rewrite, lineFeedKnown, durable] { return writeIndex(key, lines, rewrite, lineFeedKnown, durable); });
+        auto writing = QtConcurrent::run([key, lines, rewrite, lineFeedKnown, durable] {
+            return writeIndex(key, lines, rewrite, lineFeedKnown, durable);
+        });
         error = co_await writing;
     } else {
         // An append of a few lines costs less than handing it to a worker and back, as the

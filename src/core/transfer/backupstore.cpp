@@ -1,6 +1,5 @@
 #include "core/transfer/backupstore.h"
 
-
 #include <QCryptographicHash>
 #include <QRegularExpression>
 
@@ -22,8 +21,8 @@ constexpr qsizetype MAX_KEPT_EXTENSION = 16;
 // separators. They are left out of stored names.
 bool isInvisibleMark(char16_t c)
 {
-    return c == 0x200e || c == 0x200f || c == 0x061c || c == 0xfeff || c == 0x200b || c == 0x00ad || c == 0x2028 ||
-           c == 0x2029;
+    return c == 0x200e || c == 0x200f || c == 0x061c || c == 0xfeff || c == 0x200b || c == 0x00ad || c == 0x2028
+           || c == 0x2029;
 }
 
 bool fitsFolderEntry(QStringView name)
@@ -58,11 +57,18 @@ QString shortenedName(const QString& name)
 bool isUnsafeCharacter(char16_t c)
 {
     switch (c) {
-    case u'<': case u'>': case u':': case u'"': case u'/': case u'\\': case u'|': case u'?': case u'*':
-        return true;
+    case u'<':
+    case u'>':
+    case u':':
+    case u'"':
+    case u'/':
+    case u'\\':
+    case u'|':
+    case u'?':
+    case u'*': return true;
     default:
-        return c < 0x20 || c == DEL || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) ||
-               c == REPLACEMENT_CHARACTER;
+        return c < 0x20 || c == DEL || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069)
+               || c == REPLACEMENT_CHARACTER;
     }
 }
 
@@ -93,8 +99,8 @@ QString safeFolderName(const QString& name)
 
 bool keepsFolderName(QStringView name)
 {
-    if (name.isEmpty() || name.front().isSpace() || name.back().isSpace() || name.back() == u'.' ||
-        !fitsFolderEntry(name))
+    if (name.isEmpty() || name.front().isSpace() || name.back().isSpace() || name.back() == u'.'
+        || !fitsFolderEntry(name))
         return false;
     for (const QChar c : name) {
         if (c.isSurrogate() || isUnsafeCharacter(c.unicode()) || isInvisibleMark(c.unicode()))
@@ -114,11 +120,14 @@ QString avoidReservedDeviceName(const QString& name)
 
 bool isSpecialFolder(const QString& topLevelName)
 {
-    return topLevelName == WHATSAPP_FOLDER || topLevelName == MESSAGES_FOLDER || topLevelName == APPS_FOLDER ||
-           topLevelName == REMOVED_DUPLICATES_FOLDER;
+    return topLevelName == WHATSAPP_FOLDER || topLevelName == MESSAGES_FOLDER || topLevelName == APPS_FOLDER
+           || topLevelName == REMOVED_DUPLICATES_FOLDER;
 }
 
-QString stampOf(const QDateTime& local) { return local.toString(u"yyyy-MM-dd HH.mm"_s); }
+QString stampOf(const QDateTime& local)
+{
+    return local.toString(u"yyyy-MM-dd HH.mm"_s);
+}
 
 std::optional<QDateTime> parseStamp(const QString& folderName)
 {

@@ -74,8 +74,7 @@ Discovery::Discovery(DeviceInfo info, DeviceHandler onDevice, Options options, Q
       m_answers(budget(ANSWERS_PER_SOURCE, ANSWER_WINDOW, m_options.clockForTests)),
       m_allAnswers(budget(ANSWERS_PER_SECOND, std::chrono::seconds(1), m_options.clockForTests)),
       m_invalidLines(budget(INVALID_LINES, INVALID_LINES_WINDOW, m_options.clockForTests))
-{
-}
+{}
 
 void Discovery::start()
 {

@@ -42,8 +42,7 @@ public:
     Discovery(DeviceInfo info, DeviceHandler onDevice, Options options, QObject* parent = nullptr);
     Discovery(DeviceInfo info, DeviceHandler onDevice, QObject* parent = nullptr)
         : Discovery(std::move(info), std::move(onDevice), Options{}, parent)
-    {
-    }
+    {}
 
     // Binds the port and joins the group; a port that cannot be bound throws SocketError.
     void start();
@@ -63,9 +62,9 @@ private:
     DeviceHandler m_onDevice;
     Options m_options;
     QUdpSocket* m_socket = nullptr;
-    RateLimiter m_answers;       // per source address
-    RateLimiter m_allAnswers;    // over all sources: rotating source addresses gain nothing
-    RateLimiter m_invalidLines;  // over all sources
+    RateLimiter m_answers;      // per source address
+    RateLimiter m_allAnswers;   // over all sources: rotating source addresses gain nothing
+    RateLimiter m_invalidLines; // over all sources
 };
 
 } // namespace Core::Transfer

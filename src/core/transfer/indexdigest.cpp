@@ -16,8 +16,8 @@ bool vouchesFor(const IndexEntry* entry, qint64 size, const std::optional<QDateT
 
 void keepDigest(const IndexEntry* existing, IndexEntry& update)
 {
-    if (existing && existing->digest && existing->size && update.size && existing->size == update.size &&
-        existing->modified == update.modified)
+    if (existing && existing->digest && existing->size && update.size && existing->size == update.size
+        && existing->modified == update.modified)
         update.digest = existing->digest;
 }
 

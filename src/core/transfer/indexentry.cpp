@@ -103,7 +103,8 @@ bool isDigestText(std::string_view text)
 {
     if (text.size() != std::size_t(Verify::HEX_LENGTH))
         return false;
-    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 void appendLine(std::string& out, const QString& path, const IndexEntry& entry)
@@ -175,11 +176,12 @@ IndexEntry fromJson(const Json& object)
         if (name == PATH_KEY)
             continue;
         const Key key = keyOf(name);
-        const std::string_view text =
-            value.is_string() ? std::string_view(value.get_ref<const std::string&>()) : std::string_view();
+        const std::string_view text = value.is_string() ? std::string_view(value.get_ref<const std::string&>())
+                                                        : std::string_view();
         std::optional<qint64> number;
-        if (value.is_number_integer() &&
-            (!value.is_number_unsigned() || value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint64>::max())))
+        if (value.is_number_integer()
+            && (!value.is_number_unsigned()
+                || value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint64>::max())))
             number = value.get<qint64>();
         if (key != Key::Other && setField(entry, key, value.is_string() ? &text : nullptr, number)) {
             dropUnknown(entry, name);

@@ -53,6 +53,9 @@ QStringList localIps(const QList<NetInterface>& interfaces)
     return home + others;
 }
 
-QStringList localIps() { return localIps(systemInterfaces()); }
+QStringList localIps()
+{
+    return localIps(systemInterfaces());
+}
 
 } // namespace Core::Transfer

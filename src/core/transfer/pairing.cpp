@@ -20,13 +20,9 @@ using namespace Qt::StringLiterals;
 namespace Core::Transfer {
 
 Pairing::Pairing(DeviceInfo pcInfo, PhonesAccess phones, Save save, QObject* parent)
-    : QObject(parent),
-      m_pcInfo(std::move(pcInfo)),
-      m_phones(std::move(phones)),
-      m_save(std::move(save)),
+    : QObject(parent), m_pcInfo(std::move(pcInfo)), m_phones(std::move(phones)), m_save(std::move(save)),
       m_code(randomSecret(PAIRING_CODE_BYTES))
-{
-}
+{}
 
 PairLink Pairing::pairLink(const QStringList& localIps) const
 {
@@ -62,8 +58,8 @@ QCoro::Task<std::optional<Json>> Pairing::onPair(Json body, QString peerAddress,
     DeviceInfo stored = phone;
     stored.alias = again ? known->alias : distinctName(phones, phone.alias);
     if (again)
-        Log::e(u"Il telefono "_s + stored.alias + u" si è abbinato di nuovo da "_s + peerAddress +
-               u": l'abbinamento precedente non vale più"_s);
+        Log::e(u"Il telefono "_s + stored.alias + u" si è abbinato di nuovo da "_s + peerAddress
+               + u": l'abbinamento precedente non vale più"_s);
     const Records::PairedDevice previous = again ? *known : Records::PairedDevice{};
     phones.removeIf([&](const Records::PairedDevice& d) { return d.fingerprint == phone.fingerprint; });
     phones.append(Records::PairedDevice{phone.fingerprint, stored.alias, token, {peerAddress}, IsoDateTime::now()});
@@ -110,10 +106,16 @@ void Pairing::refuseUnsaved(const FileSystemError& error)
     const QString folder = QFileInfo(error.path()).absolutePath();
     Log::e(u"Abbinamento non salvato"_s, error.message() + u" ("_s + error.path() + u')');
     if (isDiskFullCode(error.osError()))
-        throw UserError(507, Core::tr(u"Il disco dei dati di Vellmora+ sul PC è pieno ({a}): l'abbinamento non è stato salvato. Libera spazio su quel disco, poi abbina di nuovo il telefono."_s,
-                                      folder));
-    throw UserError(503, Core::tr(u"Il PC non riesce a salvare l'abbinamento in {a} ({b}). Controlla quel disco, poi abbina di nuovo il telefono."_s,
-                                  folder, error.message()));
+        throw UserError(
+            507,
+            Core::tr(
+                u"Il disco dei dati di Vellmora+ sul PC è pieno ({a}): l'abbinamento non è stato salvato. Libera spazio su quel disco, poi abbina di nuovo il telefono."_s,
+                folder));
+    throw UserError(
+        503,
+        Core::tr(
+            u"Il PC non riesce a salvare l'abbinamento in {a} ({b}). Controlla quel disco, poi abbina di nuovo il telefono."_s,
+            folder, error.message()));
 }
 
 QString Pairing::distinctName(const QList<Records::PairedDevice>& phones, const QString& alias)

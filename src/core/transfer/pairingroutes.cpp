@@ -19,10 +19,11 @@ void PairingRoutes::addRoutes(Http::Router& router)
 QCoro::Task<> PairingRoutes::pair(Http::HttpRequest& request, Http::HttpResponse& response)
 {
     Json body = co_await Http::Router::readJson(request);
-    const std::optional<Json> answer =
-        co_await m_port.pair(std::move(body), request.peerAddressText(), request.peerCertificateFingerprint());
+    const std::optional<Json> answer = co_await m_port.pair(std::move(body), request.peerAddressText(),
+                                                            request.peerCertificateFingerprint());
     if (!answer)
-        throw UserError(403, Core::tr(u"Il codice di abbinamento non è più valido: inquadra di nuovo il QR code sul PC."_s));
+        throw UserError(403,
+                        Core::tr(u"Il codice di abbinamento non è più valido: inquadra di nuovo il QR code sul PC."_s));
     Http::Router::json(response, 200, *answer);
 }
 

@@ -16,7 +16,7 @@ struct PairRequest {
         Contradicted, // the body names another fingerprint than the certificate's
     };
 
-    Identity::DeviceInfo phone;  // its address is the peer address
+    Identity::DeviceInfo phone; // its address is the peer address
     Proof proof = Proof::Claimed;
 
     // The phone of the body's "info"; `certificateFingerprint`: upper case, empty when no

@@ -18,8 +18,7 @@ using Platform::RealFolder;
 
 } // namespace
 
-PartFile::PartFile(const RealFolder& folder, const QString& name, qint64 resumeAt)
-    : m_path(folder.path() + u'/' + name)
+PartFile::PartFile(const RealFolder& folder, const QString& name, qint64 resumeAt) : m_path(folder.path() + u'/' + name)
 {
     open(folder, name, resumeAt);
 }
@@ -113,7 +112,8 @@ void PartFile::sync()
 {
     const qint64 length = m_length;
     if (const int error = Platform::syncFile(m_file.handle()))
-        throw FileSystemError(u"Scrittura del file di lavoro sul disco non riuscita: "_s + qt_error_string(error), m_path, error);
+        throw FileSystemError(u"Scrittura del file di lavoro sul disco non riuscita: "_s + qt_error_string(error),
+                              m_path, error);
     m_syncedLength = length;
 }
 

@@ -180,7 +180,8 @@ void PartRecords::dropAllBut(const QString& phoneFolder, const QSet<QString>& of
         try {
             const RealFolder folder = StorePaths::openStoreFolder(phoneFolder, StorePaths::folderOf(relative), false);
             if (const int error = folder.remove(name); error && fileFacts(folder.path() + u'/' + name))
-                Log::e(u"File parziale non rimosso"_s, qt_error_string(error) + u" ("_s + folder.path() + u'/' + name + u')');
+                Log::e(u"File parziale non rimosso"_s,
+                       qt_error_string(error) + u" ("_s + folder.path() + u'/' + name + u')');
             else
                 ++removed;
         } catch (const VellmoraError& e) {

@@ -30,8 +30,7 @@ std::optional<QString> optionalText(const Json& body, const char* key)
 
 PeerRoutes::PeerRoutes(Identity::DeviceInfo info, PeerPort& port)
     : m_info(std::move(info)), m_port(port), m_infoJson(dumpJson(m_info.toJson()))
-{
-}
+{}
 
 void PeerRoutes::addRoutes(Http::Router& router)
 {

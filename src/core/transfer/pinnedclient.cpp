@@ -15,21 +15,21 @@ namespace Core::Transfer {
 namespace {
 
 constexpr auto PIN_MISMATCH = "vellmoraPinMismatch";
-constexpr auto TIMED_OUT = "vellmoraTimedOut";  // the text of the limit that ended the reply
-constexpr auto UNANSWERED = "vellmoraUnanswered";  // the answer wait ran out
+constexpr auto TIMED_OUT = "vellmoraTimedOut";    // the text of the limit that ended the reply
+constexpr auto UNANSWERED = "vellmoraUnanswered"; // the answer wait ran out
 constexpr qsizetype SHOWN_FINGERPRINT_CHARS = 12;
 
-qint64 wholeSeconds(std::chrono::milliseconds d) { return std::max<qint64>(1, (d.count() + 999) / 1000); }
+qint64 wholeSeconds(std::chrono::milliseconds d)
+{
+    return std::max<qint64>(1, (d.count() + 999) / 1000);
+}
 
 } // namespace
 
 PinnedClient::PinnedClient(QString fingerprint, std::chrono::milliseconds connectTimeout,
                            std::chrono::milliseconds inactivityLimit, QObject* parent)
-    : QObject(parent),
-      m_fingerprint(fingerprint.toUpper()),
-      m_connectTimeout(connectTimeout),
-      m_inactivityLimit(inactivityLimit),
-      m_manager(new QNetworkAccessManager(this))
+    : QObject(parent), m_fingerprint(fingerprint.toUpper()), m_connectTimeout(connectTimeout),
+      m_inactivityLimit(inactivityLimit), m_manager(new QNetworkAccessManager(this))
 {
     m_manager->setAutoDeleteReplies(false);
     m_idleTimer.setSingleShot(true);
@@ -37,7 +37,10 @@ PinnedClient::PinnedClient(QString fingerprint, std::chrono::milliseconds connec
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { m_manager->clearConnectionCache(); });
 }
 
-PinnedClient::~PinnedClient() { close(); }
+PinnedClient::~PinnedClient()
+{
+    close();
+}
 
 void PinnedClient::prepare(QNetworkRequest& request)
 {
@@ -138,12 +141,8 @@ void PinnedClient::watch(QNetworkReply* reply, std::chrono::milliseconds inactiv
     auto phase = std::make_shared<Phase>(Phase::Connecting);
     connect(watchdog, &QTimer::timeout, reply, [reply, host, connectTimeout, inactivityLimit, answerWait, phase] {
         switch (*phase) {
-        case Phase::Connecting:
-            reply->setProperty(TIMED_OUT, connectTimeoutText(host, connectTimeout));
-            break;
-        case Phase::Talking:
-            reply->setProperty(TIMED_OUT, inactivityText(host, inactivityLimit));
-            break;
+        case Phase::Connecting: reply->setProperty(TIMED_OUT, connectTimeoutText(host, connectTimeout)); break;
+        case Phase::Talking: reply->setProperty(TIMED_OUT, inactivityText(host, inactivityLimit)); break;
         case Phase::Awaiting:
             reply->setProperty(TIMED_OUT, inactivityText(host, answerWait.value_or(inactivityLimit)));
             reply->setProperty(UNANSWERED, true);
@@ -242,8 +241,8 @@ void PinnedClient::throwIfFailed(const QNetworkReply* reply)
         return;
     const QVariant timedOut = reply->property(TIMED_OUT);
     const auto detail = reply->property(PIN_MISMATCH).toBool() ? ConnectionError::Detail::CertificateRefused
-                        : timedOut.isValid()                    ? ConnectionError::Detail::TimedOut
-                                                                : ConnectionError::Detail::None;
+                        : timedOut.isValid()                   ? ConnectionError::Detail::TimedOut
+                                                               : ConnectionError::Detail::None;
     throw ConnectionError(failure, timedOut.isValid() ? timedOut.toString() : reply->errorString(), detail);
 }
 

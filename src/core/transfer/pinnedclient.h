@@ -29,14 +29,13 @@ public:
 
     // How a finished reply failed, in the terms the callers report to people.
     enum class Failure {
-        None,     // no error, or an HTTP answer with a status (read it from the reply)
-        Network,  // refused, unreachable, timed out, connection lost
-        Secure,   // TLS handshake failed, including a certificate that is not the pinned one
-        Unanswered,  // the whole request went, and its answer did not begin within the answer wait
+        None,       // no error, or an HTTP answer with a status (read it from the reply)
+        Network,    // refused, unreachable, timed out, connection lost
+        Secure,     // TLS handshake failed, including a certificate that is not the pinned one
+        Unanswered, // the whole request went, and its answer did not begin within the answer wait
     };
 
-    explicit PinnedClient(QString fingerprint,
-                          std::chrono::milliseconds connectTimeout = DEFAULT_CONNECT_TIMEOUT,
+    explicit PinnedClient(QString fingerprint, std::chrono::milliseconds connectTimeout = DEFAULT_CONNECT_TIMEOUT,
                           std::chrono::milliseconds inactivityLimit = DEFAULT_INACTIVITY_LIMIT,
                           QObject* parent = nullptr);
     ~PinnedClient() override;
@@ -95,13 +94,12 @@ public:
     // What more is known of the failure.
     enum class Detail {
         None,
-        CertificateRefused,  // the peer showed a certificate that is not the pinned one
-        TimedOut,            // a limit of the client ended the exchange
+        CertificateRefused, // the peer showed a certificate that is not the pinned one
+        TimedOut,           // a limit of the client ended the exchange
     };
     ConnectionError(PinnedClient::Failure kind, QString message, Detail detail = Detail::None)
         : VellmoraError(std::move(message)), m_kind(kind), m_detail(detail)
-    {
-    }
+    {}
     PinnedClient::Failure kind() const noexcept { return m_kind; }
     Detail detail() const noexcept { return m_detail; }
 

@@ -45,7 +45,7 @@ struct PinnedConnection::Completion {
     std::exception_ptr error;
     bool retryable = false;
     bool finished = false;
-    bool destroyed = false;  // the connection object is gone: the coroutine must not touch it
+    bool destroyed = false; // the connection object is gone: the coroutine must not touch it
     std::coroutine_handle<> waiter;
 };
 
@@ -175,8 +175,8 @@ void PinnedConnection::beginSending()
 bool PinnedConnection::reusable(const QUrl& url) const
 {
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState && m_socket->isEncrypted()
-        && m_host == url.host() && m_port == url.port(443) && m_socket->bytesAvailable() == 0
-        && !peerHasClosed(m_socket->socketDescriptor());
+           && m_host == url.host() && m_port == url.port(443) && m_socket->bytesAvailable() == 0
+           && !peerHasClosed(m_socket->socketDescriptor());
 }
 
 void PinnedConnection::openSocket(const QUrl& url)
@@ -246,7 +246,7 @@ void PinnedConnection::writeHead()
     if (x->url.hasQuery())
         target += '?' + x->url.query(QUrl::FullyEncoded).toLatin1();
     QByteArray head = x->method + ' ' + target + " HTTP/1.1\r\nHost: "
-        + x->url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() + "\r\n";
+                      + x->url.adjusted(QUrl::RemoveUserInfo).authority(QUrl::FullyEncoded).toLatin1() + "\r\n";
     if (x->length > 0 || (x->method != "GET" && x->method != "HEAD"))
         head += "Content-Length: " + QByteArray::number(x->length) + "\r\n";
     for (const auto& [name, value] : x->headers) {
@@ -270,14 +270,15 @@ void PinnedConnection::pump()
     Exchange* x = m_exchange;
     while (x->sent < x->length) {
         if (m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() >= WRITE_LIMIT_BYTES)
-            return;  // resumed by bytesWritten / encryptedBytesWritten
+            return; // resumed by bytesWritten / encryptedBytesWritten
         const qint64 want = std::min(CHUNK_BYTES, x->length - x->sent);
         QByteArray chunk(want, Qt::Uninitialized);
         const qint64 got = x->body->read(chunk.data(), want);
         if (got <= 0) {
             const QString reason = got < 0 ? x->body->errorString() : u"finito prima del previsto"_s;
-            fail(std::make_exception_ptr(BodyReadError(u"contenuto da inviare illeggibile dopo %1 di %2 byte: %3"_s
-                                                           .arg(x->sent).arg(x->length).arg(reason))),
+            fail(std::make_exception_ptr(BodyReadError(
+                     u"contenuto da inviare illeggibile dopo %1 di %2 byte: %3"_s.arg(x->sent).arg(x->length).arg(
+                         reason))),
                  false);
             return;
         }
@@ -287,7 +288,7 @@ void PinnedConnection::pump()
         if (x->onSent) {
             x->onSent(x->sent);
             if (m_exchange != x || m_phase != Phase::Sending)
-                return;  // closed by the callback
+                return; // closed by the callback
         }
     }
     m_phase = Phase::Receiving;
@@ -324,7 +325,7 @@ void PinnedConnection::readAnswer()
                 succeed();
                 return;
             }
-            x->resetParser();  // an interim answer (100 Continue): the real one follows
+            x->resetParser(); // an interim answer (100 Continue): the real one follows
         } else if (used == 0) {
             return;
         }
@@ -334,16 +335,16 @@ void PinnedConnection::readAnswer()
 void PinnedConnection::onSocketGone()
 {
     if (m_phase == Phase::Idle) {
-        dropSocket();  // a kept-alive connection closed by the server
+        dropSocket(); // a kept-alive connection closed by the server
         return;
     }
     if (m_phase != Phase::Connecting) {
-        readAnswer();  // what arrived before the close
+        readAnswer(); // what arrived before the close
         if (m_phase == Phase::Idle)
             return;
         boost::beast::error_code ec;
         if (m_exchange->answerStarted && m_exchange->parser->is_header_done()) {
-            m_exchange->parser->put_eof(ec);  // a body delimited by the end of the connection
+            m_exchange->parser->put_eof(ec); // a body delimited by the end of the connection
             if (!ec && m_exchange->parser->is_done()) {
                 succeed();
                 return;
@@ -351,10 +352,12 @@ void PinnedConnection::onSocketGone()
         }
     }
     const bool secure = m_pinMismatch
-        || (m_phase == Phase::Connecting && m_socket->error() == QAbstractSocket::SslHandshakeFailedError);
+                        || (m_phase == Phase::Connecting
+                            && m_socket->error() == QAbstractSocket::SslHandshakeFailedError);
     const bool retryable = m_reused && m_phase != Phase::Connecting && !m_exchange->answerStarted;
-    const QString message = m_socket->error() == QAbstractSocket::UnknownSocketError ? u"connessione chiusa dal server"_s
-                                                                                      : m_socket->errorString();
+    const QString message = m_socket->error() == QAbstractSocket::UnknownSocketError
+                                ? u"connessione chiusa dal server"_s
+                                : m_socket->errorString();
     fail(std::make_exception_ptr(ConnectionError(secure ? Failure::Secure : Failure::Network, message)), retryable);
 }
 
@@ -392,11 +395,14 @@ void PinnedConnection::succeed()
         answer.headers.emplace_back(QByteArray(field.name_string().data(), qsizetype(field.name_string().size())),
                                     QByteArray(field.value().data(), qsizetype(field.value().size())));
     const bool keep = message.keep_alive() && x->sent == x->length && x->in.isEmpty() && m_socket
-        && m_socket->state() == QAbstractSocket::ConnectedState;
+                      && m_socket->state() == QAbstractSocket::ConnectedState;
     finish(std::move(answer), nullptr, false, keep);
 }
 
-void PinnedConnection::fail(std::exception_ptr error, bool retryable) { finish(std::nullopt, std::move(error), retryable, false); }
+void PinnedConnection::fail(std::exception_ptr error, bool retryable)
+{
+    finish(std::nullopt, std::move(error), retryable, false);
+}
 
 void PinnedConnection::finish(std::optional<Answer> answer, std::exception_ptr error, bool retryable, bool keepSocket)
 {

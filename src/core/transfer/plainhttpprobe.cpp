@@ -19,7 +19,7 @@ QCoro::Task<bool> answersPlainHttp(QString host, quint16 port, std::chrono::mill
                                + QByteArray::number(port) + "\r\nConnection: close\r\n\r\n";
     socket.write(request);
     QByteArray answer;
-    constexpr qsizetype STATUS_LINE_START = 12;  // "HTTP/1.1 200"
+    constexpr qsizetype STATUS_LINE_START = 12; // "HTTP/1.1 200"
     while (answer.size() < STATUS_LINE_START && !deadline.hasExpired()) {
         const auto left = std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime()));
         if (!co_await qCoro(socket).waitForReadyRead(left))

@@ -18,13 +18,13 @@ using namespace Qt::StringLiterals;
 namespace Core::Transfer {
 namespace {
 
-using simdjson::dom::element;
-using simdjson::dom::element_type;
-using simdjson::dom::object;
 using FastJson::arrayOf;
 using FastJson::objectOf;
 using FastJson::stringOf;
 using FastJson::toJson;
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+using simdjson::dom::object;
 
 // True when no object other than the file list has more than MAX_OBJECT_KEYS members
 // (a key given twice counts twice).

@@ -18,7 +18,7 @@ namespace Core::Transfer {
 
 struct OfferedFile {
     QString id;
-    QString fileName;      // exactly as sent
+    QString fileName; // exactly as sent
     qint64 size = 0;  // -1: a number beyond a file size (that file is refused)
     std::optional<QDateTime> modified;
     std::optional<QString> original;
@@ -28,8 +28,8 @@ struct PrepareUploadBody {
     enum class Problem { None, NotJson, TooDeep, NotObject, NoFileList, TooManyFiles };
 
     Problem problem = Problem::None;
-    Json info;       // the "info" value; null when missing
-    Json extension;  // the "vellmora" value; null when missing
+    Json info;      // the "info" value; null when missing
+    Json extension; // the "vellmora" value; null when missing
     std::vector<OfferedFile> files;
 
     // The phone offers 300 files at a time; a quick send a few hundred at most.

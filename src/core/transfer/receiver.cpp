@@ -68,8 +68,9 @@ Receiver::Receiver(Identity::DeviceInfo info, Identity::Identity identity, Recei
     }
     if (ShowPort* port = ports.show) {
         // The single-instance probe exists only for this machine.
-        m_router.add({}, routeTable()[std::size_t(Route::Show)].path,
-                     [port](auto&, auto& response) { return show(*port, response); }, Http::Router::Reach::ThisMachine);
+        m_router.add(
+            {}, routeTable()[std::size_t(Route::Show)].path,
+            [port](auto&, auto& response) { return show(*port, response); }, Http::Router::Reach::ThisMachine);
     }
 }
 
@@ -90,10 +91,19 @@ void Receiver::start(int port, Http::HttpLimits limits)
     Log::i(u"Ricevitore in ascolto sulla porta %1"_s.arg(m_router.port()));
 }
 
-void Receiver::stopBackupFrom(const QString& fingerprint) { m_uploads->stopBackupFrom(fingerprint); }
+void Receiver::stopBackupFrom(const QString& fingerprint)
+{
+    m_uploads->stopBackupFrom(fingerprint);
+}
 
-bool Receiver::stoppedByPc(const QString& fingerprint) const { return m_uploads->stoppedByPc(fingerprint); }
+bool Receiver::stoppedByPc(const QString& fingerprint) const
+{
+    return m_uploads->stoppedByPc(fingerprint);
+}
 
-void Receiver::liftStopFor(const QString& fingerprint) { m_uploads->liftStopFor(fingerprint); }
+void Receiver::liftStopFor(const QString& fingerprint)
+{
+    m_uploads->liftStopFor(fingerprint);
+}
 
 } // namespace Core::Transfer

@@ -53,7 +53,20 @@ class Receiver : public QObject {
     Q_OBJECT
 public:
     // The PC's routes, for tests that put their own handler in front of one.
-    enum class Route { Info, Register, PrepareUpload, Pair, Config, RestoreIndex, List, Download, Note, Show, Upload, Cancel };
+    enum class Route {
+        Info,
+        Register,
+        PrepareUpload,
+        Pair,
+        Config,
+        RestoreIndex,
+        List,
+        Download,
+        Note,
+        Show,
+        Upload,
+        Cancel
+    };
     using RouteHandler = Http::HttpHandler;
 
     Receiver(Identity::DeviceInfo info, Identity::Identity identity, ReceiverPorts ports, QObject* parent = nullptr);

@@ -45,7 +45,10 @@ bool RestoreListing::isStoreInternal(const QString& relativePath)
     return isSpecialFolder(first) || first.startsWith(u".vellmora"_s) || relativePath.endsWith(PART_SUFFIX);
 }
 
-QString RestoreListing::inSharedStorage(const QString& relativePath) { return PHONE_STORAGE + relativePath; }
+QString RestoreListing::inSharedStorage(const QString& relativePath)
+{
+    return PHONE_STORAGE + relativePath;
+}
 
 RestoreIndex RestoreListing::buildIndex(const QString& phoneFolder, const IndexLookup& lookup)
 {
@@ -77,7 +80,8 @@ Json RestoreListing::files(const QString& phoneFolder, const QString& folder)
     for (const auto& [path, info] : regularFilesBelow(folder, phoneFolder)) {
         if (path.endsWith(PART_SUFFIX))
             continue;
-        files.push_back(Json{{"path", toStd(path)}, {"size", info.size()}, {"modified", toStd(utcIsoText(info.lastModified()))}});
+        files.push_back(
+            Json{{"path", toStd(path)}, {"size", info.size()}, {"modified", toStd(utcIsoText(info.lastModified()))}});
     }
     return Json{{"files", std::move(files)}};
 }
@@ -86,8 +90,9 @@ Json RestoreListing::versions(const QString& folder)
 {
     const QString label = QFileInfo(folder).fileName();
     Json versions = Json::array();
-    const QFileInfoList children =
-        QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
+    const QFileInfoList children = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks
+                                                                  | QDir::Hidden,
+                                                              QDir::Name);
     for (const QFileInfo& child : children) {
         qint64 bytes = 0;
         for (const auto& [path, info] : regularFilesBelow(child.filePath(), child.filePath())) {

@@ -53,8 +53,7 @@ Json appsAnswer(const QString& phoneFolder)
 
 RestoreService::RestoreService(RestorePort& port, std::shared_ptr<BackupIndexStore> indexStore)
     : m_port(port), m_indexStore(std::move(indexStore))
-{
-}
+{}
 
 void RestoreService::addRoutes(Http::Router& router)
 {
@@ -68,8 +67,8 @@ QCoro::Task<QString> RestoreService::phoneFolder(const Http::HttpRequest& reques
     std::optional<QString> token;
     if (request.hasHeader(TOKEN_HEADER))
         token = QString::fromUtf8(request.header(TOKEN_HEADER));
-    const auto folder = co_await m_port.restoreFolderFor(
-        request.queryValue(u"fingerprint"_s), token, request.queryValue(u"alias"_s));
+    const auto folder = co_await m_port.restoreFolderFor(request.queryValue(u"fingerprint"_s), token,
+                                                         request.queryValue(u"alias"_s));
     if (!folder)
         throw UserError(403, tr(u"Questo telefono non è abbinato."_s));
     co_return *folder;
@@ -126,8 +125,8 @@ QCoro::Task<> RestoreService::download(Http::HttpRequest& request, Http::HttpRes
     // folder on the way, never leads a phone to files outside it.
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(toFsPath(path), ec);
-    if (ec || status.type() != std::filesystem::file_type::regular ||
-        !StorePaths::isRealStoreFolder(folder, StorePaths::folderOf(relative))) {
+    if (ec || status.type() != std::filesystem::file_type::regular
+        || !StorePaths::isRealStoreFolder(folder, StorePaths::folderOf(relative))) {
         Http::Router::json(response, 404, Json{{"message", toStd(tr(u"File non trovato"_s))}});
         co_return;
     }

@@ -24,7 +24,10 @@ struct Version {
 };
 
 // A regular file, not a link: the archive never leads to files outside the store.
-bool isPlainFile(const QFileInfo& info) { return info.isFile() && !info.isSymLink(); }
+bool isPlainFile(const QFileInfo& info)
+{
+    return info.isFile() && !info.isSymLink();
+}
 
 std::optional<Json> readAppJson(const QString& path)
 {
@@ -56,7 +59,8 @@ std::optional<SavedApp> readPackage(const QFileInfo& packageFolder)
     }
     if (versions.isEmpty())
         return std::nullopt;
-    std::stable_sort(versions.begin(), versions.end(), [](const Version& a, const Version& b) { return a.code > b.code; });
+    std::stable_sort(versions.begin(), versions.end(),
+                     [](const Version& a, const Version& b) { return a.code > b.code; });
 
     const Version& newest = versions.front();
     const QString packageName = packageFolder.fileName();

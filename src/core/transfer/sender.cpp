@@ -41,8 +41,9 @@ QString unreachableText(const DeviceInfo& target)
 
 QString plainOnlyText(const DeviceInfo& target)
 {
-    return tr(u"{a} accetta solo trasferimenti non cifrati, che Vellmora+ non fa. Attiva la cifratura sull'altro dispositivo (in LocalSend: Impostazioni, Crittografia) e riprova."_s,
-              target.alias);
+    return tr(
+        u"{a} accetta solo trasferimenti non cifrati, che Vellmora+ non fa. Attiva la cifratura sull'altro dispositivo (in LocalSend: Impostazioni, Crittografia) e riprova."_s,
+        target.alias);
 }
 
 void limitAnswer(QNetworkReply* reply)
@@ -142,7 +143,7 @@ QCoro::Task<> tellCancelled(DeviceInfo target, std::optional<QString> sessionId,
 // What the receiver has of this send: an offer it has not answered yet, a session.
 struct Sender::OfferState {
     bool unanswered = false;
-    bool answered = false;  // the receiver answered an offer
+    bool answered = false; // the receiver answered an offer
     std::optional<QString> sessionId;
 };
 
@@ -171,7 +172,8 @@ QCoro::Task<Json> Sender::offer(PinnedClient& client, QUrl address, Json request
             query.addQueryItem(u"pin"_s, *pin);
             url.setQuery(query);
         }
-        ReplyPtr reply(client.postAwaitingAnswer(jsonRequest(url, m_self.fingerprint, token), body, m_limits.acceptWait));
+        ReplyPtr reply(
+            client.postAwaitingAnswer(jsonRequest(url, m_self.fingerprint, token), body, m_limits.acceptWait));
         limitAnswer(reply.get());
         QTimer hint;
         hint.setSingleShot(true);
@@ -213,8 +215,8 @@ QCoro::Task<Json> Sender::offer(PinnedClient& client, QUrl address, Json request
     }
 }
 
-QCoro::Task<void> Sender::sendFiles(DeviceInfo target, QList<SendItem> items, Progress onProgress,
-                                    SendCancel* cancel, SendPrompts prompts) const
+QCoro::Task<void> Sender::sendFiles(DeviceInfo target, QList<SendItem> items, Progress onProgress, SendCancel* cancel,
+                                    SendPrompts prompts) const
 {
     QList<QFileInfo> files;
     qint64 total = 0;
@@ -333,10 +335,10 @@ QCoro::Task<void> Sender::throwExplained(std::exception_ptr failure, const Devic
         if (beforeAnswer && co_await speaksOnlyPlainHttp(*connection, target, m_limits.filesConnect))
             throw SendException(plainOnlyText(target));
         throw SendException(
-            tr(u"Non riesco a stabilire una connessione sicura con {a}. Riavvia Vellmora+ su entrambi."_s, target.alias));
+            tr(u"Non riesco a stabilire una connessione sicura con {a}. Riavvia Vellmora+ su entrambi."_s,
+               target.alias));
     case PinnedClient::Failure::None:
-    case PinnedClient::Failure::Network:
-        break;
+    case PinnedClient::Failure::Network: break;
     }
     Log::e(u"Invio a "_s + target.alias + u" non riuscito"_s, *connection);
     if (beforeAnswer && co_await speaksOnlyPlainHttp(*connection, target, m_limits.filesConnect))

@@ -10,7 +10,9 @@ StoredState checkOne(const StoredCheck& check, RealFolderMemo& folders)
 {
     if (check.verified && StorePlacement::holds(check.phoneFolder, check.relative, check.size, check.modified, folders))
         return StoredState{true, 0, std::nullopt};
-    StoredState state{false, StorePlacement::resumeOffset(check.phoneFolder, check.relative, check.size, check.modified, folders),
+    StoredState state{false,
+                      StorePlacement::resumeOffset(check.phoneFolder, check.relative, check.size, check.modified,
+                                                   folders),
                       std::nullopt};
     if (check.mayWrite)
         state.otherVersion = StorePaths::otherVersionOf(check.target, check.size, check.modified);

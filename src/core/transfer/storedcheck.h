@@ -27,7 +27,7 @@ struct StoredCheck {
 
 struct StoredState {
     bool present = false;
-    qint64 offset = 0;  // bytes of a resumable work file; 0 when none
+    qint64 offset = 0; // bytes of a resumable work file; 0 when none
     // WhatsApp: the same file in another backup day (full path), not linked yet: the
     // caller links it only when the index holds a digest for it.
     std::optional<QString> otherVersion;

@@ -101,7 +101,6 @@ bool linkOrCopyReplacing(const QString& from, const QString& target, const std::
 
 } // namespace
 
-
 QString StorePaths::safeName(const QString& name)
 {
     const QString safe = safeFolderName(name);
@@ -117,7 +116,7 @@ QString StorePaths::safeRelativePath(const QString& path)
         if (end < 0)
             end = path.size();
         const QStringView segment = QStringView(path).mid(start, end - start);
-        plain = keepsFolderName(segment);  // which refuses "\\" as well
+        plain = keepsFolderName(segment); // which refuses "\\" as well
         start = end + 1;
     }
     if (plain)
@@ -196,8 +195,9 @@ Platform::RealFolder StorePaths::openStoreFolder(const QString& phoneFolder, con
     segments += relativeFolder.split(u'/', Qt::SkipEmptyParts);
     if (create)
         QDir().mkpath(base); // the backup root is the user's choice: made as it is
-    auto folder = Platform::RealFolder::open(base, segments, create ? Platform::RealFolder::Create::Missing
-                                                                    : Platform::RealFolder::Create::No);
+    auto folder = Platform::RealFolder::open(base, segments,
+                                             create ? Platform::RealFolder::Create::Missing
+                                                    : Platform::RealFolder::Create::No);
     if (!folder.isOpen()) {
         const QString message = Platform::RealFolder::isLinkRefusal(folder.error())
                                     ? u"Il percorso passa per un collegamento o per un file: rifiutato"_s
@@ -272,7 +272,10 @@ bool StorePaths::setModified(const QString& path, const QDateTime& modified)
     return f.open(QIODevice::ReadWrite) && f.setFileTime(modified, QFileDevice::FileModificationTime);
 }
 
-void StorePaths::setHardLinkHookForTests(std::function<bool()> hook) { hardLinkHook() = std::move(hook); }
+void StorePaths::setHardLinkHookForTests(std::function<bool()> hook)
+{
+    hardLinkHook() = std::move(hook);
+}
 
 bool StorePaths::linkFromOtherVersion(const QString& target, qint64 size, const std::optional<QDateTime>& modified)
 {
@@ -303,7 +306,8 @@ std::optional<VersionedPath> versionedPathOf(const QString& target)
 
 } // namespace
 
-std::optional<QString> StorePaths::otherVersionOf(const QString& target, qint64 size, const std::optional<QDateTime>& modified)
+std::optional<QString> StorePaths::otherVersionOf(const QString& target, qint64 size,
+                                                  const std::optional<QDateTime>& modified)
 {
     const auto parts = versionedPathOf(target);
     // Every folder read or written below the phone folder is a real one: a link planted
@@ -319,8 +323,8 @@ std::optional<QString> StorePaths::otherVersionOf(const QString& target, qint64 
         if (day == parts->stamp)
             continue;
         const QString candidate = labelFolder + u'/' + day + u'/' + parts->rest;
-        if (isRealStoreFolder(parts->phoneFolder, folderOf(parts->label + u'/' + day + u'/' + parts->rest)) &&
-            sameFile(candidate, size, modified))
+        if (isRealStoreFolder(parts->phoneFolder, folderOf(parts->label + u'/' + day + u'/' + parts->rest))
+            && sameFile(candidate, size, modified))
             return candidate;
     }
     return std::nullopt;
@@ -329,8 +333,9 @@ std::optional<QString> StorePaths::otherVersionOf(const QString& target, qint64 
 bool StorePaths::linkOtherVersion(const QString& source, const QString& target, const std::optional<QDateTime>& modified)
 {
     const auto parts = versionedPathOf(target);
-    if (!parts ||
-        !opensStoreFolder(parts->phoneFolder, folderOf(parts->label + u'/' + parts->stamp + u'/' + parts->rest), true))
+    if (!parts
+        || !opensStoreFolder(parts->phoneFolder, folderOf(parts->label + u'/' + parts->stamp + u'/' + parts->rest),
+                             true))
         return false;
     return linkOrCopyReplacing(source, target, modified);
 }

@@ -47,7 +47,8 @@ public:
     // Its two halves: the same file of another stamp folder (its full path), looked for
     // without writing anything; and the link (or copy) of that file at the target, with
     // the target's folder made when missing.
-    static std::optional<QString> otherVersionOf(const QString& target, qint64 size, const std::optional<QDateTime>& modified);
+    static std::optional<QString> otherVersionOf(const QString& target, qint64 size,
+                                                 const std::optional<QDateTime>& modified);
     static bool linkOtherVersion(const QString& source, const QString& target, const std::optional<QDateTime>& modified);
 
     // The folder at relativeFolder ("/"-separated) in a phone folder, opened so that the

@@ -24,8 +24,7 @@ bool isStoreName(const QString& relativePath)
 
 StorePlacement::StorePlacement(QString phoneFolder, std::shared_ptr<const BackupIndex> index)
     : m_phoneFolder(std::move(phoneFolder)), m_index(std::move(index))
-{
-}
+{}
 
 std::optional<QString> StorePlacement::place(const QString& fileName, const std::optional<QString>& original)
 {
@@ -57,7 +56,8 @@ QString StorePlacement::pathIn(const QString& phoneFolder, const QString& relati
     // The common case needs no QDir, which costs more than the rest of a file's check: a
     // plain folder and a placed path (never absolute) are just joined.
     const bool plainFolder = !phoneFolder.isEmpty() && !phoneFolder.endsWith(u'/') && !phoneFolder.contains(u'\\');
-    const bool plainRelative = !relativePath.isEmpty() && !relativePath.startsWith(u'/') && !relativePath.contains(u':');
+    const bool plainRelative = !relativePath.isEmpty() && !relativePath.startsWith(u'/')
+                               && !relativePath.contains(u':');
     if (plainFolder && plainRelative)
         return phoneFolder + u'/' + relativePath;
     return QDir(phoneFolder).filePath(relativePath);

@@ -18,7 +18,10 @@ using namespace Qt::StringLiterals;
 namespace Core::Transfer::StoreRefusal {
 namespace {
 
-int statusOf(Reason reason) { return reason == Reason::DiskFull ? 507 : 503; }
+int statusOf(Reason reason)
+{
+    return reason == Reason::DiskFull ? 507 : 503;
+}
 
 QString logTitle(Reason reason)
 {
@@ -53,24 +56,29 @@ QString text(Reason reason, const QString& path, const QString& osReason)
     switch (reason) {
     case Reason::NotWritable: return tr(u"La cartella dei backup non è scrivibile: {a}"_s, path);
     case Reason::DiskFull:
-        return tr(u"Il disco dei backup sul PC è pieno. Libera spazio o scegli un altro disco nelle Impostazioni di Vellmora+ sul PC."_s);
-    case Reason::VolumeMissing: return tr(u"La cartella dei backup è su un disco non collegato: {a}. Collega il disco e riprova."_s, path);
+        return tr(
+            u"Il disco dei backup sul PC è pieno. Libera spazio o scegli un altro disco nelle Impostazioni di Vellmora+ sul PC."_s);
+    case Reason::VolumeMissing:
+        return tr(u"La cartella dei backup è su un disco non collegato: {a}. Collega il disco e riprova."_s, path);
     case Reason::WriteFailed:
-        return tr(u"Il disco dei backup non riesce a scrivere in {a} ({b}). Controlla il disco e i suoi cavi, poi riprova il backup."_s,
-                  path, osReason);
+        return tr(
+            u"Il disco dei backup non riesce a scrivere in {a} ({b}). Controlla il disco e i suoi cavi, poi riprova il backup."_s,
+            path, osReason);
     }
     return {};
 }
 
 namespace {
 
-[[noreturn]] void refuseWith(BackupPort& port, Reason reason, const QString& path,
-                             const QString& detail, const QString& osReason)
+[[noreturn]] void refuseWith(BackupPort& port, Reason reason, const QString& path, const QString& detail,
+                             const QString& osReason)
 {
     Log::e(logTitle(reason), detail.isEmpty() ? path : path + u": "_s + detail);
-    const QString message = reason == Reason::DiskFull && port.windowless()
-                                ? tr(u"Il disco dei backup sul PC è pieno ({a}). Libera spazio o scegli un'altra cartella dei backup con vellmora-tool backup-folder."_s, path)
-                                : text(reason, path, osReason);
+    const QString message =
+        reason == Reason::DiskFull && port.windowless() ? tr(
+            u"Il disco dei backup sul PC è pieno ({a}). Libera spazio o scegli un'altra cartella dei backup con vellmora-tool backup-folder."_s,
+            path)
+                                                        : text(reason, path, osReason);
     port.storeRefused(message);
     throw UserError(statusOf(reason), message);
 }
@@ -114,8 +122,7 @@ bool failsTheStore(const std::exception& error)
     return StorePaths::isDiskFull(error) || isNotWritable(error) || isDiskFailure(error);
 }
 
-void refuseForStore(BackupPort& port, const std::exception& error, const QString& phoneFolder,
-                    const QString& failure)
+void refuseForStore(BackupPort& port, const std::exception& error, const QString& phoneFolder, const QString& failure)
 {
     if (StorePaths::isDiskFull(error))
         refuse(port, Reason::DiskFull, phoneFolder, failure);

@@ -19,8 +19,7 @@ enum class Reason { NotWritable, DiskFull, VolumeMissing, WriteFailed };
 QString text(Reason reason, const QString& path, const QString& osReason = {});
 
 // Logs the refusal, tells the home screen and throws the UserError that the route answers.
-[[noreturn]] void refuse(BackupPort& port, Reason reason, const QString& path,
-                         const QString& detail = {});
+[[noreturn]] void refuse(BackupPort& port, Reason reason, const QString& path, const QString& detail = {});
 
 // True for an operating-system error that means the folder cannot be written (permission,
 // a read-only file system).
@@ -36,8 +35,7 @@ bool failsTheStore(const std::exception& error);
 // Throws the refusal of the whole backup that a failed write of one of its files means (a
 // full disk, a folder that cannot be written, a failing disk), naming `phoneFolder` (or the
 // unwritable path) and `failure` in the log; returns when the failure is the file's alone.
-void refuseForStore(BackupPort& port, const std::exception& error, const QString& phoneFolder,
-                    const QString& failure);
+void refuseForStore(BackupPort& port, const std::exception& error, const QString& phoneFolder, const QString& failure);
 
 // Throws the NotWritable refusal, naming the folder (or, when it does not exist yet, its
 // nearest existing parent) when this process cannot write into it.

@@ -11,8 +11,7 @@ std::optional<DiskSpace> StoreSpace::measure(const QString& path)
 {
     // A phone folder of a first backup does not exist yet: its disk is its parent's.
     QDir existing(path);
-    for (int up = 0; !existing.exists() && up < MAX_PARENTS && existing.cdUp(); ++up) {
-    }
+    for (int up = 0; !existing.exists() && up < MAX_PARENTS && existing.cdUp(); ++up) {}
     const QStorageInfo info(existing.absolutePath());
     if (!info.isValid() || !info.isReady())
         return std::nullopt;

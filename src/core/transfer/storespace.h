@@ -10,7 +10,7 @@
 namespace Core::Transfer {
 
 struct DiskSpace {
-    qint64 free = 0;   // available to this process
+    qint64 free = 0; // available to this process
     qint64 total = 0;
 };
 

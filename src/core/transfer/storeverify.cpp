@@ -32,8 +32,8 @@ struct Expected {
 // Stored files as the readers see them: no index or work files, nothing moved aside.
 bool isStoredFile(const QString& relative)
 {
-    return !relative.startsWith(u".vellmora"_s) && !relative.endsWith(PART_SUFFIX) &&
-           !relative.startsWith(REMOVED_DUPLICATES_FOLDER + u'/');
+    return !relative.startsWith(u".vellmora"_s) && !relative.endsWith(PART_SUFFIX)
+           && !relative.startsWith(REMOVED_DUPLICATES_FOLDER + u'/');
 }
 
 QStringList storedFiles(const QString& phoneFolder)
@@ -191,9 +191,14 @@ Json StoreVerifyReport::toJson() const
     Json list = Json::array();
     for (const Finding& f : findings)
         list.push_back(Json{{"phone", toStd(f.phone)}, {"path", toStd(f.path)}, {"problem", toStd(kindName(f.kind))}});
-    return Json{{"when", toStd(IsoDateTime(when).toString())}, {"checked", checked},     {"intact", intact},
-                {"missing", missing},                         {"changed", changed},     {"unverified", unverified},
-                {"stopped", stopped},                         {"sample", samplePercent},
+    return Json{{"when", toStd(IsoDateTime(when).toString())},
+                {"checked", checked},
+                {"intact", intact},
+                {"missing", missing},
+                {"changed", changed},
+                {"unverified", unverified},
+                {"stopped", stopped},
+                {"sample", samplePercent},
                 {"files", std::move(list)}};
 }
 
@@ -215,12 +220,12 @@ std::optional<StoreVerifyReport> StoreVerifyReport::fromJson(const Json& j)
     report.samplePercent = int(std::clamp<qint64>(jsonInt(j, "sample", 100), 0, 100));
     if (const auto full = IsoDateTime::parse(jsonString(j, "lastFull")))
         report.lastFull = full->dateTime();
-    else if (report.samplePercent >= 100 && !report.stopped)  // a record written before "lastFull"
+    else if (report.samplePercent >= 100 && !report.stopped) // a record written before "lastFull"
         report.lastFull = report.when;
     if (const auto files = j.find("files"); files != j.end() && files->is_array()) {
         for (const Json& f : *files) {
             const QString problem = jsonString(f, "problem");
-            const Kind kind = problem == kindName(Kind::Changed) ? Kind::Changed
+            const Kind kind = problem == kindName(Kind::Changed)   ? Kind::Changed
                               : problem == kindName(Kind::Missing) ? Kind::Missing
                                                                    : Kind::Unverified;
             report.findings.append({jsonString(f, "phone"), jsonString(f, "path"), kind});
@@ -234,8 +239,8 @@ StoreVerifyReport verifyStore(const QString& root, const StoreVerifyOptions& opt
     QStringList phones;
     if (options.phone) {
         const QFileInfo folder(QDir(root).filePath(*options.phone));
-        if (options.phone->isEmpty() || options.phone->startsWith(u'.') || options.phone->contains(u'/') ||
-            !folder.isDir() || folder.isSymLink())
+        if (options.phone->isEmpty() || options.phone->startsWith(u'.') || options.phone->contains(u'/')
+            || !folder.isDir() || folder.isSymLink())
             throw VellmoraError(u"nessuna cartella del telefono \"%1\" nel backup"_s.arg(*options.phone));
         phones.append(*options.phone);
     } else {
@@ -269,8 +274,9 @@ StoreVerifyReport verifyStore(const QString& root, const StoreVerifyOptions& opt
 
 QString storeCheckSummary(const StoreVerifyReport& report)
 {
-    return tr(u"Controllati {a} file: {b} integri, {c} cambiati, {d} mancanti. Altri {e} file non sono mai stati verificati."_s, report.checked,
-              report.intact, report.changed, report.missing, report.unverified);
+    return tr(
+        u"Controllati {a} file: {b} integri, {c} cambiati, {d} mancanti. Altri {e} file non sono mai stati verificati."_s,
+        report.checked, report.intact, report.changed, report.missing, report.unverified);
 }
 
 void saveLastStoreCheck(const QString& root, const StoreVerifyReport& report)

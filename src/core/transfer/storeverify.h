@@ -18,13 +18,13 @@ namespace Core::Transfer {
 struct StoreVerifyReport {
     enum class Kind { Missing, Changed, Unverified };
     struct Finding {
-        QString phone;  // the phone folder's name
-        QString path;   // "/"-separated, relative to the phone folder
+        QString phone; // the phone folder's name
+        QString path;  // "/"-separated, relative to the phone folder
         Kind kind = Kind::Missing;
     };
 
-    QDateTime when;          // local time of the check
-    qint64 checked = 0;      // files compared with their digest
+    QDateTime when;     // local time of the check
+    qint64 checked = 0; // files compared with their digest
     qint64 intact = 0;
     qint64 missing = 0;
     qint64 changed = 0;
@@ -42,13 +42,13 @@ struct StoreVerifyReport {
     Json toJson() const;
     // The counters, the time, the share read and the findings listed.
     static std::optional<StoreVerifyReport> fromJson(const Json& j);
-    static QString kindName(Kind kind);  // "missing", "changed", "unverified"
+    static QString kindName(Kind kind); // "missing", "changed", "unverified"
 };
 
 struct StoreVerifyOptions {
-    std::optional<QString> phone;  // one phone folder's name; none: all of them
-    int samplePercent = 100;       // of the files with a digest, this share is read
-    std::function<void(double)> progress;  // 0..1, by bytes read
+    std::optional<QString> phone;         // one phone folder's name; none: all of them
+    int samplePercent = 100;              // of the files with a digest, this share is read
+    std::function<void(double)> progress; // 0..1, by bytes read
     std::function<bool()> stop;
 };
 

@@ -25,7 +25,10 @@ struct StreamDigest::State {
     }
 };
 
-StreamDigest::StreamDigest() : m_state(std::make_unique<State>()) { m_state->start(); }
+StreamDigest::StreamDigest() : m_state(std::make_unique<State>())
+{
+    m_state->start();
+}
 StreamDigest::~StreamDigest() = default;
 StreamDigest::StreamDigest(StreamDigest&&) noexcept = default;
 StreamDigest& StreamDigest::operator=(StreamDigest&&) noexcept = default;
@@ -67,7 +70,8 @@ std::optional<QByteArray> StreamDigest::ofFile(const QString& path, const std::f
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
-    return of(file.size(), [&file](char* data, qint64 max) { return file.read(data, max); }, stop);
+    return of(
+        file.size(), [&file](char* data, qint64 max) { return file.read(data, max); }, stop);
 }
 
 } // namespace Core::Transfer

@@ -19,10 +19,10 @@
 namespace Core::Transfer {
 
 namespace Verify {
-inline constexpr char REQUEST_HEADER[] = "X-Vellmora-Verify";  // value: ALGORITHM
-inline constexpr char ANSWER_HEADER[] = "X-Vellmora-Xxh3";     // lower-case hexadecimal
+inline constexpr char REQUEST_HEADER[] = "X-Vellmora-Verify"; // value: ALGORITHM
+inline constexpr char ANSWER_HEADER[] = "X-Vellmora-Xxh3";    // lower-case hexadecimal
 inline constexpr char ALGORITHM[] = "xxh3-128";
-inline constexpr char CONFIRM_QUERY[] = "xxh3";  // upload?...&xxh3=HEX, empty body
+inline constexpr char CONFIRM_QUERY[] = "xxh3"; // upload?...&xxh3=HEX, empty body
 inline constexpr char INDEX_KEY[] = "xxh3";
 inline constexpr qsizetype HEX_LENGTH = 32;
 } // namespace Verify

@@ -63,16 +63,23 @@ QString describe(const FileSystemError& e)
 
 } // namespace
 
-QString UploadSessions::Receipt::targetName() const { return QFileInfo(target).fileName(); }
+QString UploadSessions::Receipt::targetName() const
+{
+    return QFileInfo(target).fileName();
+}
 
-QString UploadSessions::Receipt::workName() const { return StorePaths::workFileName(targetName()); }
+QString UploadSessions::Receipt::workName() const
+{
+    return StorePaths::workFileName(targetName());
+}
 
 UploadSessions::ReceiveFailure UploadSessions::ReceiveFailure::of(const FileSystemError& error)
 {
     return ReceiveFailure{describe(error), StoreRefusal::failsTheStore(error) ? std::optional(error) : std::nullopt};
 }
 
-std::shared_ptr<const Platform::RealFolder> UploadSessions::storeFolderOf(Session& session, const PendingFile& file, bool create)
+std::shared_ptr<const Platform::RealFolder> UploadSessions::storeFolderOf(Session& session, const PendingFile& file,
+                                                                          bool create)
 {
     const QString relativeFolder = StorePaths::folderOf(file.relative);
     const QString key = file.phoneFolder + u'\n' + relativeFolder;
@@ -91,8 +98,8 @@ QCoro::Task<> UploadSessions::upload(Http::HttpRequest& request, Http::HttpRespo
     const QString fileId = request.queryValue(u"fileId"_s);
     const auto found = session ? session->files.constFind(fileId) : QHash<QString, PendingFile>::const_iterator();
     // A token works only from the address that prepared its session, as in LocalSend.
-    if (!session || found == session->files.constEnd() || found->token != request.queryValue(u"token"_s) ||
-        !session->peer.isEqual(request.peerAddress(), QHostAddress::TolerantConversion)) {
+    if (!session || found == session->files.constEnd() || found->token != request.queryValue(u"token"_s)
+        || !session->peer.isEqual(request.peerAddress(), QHostAddress::TolerantConversion)) {
         // The body is left to the connection, which drains a little of it or closes.
         Http::Router::json(response, 403, Json{{"message", toStd(tr(u"Sessione non valida"_s))}});
         co_return;

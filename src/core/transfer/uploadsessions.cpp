@@ -56,7 +56,8 @@ bool isRemovedDuplicate(const IndexEntry& entry, qint64 size, const std::optiona
 // True when the index entry is exactly what offering this file would write: its original
 // path, size and time, and at most its digest beside them. Most offers of a no-change
 // backup are such, and need no update built and compared.
-bool entryMatchesOffer(const IndexEntry& entry, const QString& original, qint64 size, const std::optional<QDateTime>& modified)
+bool entryMatchesOffer(const IndexEntry& entry, const QString& original, qint64 size,
+                       const std::optional<QDateTime>& modified)
 {
     if (entry.phonePath != original || entry.size != size || entry.removal || entry.keptPath || !entry.unknown.empty())
         return false;
@@ -100,8 +101,8 @@ void refuseMalformed(PrepareUploadBody::Problem problem)
 
 } // namespace
 
-UploadSessions::UploadSessions(QuickSendPort& quickSend, BackupPort* backup, std::shared_ptr<BackupIndexStore> indexStore,
-                               Clock clock)
+UploadSessions::UploadSessions(QuickSendPort& quickSend, BackupPort* backup,
+                               std::shared_ptr<BackupIndexStore> indexStore, Clock clock)
     : m_quickSend(quickSend), m_backup(backup), m_indexStore(std::move(indexStore)),
       m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); }))
 {
@@ -173,7 +174,9 @@ QCoro::Task<QString> UploadSessions::phoneFolderFor(QString alias)
         StoreRefusal::refuse(*m_backup, StoreRefusal::Reason::VolumeMissing, *missingVolume, problem);
     if (!root) {
         Log::e(u"Cartella dei backup non disponibile"_s, problem);
-        throw UserError(503, tr(u"La cartella dei backup sul PC non è disponibile. Se usi un disco esterno, collegalo e riprova."_s));
+        throw UserError(
+            503,
+            tr(u"La cartella dei backup sul PC non è disponibile. Se usi un disco esterno, collegalo e riprova."_s));
     }
     const QString phoneFolder = QDir(*root).filePath(StorePaths::safeName(alias));
     StoreRefusal::refuseUnwritable(*m_backup, phoneFolder);
@@ -194,8 +197,10 @@ QCoro::Task<> UploadSessions::prepareUpload(Http::HttpRequest& request, Http::Ht
     const QString peer = request.peerAddressText();
     const Identity::DeviceInfo info = Identity::DeviceInfo::fromJson(body.info, peer);
     if (!peers().isPaired(info, jsonOptString(body.extension, "token"))) {
-        RefusalLog::info(peer, u"Rifiutato invio da "_s + info.alias + u" ("_s + peer + u"): dispositivo non abbinato"_s);
-        throw UserError(403, tr(u"Questo dispositivo non è abbinato. Abbinalo inquadrando il QR code di Vellmora+ sul PC."_s));
+        RefusalLog::info(peer,
+                         u"Rifiutato invio da "_s + info.alias + u" ("_s + peer + u"): dispositivo non abbinato"_s);
+        throw UserError(403,
+                        tr(u"Questo dispositivo non è abbinato. Abbinalo inquadrando il QR code di Vellmora+ sul PC."_s));
     }
     if (body.problem == PrepareUploadBody::Problem::NoFileList)
         throw VellmoraError(u"\"files\" non è un oggetto"_s);
@@ -222,7 +227,9 @@ QCoro::Task<> UploadSessions::prepareBackup(Http::HttpResponse& response, std::s
     const Identity::DeviceInfo& info = session->info;
     if (!m_backup) {
         Log::e(u"Cartella dei backup non disponibile"_s, u"questo dispositivo non riceve backup"_s);
-        throw UserError(503, tr(u"La cartella dei backup sul PC non è disponibile. Se usi un disco esterno, collegalo e riprova."_s));
+        throw UserError(
+            503,
+            tr(u"La cartella dei backup sul PC non è disponibile. Se usi un disco esterno, collegalo e riprova."_s));
     }
     const QString refused = tr(u"Backup interrotto dal PC."_s);
     if (stoppedByPc(info.fingerprint))
@@ -231,7 +238,8 @@ QCoro::Task<> UploadSessions::prepareBackup(Http::HttpResponse& response, std::s
     if (refusesRun(info.fingerprint, jsonString(body.extension, "run"))) {
         Log::i(u"Backup da "_s + info.alias + u" rifiutato: un altro backup dello stesso telefono è in corso"_s);
         const QString busy = tr(u"Un altro backup di questo telefono è già in corso sul PC. Riprova quando è finito."_s);
-        Http::Router::json(response, 409, Json{{"message", toStd(busy)}, {"vellmoraMessage", toStd(busy)}, {"vellmoraBusy", true}});
+        Http::Router::json(response, 409,
+                           Json{{"message", toStd(busy)}, {"vellmoraMessage", toStd(busy)}, {"vellmoraBusy", true}});
         co_return;
     }
     // A batch being looked at counts as the phone's run under way until it is answered.
@@ -293,11 +301,11 @@ void UploadSessions::openSession(Http::HttpResponse& response, std::shared_ptr<S
         for (const PendingFile& f : std::as_const(session->files))
             bytes += f.size - f.offset;
         m_activities.book(info.alias, info.fingerprint, session->files.size(), bytes, offered.skipped);
-        Log::i(u"Backup da "_s + info.alias + u": "_s + QString::number(session->files.size()) + u" file da copiare, "_s +
-               QString::number(offered.skipped) + u" già presenti"_s);
+        Log::i(u"Backup da "_s + info.alias + u": "_s + QString::number(session->files.size()) + u" file da copiare, "_s
+               + QString::number(offered.skipped) + u" già presenti"_s);
     } else {
-        Log::i(u"Nuova sessione "_s + session->id + u" da "_s + info.alias + u" ("_s + session->peer.toString() + u"): "_s +
-               QString::number(session->files.size()) + u" file"_s);
+        Log::i(u"Nuova sessione "_s + session->id + u" da "_s + info.alias + u" ("_s + session->peer.toString()
+               + u"): "_s + QString::number(session->files.size()) + u" file"_s);
     }
     Json answer = {{"sessionId", toStd(session->id)}, {"files", std::move(tokens)}};
     if (session->isBackup)
@@ -327,8 +335,8 @@ void UploadSessions::offer(const Session& session, Offer& offer, OfferedFile fil
             file.original = RestoreListing::inSharedStorage(pending.fileName);
         const auto placed = offer.placement->place(pending.fileName, file.original);
         if (!placed) {
-            Log::i(u"File rifiutato da "_s + session.info.alias + u": il nome \""_s + pending.fileName +
-                   u"\" non è ammesso"_s);
+            Log::i(u"File rifiutato da "_s + session.info.alias + u": il nome \""_s + pending.fileName
+                   + u"\" non è ammesso"_s);
             return;
         }
         const QString& relative = *placed;
@@ -356,8 +364,8 @@ void UploadSessions::offer(const Session& session, Offer& offer, OfferedFile fil
             IndexDigest::keepDigest(entry, update);
             offer.updates.emplace_back(relative, std::move(update));
         }
-        offer.checks.push_back(StoredCheck{offer.phoneFolder, relative, pending.file, pending.size, pending.modified, true,
-                                           IndexDigest::vouchesFor(entry, pending.size, pending.modified)});
+        offer.checks.push_back(StoredCheck{offer.phoneFolder, relative, pending.file, pending.size, pending.modified,
+                                           true, IndexDigest::vouchesFor(entry, pending.size, pending.modified)});
     }
     offer.wanted.emplace_back(std::move(file.id), std::move(pending));
 }
@@ -460,12 +468,13 @@ bool UploadSessions::refusesRun(const QString& fingerprint, const QString& run)
         // The other run is under way while it uploads, or while it has files still to send
         // and was heard from lately; one that sent everything, or went silent, is over.
         const auto lastUse = m_lastUse.constFind(fingerprint);
-        const bool recent = lastUse != m_lastUse.constEnd() && std::chrono::steady_clock::now() - *lastUse < RUN_SILENCE_LIMIT;
-        const bool pending = m_preparing.value(fingerprint) > 0 ||
-                             std::any_of(m_sessions.cbegin(), m_sessions.cend(), [&fingerprint](const auto& session) {
-                                 return session->isBackup && session->info.fingerprint == fingerprint &&
-                                        !session->files.isEmpty();
-                             });
+        const bool recent = lastUse != m_lastUse.constEnd()
+                            && std::chrono::steady_clock::now() - *lastUse < RUN_SILENCE_LIMIT;
+        const bool pending = m_preparing.value(fingerprint) > 0
+                             || std::any_of(m_sessions.cbegin(), m_sessions.cend(), [&fingerprint](const auto& session) {
+                                    return session->isBackup && session->info.fingerprint == fingerprint
+                                           && !session->files.isEmpty();
+                                });
         if (m_openUploads.contains(fingerprint) || (pending && recent))
             return true;
         // The other run is gone (the phone crashed or lost the network): its sessions go
@@ -497,7 +506,10 @@ void UploadSessions::finishFile(Session& session, const QString& fileId)
         m_sessions.remove(session.id);
 }
 
-void UploadSessions::touch(const QString& fingerprint) { m_lastUse[fingerprint] = std::chrono::steady_clock::now(); }
+void UploadSessions::touch(const QString& fingerprint)
+{
+    m_lastUse[fingerprint] = std::chrono::steady_clock::now();
+}
 
 // A phone that prepared sessions and went away must not keep their files in memory for
 // the life of the program. A phone with an upload in flight is never idle.
@@ -518,8 +530,8 @@ void UploadSessions::dropIdleSessions()
     }
     for (auto it = idlePhones.cbegin(); it != idlePhones.cend(); ++it) {
         m_lastUse.remove(it.key());
-        Log::i(u"Sessioni di "_s + it.value() + u" chiuse: nessuna attività da "_s +
-               QString::number(std::chrono::duration_cast<std::chrono::seconds>(m_idleLimit).count()) + u" s"_s);
+        Log::i(u"Sessioni di "_s + it.value() + u" chiuse: nessuna attività da "_s
+               + QString::number(std::chrono::duration_cast<std::chrono::seconds>(m_idleLimit).count()) + u" s"_s);
     }
     if (m_sessions.isEmpty()) {
         m_sessions.squeeze();
@@ -548,10 +560,10 @@ QCoro::Task<> UploadSessions::cancel(Http::HttpRequest& request, Http::HttpRespo
         }
         if (const auto activity = m_activities.of(fingerprint)) {
             m_activities.end(*activity, done ? BackupState::Done : BackupState::Interrupted);
-            Log::i(u"Backup da "_s + activity->alias + u" "_s + (done ? u"completato"_s : u"interrotto dal telefono"_s) +
-                   u": "_s + QString::number(activity->filesSaved) + u" file salvati, "_s +
-                   QString::number(activity->skipped) + u" già presenti, "_s +
-                   QString::number(activity->filesVerified) + u" verificati"_s);
+            Log::i(u"Backup da "_s + activity->alias + u" "_s + (done ? u"completato"_s : u"interrotto dal telefono"_s)
+                   + u": "_s + QString::number(activity->filesSaved) + u" file salvati, "_s
+                   + QString::number(activity->skipped) + u" già presenti, "_s
+                   + QString::number(activity->filesVerified) + u" verificati"_s);
         }
     }
     Http::Router::json(response, 200, Json::object());

@@ -133,8 +133,8 @@ private:
     void refuseUnfitting(const Offer& offer, const QString& alias) const;
     // The client's confirmation of a verified upload: stores the work file when its digest
     // matches, else drops it and leaves the file open for a new upload from 0.
-    QCoro::Task<> confirm(Http::HttpResponse& response, std::shared_ptr<Session> session,
-                          QString fileId, QByteArray clientDigest);
+    QCoro::Task<> confirm(Http::HttpResponse& response, std::shared_ptr<Session> session, QString fileId,
+                          QByteArray clientDigest);
     void removeBackupSessionsOf(const QString& fingerprint);
     void addSession(std::shared_ptr<Session> session);
     // A file of the session is stored: it leaves the session, and an empty quick-send
@@ -142,7 +142,8 @@ private:
     void finishFile(Session& session, const QString& fileId);
     // The store folder of a backup file (created when missing and create is true): the
     // session's kept one when the file goes where the last one went. Throws FileSystemError.
-    static std::shared_ptr<const Platform::RealFolder> storeFolderOf(Session& session, const PendingFile& file, bool create);
+    static std::shared_ptr<const Platform::RealFolder> storeFolderOf(Session& session, const PendingFile& file,
+                                                                     bool create);
     // Marks the phone as active now: its sessions are kept for the idle limit from here.
     void touch(const QString& fingerprint);
     void dropIdleSessions();

@@ -84,8 +84,8 @@ QCoro::Task<> UploadSessions::storeWithDigest(Session& session, PendingFile pend
     throw FileSystemError(u"Impossibile rinominare il file ricevuto: "_s + qt_error_string(error), pending.file, error);
 }
 
-QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
-                                      std::shared_ptr<Session> session, QString fileId, QByteArray clientDigest)
+QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response, std::shared_ptr<Session> session, QString fileId,
+                                      QByteArray clientDigest)
 {
     const auto held = session->files.find(fileId);
     if (held == session->files.end() || held->arrivedDigest.isEmpty()) {
@@ -125,10 +125,11 @@ QCoro::Task<> UploadSessions::confirm(Http::HttpResponse& response,
             activity->bytesReceived -= pending.arrivedBytes;
         if (!same) {
             Log::e(u"Ricezione di "_s + pending.fileName + u": il file arrivato è diverso da quello inviato"_s,
-                   u"impronta del telefono "_s + QString::fromLatin1(clientDigest) + u", del PC "_s +
-                       QString::fromLatin1(pending.arrivedDigest));
+                   u"impronta del telefono "_s + QString::fromLatin1(clientDigest) + u", del PC "_s
+                       + QString::fromLatin1(pending.arrivedDigest));
             response.setHeader(Verify::ANSWER_HEADER, pending.arrivedDigest);
-            Http::Router::json(response, 422, Json{{"message", toStd(tr(u"Il file è arrivato diverso da quello inviato"_s))}});
+            Http::Router::json(response, 422,
+                               Json{{"message", toStd(tr(u"Il file è arrivato diverso da quello inviato"_s))}});
         } else {
             Log::e(u"Ricezione di "_s + pending.fileName + u" interrotta"_s, failure->text);
             if (failure->store)

@@ -64,7 +64,9 @@ void AdminChannel::start()
         return;
     const QDir dir(adminDir());
     const QDateTime now = QDateTime::currentDateTime();
-    for (const QFileInfo& file : dir.entryInfoList({u"*"_s + QLatin1StringView(REQUEST_SUFFIX), u"*"_s + QLatin1StringView(ANSWER_SUFFIX)}, QDir::Files)) {
+    for (const QFileInfo& file :
+         dir.entryInfoList({u"*"_s + QLatin1StringView(REQUEST_SUFFIX), u"*"_s + QLatin1StringView(ANSWER_SUFFIX)},
+                           QDir::Files)) {
         if (file.lastModified().secsTo(now) > LEFTOVER_SECONDS)
             QFile::remove(file.filePath());
     }
@@ -129,14 +131,16 @@ QCoro::Task<> AdminChannel::answer(QString requestPath)
             if (!alive)
                 co_return;
             if (command == u"unpair"_s) {
-                Core::Log::i(u"Telefono "_s + Core::fromStd(reply["unpaired"].get<std::string>()) + u" tolto dagli abbinati (riga di comando)"_s);
+                Core::Log::i(u"Telefono "_s + Core::fromStd(reply["unpaired"].get<std::string>())
+                             + u" tolto dagli abbinati (riga di comando)"_s);
             } else if (command == u"backup-folder"_s) {
-                Core::Log::i(u"Nuova cartella dei backup (riga di comando): "_s + Core::fromStd(reply["backupFolder"].get<std::string>()));
+                Core::Log::i(u"Nuova cartella dei backup (riga di comando): "_s
+                             + Core::fromStd(reply["backupFolder"].get<std::string>()));
                 if (controller->settings())
                     applyStoreAccess(controller->settings()->backupFolder);
             } else if (scheduleChange) {
-                Core::Log::i(u"Nuova programmazione per "_s + Core::fromStd(reply["phone"].get<std::string>()) + u" (riga di comando): "_s
-                             + Core::fromStd(reply["schedule"]["text"].get<std::string>()));
+                Core::Log::i(u"Nuova programmazione per "_s + Core::fromStd(reply["phone"].get<std::string>())
+                             + u" (riga di comando): "_s + Core::fromStd(reply["schedule"]["text"].get<std::string>()));
             }
         }
         reply["ok"] = true;
@@ -146,8 +150,7 @@ QCoro::Task<> AdminChannel::answer(QString requestPath)
         reply = Json{{"ok", false}, {"message", e.what()}};
     }
     try {
-        Core::writeFileAtomically(answerPathFor(requestPath), Core::dumpJson(reply),
-                                  Core::FileAccess::OwnerOnly);
+        Core::writeFileAtomically(answerPathFor(requestPath), Core::dumpJson(reply), Core::FileAccess::OwnerOnly);
     } catch (const Core::VellmoraError& e) {
         Core::Log::e(u"Risposta alla riga di comando non scritta"_s, e.message());
     }

@@ -18,9 +18,15 @@ using Core::Schedule::ScheduleConfig;
 
 namespace Pc::Admin {
 
-QString adminDir() { return QDir(Core::appDataDir()).filePath(u"admin"_s); }
+QString adminDir()
+{
+    return QDir(Core::appDataDir()).filePath(u"admin"_s);
+}
 
-QString lockPath() { return QDir(adminDir()).filePath(u"running.lock"_s); }
+QString lockPath()
+{
+    return QDir(adminDir()).filePath(u"running.lock"_s);
+}
 
 namespace {
 
@@ -65,9 +71,12 @@ Json scheduleJson(const ScheduleConfig& config)
     Json days = Json::array();
     for (int day : config.weekdays)
         days.push_back(day);
-    return Json{{"enabled", config.enabled},        {"frequency", Core::toStd(config.frequency)},
-                {"time", Core::toStd(config.timeLabel())}, {"weekdays", days},
-                {"monthDay", config.monthDay},      {"text", Core::toStd(config.describe())}};
+    return Json{{"enabled", config.enabled},
+                {"frequency", Core::toStd(config.frequency)},
+                {"time", Core::toStd(config.timeLabel())},
+                {"weekdays", days},
+                {"monthDay", config.monthDay},
+                {"text", Core::toStd(config.describe())}};
 }
 
 Json phonesJson(const Settings::PcSettings& settings, const QDateTime& now)
@@ -79,9 +88,14 @@ Json phonesJson(const Settings::PcSettings& settings, const QDateTime& now)
     for (const auto& phone : settings.pairedPhones) {
         const auto last = lastCompletedBackup(settings, phone);
         const ScheduleConfig schedule = settings.scheduleFor(phone.fingerprint);
-        const char* state = !schedule.enabled ? "off" : overdue.contains(phone.fingerprint) ? "overdue" : last ? "ok" : "never";
-        Json entry{{"name", Core::toStd(phone.alias)}, {"fingerprint", Core::toStd(phone.fingerprint)},
-                   {"state", state}, {"schedule", Core::toStd(schedule.describe())}};
+        const char* state = !schedule.enabled                     ? "off"
+                            : overdue.contains(phone.fingerprint) ? "overdue"
+                            : last                                ? "ok"
+                                                                  : "never";
+        Json entry{{"name", Core::toStd(phone.alias)},
+                   {"fingerprint", Core::toStd(phone.fingerprint)},
+                   {"state", state},
+                   {"schedule", Core::toStd(schedule.describe())}};
         entry["lastBackup"] = last ? Json(Core::toStd(last->toString(Qt::ISODate))) : Json();
         phones.push_back(entry);
     }

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QHash>
 
-
 using namespace Qt::StringLiterals;
 
 namespace Pc::Duplicates {
@@ -36,8 +35,9 @@ struct Walk {
     // Sorted listings make the walk order, and so the report, the same on every run.
     void visit(const QString& folder, const QString& relativeFolder)
     {
-        const QFileInfoList entries = QDir(folder).entryInfoList(
-            QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name);
+        const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden
+                                                                     | QDir::NoSymLinks | QDir::NoDotAndDotDot,
+                                                                 QDir::Name);
         for (const QFileInfo& info : entries) {
             const QString relative = relativeFolder.isEmpty() ? info.fileName()
                                                               : relativeFolder + u'/' + info.fileName();
@@ -66,8 +66,7 @@ bool isLeftOutOfSearch(const QString& relativePath)
 {
     const QString first = firstSegment(relativePath);
     return Core::Transfer::isSpecialFolder(first) || first.startsWith(INDEX_PREFIX)
-        || relativePath.endsWith(Core::Transfer::PART_SUFFIX)
-        || relativePath.startsWith(WHATSAPP_MEDIA);
+           || relativePath.endsWith(Core::Transfer::PART_SUFFIX) || relativePath.startsWith(WHATSAPP_MEDIA);
 }
 
 QList<SizeGroup> sizeGroupsOf(const QString& phoneFolder)

@@ -66,7 +66,10 @@ struct FileState {
 
     void fail() { failed = true; }
 
-    qint64 bytesBefore(qint64 limit) const { return atEnd ? 0 : std::max<qint64>(0, std::min(limit, expectedSize) - offset); }
+    qint64 bytesBefore(qint64 limit) const
+    {
+        return atEnd ? 0 : std::max<qint64>(0, std::min(limit, expectedSize) - offset);
+    }
 };
 
 class HashPool {
@@ -74,8 +77,7 @@ public:
     HashPool(const QString& root, const QList<SizeGroup>& groups, const GroupDone& done, OpenFileBudget& budget)
         : m_root(root), m_groups(groups), m_done(done), m_budget(budget), m_results(groups.size()),
           m_finished(groups.size(), false)
-    {
-    }
+    {}
 
     QList<DupGroup> run(int threads)
     {

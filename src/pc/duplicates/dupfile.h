@@ -10,7 +10,7 @@
 namespace Pc::Duplicates {
 
 struct DupFile {
-    QString path;      // relative to the phone folder, "/"-separated
+    QString path; // relative to the phone folder, "/"-separated
     qint64 size = 0;
     QDateTime modified; // the file's modification time when the search found it
 

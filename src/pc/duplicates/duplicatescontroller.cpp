@@ -20,11 +20,11 @@ using namespace Qt::StringLiterals;
 namespace Pc::Duplicates {
 
 DuplicatesController::DuplicatesController(QString backupRoot, QStringList phones,
-                                           std::shared_ptr<Core::Transfer::BackupIndexStore> indexStore, QObject* parent)
+                                           std::shared_ptr<Core::Transfer::BackupIndexStore> indexStore,
+                                           QObject* parent)
     : QObject(parent), m_backupRoot(std::move(backupRoot)), m_phones(std::move(phones)), m_phone(m_phones.value(0)),
       m_indexStore(std::move(indexStore))
-{
-}
+{}
 
 QString DuplicatesController::phoneFolder() const
 {
@@ -152,8 +152,7 @@ qint64 sizeOfFilesBelow(const QString& folder)
     qint64 total = 0;
     // Without FollowSymlinks the iterator does not enter linked folders; NoSymLinks leaves
     // linked files out.
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
         total += it.fileInfo().size();

@@ -22,7 +22,7 @@ class BackupIndexStore;
 namespace Pc::Duplicates {
 
 enum class DupsChange : unsigned {
-    Phones = 1u << 0,      // the phones offered and the chosen one
+    Phones = 1u << 0, // the phones offered and the chosen one
     Rule = 1u << 1,
     Busy = 1u << 2,
     Progress = 1u << 3,
@@ -39,8 +39,8 @@ class DuplicatesController : public QObject {
 public:
     // `phones`: names of the paired phones, at least one; the first is chosen. A removal
     // records the moved copies in indexStore, the program's backup indexes.
-    DuplicatesController(QString backupRoot, QStringList phones, std::shared_ptr<Core::Transfer::BackupIndexStore> indexStore,
-                         QObject* parent = nullptr);
+    DuplicatesController(QString backupRoot, QStringList phones,
+                         std::shared_ptr<Core::Transfer::BackupIndexStore> indexStore, QObject* parent = nullptr);
 
     const QStringList& phones() const { return m_phones; }
     const QString& phone() const { return m_phone; }

@@ -75,7 +75,10 @@ private:
 
 } // namespace
 
-int hashingThreadsFor(bool rotatingDisk) { return rotatingDisk ? 1 : std::max(1, QThread::idealThreadCount()); }
+int hashingThreadsFor(bool rotatingDisk)
+{
+    return rotatingDisk ? 1 : std::max(1, QThread::idealThreadCount());
+}
 
 QCoro::Task<QList<DupGroup>> findDuplicates(QString phoneFolder, std::function<void(double)> onProgress,
                                             std::shared_ptr<OpenFileBudget> budget)
@@ -84,8 +87,8 @@ QCoro::Task<QList<DupGroup>> findDuplicates(QString phoneFolder, std::function<v
         budget = std::make_shared<OpenFileBudget>();
     // Futures are kept in locals: temporaries inside a co_await expression are fragile
     // under GCC 12.
-    QFuture<QList<SizeGroup>> walking =
-        QtConcurrent::run(Core::longJobPool(), [phoneFolder] { return sizeGroupsOf(phoneFolder); });
+    QFuture<QList<SizeGroup>> walking = QtConcurrent::run(Core::longJobPool(),
+                                                          [phoneFolder] { return sizeGroupsOf(phoneFolder); });
     const QList<SizeGroup> sizeGroups = co_await walking;
 
     ProgressRelay relay(sizeGroups, std::move(onProgress));
@@ -93,11 +96,11 @@ QCoro::Task<QList<DupGroup>> findDuplicates(QString phoneFolder, std::function<v
     // The relay outlives the job: this frame waits for it.
     ProgressRelay* relayOnStack = &relay;
     const int threads = hashingThreadsFor(Platform::isOnRotatingDisk(phoneFolder));
-    QFuture<QList<DupGroup>> hashing =
-        QtConcurrent::run(Core::longJobPool(), [phoneFolder, sizeGroups, threads, budget, relay = relayOnStack]() {
-            return hashSizeGroups(phoneFolder, sizeGroups, [relay](qsizetype g) { relay->post(g); }, threads,
-                                  *budget);
-        });
+    QFuture<QList<DupGroup>> hashing = QtConcurrent::run(Core::longJobPool(), [phoneFolder, sizeGroups, threads, budget,
+                                                                               relay = relayOnStack]() {
+        return hashSizeGroups(
+            phoneFolder, sizeGroups, [relay](qsizetype g) { relay->post(g); }, threads, *budget);
+    });
     const QList<DupGroup> groups = co_await hashing;
     relay.deliverUpTo(relay.groupCount() - 1);
     relay.report(1.0);

@@ -13,8 +13,8 @@ namespace {
 
 // Best first: where a phone keeps the originals, down to where copies pile up.
 const std::array PREFERRED_FOLDERS = {
-    u"DCIM/Camera/"_s, u"DCIM/"_s, u"Pictures/"_s, u"Movies/"_s,
-    u"Documents/"_s, u"Music/"_s, u"Recordings/"_s, u"Download/"_s,
+    u"DCIM/Camera/"_s, u"DCIM/"_s,  u"Pictures/"_s,   u"Movies/"_s,
+    u"Documents/"_s,   u"Music/"_s, u"Recordings/"_s, u"Download/"_s,
 };
 
 // Negative when a sorts before b under the rule.

@@ -31,7 +31,7 @@ qint64 chunkAt(qint64 offset, size_t members)
 struct Member {
     qsizetype index = 0;
     std::unique_ptr<QFile> file;
-    OpenFileBudget* budget = nullptr;  // holds one handle of it while `file` is set
+    OpenFileBudget* budget = nullptr; // holds one handle of it while `file` is set
     // This round's bytes, in the shared scratch buffer.
     const char* chunk = nullptr;
     qint64 length = 0;
@@ -73,13 +73,16 @@ struct Member {
 
 // Files whose content so far is identical.
 struct ContentClass {
-    std::vector<Member*> members;  // in walk order
+    std::vector<Member*> members; // in walk order
     qint64 offset = 0;
 };
 
 } // namespace
 
-qsizetype lockstepLimit(const OpenFileBudget& budget) { return std::min<qsizetype>(MAX_LOCKSTEP_FILES, budget.limit()); }
+qsizetype lockstepLimit(const OpenFileBudget& budget)
+{
+    return std::min<qsizetype>(MAX_LOCKSTEP_FILES, budget.limit());
+}
 
 QList<QList<qsizetype>> groupByContent(const QStringList& paths, OpenFileBudget& budget, std::vector<char>& scratch)
 {

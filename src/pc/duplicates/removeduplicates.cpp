@@ -47,7 +47,8 @@ void moveCopy(const QString& phoneFolder, const DupFile& copy)
     if (!unchangedSinceSearch(source, copy))
         throw Core::FileSystemError(u"il file è cambiato dopo la ricerca"_s, source);
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        throw Core::FileSystemError(u"impossibile creare la cartella %1"_s.arg(QFileInfo(target).absolutePath()), target);
+        throw Core::FileSystemError(u"impossibile creare la cartella %1"_s.arg(QFileInfo(target).absolutePath()),
+                                    target);
     if (const auto error = Platform::moveWithoutReplacing(source, target))
         throw Core::FileSystemError(*error, source);
     std::error_code ec;
@@ -91,8 +92,8 @@ QList<MovedCopy> moveAllButTheKept(const QString& phoneFolder, const QList<DupGr
                 continue;
             try {
                 if (!keptInPlace)
-                    throw Core::FileSystemError(
-                        u"la copia da tenere %1 è cambiata o non esiste più"_s.arg(kept.path), kept.path);
+                    throw Core::FileSystemError(u"la copia da tenere %1 è cambiata o non esiste più"_s.arg(kept.path),
+                                                kept.path);
                 moveCopy(phoneFolder, copy);
             } catch (const std::exception& e) {
                 Core::Log::e(u"Doppione "_s + copy.path + u" non spostato"_s, e);
@@ -106,13 +107,12 @@ QList<MovedCopy> moveAllButTheKept(const QString& phoneFolder, const QList<DupGr
 
 } // namespace
 
-QCoro::Task<RemovalResult> removeDuplicates(std::shared_ptr<Core::Transfer::BackupIndexStore> indexStore, QString phoneFolder,
-                                            QList<DupGroup> groups, KeepRule rule)
+QCoro::Task<RemovalResult> removeDuplicates(std::shared_ptr<Core::Transfer::BackupIndexStore> indexStore,
+                                            QString phoneFolder, QList<DupGroup> groups, KeepRule rule)
 {
     const std::shared_ptr<BackupIndex> index = co_await indexStore->load(phoneFolder);
-    QCoro::Task<QList<MovedCopy>> moving = Core::onLongJobWorker([phoneFolder, groups, rule] {
-        return moveAllButTheKept(phoneFolder, groups, rule);
-    });
+    QCoro::Task<QList<MovedCopy>> moving = Core::onLongJobWorker(
+        [phoneFolder, groups, rule] { return moveAllButTheKept(phoneFolder, groups, rule); });
     const QList<MovedCopy> moved = co_await std::move(moving);
 
     BackupIndex::Updates updates;

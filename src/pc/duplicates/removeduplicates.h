@@ -22,7 +22,7 @@ struct RemovalResult {
 };
 
 // The moved copies are recorded through indexStore, the program's one.
-QCoro::Task<RemovalResult> removeDuplicates(std::shared_ptr<Core::Transfer::BackupIndexStore> indexStore, QString phoneFolder,
-                                            QList<DupGroup> groups, KeepRule rule);
+QCoro::Task<RemovalResult> removeDuplicates(std::shared_ptr<Core::Transfer::BackupIndexStore> indexStore,
+                                            QString phoneFolder, QList<DupGroup> groups, KeepRule rule);
 
 } // namespace Pc::Duplicates

@@ -8,7 +8,10 @@ namespace Pc::Duplicates {
 
 using Core::Crypto::throwOpenSslError;
 
-void Sha256Stream::Free::operator()(evp_md_ctx_st* ctx) const noexcept { EVP_MD_CTX_free(ctx); }
+void Sha256Stream::Free::operator()(evp_md_ctx_st* ctx) const noexcept
+{
+    EVP_MD_CTX_free(ctx);
+}
 
 Sha256Stream::Sha256Stream() : m_ctx(EVP_MD_CTX_new())
 {

@@ -271,9 +271,12 @@ MessagesCopy openCopy(const QString& copyFolder)
 QString sourceName(const QString& type)
 {
     static const QHash<QString, QString> known = {
-        {u"org.telegram.messenger"_s, u"Telegram"_s},      {u"com.whatsapp"_s, u"WhatsApp"_s},
-        {u"com.whatsapp.w4b"_s, u"WhatsApp"_s},            {u"com.skype.raider"_s, u"Skype"_s},
-        {u"com.viber.voip"_s, u"Viber"_s},                 {u"com.facebook.orca"_s, u"Messenger"_s},
+        {u"org.telegram.messenger"_s, u"Telegram"_s},
+        {u"com.whatsapp"_s, u"WhatsApp"_s},
+        {u"com.whatsapp.w4b"_s, u"WhatsApp"_s},
+        {u"com.skype.raider"_s, u"Skype"_s},
+        {u"com.viber.voip"_s, u"Viber"_s},
+        {u"com.facebook.orca"_s, u"Messenger"_s},
         {u"com.samsung.android.coreapps"_s, u"Samsung"_s},
     };
     if (type == u"com.google.android.apps.tachyon"_s)

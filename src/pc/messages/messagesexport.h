@@ -17,7 +17,7 @@ struct Sms {
     QString address;
     QString name;
     QString body;
-    QDateTime date;  // local time
+    QDateTime date; // local time
     bool outgoing = false;
 };
 
@@ -26,14 +26,14 @@ struct Call {
     QString name;
     QString type;
     QDateTime date;
-    qint64 duration = 0;  // seconds
+    qint64 duration = 0; // seconds
 };
 
 struct Contact {
     QString name;
     QStringList phones;
     QStringList emails;
-    QStringList sources;  // source names, without duplicates, in first-seen order
+    QStringList sources; // source names, without duplicates, in first-seen order
 };
 
 // One opened copy. Lists read before a failure stay; error is then the text to show.
@@ -41,7 +41,7 @@ struct MessagesCopy {
     QList<Sms> sms;
     QList<Call> calls;
     QList<Contact> contacts;
-    std::optional<QString> vcf;  // "rubrica.vcf" when the copy has it
+    std::optional<QString> vcf; // "rubrica.vcf" when the copy has it
     std::optional<QString> error;
 };
 

@@ -198,7 +198,8 @@ QList<Call> filterCalls(const QList<Call>& calls, const QString& search, const s
     return callsOf(calls, matcher(calls, nullptr, q, callText), range);
 }
 
-QList<Contact> filterContacts(const QList<Contact>& contacts, const QString& search, const std::optional<QString>& source)
+QList<Contact> filterContacts(const QList<Contact>& contacts, const QString& search,
+                              const std::optional<QString>& source)
 {
     const Search q(search);
     return contactsOf(contacts, matcher(contacts, nullptr, q, contactText), source);

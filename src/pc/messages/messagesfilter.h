@@ -9,7 +9,7 @@ namespace Pc::Messages {
 
 struct DateRange {
     QDate start;
-    QDate end;  // included
+    QDate end; // included
 };
 
 // "42 s", or "2 min 5 s" from one minute on (not translated).
@@ -37,7 +37,7 @@ public:
 
 private:
     QString m_lower;
-    QString m_digits;  // empty when the query has too few digits to look for them
+    QString m_digits; // empty when the query has too few digits to look for them
 };
 
 // The searched texts of a copy's records, in list order, made once when the copy is read
@@ -57,15 +57,17 @@ QString conversationKey(const QString& address);
 
 struct Conversation {
     QString key;
-    QList<Sms> sms;  // oldest first
-    Sms first;       // the conversation's first SMS in file order
+    QList<Sms> sms; // oldest first
+    Sms first;      // the conversation's first SMS in file order
 };
 
 // Conversations of the SMS in range that match, newest first by their first SMS in file order.
-QList<Conversation> smsConversations(const QList<Sms>& sms, const QString& search, const std::optional<DateRange>& range);
+QList<Conversation> smsConversations(const QList<Sms>& sms, const QString& search,
+                                     const std::optional<DateRange>& range);
 QList<Call> filterCalls(const QList<Call>& calls, const QString& search, const std::optional<DateRange>& range);
 // source: a source name to keep only its contacts, none for all.
-QList<Contact> filterContacts(const QList<Contact>& contacts, const QString& search, const std::optional<QString>& source);
+QList<Contact> filterContacts(const QList<Contact>& contacts, const QString& search,
+                              const std::optional<QString>& source);
 
 // The same over texts prepared by SearchIndex (texts[i] belongs to the record i).
 QList<Conversation> smsConversations(const QList<Sms>& sms, const QList<SearchText>& texts, const Search& search,

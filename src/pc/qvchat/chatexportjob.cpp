@@ -36,7 +36,8 @@ void exportChat(QPromise<ChatExportOutcome>& promise, const ChatWork& w)
         if (promise.isCanceled())
             throw StopExport{};
         // Read here, on the worker: a long chat's messages take seconds to read.
-        const MessageSource messages = w.messagesOf ? w.messagesOf(w.chat.id) : MessageSource([](const MessageVisitor&) {});
+        const MessageSource messages = w.messagesOf ? w.messagesOf(w.chat.id)
+                                                    : MessageSource([](const MessageVisitor&) {});
         qint64 count = 0;
         const QList<QvchatMedia> media = takeMedia(
             [&](const MessageVisitor& visit) {
@@ -48,13 +49,14 @@ void exportChat(QPromise<ChatExportOutcome>& promise, const ChatWork& w)
             w.mediaFor);
         if (promise.isCanceled())
             throw StopExport{};
-        writeQvchat(w.chat, messages, media,
-                    [&promise](double fraction) {
-                        if (promise.isCanceled())
-                            throw StopExport{};
-                        promise.setProgressValue(qRound(fraction * PROGRESS_STEPS));
-                    },
-                    w.password, w.phone, w.outFile);
+        writeQvchat(
+            w.chat, messages, media,
+            [&promise](double fraction) {
+                if (promise.isCanceled())
+                    throw StopExport{};
+                promise.setProgressValue(qRound(fraction * PROGRESS_STEPS));
+            },
+            w.password, w.phone, w.outFile);
         if (promise.isCanceled()) {
             QFile::remove(w.outFile);
             throw StopExport{};
@@ -62,7 +64,7 @@ void exportChat(QPromise<ChatExportOutcome>& promise, const ChatWork& w)
         try {
             writeQvchatReportNow(w.outFile, w.chat.name, int(media.size()), int(count), w.phone);
         } catch (...) {
-            QFile::remove(w.outFile);  // a chat file without its report cannot be checked
+            QFile::remove(w.outFile); // a chat file without its report cannot be checked
             throw;
         }
     } catch (const StopExport&) {
@@ -133,8 +135,8 @@ void ChatExportJob::startChat()
 void ChatExportJob::chatDone()
 {
     const QFuture<ChatExportOutcome> future = m_watcher.future();
-    const ChatExportOutcome outcome =
-        future.resultCount() > 0 ? future.result() : ChatExportOutcome{true, {}};  // cancelled before it ran
+    const ChatExportOutcome outcome = future.resultCount() > 0 ? future.result()
+                                                               : ChatExportOutcome{true, {}}; // cancelled before it ran
     if (outcome.cancelled || m_watcher.isCanceled()) {
         m_running = false;
         Core::Log::i(u"Esportazione delle chat annullata"_s);

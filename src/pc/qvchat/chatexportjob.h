@@ -17,7 +17,7 @@
 namespace Pc::Qvchat {
 
 struct ChatExportInputs {
-    QList<QvchatChat> chats;  // in the order to export
+    QList<QvchatChat> chats; // in the order to export
     // Called on the chat's worker when its turn comes (the interface thread stays free): the
     // chat's messages, walked there a few times and never held whole, so that a long chat
     // costs no more memory than a short one. The caller keeps what they read alive and
@@ -27,13 +27,13 @@ struct ChatExportInputs {
     QString password;
     std::optional<QString> phone;
     QString folder;
-    QDateTime startedAt = QDateTime::currentDateTime();  // gives the files' time stamp
+    QDateTime startedAt = QDateTime::currentDateTime(); // gives the files' time stamp
 };
 
 // The result of one chat's worker.
 struct ChatExportOutcome {
     bool cancelled = false;
-    QString error;  // empty when the chat was written
+    QString error; // empty when the chat was written
 };
 
 class ChatExportJob : public QObject {
@@ -49,10 +49,10 @@ public:
     bool running() const { return m_running; }
 
 signals:
-    void chatStarted(int number, int count, const QString& chatName);  // number from 1
-    void progress(double fraction);  // of the current chat's media
+    void chatStarted(int number, int count, const QString& chatName); // number from 1
+    void progress(double fraction);                                   // of the current chat's media
     void finished();
-    void failed();  // logged; the dialog shows its own text
+    void failed(); // logged; the dialog shows its own text
     void cancelled();
 
 private:

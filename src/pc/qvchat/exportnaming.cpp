@@ -47,9 +47,7 @@ QString exportStamp(const QDateTime& when)
 QString freeExportFile(const QString& folder, const QString& base)
 {
     const QDir dir(folder);
-    auto inUse = [&](const QString& file) {
-        return QFileInfo::exists(file) || QFileInfo::exists(reportFileFor(file));
-    };
+    auto inUse = [&](const QString& file) { return QFileInfo::exists(file) || QFileInfo::exists(reportFileFor(file)); };
     QString file = dir.filePath(base + u".qvchat"_s);
     for (int n = 2; inUse(file) && n < MAX_NUMBERED_NAMES; ++n)
         file = dir.filePath(base + u" ("_s + QString::number(n) + u").qvchat"_s);

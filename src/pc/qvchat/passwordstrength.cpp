@@ -18,14 +18,19 @@ constexpr int MIN_LENGTH = 10;
 constexpr int MIN_DISTINCT = 5;
 constexpr int SEQUENCE_RUN = 5;
 
-const QStringList COMMON_WORDS = {u"password"_s, u"passw0rd"_s, u"vellmora"_s, u"backup"_s,   u"whatsapp"_s,
-                                  u"welcome"_s,  u"iloveyou"_s, u"letmein"_s,  u"admin"_s,    u"benvenuto"_s,
+const QStringList COMMON_WORDS = {u"password"_s, u"passw0rd"_s,   u"vellmora"_s,   u"backup"_s,   u"whatsapp"_s,
+                                  u"welcome"_s,  u"iloveyou"_s,   u"letmein"_s,    u"admin"_s,    u"benvenuto"_s,
                                   u"segreto"_s,  u"contrasena"_s, u"motdepasse"_s, u"passwort"_s, u"senha"_s,
-                                  u"qwerty"_s,   u"azerty"_s,   u"qwertz"_s};
-const QStringList SHORT_WORDS = {u"ciao"_s, u"amore"_s, u"pass"_s, u"test"_s, u"user"_s,
+                                  u"qwerty"_s,   u"azerty"_s,     u"qwertz"_s};
+const QStringList SHORT_WORDS = {u"ciao"_s, u"amore"_s, u"pass"_s,  u"test"_s, u"user"_s,
                                  u"love"_s, u"hola"_s,  u"hallo"_s, u"salut"_s};
-const QStringList SEQUENCES = {u"abcdefghijklmnopqrstuvwxyz"_s, u"01234567890"_s, u"qwertyuiop"_s, u"asdfghjkl"_s,
-                               u"zxcvbnm"_s, u"azertyuiop"_s, u"qwertzuiop"_s};
+const QStringList SEQUENCES = {u"abcdefghijklmnopqrstuvwxyz"_s,
+                               u"01234567890"_s,
+                               u"qwertyuiop"_s,
+                               u"asdfghjkl"_s,
+                               u"zxcvbnm"_s,
+                               u"azertyuiop"_s,
+                               u"qwertzuiop"_s};
 
 QString unleet(const QString& t)
 {

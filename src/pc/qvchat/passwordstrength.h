@@ -8,12 +8,12 @@
 namespace Pc::Qvchat {
 
 struct PasswordStrength {
-    int level = 0;                   // 0 weak, 1 medium, 2 strong
-    std::optional<QString> message;  // why the password is refused
-    bool isLong = false;             // at least 10 characters
+    int level = 0;                  // 0 weak, 1 medium, 2 strong
+    std::optional<QString> message; // why the password is refused
+    bool isLong = false;            // at least 10 characters
     bool letter = false;
     bool digit = false;
-    bool symbol = false;             // neither letter, digit nor whitespace
+    bool symbol = false; // neither letter, digit nor whitespace
 };
 
 PasswordStrength checkPassword(const QString& password);

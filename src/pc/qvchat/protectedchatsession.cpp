@@ -116,7 +116,8 @@ void ProtectedChatSession::verify()
     QFile report(*m_reportFile);
     const bool reportOpen = report.open(QIODevice::ReadOnly);
     if (!reportOpen || !QFile::exists(*m_chatFile)) {
-        Core::Log::e(u"Verifica non riuscita"_s, reportOpen ? u"file non trovato: "_s + *m_chatFile : report.errorString());
+        Core::Log::e(u"Verifica non riuscita"_s,
+                     reportOpen ? u"file non trovato: "_s + *m_chatFile : report.errorString());
         m_error = Core::tr(u"Non riesco a leggere i file scelti."_s);
         emit changed();
         return;
@@ -139,7 +140,7 @@ void ProtectedChatSession::hashDone()
     const QFuture<HashOutcome> future = m_hashing.future();
     m_busy = false;
     m_hashProgress.reset();
-    if (future.resultCount() == 0) {  // stopped
+    if (future.resultCount() == 0) { // stopped
         emit changed();
         return;
     }
@@ -183,7 +184,7 @@ void ProtectedChatSession::openDone()
     if (out.content) {
         m_content = std::move(out.content);
     } else {
-        m_folder.clear();  // the worker removed it
+        m_folder.clear(); // the worker removed it
         m_error = out.error;
     }
     emit changed();
@@ -193,7 +194,7 @@ void ProtectedChatSession::cleanup()
 {
     m_hashing.cancel();
     if (m_opening.isRunning()) {
-        m_opening.cancel();  // the worker removes the folder it was filling
+        m_opening.cancel(); // the worker removes the folder it was filling
     } else if (!m_folder.isEmpty()) {
         QDir(m_folder).removeRecursively();
     }

@@ -15,19 +15,19 @@ namespace Pc::Qvchat {
 
 struct OpenOutcome {
     std::optional<QvchatContent> content;
-    QString error;  // the text for the user when there is no content
+    QString error; // the text for the user when there is no content
 };
 
 struct HashOutcome {
-    QString fingerprint;  // empty on failure
-    QString error;        // for the log
+    QString fingerprint; // empty on failure
+    QString error;       // for the log
 };
 
 class ProtectedChatSession : public QObject {
     Q_OBJECT
 public:
     explicit ProtectedChatSession(QObject* parent = nullptr);
-    ~ProtectedChatSession() override;  // runs cleanup()
+    ~ProtectedChatSession() override; // runs cleanup()
 
     // A new choice clears the check and the error: it always needs a new check.
     void setChatFile(const QString& path);
@@ -63,7 +63,7 @@ private:
     std::optional<QString> m_reportFile;
     std::optional<QString> m_verified;
     std::optional<std::pair<QString, QString>> m_mismatch;
-    std::optional<QString> m_expected;  // the report's fingerprint while the file is hashed
+    std::optional<QString> m_expected; // the report's fingerprint while the file is hashed
     bool m_busy = false;
     std::optional<double> m_hashProgress;
     QString m_error;

@@ -29,9 +29,11 @@ QCoro::Task<void> exportQvchat(QvchatChat chat, MediaFor mediaFor, QList<QvchatM
     Progress report;
     if (progress)
         report = [target, progress](double fraction) {
-            QMetaObject::invokeMethod(target, [progress, fraction] { progress(fraction); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                target, [progress, fraction] { progress(fraction); }, Qt::QueuedConnection);
         };
-    QCoro::Task<void> writing = Core::onWorker([=] { writeQvchat(chat, messages, media, report, password, phone, outFile); });
+    QCoro::Task<void> writing = Core::onWorker(
+        [=] { writeQvchat(chat, messages, media, report, password, phone, outFile); });
     co_await std::move(writing);
 }
 
@@ -43,8 +45,7 @@ QCoro::Task<QString> sha256OfFile(QString file)
 QCoro::Task<QString> writeQvchatReport(QString chatFile, QString chatName, int attachments, int messages,
                                        std::optional<QString> phone)
 {
-    return Core::onWorker(
-        [=] { return writeQvchatReportNow(chatFile, chatName, attachments, messages, phone); });
+    return Core::onWorker([=] { return writeQvchatReportNow(chatFile, chatName, attachments, messages, phone); });
 }
 
 } // namespace Pc::Qvchat

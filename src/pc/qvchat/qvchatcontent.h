@@ -33,8 +33,8 @@ struct QvchatContent {
     std::optional<QString> phone;
     QDateTime exportedAt;
     QvchatMessageStore messages;
-    QHash<qint64, QString> media;  // message id -> extracted file
-    QByteArray chatJson;           // the "chat.json" entry as stored, only when asked for
+    QHash<qint64, QString> media; // message id -> extracted file
+    QByteArray chatJson;          // the "chat.json" entry as stored, only when asked for
 };
 
 // A reading failure; the message is already translated and fit to be shown as it is.

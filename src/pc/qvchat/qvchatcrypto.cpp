@@ -22,7 +22,10 @@ namespace {
     throw std::runtime_error(std::string(what) + ": " + buf);
 }
 
-const unsigned char* bytes(const QByteArray& a) { return reinterpret_cast<const unsigned char*>(a.constData()); }
+const unsigned char* bytes(const QByteArray& a)
+{
+    return reinterpret_cast<const unsigned char*>(a.constData());
+}
 
 // OpenSSL takes int lengths; large buffers are fed in slices.
 constexpr qsizetype SLICE = 1 << 30;
@@ -64,7 +67,8 @@ AesCtr::AesCtr(const QByteArray& key32, const QByteArray& counter16) : m_state(s
 {
     if (key32.size() != 32 || counter16.size() != 16)
         throw std::invalid_argument("AES-256-CTR needs a 32-byte key and a 16-byte counter");
-    if (!m_state->ctx || EVP_EncryptInit_ex(m_state->ctx, EVP_aes_256_ctr(), nullptr, bytes(key32), bytes(counter16)) != 1)
+    if (!m_state->ctx
+        || EVP_EncryptInit_ex(m_state->ctx, EVP_aes_256_ctr(), nullptr, bytes(key32), bytes(counter16)) != 1)
         fail("AES-256-CTR");
 }
 

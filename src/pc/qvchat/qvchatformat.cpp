@@ -21,7 +21,10 @@ Core::Json optText(const std::optional<QString>& s)
 
 } // namespace
 
-QString damagedMessage() { return Core::tr(u"Il file è incompleto o danneggiato."_s); }
+QString damagedMessage()
+{
+    return Core::tr(u"Il file è incompleto o danneggiato."_s);
+}
 
 QString tooManyMediaMessage(int limit)
 {
@@ -95,7 +98,10 @@ bool isMediaEntryName(const QString& name)
     return pattern.match(name).hasMatch();
 }
 
-QString isoLocal(const QDateTime& t) { return t.toLocalTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s); }
+QString isoLocal(const QDateTime& t)
+{
+    return t.toLocalTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s);
+}
 
 std::optional<QDateTime> parseIsoLocal(const QString& text)
 {
@@ -117,7 +123,7 @@ QByteArray chatJsonHead(const QvchatChat& chat, const std::optional<QString>& ph
     j["exportedAt"] = Core::toStd(isoLocal(exportedAt));
     j["messages"] = Core::Json::array();
     QByteArray text = Core::dumpJson(j);
-    text.chop(qsizetype(sizeof(CHAT_JSON_TAIL)) - 1);  // leaves the list open
+    text.chop(qsizetype(sizeof(CHAT_JSON_TAIL)) - 1); // leaves the list open
     return text;
 }
 

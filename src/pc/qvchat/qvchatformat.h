@@ -16,7 +16,7 @@ namespace Pc::Qvchat {
 inline constexpr char QVCHAT_MAGIC[] = "QVCHAT";
 inline constexpr int QVCHAT_MAGIC_SIZE = 6;
 inline constexpr quint8 QVCHAT_VERSION = 1;
-inline constexpr int QVCHAT_PREAMBLE_SIZE = 11;  // magic, version, header length
+inline constexpr int QVCHAT_PREAMBLE_SIZE = 11; // magic, version, header length
 inline constexpr int QVCHAT_ITERATIONS = 210'000;
 inline constexpr int QVCHAT_SALT_SIZE = 16;
 inline constexpr int QVCHAT_NONCE_SIZE = 16;
@@ -30,8 +30,8 @@ inline constexpr int QVCHAT_MAX_MEDIA = 20'000;
 inline constexpr char QVCHAT_CHAT_ENTRY[] = "chat.json";
 
 struct QvchatKeys {
-    QByteArray encryption;  // AES-256 key
-    QByteArray mac;         // HMAC-SHA256 key
+    QByteArray encryption; // AES-256 key
+    QByteArray mac;        // HMAC-SHA256 key
 };
 
 // PBKDF2-HMAC-SHA256 to 64 bytes, split in two halves.

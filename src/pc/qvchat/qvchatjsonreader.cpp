@@ -15,7 +15,10 @@ namespace Pc::Qvchat {
 
 namespace {
 
-[[noreturn]] void damaged() { throw QvchatException(damagedMessage()); }
+[[noreturn]] void damaged()
+{
+    throw QvchatException(damagedMessage());
+}
 
 constexpr qint64 SLICE = QVCHAT_CHUNK;
 
@@ -23,7 +26,9 @@ constexpr qint64 SLICE = QVCHAT_CHUNK;
 class EntryBuffer : public std::streambuf {
 public:
     EntryBuffer(qint64 size, const ReadPlain& read, QByteArray* keep)
-        : m_left(size), m_read(read), m_keep(keep), m_buf(static_cast<qsizetype>(std::min(SLICE, std::max<qint64>(size, 1))), '\0') {}
+        : m_left(size), m_read(read), m_keep(keep),
+          m_buf(static_cast<qsizetype>(std::min(SLICE, std::max<qint64>(size, 1))), '\0')
+    {}
 
     void drain()
     {
@@ -114,15 +119,30 @@ public:
     // A message of the final "messages" list was malformed.
     bool badMessage() const { return m_badMessage; }
 
-    bool null() { return value([](DomParser& p) { return p.null(); }); }
-    bool boolean(bool v) { return value([&](DomParser& p) { return p.boolean(v); }); }
-    bool number_integer(Json::number_integer_t v) { return value([&](DomParser& p) { return p.number_integer(v); }); }
-    bool number_unsigned(Json::number_unsigned_t v) { return value([&](DomParser& p) { return p.number_unsigned(v); }); }
+    bool null()
+    {
+        return value([](DomParser& p) { return p.null(); });
+    }
+    bool boolean(bool v)
+    {
+        return value([&](DomParser& p) { return p.boolean(v); });
+    }
+    bool number_integer(Json::number_integer_t v)
+    {
+        return value([&](DomParser& p) { return p.number_integer(v); });
+    }
+    bool number_unsigned(Json::number_unsigned_t v)
+    {
+        return value([&](DomParser& p) { return p.number_unsigned(v); });
+    }
     bool number_float(Json::number_float_t v, const Json::string_t& s)
     {
         return value([&](DomParser& p) { return p.number_float(v, s); });
     }
-    bool string(Json::string_t& v) { return value([&](DomParser& p) { return p.string(v); }); }
+    bool string(Json::string_t& v)
+    {
+        return value([&](DomParser& p) { return p.string(v); });
+    }
     bool binary(Json::binary_t&) { return false; }
 
     bool key(Json::string_t& k)
@@ -138,10 +158,22 @@ public:
         return inElement() ? m_element->key(k) : m_top.key(k);
     }
 
-    bool start_object(std::size_t n) { return start([&](DomParser& p) { return p.start_object(n); }, false); }
-    bool start_array(std::size_t n) { return start([&](DomParser& p) { return p.start_array(n); }, true); }
-    bool end_object() { return end([](DomParser& p) { return p.end_object(); }); }
-    bool end_array() { return end([](DomParser& p) { return p.end_array(); }); }
+    bool start_object(std::size_t n)
+    {
+        return start([&](DomParser& p) { return p.start_object(n); }, false);
+    }
+    bool start_array(std::size_t n)
+    {
+        return start([&](DomParser& p) { return p.start_array(n); }, true);
+    }
+    bool end_object()
+    {
+        return end([](DomParser& p) { return p.end_object(); });
+    }
+    bool end_array()
+    {
+        return end([](DomParser& p) { return p.end_array(); });
+    }
 
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
@@ -152,7 +184,7 @@ private:
     bool value(F&& f)
     {
         if (m_depth == 0)
-            damaged();  // the entry must be an object
+            damaged(); // the entry must be an object
         if (!inElement())
             return f(m_top);
         beginElement();

@@ -11,7 +11,7 @@ namespace Pc::Qvchat {
 struct QvchatMessage {
     qint64 id = 0;
     bool fromMe = false;
-    QDateTime date;  // local time
+    QDateTime date; // local time
     QString text;
     int type = 0;
     std::optional<QString> sender;

@@ -62,11 +62,11 @@ private:
     static constexpr qint32 NONE = -1;
     struct Record {
         qint64 id;
-        qint64 msecs;  // since the epoch; read back as local time
-        qsizetype textAt;  // the text ends where the next one begins
+        qint64 msecs;     // since the epoch; read back as local time
+        qsizetype textAt; // the text ends where the next one begins
         qint32 type;
-        qint32 sender;  // index in m_senders, NONE for none
-        qint32 media;   // index in m_media, NONE for none
+        qint32 sender; // index in m_senders, NONE for none
+        qint32 media;  // index in m_media, NONE for none
         bool fromMe;
     };
     static qint32 indexIn(QStringList& list, QHash<QString, qint32>* known, const std::optional<QString>& value);

@@ -26,7 +26,10 @@ namespace {
 // is refused before it is read.
 constexpr quint32 MAX_ENTRY_NAME = 16;
 
-[[noreturn]] void damaged() { throw QvchatException(damagedMessage()); }
+[[noreturn]] void damaged()
+{
+    throw QvchatException(damagedMessage());
+}
 
 [[noreturn]] void writeError(const QFileDevice& f, const QString& target)
 {
@@ -45,7 +48,7 @@ void readExactly(QFile& f, char* into, qint64 n)
         if (got < 0)
             readError(f);
         if (got == 0)
-            damaged();  // the file shrank under us
+            damaged(); // the file shrank under us
         into += got;
         n -= got;
     }
@@ -85,7 +88,8 @@ Header parseHeader(const QByteArray& bytes)
 class EntryReader {
 public:
     EntryReader(QFile& file, qint64 remaining, const QvchatKeys& keys, const QByteArray& nonce)
-        : m_file(file), m_remaining(remaining), m_cipher(keys.encryption, nonce) {}
+        : m_file(file), m_remaining(remaining), m_cipher(keys.encryption, nonce)
+    {}
 
     qint64 remaining() const { return m_remaining; }
 
@@ -165,8 +169,8 @@ QString strictUtf8(const QByteArray& bytes)
 
 } // namespace
 
-QvchatContent readQvchat(const QString& path, const QString& password, const QString& outDir, const KeyDerivation& derive,
-                         int maxMedia, bool keepChatJson)
+QvchatContent readQvchat(const QString& path, const QString& password, const QString& outDir,
+                         const KeyDerivation& derive, int maxMedia, bool keepChatJson)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -200,7 +204,7 @@ QvchatContent readQvchat(const QString& path, const QString& password, const QSt
         readError(file);
     EntryReader in(file, macOffset - QVCHAT_PREAMBLE_SIZE - headerSize, keys, header.nonce);
     try {
-        Core::makePrivateDir(outDir);  // decrypted media: for this user's eyes only
+        Core::makePrivateDir(outDir); // decrypted media: for this user's eyes only
     } catch (const Core::FileSystemError& e) {
         throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, outDir), outDir, e.osError());
     }
@@ -220,8 +224,8 @@ QvchatContent readQvchat(const QString& path, const QString& password, const QSt
         if (size > static_cast<quint64>(in.remaining()))
             damaged();
         if (name == QLatin1StringView(QVCHAT_CHAT_ENTRY)) {
-            chat = readChatJson(static_cast<qint64>(size), [&in](char* into, qint64 n) { in.readPlain(into, n); },
-                                keepChatJson);
+            chat = readChatJson(
+                static_cast<qint64>(size), [&in](char* into, qint64 n) { in.readPlain(into, n); }, keepChatJson);
             continue;
         }
         if (!isMediaEntryName(name))
@@ -241,6 +245,9 @@ QvchatContent readQvchat(const QString& path, const QString& password, const QSt
     return std::move(*chat);
 }
 
-QString newExtractFolder() { return Core::makePrivateTempDir(QString::fromLatin1(EXTRACT_FOLDER_PREFIX)); }
+QString newExtractFolder()
+{
+    return Core::makePrivateTempDir(QString::fromLatin1(EXTRACT_FOLDER_PREFIX));
+}
 
 } // namespace Pc::Qvchat

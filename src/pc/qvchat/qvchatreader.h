@@ -17,8 +17,8 @@ inline constexpr qint64 QVCHAT_MAX_ITERATIONS = 10'000'000;
 // maxMedia lower than the format's own limit only in tests; keepChatJson also returns the
 // "chat.json" entry's bytes, for tools that pass it on.
 QvchatContent readQvchat(const QString& file, const QString& password, const QString& outDir,
-                         const KeyDerivation& derive = deriveKeys,
-                         int maxMedia = QVCHAT_MAX_MEDIA, bool keepChatJson = false);
+                         const KeyDerivation& derive = deriveKeys, int maxMedia = QVCHAT_MAX_MEDIA,
+                         bool keepChatJson = false);
 
 // outDir is created when missing, readable by the current user only. A media entry that
 // cannot be written whole fails the open with FileSystemError and leaves no file behind.

@@ -27,7 +27,7 @@ const QString REPORT_SUFFIX = u" - report.txt"_s;
 QString makerIdentification()
 {
     return QString::fromUtf8(VELLMORA_MAKER_NAME) + u", "_s + QString::fromUtf8(VELLMORA_MAKER_TOWN) + u" - "_s
-        + QString::fromUtf8(VELLMORA_MAKER_WEB);
+           + QString::fromUtf8(VELLMORA_MAKER_WEB);
 }
 
 QString reportText(const QvchatReportFacts& f)
@@ -35,22 +35,22 @@ QString reportText(const QvchatReportFacts& f)
     const QString version = Core::appVersion();
     QString t;
     t += u"VELLMORA+ (v"_s + version + u") - REPORT DI ESPORTAZIONE\n\nData e ora dell'esportazione: "_s
-        + f.writtenAt.toString(u"dd/MM/yyyy HH:mm:ss"_s);
+         + f.writtenAt.toString(u"dd/MM/yyyy HH:mm:ss"_s);
     t += u"\nSoftware: Vellmora+ "_s + version + u" - "_s + makerIdentification() + u"\nPC: "_s;
     t += f.hostName + u"\nTelefono di origine: "_s + f.phone.value_or(u"-"_s)
-        + u" (collegato al PC sulla rete di casa, abbinato con QR code)\n\nCHAT ESPORTATA\nChat: "_s + f.chatName;
+         + u" (collegato al PC sulla rete di casa, abbinato con QR code)\n\nCHAT ESPORTATA\nChat: "_s + f.chatName;
     t += u"\nFile: "_s + f.fileName + u"\nDimensione: "_s + QString::number(f.fileSize) + u" byte\nMessaggi: "_s
-        + QString::number(f.messages) + u"\nAllegati inclusi (foto, vocali, video, documenti): "_s
-        + QString::number(f.attachments);
+         + QString::number(f.messages) + u"\nAllegati inclusi (foto, vocali, video, documenti): "_s
+         + QString::number(f.attachments);
     t += u"\nProtezione: AES-256-CTR con controllo di integrità HMAC-SHA256; chiave ricavata dalla password con "
          u"PBKDF2-HMAC-SHA256, 210.000 iterazioni\n\nIMPRONTA DEL FILE\n"_s;
     t += u"SHA-256 (file .qvchat): "_s + f.sha256;
     t += u"\n\nAVVISO PER IL PROFESSIONISTA (avvocato, CAF, sindacato, patronato)\n"
          u"L'impronta SHA-256 permette di verificare che il file .qvchat non sia stato modificato dopo "
          u"l'esportazione: qualunque modifica, anche di un solo carattere, cambia l'impronta."_s
-        + u" Vellmora+ la ricontrolla da solo quando si apre la chat insieme a questo report.\n"_s
-        + u"Questo report non è una copia forense certificata. Il professionista può firmarlo digitalmente per "
-          u"conservarne la data.\n"_s;
+         + u" Vellmora+ la ricontrolla da solo quando si apre la chat insieme a questo report.\n"_s
+         + u"Questo report non è una copia forense certificata. Il professionista può firmarlo digitalmente per "
+           u"conservarne la data.\n"_s;
     return t;
 }
 
@@ -103,12 +103,20 @@ QString writeQvchatReportNow(const QString& chatFile, const QString& chatName, i
 {
     const QString fingerprint = sha256HexOfFile(chatFile);
     const QFileInfo info(chatFile);
-    const QvchatReportFacts facts{QDateTime::currentDateTime(), QSysInfo::machineHostName(), phone, chatName,
-                                  info.fileName(), info.size(), messages, attachments, fingerprint};
+    const QvchatReportFacts facts{QDateTime::currentDateTime(),
+                                  QSysInfo::machineHostName(),
+                                  phone,
+                                  chatName,
+                                  info.fileName(),
+                                  info.size(),
+                                  messages,
+                                  attachments,
+                                  fingerprint};
     const QString reportFile = reportFileFor(chatFile);
     QSaveFile out(reportFile);
     if (!out.open(QIODevice::WriteOnly) || out.write(reportText(facts).toUtf8()) < 0 || !Core::commitWhole(out))
-        throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, reportFile), reportFile, out.error());
+        throw Core::FileSystemError(Core::tr(u"Non riesco a scrivere il file {a}."_s, reportFile), reportFile,
+                                    out.error());
     return reportFile;
 }
 

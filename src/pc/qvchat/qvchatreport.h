@@ -21,7 +21,7 @@ struct QvchatReportFacts {
     qint64 fileSize = 0;
     int messages = 0;
     int attachments = 0;
-    QString sha256;  // lower-case hexadecimal
+    QString sha256; // lower-case hexadecimal
 };
 
 // The maker's line of the report, from the build settings.

@@ -5,7 +5,6 @@
 #include "core/translations.h"
 #include "pc/qvchat/qvchatcrypto.h"
 
-
 #include <QFile>
 #include <QFileInfo>
 
@@ -30,7 +29,8 @@ constexpr qint64 WRITE_CHUNK = 1 << 20;
 class EntryWriter {
 public:
     EntryWriter(QFile& file, const QvchatKeys& keys, const QByteArray& nonce)
-        : m_file(file), m_cipher(keys.encryption, nonce), m_mac(keys.mac) {}
+        : m_file(file), m_cipher(keys.encryption, nonce), m_mac(keys.mac)
+    {}
 
     void writeClear(const QByteArray& bytes)
     {
@@ -67,7 +67,8 @@ private:
     HmacSha256 m_mac;
 };
 
-void writeMedia(EntryWriter& out, const QvchatMedia& m, qint64 size, qint64& done, qint64 total, const Progress& progress)
+void writeMedia(EntryWriter& out, const QvchatMedia& m, qint64 size, qint64& done, qint64 total,
+                const Progress& progress)
 {
     QFile in(m.file);
     if (!in.open(QIODevice::ReadOnly))
@@ -99,9 +100,7 @@ void writeChatJson(EntryWriter& out, const QvchatChat& chat, const MessageSource
     const qint64 tail = qint64(sizeof(CHAT_JSON_TAIL)) - 1;
     qint64 size = head.size() + tail;
     qint64 count = 0;
-    messages([&](const QvchatMessage& m) {
-        size += messageJson(m, entryNames).size() + (count++ > 0 ? 1 : 0);
-    });
+    messages([&](const QvchatMessage& m) { size += messageJson(m, entryNames).size() + (count++ > 0 ? 1 : 0); });
     out.entryHeader(QString::fromLatin1(QVCHAT_CHAT_ENTRY), static_cast<quint64>(size));
 
     QByteArray buf = head;
@@ -139,7 +138,8 @@ void replaceWith(const QString& part, const QString& outFile)
 
 QvchatSecrets QvchatSecrets::fresh()
 {
-    return {randomBytes(QVCHAT_SALT_SIZE), randomBytes(QVCHAT_NONCE_SIZE), QVCHAT_ITERATIONS, QDateTime::currentDateTime()};
+    return {randomBytes(QVCHAT_SALT_SIZE), randomBytes(QVCHAT_NONCE_SIZE), QVCHAT_ITERATIONS,
+            QDateTime::currentDateTime()};
 }
 
 MessageSource messagesOf(const QList<QvchatMessage>& messages)
@@ -215,6 +215,5 @@ void writeQvchat(const QvchatChat& chat, const MessageSource& messages, const QL
         throw;
     }
 }
-
 
 } // namespace Pc::Qvchat

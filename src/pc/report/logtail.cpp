@@ -24,7 +24,7 @@ QString logTail(const QString& path)
     const QByteArray bytes = file.read(LOG_TAIL_BYTES);
     if (bytes.isNull() && file.error() != QFileDevice::NoError)
         return u"(registro non leggibile: "_s + file.errorString() + u')';
-    QString text = QString::fromUtf8(bytes);  // malformed sequences become U+FFFD
+    QString text = QString::fromUtf8(bytes); // malformed sequences become U+FFFD
     if (cut) {
         // The first line is usually cut in the middle.
         const qsizetype newline = text.indexOf(u'\n');

@@ -61,7 +61,9 @@ MailPlan planMail(Platform::MailLauncher::System system, const MailMessage& mess
     MailPlan plan{u"l'app di posta predefinita"_s, {}};
     if (windows) {
         plan.launches.append({u"explorer.exe"_s, {u"/select,"_s, message.reportPath}, {}});
-        plan.launches.append({u"rundll32.exe"_s, {u"url.dll,FileProtocolHandler"_s, mailtoLink(message).toString(QUrl::FullyEncoded)}, {}});
+        plan.launches.append({u"rundll32.exe"_s,
+                              {u"url.dll,FileProtocolHandler"_s, mailtoLink(message).toString(QUrl::FullyEncoded)},
+                              {}});
     } else {
         plan.launches.append({QString(), {}, mailtoLink(message)});
     }

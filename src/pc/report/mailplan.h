@@ -15,11 +15,11 @@
 namespace Pc::Report {
 
 struct MailMessage {
-    QString address;       // the support address
+    QString address; // the support address
     QString subject;
-    QString attachedBody;  // for programs that attach the file
-    QString linkBody;      // for the mail link, which cannot attach
-    QString reportPath;    // native path of the written report
+    QString attachedBody; // for programs that attach the file
+    QString linkBody;     // for the mail link, which cannot attach
+    QString reportPath;   // native path of the written report
 };
 
 // One step: a program with its arguments, or (program empty) a link to open.
@@ -31,7 +31,7 @@ struct MailLaunch {
 };
 
 struct MailPlan {
-    QString handlerName;  // for the log line: "Outlook", "Thunderbird", "l'app di posta predefinita"
+    QString handlerName; // for the log line: "Outlook", "Thunderbird", "l'app di posta predefinita"
     QList<MailLaunch> launches;
 };
 

@@ -7,11 +7,11 @@
 namespace Pc::Report {
 
 struct ReportFacts {
-    QString device;      // "PC " and the host name
-    QString system;      // "windows" or "linux", a blank, the system's version
-    QString language;    // the effective language code
-    QDateTime now;       // local time
-    QString logPath;     // empty when the log has no file
+    QString device;   // "PC " and the host name
+    QString system;   // "windows" or "linux", a blank, the system's version
+    QString language; // the effective language code
+    QDateTime now;    // local time
+    QString logPath;  // empty when the log has no file
 };
 
 // What an empty description is reported as.

@@ -73,7 +73,9 @@ std::optional<ReportProblem> sendReport(const QString& description, const QStrin
         launcher.setClipboardText(supportAddress + u"\n\n"_s + mailMessage(description, supportAddress, path).linkBody);
     } catch (const std::exception& error) {
         Core::Log::e(u"Segnalazione non preparata"_s, error);
-        return ReportProblem{Core::tr(u"Non riesco a preparare l'email. Scrivi a {a} descrivendo il problema."_s, supportAddress), {}};
+        return ReportProblem{Core::tr(u"Non riesco a preparare l'email. Scrivi a {a} descrivendo il problema."_s,
+                                      supportAddress),
+                             {}};
     }
     try {
         const MailPlan plan = planMail(launcher.system(), mailMessage(description, supportAddress, path),
@@ -87,8 +89,9 @@ std::optional<ReportProblem> sendReport(const QString& description, const QStrin
         Core::Log::e(u"Segnalazione pronta ma email non aperta: "_s + path, error);
         const QFileInfo file(path);
         return ReportProblem{
-            Core::tr(u"Il file {a} è pronto nella cartella {b}, ma non si è aperto nessun programma di posta. Scrivi a {c} dalla tua posta (anche Gmail o la webmail): il testo è già copiato, incollalo con Ctrl+V e allega il file."_s,
-                     file.fileName(), QDir::toNativeSeparators(file.absolutePath()), supportAddress),
+            Core::tr(
+                u"Il file {a} è pronto nella cartella {b}, ma non si è aperto nessun programma di posta. Scrivi a {c} dalla tua posta (anche Gmail o la webmail): il testo è già copiato, incollalo con Ctrl+V e allega il file."_s,
+                file.fileName(), QDir::toNativeSeparators(file.absolutePath()), supportAddress),
             path};
     }
 }

@@ -35,8 +35,8 @@ bool isComplete(const QString& versionDir)
 // path, size and modification time (the receiver links unchanged files into new versions).
 QString fileKey(const QString& versionDir, const QFileInfo& file)
 {
-    return file.filePath().mid(versionDir.size()) + u'|' + QString::number(file.size()) + u'|' +
-           QString::number(file.lastModified().toMSecsSinceEpoch());
+    return file.filePath().mid(versionDir.size()) + u'|' + QString::number(file.size()) + u'|'
+           + QString::number(file.lastModified().toMSecsSinceEpoch());
 }
 
 template <typename Visit>

@@ -15,9 +15,9 @@ namespace Pc::Retention {
 struct VersionFacts {
     QString name;
     QString path;
-    std::optional<QDateTime> stamp;  // from the name; none: not a dated version
-    QDateTime arrived;               // the version folder's modification time on this PC
-    bool complete = false;           // holds its message database and no file still arriving
+    std::optional<QDateTime> stamp; // from the name; none: not a dated version
+    QDateTime arrived;              // the version folder's modification time on this PC
+    bool complete = false;          // holds its message database and no file still arriving
 
     // The stamp, except when it lies further ahead of `now` than any clock difference can
     // explain: then the phone's clock was wrong and the arrival (to the minute) says when

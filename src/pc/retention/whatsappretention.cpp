@@ -27,8 +27,9 @@ int pruneLabel(const QString& labelDir, int keepDays, const QDateTime& now)
     const QDateTime cutoff = now.addSecs(-qint64(keepDays) * SECONDS_PER_DAY);
     QList<VersionFacts> versions = versionsOf(labelDir);
     versions.removeIf([](const VersionFacts& v) { return !v.stamp; });
-    std::stable_sort(versions.begin(), versions.end(),
-                     [&now](const VersionFacts& a, const VersionFacts& b) { return VersionFacts::newerThan(a, b, now); });
+    std::stable_sort(versions.begin(), versions.end(), [&now](const VersionFacts& a, const VersionFacts& b) {
+        return VersionFacts::newerThan(a, b, now);
+    });
     // The stamp comes from the phone's clock. Whatever it says, the version that arrived
     // last whole stays: it may be the only good copy while a newer one is still arriving,
     // or while a wrongly dated one sorts first.

@@ -34,7 +34,7 @@ WhatsAppSpace measureWhatsAppSpace(const QString& backupFolder, const std::optio
             QDirIterator it(versionDir, QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QFileInfo file = it.nextFileInfo();
-                const QString relative = file.filePath().mid(versionDir.size());  // begins with "/"
+                const QString relative = file.filePath().mid(versionDir.size()); // begins with "/"
                 const QString key = labelDir + u'|' + relative + u'|' + QString::number(file.size()) + u'|'
                                     + QString::number(file.lastModified().toMSecsSinceEpoch());
                 if (!seen.contains(key)) {
@@ -64,7 +64,7 @@ QCoro::Task<WhatsAppSpace> measureWhatsAppSpaceAsync(QString backupFolder, std::
         try {
             o.space = measureWhatsAppSpace(backupFolder, phoneFolder);
         } catch (const Core::FileSystemError& e) {
-            o.error = e;  // a folder that vanished or cannot be listed: no figure at all
+            o.error = e; // a folder that vanished or cannot be listed: no figure at all
         }
         return o;
     });

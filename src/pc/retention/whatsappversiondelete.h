@@ -8,9 +8,9 @@
 namespace Pc::Retention {
 
 enum class VersionDeletion {
-    Deleted,      // logged "Backup WhatsApp eliminato dall'utente: " + path
-    AlreadyGone,  // nothing to delete, nothing logged
-    Failed,       // logged "Backup WhatsApp non eliminato: " + path, with the error
+    Deleted,     // logged "Backup WhatsApp eliminato dall'utente: " + path
+    AlreadyGone, // nothing to delete, nothing logged
+    Failed,      // logged "Backup WhatsApp non eliminato: " + path, with the error
 };
 
 QCoro::Task<VersionDeletion> deleteWhatsAppVersion(QString path);

@@ -28,8 +28,8 @@ QStringList subfolderNames(const QString& folder)
     QDir dir(folder);
     if (!dir.exists())
         throw Core::FileSystemError(u"Cartella non trovata"_s, folder);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
+    const QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden,
+                                                    QDir::Name);
     QStringList names;
     names.reserve(entries.size());
     for (const QFileInfo& e : entries)

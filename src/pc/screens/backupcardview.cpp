@@ -44,13 +44,16 @@ BackupCardView BackupCardView::of(const HomeController& controller, const QDateT
         v.showBar = true;
         v.fraction = activity->fraction();
         v.lines.append(tr(u"File {a} di {b} · {c} di {d}"_s, activity->filesSaved, activity->totalFiles,
-                          Core::formatBytes(double(activity->bytesReceived)), Core::formatBytes(double(activity->totalBytes))));
-        QString speed = tr(u"Velocità: {a}"_s, activity->speed > 0 ? Core::formatBytes(activity->speed) + u"/s"_s : u"…"_s);
+                          Core::formatBytes(double(activity->bytesReceived)),
+                          Core::formatBytes(double(activity->totalBytes))));
+        QString speed = tr(u"Velocità: {a}"_s,
+                           activity->speed > 0 ? Core::formatBytes(activity->speed) + u"/s"_s : u"…"_s);
         if (const auto eta = activity->eta())
             speed += u" · "_s + tr(u"Tempo stimato: {a}"_s, Core::formatDuration(*eta));
         v.lines.append(speed);
     } else {
-        v.lines.append(tr(u"{a} file salvati ({b})."_s, activity->filesSaved, Core::formatBytes(double(activity->bytesSaved))));
+        v.lines.append(
+            tr(u"{a} file salvati ({b})."_s, activity->filesSaved, Core::formatBytes(double(activity->bytesSaved))));
     }
     if (activity->skipped > 0)
         v.lines.append(tr(u"{a} file erano già presenti e sono stati saltati."_s, activity->skipped));

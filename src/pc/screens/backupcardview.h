@@ -17,12 +17,12 @@ struct BackupCardView {
     enum class Icon { Backup, Sync, Done };
     QString title;
     Icon icon = Icon::Backup;
-    bool running = false;       // tinted, with bar, speed line and stop button
+    bool running = false; // tinted, with bar, speed line and stop button
     bool showBar = false;
-    std::optional<double> fraction;  // none: indefinite bar
-    QStringList lines;          // body lines in order
+    std::optional<double> fraction; // none: indefinite bar
+    QStringList lines;              // body lines in order
     std::optional<QString> currentFile;
-    bool canOpenFolder = false;  // "Apri i backup"
+    bool canOpenFolder = false; // "Apri i backup"
 
     static BackupCardView of(const HomeController& controller, const QDateTime& now);
 };

@@ -15,8 +15,7 @@ using namespace Qt::StringLiterals;
 namespace Pc::Screens {
 
 HomeNavigation::HomeNavigation(HomeController& controller, QObject* parent) : QObject(parent), m_controller(controller)
-{
-}
+{}
 
 void HomeNavigation::setPhoneTab(int tab)
 {

@@ -22,8 +22,18 @@ enum class SettingsSection { Phones = 0, Schedule, WhatsApp, Start, Folders, Lan
 inline constexpr int SETTINGS_SECTION_COUNT = 7;
 
 // The page that fills the right side.
-enum class PageKind { Home, Backup, WhatsApp, QuickSend, Settings, ProtectedViewer, Duplicates, WhatsAppViewer,
-                      Messages, PairFirst };
+enum class PageKind {
+    Home,
+    Backup,
+    WhatsApp,
+    QuickSend,
+    Settings,
+    ProtectedViewer,
+    Duplicates,
+    WhatsAppViewer,
+    Messages,
+    PairFirst
+};
 
 class HomeNavigation : public QObject {
     Q_OBJECT

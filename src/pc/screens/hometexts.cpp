@@ -72,8 +72,9 @@ std::optional<QString> pendingNote(const HomeController& controller)
 {
     if (controller.phoneActivity().pendingRequests().isEmpty())
         return std::nullopt;
-    return tr(u"In attesa del telefono: {a}. Partirà da solo entro circa 15 minuti, oppure subito se apri Vellmora+ sul telefono."_s,
-              Core::Schedule::backupKindLabel(controller.phoneActivity().pendingRequests().first().kind));
+    return tr(
+        u"In attesa del telefono: {a}. Partirà da solo entro circa 15 minuti, oppure subito se apri Vellmora+ sul telefono."_s,
+        Core::Schedule::backupKindLabel(controller.phoneActivity().pendingRequests().first().kind));
 }
 
 QString lastBackupLine(const Settings::PcSettings* settings)
@@ -112,7 +113,8 @@ QString nextBackupLine(const Settings::PcSettings* settings, const QDateTime& no
 QString lastBackupSummary(const Settings::PcSettings* settings, const QDate& today)
 {
     if (!settings || !settings->lastBackup || !settings->lastBackup->is_object())
-        return tr(u"Nessun backup ricevuto finora. Sul telefono apri la scheda \"Backup\" e tocca \"Esegui backup ora\"."_s);
+        return tr(
+            u"Nessun backup ricevuto finora. Sul telefono apri la scheda \"Backup\" e tocca \"Esegui backup ora\"."_s);
     const Core::Json& last = *settings->lastBackup;
     const QString from = Core::jsonString(last, "from");
     QString line = Core::jsonBool(last, "ok") ? tr(u"Ultimo backup completato da {a}"_s, from)
@@ -143,7 +145,8 @@ QString keepSummary(const Settings::PcSettings& settings)
         return Core::Schedule::describeKeep(settings.scheduleFor(phones.first().fingerprint).waKeepDays);
     QStringList parts;
     for (const auto& phone : phones)
-        parts.append(phone.alias + u": "_s + Core::Schedule::describeKeep(settings.scheduleFor(phone.fingerprint).waKeepDays));
+        parts.append(phone.alias + u": "_s
+                     + Core::Schedule::describeKeep(settings.scheduleFor(phone.fingerprint).waKeepDays));
     return parts.join(u" · "_s);
 }
 

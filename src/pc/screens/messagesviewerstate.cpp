@@ -162,25 +162,27 @@ void MessagesViewerState::applyFilters()
 QCoro::Task<> MessagesViewerState::filter(int generation)
 {
     QPointer<MessagesViewerState> self(this);
-    QCoro::Task<MessagesLists> filtering = Core::onWorkerIn(
-        m_filterPool.get(), [generation, latest = m_latestFilter, copy = m_copy, index = m_index, prepared = searchReady(),
-                             search = m_search, range = m_range, source = m_source] {
-            MessagesLists f;
-            f.generation = generation;
-            if (generation != latest->load())
-                return f;
-            const Search q(search);
-            if (prepared) {
-                f.conversations = smsConversations(copy.sms, index.sms, q, range);
-                f.calls = filterCalls(copy.calls, index.calls, q, range);
-                f.contacts = filterContacts(copy.contacts, index.contacts, q, source);
-            } else {
-                f.conversations = smsConversations(copy.sms, search, range);
-                f.calls = filterCalls(copy.calls, search, range);
-                f.contacts = filterContacts(copy.contacts, search, source);
-            }
+    QCoro::Task<MessagesLists> filtering = Core::onWorkerIn(m_filterPool.get(), [generation, latest = m_latestFilter,
+                                                                                 copy = m_copy, index = m_index,
+                                                                                 prepared = searchReady(),
+                                                                                 search = m_search, range = m_range,
+                                                                                 source = m_source] {
+        MessagesLists f;
+        f.generation = generation;
+        if (generation != latest->load())
             return f;
-        });
+        const Search q(search);
+        if (prepared) {
+            f.conversations = smsConversations(copy.sms, index.sms, q, range);
+            f.calls = filterCalls(copy.calls, index.calls, q, range);
+            f.contacts = filterContacts(copy.contacts, index.contacts, q, source);
+        } else {
+            f.conversations = smsConversations(copy.sms, search, range);
+            f.calls = filterCalls(copy.calls, search, range);
+            f.contacts = filterContacts(copy.contacts, search, source);
+        }
+        return f;
+    });
     const MessagesLists lists = co_await std::move(filtering);
     if (!self || lists.generation != m_latestFilter->load())
         co_return;
@@ -194,7 +196,10 @@ bool MessagesViewerState::searchReady() const
            && m_index.contacts.size() == m_copy.contacts.size();
 }
 
-bool MessagesViewerState::busy() const { return m_loading || m_shownFilter != m_latestFilter->load(); }
+bool MessagesViewerState::busy() const
+{
+    return m_loading || m_shownFilter != m_latestFilter->load();
+}
 
 std::optional<QString> MessagesViewerState::saveVcf(const QString& target) const
 {

@@ -90,7 +90,7 @@ private:
     bool m_followNewest = true;
     bool m_loading = false;
     Messages::MessagesCopy m_copy;
-    Messages::SearchIndex m_index;  // the copy's searched texts, once prepared
+    Messages::SearchIndex m_index; // the copy's searched texts, once prepared
     QString m_search;
     std::optional<Messages::DateRange> m_range;
     std::optional<QString> m_chosenKey;

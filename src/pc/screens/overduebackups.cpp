@@ -13,8 +13,8 @@ std::optional<QDateTime> lastCompletedBackup(const Settings::PcSettings& setting
 {
     if (const auto it = settings.lastDoneByPhone.constFind(phone.fingerprint); it != settings.lastDoneByPhone.constEnd())
         return it->dateTime();
-    if (settings.lastBackup && Core::jsonBool(*settings.lastBackup, "ok") &&
-        Core::jsonString(*settings.lastBackup, "from") == phone.alias) {
+    if (settings.lastBackup && Core::jsonBool(*settings.lastBackup, "ok")
+        && Core::jsonString(*settings.lastBackup, "from") == phone.alias) {
         if (const auto when = Core::IsoDateTime::parse(Core::jsonString(*settings.lastBackup, "when")))
             return when->dateTime();
     }
@@ -44,10 +44,12 @@ void recordCompletedBackup(Settings::PcSettings& settings, const QString& finger
 QString overdueText(const OverdueBackup& overdue)
 {
     if (!overdue.lastBackup)
-        return Core::tr(u"Nessun backup di {a} finora: controlla che Vellmora+ sul telefono sia aperto e collegato al Wi-Fi di casa."_s,
-                        overdue.alias);
-    return Core::tr(u"Nessun backup di {a} dal {b}: controlla che Vellmora+ sul telefono sia aperto e collegato al Wi-Fi di casa."_s,
-                    overdue.alias, Screens::dateLine(*overdue.lastBackup));
+        return Core::tr(
+            u"Nessun backup di {a} finora: controlla che Vellmora+ sul telefono sia aperto e collegato al Wi-Fi di casa."_s,
+            overdue.alias);
+    return Core::tr(
+        u"Nessun backup di {a} dal {b}: controlla che Vellmora+ sul telefono sia aperto e collegato al Wi-Fi di casa."_s,
+        overdue.alias, Screens::dateLine(*overdue.lastBackup));
 }
 
 QList<OverdueBackup> OverdueReminder::toAnnounce(const QList<OverdueBackup>& overdue, const QDate& today)

@@ -18,7 +18,7 @@ namespace Pc {
 struct OverdueBackup {
     QString fingerprint;
     QString alias;
-    std::optional<QDateTime> lastBackup;  // none: no completed backup is known
+    std::optional<QDateTime> lastBackup; // none: no completed backup is known
 
     bool operator==(const OverdueBackup&) const = default;
 };
@@ -41,7 +41,7 @@ public:
     QList<OverdueBackup> toAnnounce(const QList<OverdueBackup>& overdue, const QDate& today);
 
 private:
-    QHash<QString, QDate> m_announced;  // by fingerprint
+    QHash<QString, QDate> m_announced; // by fingerprint
 };
 
 } // namespace Pc

@@ -12,8 +12,7 @@ namespace Pc::Screens {
 ScheduleEdits::ScheduleEdits(ScheduleConfig schedule, QList<FolderEntry> folders, QStringList off, bool canChangeFolders)
     : m_schedule(std::move(schedule)), m_folders(std::move(folders)), m_off(std::move(off)),
       m_canChangeFolders(canChangeFolders)
-{
-}
+{}
 
 DataState ScheduleEdits::dataState() const
 {

@@ -18,7 +18,7 @@ namespace Pc::Screens {
 
 struct FolderEntry {
     QString path;
-    QString label;  // Italian; the editor passes it through tr
+    QString label; // Italian; the editor passes it through tr
     bool custom = false;
 };
 

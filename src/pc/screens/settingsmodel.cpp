@@ -19,8 +19,7 @@ namespace Pc::Screens {
 
 SettingsModel::SettingsModel(PairedPhones& phones, ApplyAutostart applyAutostart, QObject* parent)
     : QObject(parent), m_phones(phones), m_applyAutostart(std::move(applyAutostart))
-{
-}
+{}
 
 void SettingsModel::selectPhone(const QString& fingerprint)
 {
@@ -79,7 +78,8 @@ QCoro::Task<> SettingsModel::apply(QCoro::Task<> operation)
     } catch (const std::exception& e) {
         Core::Log::e(u"Salvataggio delle impostazioni non riuscito"_s, e);
         if (self)
-            emit saveFailed(Core::tr(u"Non riesco a salvare le impostazioni: la modifica vale finché Vellmora+ resta aperto. Riprova più tardi."_s));
+            emit saveFailed(Core::tr(
+                u"Non riesco a salvare le impostazioni: la modifica vale finché Vellmora+ resta aperto. Riprova più tardi."_s));
     }
 }
 
@@ -99,7 +99,10 @@ QCoro::Task<> SettingsModel::storeSchedule(ScheduleConfig config, SettingsFollow
     co_await apply(std::move(storing));
 }
 
-QCoro::Task<> SettingsModel::setSchedule(ScheduleConfig config) { return storeSchedule(config, {}); }
+QCoro::Task<> SettingsModel::setSchedule(ScheduleConfig config)
+{
+    return storeSchedule(config, {});
+}
 
 QCoro::Task<> SettingsModel::setFoldersOff(QStringList off)
 {

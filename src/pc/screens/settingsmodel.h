@@ -19,7 +19,7 @@
 namespace Core::Records {
 struct PairedDevice;
 struct FolderChoice;
-}
+} // namespace Core::Records
 
 namespace Pc::Screens {
 

@@ -23,7 +23,8 @@ namespace {
 qint64 folderBytes(const QString& folder)
 {
     qint64 total = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
     while (it.hasNext()) {
         it.next();
         total += it.fileInfo().size();
@@ -76,8 +77,8 @@ QString WhatsAppVersionList::label(const QString& versionName, const QDate& toda
 QString WhatsAppVersionList::versionPath(const QString& backupDir, const QString& phone, const QString& label,
                                          const QString& version)
 {
-    return QDir(backupDir).filePath(Settings::PcSettings::safeFolderName(phone) + u'/'
-                                    + Core::Transfer::WHATSAPP_FOLDER + u'/' + label + u'/' + version);
+    return QDir(backupDir).filePath(Settings::PcSettings::safeFolderName(phone) + u'/' + Core::Transfer::WHATSAPP_FOLDER
+                                    + u'/' + label + u'/' + version);
 }
 
 QCoro::Task<bool> WhatsAppVersionList::remove(QString path)

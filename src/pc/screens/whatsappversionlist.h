@@ -12,13 +12,13 @@ namespace Pc::Screens {
 
 struct WhatsAppVersion {
     QString name;
-    qint64 bytes = 0;  // every file under the version, links followed
+    qint64 bytes = 0; // every file under the version, links followed
 };
 
 struct WhatsAppVersionGroup {
-    QString phone;  // the phone's name as paired
-    QString label;  // the label folder ("WhatsApp", "WhatsApp Business")
-    QList<WhatsAppVersion> versions;  // by name, descending (newest stamp first)
+    QString phone;                   // the phone's name as paired
+    QString label;                   // the label folder ("WhatsApp", "WhatsApp Business")
+    QList<WhatsAppVersion> versions; // by name, descending (newest stamp first)
     // What the versions other than the newest complete one take on disk beyond it (files
     // shared by links counted once): the space that keeping the older ones costs. 0 with a
     // single version or none complete.
@@ -33,7 +33,8 @@ public:
     static QList<WhatsAppVersionGroup> load(const QString& backupDir, const QStringList& phones);
     // describeWhen of the name's stamp ("Oggi alle 12:00"), else the name itself.
     static QString label(const QString& versionName, const QDate& today = QDate::currentDate());
-    static QString versionPath(const QString& backupDir, const QString& phone, const QString& label, const QString& version);
+    static QString versionPath(const QString& backupDir, const QString& phone, const QString& label,
+                               const QString& version);
     // Deletes the version folder on a worker; false when something stayed. A version that
     // is already gone counts as removed.
     static QCoro::Task<bool> remove(QString path);

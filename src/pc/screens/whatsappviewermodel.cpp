@@ -32,8 +32,14 @@ QStringList subfolders(const QString& path)
 
 } // namespace
 
-QString WaVersion::msgstore() const { return QDir(dir).filePath(u"Databases/msgstore.db.crypt15"_s); }
-QString WaVersion::waDb() const { return QDir(dir).filePath(u"Backups/wa.db.crypt15"_s); }
+QString WaVersion::msgstore() const
+{
+    return QDir(dir).filePath(u"Databases/msgstore.db.crypt15"_s);
+}
+QString WaVersion::waDb() const
+{
+    return QDir(dir).filePath(u"Backups/wa.db.crypt15"_s);
+}
 
 QList<WaVersion> findVersions(const QString& backupRoot, const QStringList& phones)
 {
@@ -151,8 +157,8 @@ std::optional<QString> mediaFile(const QString& backupRoot, const WaVersion& ver
     if (!message.media || message.media->isEmpty())
         return std::nullopt;
     const QString package = version.app == BUSINESS_APP ? u"com.whatsapp.w4b"_s : u"com.whatsapp"_s;
-    const QString base = QDir::cleanPath(QDir(phoneFolder(backupRoot, version.phone))
-                                             .filePath(u"Android/media/"_s + package + u'/' + version.app));
+    const QString base = QDir::cleanPath(
+        QDir(phoneFolder(backupRoot, version.phone)).filePath(u"Android/media/"_s + package + u'/' + version.app));
     // The path comes from the phone's database: it must stay inside the media folder.
     const QString relative = QString(*message.media).replace(u'\\', u'/');
     if (relative.startsWith(u'/') || QDir::isAbsolutePath(relative))

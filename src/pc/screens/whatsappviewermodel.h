@@ -18,10 +18,10 @@ namespace Pc::Screens {
 
 // One stored WhatsApp backup version.
 struct WaVersion {
-    QString phone;  // the paired phone's name
-    QString app;    // "WhatsApp", "WhatsApp Business"
-    QString stamp;  // the version folder's name, "2025-03-05 14.30"
-    QString dir;    // the version folder
+    QString phone; // the paired phone's name
+    QString app;   // "WhatsApp", "WhatsApp Business"
+    QString stamp; // the version folder's name, "2025-03-05 14.30"
+    QString dir;   // the version folder
     QString msgstore() const;
     QString waDb() const;
 };
@@ -57,6 +57,7 @@ QList<WhatsApp::WaMessage> chatMessages(const WhatsApp::WaArchive& archive, qint
 
 // The file on the PC holding the message's media: the phone folder's copy of the app's media
 // folder. None without media, and for a path that would leave that folder.
-std::optional<QString> mediaFile(const QString& backupRoot, const WaVersion& version, const WhatsApp::WaMessage& message);
+std::optional<QString> mediaFile(const QString& backupRoot, const WaVersion& version,
+                                 const WhatsApp::WaMessage& message);
 
 } // namespace Pc::Screens

@@ -38,8 +38,7 @@ std::optional<QString> storedKeyFor(const Settings::PcSettings* settings, const 
 
 WhatsAppViewerState::WhatsAppViewerState(WhatsAppViewerInputs inputs, QObject* parent)
     : QObject(parent), m_in(std::move(inputs))
-{
-}
+{}
 
 WhatsAppViewerState::~WhatsAppViewerState() = default;
 
@@ -101,7 +100,7 @@ void WhatsAppViewerState::closeArchive()
 
 void WhatsAppViewerState::close()
 {
-    ++m_openSerial;  // an opening still running is dropped when it resumes
+    ++m_openSerial; // an opening still running is dropped when it resumes
     // The version stays open for the next visit of this run.
     if (const auto version = openVersion())
         WhatsApp::parkArchive({version->dir, m_archive, m_archive ? m_chats : QList<WhatsApp::WaChat>{}});
@@ -123,7 +122,7 @@ QCoro::Task<> WhatsAppViewerState::open(int versionIndex, std::optional<QString>
     m_chats.clear();
     m_selected.reset();
     m_messages.clear();
-    ++m_chatSerial;  // a chat of the archive before is no longer read
+    ++m_chatSerial; // a chat of the archive before is no longer read
     m_readingMessages = false;
     m_matching.reset();
     m_status = Core::tr(u"Apro il backup…"_s);
@@ -172,7 +171,8 @@ QCoro::Task<> WhatsAppViewerState::open(int versionIndex, std::optional<QString>
         const QByteArray digest = WhatsApp::keyDigest(*rootKey);
         std::optional<QString> folder;
         if (const auto copy = WhatsApp::decryptedCopyFor(version.dir);
-            copy && QFileInfo::exists(QDir(copy->folder).filePath(MESSAGE_DB)) && (!typedKey || copy->keyDigest == digest))
+            copy && QFileInfo::exists(QDir(copy->folder).filePath(MESSAGE_DB))
+            && (!typedKey || copy->keyDigest == digest))
             folder = copy->folder;
         if (!folder) {
             QCoro::Task<QString> decrypting = decrypt(version, *rootKey, serial);
@@ -203,13 +203,13 @@ QCoro::Task<QString> WhatsAppViewerState::decrypt(WaVersion version, QByteArray 
     const QString folder = WhatsApp::newDecryptFolder();
     ++m_decryptions;
     try {
-        QCoro::Task<void> messages = WhatsApp::decryptCrypt15File(
-            version.msgstore(), QDir(folder).filePath(MESSAGE_DB), rootKey, [self, serial](double fraction) {
-                if (!self || self->m_openSerial != serial)
-                    return;
-                self->m_progress = fraction;
-                emit self->changed();
-            });
+        QCoro::Task<void> messages = WhatsApp::decryptCrypt15File(version.msgstore(), QDir(folder).filePath(MESSAGE_DB),
+                                                                  rootKey, [self, serial](double fraction) {
+                                                                      if (!self || self->m_openSerial != serial)
+                                                                          return;
+                                                                      self->m_progress = fraction;
+                                                                      emit self->changed();
+                                                                  });
         co_await std::move(messages);
     } catch (...) {
         // A wrong key or a damaged file leaves no folder behind.
@@ -218,7 +218,8 @@ QCoro::Task<QString> WhatsAppViewerState::decrypt(WaVersion version, QByteArray 
     }
     if (QFileInfo::exists(version.waDb())) {
         try {
-            QCoro::Task<void> contacts = WhatsApp::decryptCrypt15File(version.waDb(), QDir(folder).filePath(CONTACTS_DB), rootKey);
+            QCoro::Task<void> contacts = WhatsApp::decryptCrypt15File(version.waDb(),
+                                                                      QDir(folder).filePath(CONTACTS_DB), rootKey);
             co_await std::move(contacts);
         } catch (const std::exception& e) {
             // Only the contact names are lost.
@@ -234,7 +235,7 @@ QCoro::Task<> WhatsAppViewerState::rememberKey(QString typed, QString phone)
 {
     QPointer<WhatsAppViewerState> self(this);
     const int epoch = m_keyEpoch;
-    auto secrets = m_in.secrets;  // the store outlives a screen closed meanwhile
+    auto secrets = m_in.secrets; // the store outlives a screen closed meanwhile
     typed.removeIf([](QChar c) { return c.isSpace(); });
     if (m_keyStoreMissing) {
         m_keyNote = KeyNote::InMemory;
@@ -246,7 +247,7 @@ QCoro::Task<> WhatsAppViewerState::rememberKey(QString typed, QString phone)
     QCoro::Task<std::optional<QString>> protecting = secrets->protect(typed);
     const auto stored = co_await std::move(protecting);
     if (!self)
-        co_return;  // the settings went with the screen; the key stays for this run
+        co_return; // the settings went with the screen; the key stays for this run
     if (m_keyEpoch != epoch) {
         // "Dimentica la chiave" while the keyring answered: it keeps nothing either.
         if (stored) {
@@ -262,8 +263,9 @@ QCoro::Task<> WhatsAppViewerState::rememberKey(QString typed, QString phone)
         co_return;
     }
     // Each phone keeps its own key: a household's two phones have two.
-    const std::optional<QString> replaced =
-        settings->waKeysByPhone.contains(phone) ? std::optional(settings->waKeysByPhone.value(phone)) : std::nullopt;
+    const std::optional<QString> replaced = settings->waKeysByPhone.contains(phone)
+                                                ? std::optional(settings->waKeysByPhone.value(phone))
+                                                : std::nullopt;
     QCoro::Task<> saving = m_in.storeKey(phone, *stored);
     m_keyNote = KeyNote::Saved;
     emit changed();
@@ -290,16 +292,15 @@ QCoro::Task<> WhatsAppViewerState::readArchive(WaVersion version, QString folder
         std::shared_ptr<WhatsApp::WaArchive> archive;
         QList<WhatsApp::WaChat> chats;
     };
-    QCoro::Task<Opened> reading = Core::onLongJobWorker(
-        [db = dir.filePath(MESSAGE_DB), root = m_in.backupRoot, phone = version.phone, contacts,
-         hook = m_in.readingChatList] {
-            if (hook)
-                hook();
-            auto archive = std::make_shared<WhatsApp::WaArchive>(
-                WhatsApp::WaArchive::open(db, phoneNamesFor(root, phone), contacts, true));
-            QList<WhatsApp::WaChat> chats = archive->chats();
-            return Opened{std::move(archive), std::move(chats)};
-        });
+    QCoro::Task<Opened> reading = Core::onLongJobWorker([db = dir.filePath(MESSAGE_DB), root = m_in.backupRoot,
+                                                         phone = version.phone, contacts, hook = m_in.readingChatList] {
+        if (hook)
+            hook();
+        auto archive = std::make_shared<WhatsApp::WaArchive>(
+            WhatsApp::WaArchive::open(db, phoneNamesFor(root, phone), contacts, true));
+        QList<WhatsApp::WaChat> chats = archive->chats();
+        return Opened{std::move(archive), std::move(chats)};
+    });
     Opened opened = co_await std::move(reading);
     if (!self || self->m_openSerial != serial) {
         opened.archive->close();
@@ -349,7 +350,7 @@ QCoro::Task<> WhatsAppViewerState::submitKey(QString text)
 QCoro::Task<> WhatsAppViewerState::forgetKey()
 {
     QPointer<WhatsAppViewerState> self(this);
-    ++m_keyEpoch;  // a key still on its way to the keyring is dropped
+    ++m_keyEpoch; // a key still on its way to the keyring is dropped
     m_keyNote.reset();
     closeArchive();
     WhatsApp::cleanupDecryptedWhatsApp();
@@ -471,14 +472,14 @@ std::optional<QString> WhatsAppViewerState::keyNote() const
     if (!m_keyNote)
         return std::nullopt;
     switch (*m_keyNote) {
-    case KeyNote::Saving:
-        return Core::tr(u"Salvo la chiave su questo PC…"_s);
+    case KeyNote::Saving: return Core::tr(u"Salvo la chiave su questo PC…"_s);
     case KeyNote::Saved:
         return Core::tr(u"Chiave ricordata su questo PC: la prossima volta le chat si aprono senza chiederla."_s);
     case KeyNote::NotSaved:
         return Core::tr(u"La chiave non è stata ricordata su questo PC: vale finché Vellmora+ resta aperto."_s);
     case KeyNote::InMemory:
-        return Core::tr(u"Chiave tenuta solo in memoria finché Vellmora+ resta aperto: su questo PC non c'è un portachiavi del sistema."_s);
+        return Core::tr(
+            u"Chiave tenuta solo in memoria finché Vellmora+ resta aperto: su questo PC non c'è un portachiavi del sistema."_s);
     }
     return std::nullopt;
 }

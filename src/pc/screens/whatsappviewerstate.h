@@ -25,7 +25,7 @@ namespace Pc::Screens {
 
 struct WhatsAppViewerInputs {
     QString backupRoot;
-    QStringList phones;  // the paired phones' names, in pairing order
+    QStringList phones; // the paired phones' names, in pairing order
     std::function<const Settings::PcSettings*()> settings;
     // Stores a phone's protected key in the settings and saves them.
     std::function<QCoro::Task<>(QString phone, QString protectedKey)> storeKey;
@@ -129,7 +129,7 @@ private:
     enum class KeyNote { Saving, Saved, NotSaved, InMemory };
     std::optional<KeyNote> m_keyNote;
     bool m_keyStoreMissing = false;
-    int m_keyEpoch = 0;  // counts "Dimentica la chiave"
+    int m_keyEpoch = 0; // counts "Dimentica la chiave"
 };
 
 } // namespace Pc::Screens

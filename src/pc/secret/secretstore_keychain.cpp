@@ -79,17 +79,14 @@ public:
         case QKeychain::NoError:
         case QKeychain::EntryNotFound:
         case QKeychain::AccessDenied:
-        case QKeychain::AccessDeniedByUser:
-            co_return true;
-        default:
-            Core::Log::i(u"Portachiavi del sistema assente: "_s + answer.text);
-            co_return false;
+        case QKeychain::AccessDeniedByUser: co_return true;
+        default: Core::Log::i(u"Portachiavi del sistema assente: "_s + answer.text); co_return false;
         }
     }
 
 private:
     struct Answer {
-        bool answered = false;  // false: no answer within the limit, or the job went
+        bool answered = false; // false: no answer within the limit, or the job went
         QKeychain::Error error = QKeychain::NoError;
         QString text;
     };
@@ -98,7 +95,7 @@ private:
     QCoro::Task<Answer> run(QKeychain::Job* job)
     {
         job->setAutoDelete(false);
-        job->setInsecureFallback(false);  // never a plain-text copy
+        job->setInsecureFallback(false); // never a plain-text copy
         QPointer<QKeychain::Job> guard(job);
         job->start();
         // Awaitables are made before they are awaited: GCC mishandles temporaries in co_await.

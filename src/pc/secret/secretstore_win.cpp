@@ -21,8 +21,9 @@ std::optional<QByteArray> transform(const QByteArray& input, bool protecting)
 {
     DATA_BLOB in{static_cast<DWORD>(input.size()), reinterpret_cast<BYTE*>(const_cast<char*>(input.data()))};
     DATA_BLOB out{0, nullptr};
-    const BOOL ok = protecting ? CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)
-                               : CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
+    const BOOL ok = protecting
+                        ? CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)
+                        : CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
     if (!ok) {
         Core::Log::e(QString::fromLatin1(SecretStore::FAILURE_LOG), lastError());
         return std::nullopt;
@@ -45,7 +46,8 @@ public:
 
     QCoro::Task<std::optional<QString>> unprotect(QString stored) override
     {
-        const auto decoded = QByteArray::fromBase64Encoding(stored.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded = QByteArray::fromBase64Encoding(stored.trimmed().toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded || decoded.decoded.isEmpty()) {
             Core::Log::e(QString::fromLatin1(FAILURE_LOG), u"testo Base64 non valido"_s);
             co_return std::nullopt;

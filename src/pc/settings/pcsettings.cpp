@@ -118,7 +118,10 @@ void readInto(PcSettings& s, const Json& j)
 
 const QString UNREADABLE = u"Impostazioni del PC illeggibili, uso quelle predefinite"_s;
 
-Json textOrNull(const std::optional<QString>& v) { return v ? Json(Core::toStd(*v)) : Json(nullptr); }
+Json textOrNull(const std::optional<QString>& v)
+{
+    return v ? Json(Core::toStd(*v)) : Json(nullptr);
+}
 
 Core::SerialLock& saveLockFor(const QString& path)
 {
@@ -128,7 +131,6 @@ Core::SerialLock& saveLockFor(const QString& path)
         slot = std::make_shared<Core::SerialLock>();
     return *slot;
 }
-
 
 } // namespace
 
@@ -162,7 +164,7 @@ Json PcSettings::toJson() const
     for (const PairedDevice& d : pairedPhones)
         j["pairedPhones"].push_back(d.toJson());
     j["autostart"] = autostart;
-    if (autostartOffered)  // absent until asked, as in the files of earlier versions
+    if (autostartOffered) // absent until asked, as in the files of earlier versions
         j["autostartOffered"] = true;
     j["lastBackup"] = lastBackup.value_or(Json(nullptr));
     j["waKeyProtected"] = textOrNull(waKeyProtected);
@@ -180,7 +182,7 @@ Json PcSettings::toJson() const
         j["backupVolume"] = Core::toStd(*backupVolume);
     if (storeCheck != StoreCheck::StoreCheckPlan{})
         j["storeCheck"] = storeCheck.toJson();
-    if (!waKeysByPhone.isEmpty()) {  // absent until a phone has a key of its own, as in older files
+    if (!waKeysByPhone.isEmpty()) { // absent until a phone has a key of its own, as in older files
         j["waKeysByPhone"] = Json::object();
         for (auto it = waKeysByPhone.cbegin(); it != waKeysByPhone.cend(); ++it)
             j["waKeysByPhone"][Core::toStd(it.key())] = Core::toStd(it.value());
@@ -225,7 +227,10 @@ int PcSettings::whatsappKeepDaysFor(const QString& phoneFolderName) const
     return schedule.waKeepDays;
 }
 
-QString PcSettings::safeFolderName(const QString& name) { return Core::Transfer::safeFolderName(name); }
+QString PcSettings::safeFolderName(const QString& name)
+{
+    return Core::Transfer::safeFolderName(name);
+}
 
 QString PcSettings::defaultBackupFolder()
 {

@@ -20,19 +20,19 @@ namespace Pc::Settings {
 
 class PcSettings {
 public:
-    std::optional<QString> backupFolder;   // none: defaultBackupFolder()
-    std::optional<QString> receiveFolder;  // none: defaultReceiveFolder()
-    QList<Core::Records::PairedDevice> pairedPhones;  // pairing order, one per fingerprint
+    std::optional<QString> backupFolder;             // none: defaultBackupFolder()
+    std::optional<QString> receiveFolder;            // none: defaultReceiveFolder()
+    QList<Core::Records::PairedDevice> pairedPhones; // pairing order, one per fingerprint
     bool autostart = true;
     // The start at log-on is applied only once the user has been asked (first start of the
     // desktop program) or has set the switch: it is never switched on silently.
     bool autostartOffered = false;
     bool autostartInEffect() const { return autostart && autostartOffered; }
     std::optional<Core::Json> lastBackup;  // {"from","when","ok","files","bytes","skipped"}
-    std::optional<QString> waKeyProtected;  // the key of every phone without one of its own
-    QMap<QString, QString> waKeysByPhone;   // protected WhatsApp key, by phone name
+    std::optional<QString> waKeyProtected; // the key of every phone without one of its own
+    QMap<QString, QString> waKeysByPhone;  // protected WhatsApp key, by phone name
     Core::Schedule::ScheduleConfig schedule;
-    QMap<QString, Core::Schedule::ScheduleConfig> scheduleByPhone;  // by phone fingerprint
+    QMap<QString, Core::Schedule::ScheduleConfig> scheduleByPhone; // by phone fingerprint
     QMap<QString, Core::Records::FolderChoice> phoneFolders;       // by phone fingerprint
     QMap<QString, Core::IsoDateTime> lastDoneByPhone;              // last completed backup, by phone fingerprint
     // The file-system id (platform/os/volumeid.h) of the chosen backup folder's disk; none for
@@ -49,7 +49,7 @@ public:
     QCoro::Task<void> save() const;
     const QString& filePath() const { return m_filePath; }
 
-    static PcSettings fromJson(const Core::Json& j);  // partial read, as load()
+    static PcSettings fromJson(const Core::Json& j); // partial read, as load()
     Core::Json toJson() const;
 
     Core::Schedule::ScheduleConfig scheduleFor(const QString& fingerprint) const;

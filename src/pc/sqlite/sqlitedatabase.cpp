@@ -32,8 +32,7 @@ SqliteDatabase SqliteDatabase::openReadOnly(const QString& path, bool privateCop
     if (privateCopy)
         uri += QStringLiteral("&immutable=1");
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(uri.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const int rc = sqlite3_open_v2(uri.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
         const QString text = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);
@@ -43,7 +42,10 @@ SqliteDatabase SqliteDatabase::openReadOnly(const QString& path, bool privateCop
     return SqliteDatabase(db);
 }
 
-SqliteDatabase::~SqliteDatabase() { close(); }
+SqliteDatabase::~SqliteDatabase()
+{
+    close();
+}
 
 SqliteDatabase::SqliteDatabase(SqliteDatabase&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
 

@@ -46,7 +46,8 @@ std::optional<int> dueCheck(const StoreCheckPlan& plan, const std::optional<Core
     const auto record = last && last->when.isValid() && last->when <= now ? last : std::nullopt;
     if (plan.fullDays > 0 && elapsed(record ? record->lastFull : std::nullopt, plan.fullDays, now))
         return 100;
-    if (plan.sampleDays > 0 && elapsed(record ? std::optional<QDateTime>(record->when) : std::nullopt, plan.sampleDays, now))
+    if (plan.sampleDays > 0
+        && elapsed(record ? std::optional<QDateTime>(record->when) : std::nullopt, plan.sampleDays, now))
         // After damage only a whole check may replace the record: a sample could miss the
         // damaged files and clear the warning.
         return record && record->damaged() ? 100 : plan.samplePercent;

@@ -13,9 +13,9 @@
 namespace Pc::StoreCheck {
 
 struct StoreCheckPlan {
-    int sampleDays = 7;      // a sample check every so many days; 0: none
-    int samplePercent = 10;  // the share of the files a sample reads
-    int fullDays = 30;       // a whole check every so many days; 0: none
+    int sampleDays = 7;     // a sample check every so many days; 0: none
+    int samplePercent = 10; // the share of the files a sample reads
+    int fullDays = 30;      // a whole check every so many days; 0: none
 
     bool operator==(const StoreCheckPlan&) const = default;
     bool off() const { return sampleDays <= 0 && fullDays <= 0; }

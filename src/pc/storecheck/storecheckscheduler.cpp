@@ -16,10 +16,13 @@ using Core::Transfer::StoreVerifyReport;
 namespace Pc::StoreCheck {
 namespace {
 
-constexpr int NAMED_FILES = 5;      // files named per phone in a card or a notice
-constexpr int LOGGED_FILES = 50;    // files named per phone in the log
+constexpr int NAMED_FILES = 5;   // files named per phone in a card or a notice
+constexpr int LOGGED_FILES = 50; // files named per phone in the log
 
-QString where(const StoreVerifyReport::Finding& f) { return f.phone + u'/' + f.path; }
+QString where(const StoreVerifyReport::Finding& f)
+{
+    return f.phone + u'/' + f.path;
+}
 
 // The damaged findings grouped by phone, phones in the order they were checked.
 QList<QPair<QString, QList<StoreVerifyReport::Finding>>> byPhone(const StoreVerifyReport& report)
@@ -35,9 +38,9 @@ QList<QPair<QString, QList<StoreVerifyReport::Finding>>> byPhone(const StoreVeri
 
 void logOutcome(const StoreVerifyReport& report)
 {
-    Core::Log::i(u"Controllo dei backup: "_s + QString::number(report.checked) + u" file controllati, "_s +
-                 QString::number(report.changed) + u" cambiati, "_s + QString::number(report.missing) +
-                 u" mancanti"_s);
+    Core::Log::i(u"Controllo dei backup: "_s + QString::number(report.checked) + u" file controllati, "_s
+                 + QString::number(report.changed) + u" cambiati, "_s + QString::number(report.missing)
+                 + u" mancanti"_s);
     for (const auto& [phone, files] : byPhone(report)) {
         QStringList names;
         for (const auto& f : files.mid(0, LOGGED_FILES))
@@ -50,7 +53,8 @@ void logOutcome(const StoreVerifyReport& report)
 
 } // namespace
 
-StoreCheckScheduler::StoreCheckScheduler(Sources sources, QObject* parent) : QObject(parent), m_sources(std::move(sources))
+StoreCheckScheduler::StoreCheckScheduler(Sources sources, QObject* parent)
+    : QObject(parent), m_sources(std::move(sources))
 {
     m_pool.setMaxThreadCount(1);
     // Idle: the check takes only what nothing else wants, of the processor and (Linux

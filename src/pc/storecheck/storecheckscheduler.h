@@ -30,10 +30,10 @@ public:
 
     // What the scheduler reads of the PC's state, on the interface thread.
     struct Sources {
-        std::function<std::optional<QString>()> backupRoot;  // none while unknown
+        std::function<std::optional<QString>()> backupRoot; // none while unknown
         std::function<StoreCheckPlan()> plan;
         std::function<bool()> backupRunning;
-        std::function<QDateTime()> clock;  // none: the wall clock
+        std::function<QDateTime()> clock; // none: the wall clock
     };
 
     explicit StoreCheckScheduler(Sources sources, QObject* parent = nullptr);
@@ -68,9 +68,9 @@ private:
     Sources m_sources;
     QThreadPool m_pool;
     QTimer m_timer;
-    std::shared_ptr<std::atomic<bool>> m_stop;  // the running check's; null while none runs
+    std::shared_ptr<std::atomic<bool>> m_stop; // the running check's; null while none runs
     bool m_running = false;
-    bool m_yields = false;  // the running check gives way to backups
+    bool m_yields = false; // the running check gives way to backups
     std::optional<QString> m_lastRoot;
     std::optional<Core::Transfer::StoreVerifyReport> m_last;
 };

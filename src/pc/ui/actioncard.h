@@ -23,7 +23,7 @@ public:
         QString buttonText;
         bool filled = false;
         QString buttonIcon;
-        std::function<void()> action;  // empty: the button is disabled
+        std::function<void()> action; // empty: the button is disabled
     };
     explicit ActionCard(const Spec& spec, QWidget* parent = nullptr);
     QPushButton* button() const { return m_button; }

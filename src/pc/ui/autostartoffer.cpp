@@ -25,9 +25,11 @@ QWidget* offerAutostart(HomeController& controller, std::function<void(bool)> ap
 {
     if (!controller.settings() || controller.settings()->autostartOffered)
         return nullptr;
-    auto* box = new QMessageBox(QMessageBox::Question, u"Vellmora+"_s,
-                                Core::tr(u"Vuoi che Vellmora+ parta da solo ogni volta che accedi al computer? Resta vicino all'orologio, pronto a ricevere i backup dei telefoni. Puoi cambiarlo quando vuoi in Impostazioni, Avvio."_s),
-                                QMessageBox::NoButton, parent);
+    auto* box = new QMessageBox(
+        QMessageBox::Question, u"Vellmora+"_s,
+        Core::tr(
+            u"Vuoi che Vellmora+ parta da solo ogni volta che accedi al computer? Resta vicino all'orologio, pronto a ricevere i backup dei telefoni. Puoi cambiarlo quando vuoi in Impostazioni, Avvio."_s),
+        QMessageBox::NoButton, parent);
     box->setObjectName(u"autostartOffer"_s);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* yes = box->addButton(autostartLabel(), QMessageBox::YesRole);

@@ -74,7 +74,8 @@ BackupCard::BackupCard(Actions actions, QWidget* parent) : QFrame(parent), m_act
     v->addLayout(row);
 }
 
-BackupCard::BackupCard(const BackupCardView& view, Actions actions, QWidget* parent) : BackupCard(std::move(actions), parent)
+BackupCard::BackupCard(const BackupCardView& view, Actions actions, QWidget* parent)
+    : BackupCard(std::move(actions), parent)
 {
     setView(view);
 }
@@ -86,7 +87,9 @@ void BackupCard::setIcon(BackupCardView::Icon icon)
     m_shownIcon = icon;
     switch (icon) {
     case BackupCardView::Icon::Sync: m_icon->setPixmap(Icons::tile(u"sync"_s, Theme::primary(), ICON_SIZE)); break;
-    case BackupCardView::Icon::Done: m_icon->setPixmap(Icons::tile(u"check_circle"_s, Theme::green(), ICON_SIZE)); break;
+    case BackupCardView::Icon::Done:
+        m_icon->setPixmap(Icons::tile(u"check_circle"_s, Theme::green(), ICON_SIZE));
+        break;
     case BackupCardView::Icon::Backup: m_icon->setPixmap(Icons::tile(u"backup"_s, Theme::primary(), ICON_SIZE)); break;
     }
 }

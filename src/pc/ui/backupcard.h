@@ -21,7 +21,7 @@ class BackupCard : public QFrame {
     Q_OBJECT
 public:
     struct Actions {
-        std::function<void(QWidget* clicked)> openFolder;  // clicked: where to say a failure
+        std::function<void(QWidget* clicked)> openFolder; // clicked: where to say a failure
         std::function<void()> stop;
     };
     explicit BackupCard(Actions actions, QWidget* parent = nullptr);

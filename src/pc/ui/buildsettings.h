@@ -5,7 +5,13 @@
 
 namespace Pc::Ui {
 
-inline QString supportEmail() { return QStringLiteral(VELLMORA_SUPPORT_EMAIL); }
-inline QString downloadPageUrl() { return QStringLiteral(VELLMORA_SITE_URL "/scarica?f=apk"); }
+inline QString supportEmail()
+{
+    return QStringLiteral(VELLMORA_SUPPORT_EMAIL);
+}
+inline QString downloadPageUrl()
+{
+    return QStringLiteral(VELLMORA_SITE_URL "/scarica?f=apk");
+}
 
 } // namespace Pc::Ui

@@ -58,6 +58,9 @@ void ConnectionLightWidget::setLight(const Screens::ConnectionLight& light)
     m_text->setText(light.text);
 }
 
-QString ConnectionLightWidget::text() const { return m_text->text(); }
+QString ConnectionLightWidget::text() const
+{
+    return m_text->text();
+}
 
 } // namespace Pc::Ui

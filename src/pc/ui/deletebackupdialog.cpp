@@ -54,7 +54,8 @@ void DeleteBackupDialog::retranslate()
 {
     setWindowTitle(Core::tr(u"Elimina"_s));
     m_title->setText(Core::tr(u"Eliminare il backup di WhatsApp di {a}?"_s, m_versionLabel));
-    m_text->setText(Core::tr(u"Processo non reversibile: questo backup verrà cancellato dal PC e non si potrà più recuperare."_s));
+    m_text->setText(
+        Core::tr(u"Processo non reversibile: questo backup verrà cancellato dal PC e non si potrà più recuperare."_s));
     m_prompt->setText(Core::tr(u"Per confermare scrivi ELIMINA in maiuscolo:"_s));
     m_cancel->setText(Core::tr(u"Annulla"_s));
     m_delete->setText(Core::tr(u"Elimina"_s));

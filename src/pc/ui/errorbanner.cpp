@@ -37,6 +37,9 @@ void ErrorBanner::setMessage(const QString& message)
     m_text->setText(message);
 }
 
-QString ErrorBanner::message() const { return m_text->text(); }
+QString ErrorBanner::message() const
+{
+    return m_text->text();
+}
 
 } // namespace Pc::Ui

@@ -11,7 +11,7 @@ class HomeController;
 namespace Pc::Screens {
 class HomeNavigation;
 class SettingsModel;
-}
+} // namespace Pc::Screens
 
 namespace Pc::Ui {
 

@@ -10,7 +10,10 @@ using namespace Qt::StringLiterals;
 namespace Pc::Ui {
 namespace {
 
-qreal deviceRatio() { return qApp ? qGuiApp->devicePixelRatio() : 1.0; }
+qreal deviceRatio()
+{
+    return qApp ? qGuiApp->devicePixelRatio() : 1.0;
+}
 
 // Drawn icons by name, size, colour and pixel ratio: every card shows the same few dozen,
 // and parsing an SVG costs far more than a look-up. Interface thread only.

@@ -19,7 +19,8 @@ LanguageTile::LanguageTile(QWidget* parent) : QPushButton(parent)
     setProperty("card", true);
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(u"QPushButton { background: white; border: 1px solid %1; border-radius: 16px; text-align: left; }"
-                  u"QPushButton:hover { background: %2; }"_s.arg(Theme::outlineVariant().name(), Theme::surfaceContainerLow().name()));
+                  u"QPushButton:hover { background: %2; }"_s.arg(Theme::outlineVariant().name(),
+                                                                 Theme::surfaceContainerLow().name()));
     setMinimumHeight(72);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(18, 10, 14, 10);

@@ -30,7 +30,7 @@ public:
         auto* v = dressAsCard(this, "error");
         auto* row = new QHBoxLayout;
         row->addWidget(iconLabel(u"error"_s, Theme::error()), 0, Qt::AlignTop);
-        m_text->setTextFormat(Qt::PlainText);  // the path is the user's, not markup
+        m_text->setTextFormat(Qt::PlainText); // the path is the user's, not markup
         m_text->setWordWrap(true);
         row->addWidget(m_text, 1);
         v->addLayout(row);
@@ -75,10 +75,11 @@ QString openFailureText(const QString& path, Platform::OpenFailure failure)
 {
     const QString shown = QDir::toNativeSeparators(path);
     switch (failure) {
-    case Platform::OpenFailure::None:
-        return {};
+    case Platform::OpenFailure::None: return {};
     case Platform::OpenFailure::Missing:
-        return Core::tr(u"Non riesco ad aprire {a}: non c'è più (forse è stato spostato o cancellato, o il disco è scollegato)."_s, shown);
+        return Core::tr(
+            u"Non riesco ad aprire {a}: non c'è più (forse è stato spostato o cancellato, o il disco è scollegato)."_s,
+            shown);
     case Platform::OpenFailure::NoProgram:
         return Core::tr(u"Non riesco ad aprire {a}: il sistema non ha un programma che lo apra."_s, shown);
     }

@@ -68,7 +68,8 @@ void PairQrCard::build()
     if (m_mode == Mode::Pairing) {
         text->addWidget(label(Core::tr(u"Abbina il telefono"_s), "heading"));
         text->addWidget(label(Core::tr(u"1. Installa e apri Vellmora+ sul telefono."_s)));
-        text->addWidget(label(Core::tr(u"2. Tocca \"Scansiona QR\" e inquadra questo codice. Oppure inquadralo con la fotocamera del telefono e tocca il link che compare."_s)));
+        text->addWidget(label(Core::tr(
+            u"2. Tocca \"Scansiona QR\" e inquadra questo codice. Oppure inquadralo con la fotocamera del telefono e tocca il link che compare."_s)));
         text->addWidget(label(Core::tr(u"3. Fatto: il backup parte da solo ogni giorno."_s)));
         text->addWidget(label(Core::tr(u"Telefono e PC devono essere collegati allo stesso Wi-Fi."_s), "small"));
         // Below the row: the button's text is wider than the text column.
@@ -79,8 +80,10 @@ void PairQrCard::build()
         head->addWidget(iconLabel(u"android"_s, Theme::green(), 28));
         head->addWidget(label(Core::tr(u"Scarica l'app sul telefono"_s), "heading"), 1);
         text->addLayout(head);
-        text->addWidget(label(Core::tr(u"1. Inquadra questo QR con la fotocamera del telefono Android e tocca il link: parte il download."_s)));
-        text->addWidget(label(Core::tr(u"2. Apri il file scaricato e tocca \"Installa\" (se il telefono lo chiede, consenti l'installazione da questa fonte)."_s)));
+        text->addWidget(label(Core::tr(
+            u"1. Inquadra questo QR con la fotocamera del telefono Android e tocca il link: parte il download."_s)));
+        text->addWidget(label(Core::tr(
+            u"2. Apri il file scaricato e tocca \"Installa\" (se il telefono lo chiede, consenti l'installazione da questa fonte)."_s)));
         text->addWidget(label(Core::tr(u"3. Poi torna qui per il QR dell'abbinamento."_s)));
         action = button(Core::tr(u"Ho installato l'app: mostra il QR per abbinare"_s), "filled", u"qr_code_2"_s);
         connect(action, &QPushButton::clicked, this, [this] { setMode(Mode::Pairing); });

@@ -26,8 +26,9 @@ using Pc::Screens::PageKind;
 namespace Pc::Ui {
 
 PcHome::PcHome(HomeController& controller, std::function<void(bool)> applyAutostart, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_navigation(controller),
-      m_context{controller, m_navigation, [this](const QString& t) { showMessage(t); }, std::move(applyAutostart)},
+    : QWidget(parent), m_controller(controller),
+      m_navigation(controller), m_context{controller, m_navigation, [this](const QString& t) { showMessage(t); },
+                                          std::move(applyAutostart)},
       m_changes(new Screens::ChangeCoalescer(Screens::ChangeCoalescer::DEFAULT_INTERVAL, this))
 {
     m_row = new QHBoxLayout(this);
@@ -42,7 +43,7 @@ PcHome::PcHome(HomeController& controller, std::function<void(bool)> applyAutost
     pageBox->setSpacing(0);
     m_row->addWidget(m_pageArea, 1);
 
-    m_message = label(QString(), nullptr, this);  // plain text: it may carry a phone's name
+    m_message = label(QString(), nullptr, this); // plain text: it may carry a phone's name
     m_message->setStyleSheet(u"background: #2D3135; color: #EEF1F6; border-radius: 8px; padding: 12px 18px;"_s);
     m_message->hide();
     m_messageTimer = new QTimer(this);
@@ -67,7 +68,10 @@ PcHome::PcHome(HomeController& controller, std::function<void(bool)> applyAutost
 
 PcHome::~PcHome() = default;
 
-int PcHome::updates() const { return m_changes->deliveries(); }
+int PcHome::updates() const
+{
+    return m_changes->deliveries();
+}
 
 void PcHome::redraw()
 {
@@ -118,7 +122,8 @@ NewPage makePage(PageKind kind, HomeContext& context)
     switch (kind) {
     case PageKind::Settings: return pageOf(new PcSettingsPage(context));
     case PageKind::WhatsAppViewer: return pageOf(WhatsAppViewerPage::fromContext(context));
-    case PageKind::ProtectedViewer: return pageOf(new ProtectedViewerPage([&nav = context.navigation] { nav.closeSubPage(); }));
+    case PageKind::ProtectedViewer:
+        return pageOf(new ProtectedViewerPage([&nav = context.navigation] { nav.closeSubPage(); }));
     case PageKind::Messages: return pageOf(new MessagesViewerPage(context));
     case PageKind::QuickSend: return pageOf(new QuickSendPage(context));
     case PageKind::Duplicates: return pageOf(new DuplicatesPage(context));

@@ -131,7 +131,8 @@ void PcSettingsPage::buildPhones(QVBoxLayout* v)
         text->setSpacing(2);
         text->addWidget(label(phone.alias, "cardTitle"));
         const QDate paired = phone.pairedAt.dateTime().date();
-        text->addWidget(label(Core::tr(u"Abbinato il {a}/{b}/{c}"_s, paired.day(), paired.month(), paired.year()), "muted"));
+        text->addWidget(
+            label(Core::tr(u"Abbinato il {a}/{b}/{c}"_s, paired.day(), paired.month(), paired.year()), "muted"));
         row->addLayout(text, 1);
         auto* remove = button(Core::tr(u"Togli"_s), "outlined");
         const QString fingerprint = phone.fingerprint;
@@ -140,8 +141,8 @@ void PcSettingsPage::buildPhones(QVBoxLayout* v)
         inner->addLayout(row);
         v->addWidget(box);
     }
-    auto* qr = button(phones.isEmpty() ? Core::tr(u"Mostra il QR code"_s) : Core::tr(u"Abbina un altro telefono"_s), "filled",
-                      u"qr_code_2"_s);
+    auto* qr = button(phones.isEmpty() ? Core::tr(u"Mostra il QR code"_s) : Core::tr(u"Abbina un altro telefono"_s),
+                      "filled", u"qr_code_2"_s);
     connect(qr, &QPushButton::clicked, this, &PcSettingsPage::showQr);
     v->addWidget(qr, 0, Qt::AlignLeft);
 }
@@ -154,7 +155,10 @@ void PcSettingsPage::removePhone(const QString& fingerprint)
             alias = phone.alias;
     auto* dialog = new ConfirmDialog(
         [alias] { return Core::tr(u"Togliere \"{a}\"?"_s, alias); },
-        [] { return Core::tr(u"Questo telefono non potrà più fare il backup su questo PC finché non lo abbini di nuovo con il QR code. I backup già fatti restano dove sono."_s); },
+        [] {
+            return Core::tr(
+                u"Questo telefono non potrà più fare il backup su questo PC finché non lo abbini di nuovo con il QR code. I backup già fatti restano dove sono."_s);
+        },
         [] { return Core::tr(u"Togli"_s); }, window());
     QPointer<Screens::SettingsModel> model(&m_model);
     connect(dialog, &QDialog::accepted, dialog, [model, fingerprint] {
@@ -192,7 +196,8 @@ void PcSettingsPage::buildStart(QVBoxLayout* v)
     toggle->setObjectName(u"autostart"_s);
     toggle->setChecked(m_context.controller.settings()->autostartInEffect());
     inner->addWidget(toggle);
-    inner->addWidget(label(Core::tr(u"Resta vicino all'orologio, pronto a ricevere i backup. Consigliato."_s), "muted"));
+    inner->addWidget(
+        label(Core::tr(u"Resta vicino all'orologio, pronto a ricevere i backup. Consigliato."_s), "muted"));
     QPointer<Screens::SettingsModel> model(&m_model);
     connect(toggle, &QCheckBox::toggled, this, [model](bool on) {
         if (model)
@@ -218,9 +223,13 @@ void PcSettingsPage::buildAssistance(QVBoxLayout* v)
     v->addWidget(label(Core::tr(u"Segnala un problema"_s), "heading"));
     v->addWidget(new ReportForm(
         &sendReportWithSystemMail,
-        Core::tr(u"Qualcosa non va? Scrivi cosa è successo: si apre un'email per {a} e sul Desktop trovi il file con il registro di Vellmora+ da allegare."_s, supportEmail()),
+        Core::tr(
+            u"Qualcosa non va? Scrivi cosa è successo: si apre un'email per {a} e sul Desktop trovi il file con il registro di Vellmora+ da allegare."_s,
+            supportEmail()),
         Core::tr(u"Prepara l'email"_s),
-        Core::tr(u"Non si è aperta l'email? Scrivi a {a} dalla tua posta (anche Gmail o la webmail): il testo è già copiato, incollalo con Ctrl+V e allega il file che trovi sul Desktop."_s, supportEmail())));
+        Core::tr(
+            u"Non si è aperta l'email? Scrivi a {a} dalla tua posta (anche Gmail o la webmail): il testo è già copiato, incollalo con Ctrl+V e allega il file che trovi sul Desktop."_s,
+            supportEmail())));
 }
 
 } // namespace Pc::Ui

@@ -37,14 +37,18 @@ void PcSettingsPage::buildFolders(QVBoxLayout* v)
 {
     const auto* settings = m_context.controller.settings();
     v->addWidget(label(Core::tr(u"Cartella dei backup"_s), "heading"));
-    v->addWidget(label(Core::tr(u"Qui arrivano i backup automatici e manuali del telefono, ognuno nella sua cartella (per esempio \"S22+ di Belvuro\"), con le stesse cartelle del telefono."_s), "muted"));
+    v->addWidget(label(
+        Core::tr(
+            u"Qui arrivano i backup automatici e manuali del telefono, ognuno nella sua cartella (per esempio \"S22+ di Belvuro\"), con le stesse cartelle del telefono."_s),
+        "muted"));
     const QString backup = settings->backupFolder.value_or(Settings::PcSettings::defaultBackupFolder());
     QPointer<Screens::SettingsModel> model(&m_model);
-    v->addWidget(new FolderCard(backup, !settings->backupFolder, [this] { choose(FolderKind::Backup); },
-                                [model] {
-                                    if (model)
-                                        Core::runDetached(model->resetFolder(FolderKind::Backup), u"Cartella"_s);
-                                }));
+    v->addWidget(new FolderCard(
+        backup, !settings->backupFolder, [this] { choose(FolderKind::Backup); },
+        [model] {
+            if (model)
+                Core::runDetached(model->resetFolder(FolderKind::Backup), u"Cartella"_s);
+        }));
     if (const auto problem = m_context.controller.backupFolderProblem()) {
         auto* note = label(*problem, "primaryNote");
         note->setTextFormat(Qt::PlainText);
@@ -52,22 +56,32 @@ void PcSettingsPage::buildFolders(QVBoxLayout* v)
         v->addWidget(note);
     }
     if (Platform::isRemovable(backup))
-        v->addWidget(label(Core::tr(u"Se è un disco esterno, tienilo collegato all'ora del backup. Se non lo è, il telefono te lo dirà e riproverà appena possibile."_s), "primaryNote"));
-    v->addWidget(label(Core::tr(u"Se cambi cartella, i backup già fatti restano dove sono: puoi spostarli tu nella nuova cartella, così il prossimo backup non li ricopia."_s), "small"));
+        v->addWidget(label(
+            Core::tr(
+                u"Se è un disco esterno, tienilo collegato all'ora del backup. Se non lo è, il telefono te lo dirà e riproverà appena possibile."_s),
+            "primaryNote"));
+    v->addWidget(label(
+        Core::tr(
+            u"Se cambi cartella, i backup già fatti restano dove sono: puoi spostarli tu nella nuova cartella, così il prossimo backup non li ricopia."_s),
+        "small"));
     v->addWidget(new StoreCheckPanel(*m_context.controller.storeCheck(), settings->storeCheck,
                                      [model](const StoreCheck::StoreCheckPlan& plan) {
                                          if (model)
-                                             Core::runDetached(model->setStoreCheckPlan(plan), u"Controllo dei backup"_s);
+                                             Core::runDetached(model->setStoreCheckPlan(plan),
+                                                               u"Controllo dei backup"_s);
                                      }));
     v->addSpacing(10);
     v->addWidget(label(Core::tr(u"Cartella dei file ricevuti"_s), "heading"));
-    v->addWidget(label(Core::tr(u"Qui arrivano le foto e i file che mandi dal telefono con \"Invio rapido\"."_s), "muted"));
-    const QString receive = settings->receiveFolder.value_or(m_defaultReceiveFolder.isEmpty() ? u"…"_s : m_defaultReceiveFolder);
-    v->addWidget(new FolderCard(receive, !settings->receiveFolder, [this] { choose(FolderKind::Receive); },
-                                [model] {
-                                    if (model)
-                                        Core::runDetached(model->resetFolder(FolderKind::Receive), u"Cartella"_s);
-                                }));
+    v->addWidget(
+        label(Core::tr(u"Qui arrivano le foto e i file che mandi dal telefono con \"Invio rapido\"."_s), "muted"));
+    const QString receive = settings->receiveFolder.value_or(m_defaultReceiveFolder.isEmpty() ? u"…"_s
+                                                                                              : m_defaultReceiveFolder);
+    v->addWidget(new FolderCard(
+        receive, !settings->receiveFolder, [this] { choose(FolderKind::Receive); },
+        [model] {
+            if (model)
+                Core::runDetached(model->resetFolder(FolderKind::Receive), u"Cartella"_s);
+        }));
 }
 
 void PcSettingsPage::choose(FolderKind kind)

@@ -51,8 +51,8 @@ QWidget* PcSettingsPage::phonePicker()
         entries.append({phone.fingerprint, phone.alias});
     const auto* selected = m_model.selected();
     QPointer<Screens::SettingsModel> model(&m_model);
-    return new DevicePicker(Core::tr(u"Telefono:"_s), entries, selected ? std::optional(selected->fingerprint) : std::nullopt,
-                            [model](const QString& id) {
+    return new DevicePicker(Core::tr(u"Telefono:"_s), entries,
+                            selected ? std::optional(selected->fingerprint) : std::nullopt, [model](const QString& id) {
                                 if (model)
                                     model->selectPhone(id);
                             });
@@ -61,7 +61,10 @@ QWidget* PcSettingsPage::phonePicker()
 void PcSettingsPage::buildSchedule(QVBoxLayout* v)
 {
     v->addWidget(label(Core::tr(u"Backup automatico"_s), "heading"));
-    v->addWidget(label(Core::tr(u"È il telefono a far partire il backup all'ora scelta. Se in quel momento il PC è spento o sei fuori casa, il backup parte appena il PC torna raggiungibile."_s), "muted"));
+    v->addWidget(label(
+        Core::tr(
+            u"È il telefono a far partire il backup all'ora scelta. Se in quel momento il PC è spento o sei fuori casa, il backup parte appena il PC torna raggiungibile."_s),
+        "muted"));
     v->addWidget(phonePicker());
     QPointer<Screens::SettingsModel> model(&m_model);
     ScheduleEditor::Spec spec;
@@ -87,7 +90,10 @@ void PcSettingsPage::buildSchedule(QVBoxLayout* v)
 void PcSettingsPage::buildWhatsApp(QVBoxLayout* v)
 {
     v->addWidget(label(Core::tr(u"Backup WhatsApp"_s), "heading"));
-    v->addWidget(label(Core::tr(u"Sul telefono WhatsApp tiene pochi giorni e Google Drive un solo backup, che sovrascrive. Qui sul PC Vellmora+ ne tiene uno per ogni giorno: scegli per quanto tempo."_s), "muted"));
+    v->addWidget(label(
+        Core::tr(
+            u"Sul telefono WhatsApp tiene pochi giorni e Google Drive un solo backup, che sovrascrive. Qui sul PC Vellmora+ ne tiene uno per ogni giorno: scegli per quanto tempo."_s),
+        "muted"));
     v->addWidget(phonePicker());
     QVBoxLayout* inner = nullptr;
     auto* box = card(&inner);
@@ -108,7 +114,8 @@ void PcSettingsPage::buildWhatsApp(QVBoxLayout* v)
     m_spaceLine = label(Core::tr(u"Calcolo lo spazio occupato…"_s), "muted");
     m_spaceLine->setObjectName(u"spaceLine"_s);
     inner->addWidget(m_spaceLine);
-    inner->addWidget(label(Core::tr(u"L'ultimo backup resta sempre, anche se è più vecchio del periodo scelto."_s), "small"));
+    inner->addWidget(
+        label(Core::tr(u"L'ultimo backup resta sempre, anche se è più vecchio del periodo scelto."_s), "small"));
     v->addWidget(box);
     measureSpace();
 }
@@ -127,7 +134,7 @@ void PcSettingsPage::measureSpace()
 void PcSettingsPage::showSpace(int generation, const std::optional<Retention::WhatsAppSpace>& space)
 {
     if (generation != m_spaceGeneration || !m_spaceLine)
-        return;  // a later measurement is on its way, or the section is gone
+        return; // a later measurement is on its way, or the section is gone
     if (!space) {
         m_spaceLine->setText(Core::tr(u"Calcolo lo spazio occupato…"_s));
         return;
@@ -138,8 +145,9 @@ void PcSettingsPage::showSpace(int generation, const std::optional<Retention::Wh
     }
     const int keepDays = m_model.schedule().waKeepDays;
     const QString extra = keepDays == 0 ? QString()
-                                        : u" "_s + Core::tr(u"Con la scelta attuale: circa {a} al massimo."_s,
-                                                      Core::formatBytes(double(space->perDay) * keepDays));
+                                        : u" "_s
+                                              + Core::tr(u"Con la scelta attuale: circa {a} al massimo."_s,
+                                                         Core::formatBytes(double(space->perDay) * keepDays));
     m_spaceLine->setText(Core::tr(u"Ora: {a} backup, circa {b} in tutto. Ogni giorno in più aggiunge circa {c}.{d}"_s,
                                   space->versions, Core::formatBytes(double(space->bytes)),
                                   Core::formatBytes(double(space->perDay)), extra));

@@ -29,7 +29,8 @@ void QrCodeWidget::paintEvent(QPaintEvent*)
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
             if (m_modules[size_t(y)][size_t(x)])
-                p.drawRect(QRectF((x + QUIET_MODULES) * module, (y + QUIET_MODULES) * module, module + 0.5, module + 0.5));
+                p.drawRect(
+                    QRectF((x + QUIET_MODULES) * module, (y + QUIET_MODULES) * module, module + 0.5, module + 0.5));
 }
 
 } // namespace Pc::Ui

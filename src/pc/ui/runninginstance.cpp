@@ -21,14 +21,16 @@ InstanceAction actionFor(const Core::RunningInstance& running, const QString& cu
 
 QString otherUserText(const Core::RunningInstance& running)
 {
-    return Core::tr(u"Vellmora+ è già in funzione su questo computer per l'utente {a} e riceve lui i backup dei telefoni: ne può funzionare uno solo alla volta. Per usarlo da qui, chiudilo nella sessione di {a} (menu \"Esci\") e riapri Vellmora+."_s,
-                    running.owner);
+    return Core::tr(
+        u"Vellmora+ è già in funzione su questo computer per l'utente {a} e riceve lui i backup dei telefoni: ne può funzionare uno solo alla volta. Per usarlo da qui, chiudilo nella sessione di {a} (menu \"Esci\") e riapri Vellmora+."_s,
+        running.owner);
 }
 
 QString headlessText(const Core::RunningInstance& running)
 {
-    return Core::tr(u"Vellmora+ è già in funzione senza finestra (vellmora --headless, processo {a}) e riceve lui i backup dei telefoni. Fermalo con \"systemctl --user stop vellmora\" (oppure \"kill {a}\"), poi riapri Vellmora+."_s,
-                    running.pid);
+    return Core::tr(
+        u"Vellmora+ è già in funzione senza finestra (vellmora --headless, processo {a}) e riceve lui i backup dei telefoni. Fermalo con \"systemctl --user stop vellmora\" (oppure \"kill {a}\"), poi riapri Vellmora+."_s,
+        running.pid);
 }
 
 QCoro::Task<bool> takeOverFrom(Core::RunningInstance running, int port, std::chrono::milliseconds limit)
@@ -37,7 +39,8 @@ QCoro::Task<bool> takeOverFrom(Core::RunningInstance running, int port, std::chr
         Core::Log::e(u"Vellmora+ senza finestra non fermato (processo %1)"_s.arg(running.pid));
         co_return false;
     }
-    Core::Log::i(u"Vellmora+ era in funzione senza finestra (processo %1): l'ho fermato e apro la finestra"_s.arg(running.pid));
+    Core::Log::i(
+        u"Vellmora+ era in funzione senza finestra (processo %1): l'ho fermato e apro la finestra"_s.arg(running.pid));
     const QDeadlineTimer deadline(limit);
     // The stopping instance closes its listener first and then waits for its requests.
     while (!deadline.hasExpired()) {

@@ -53,20 +53,24 @@ SavedAppsCard::SavedAppsCard(QString backupDir, QStringList phones, QWidget* par
     v->addLayout(cardHeading(u"apps"_s, Theme::tertiary(), Core::tr(u"App salvate"_s)));
     m_body = new QVBoxLayout;
     v->addLayout(m_body);
-    v->addWidget(label(Core::tr(u"Per reinstallarle: sul telefono apri la scheda App → \"Ripristina app dal PC\"."_s), "small"));
+    v->addWidget(
+        label(Core::tr(u"Per reinstallarle: sul telefono apri la scheda App → \"Ripristina app dal PC\"."_s), "small"));
     showApps({});
 }
 
-void SavedAppsCard::reload() { Core::runDetached(readAndShow(++m_generation), u"Lettura delle app salvate"_s); }
+void SavedAppsCard::reload()
+{
+    Core::runDetached(readAndShow(++m_generation), u"Lettura delle app salvate"_s);
+}
 
 QCoro::Task<> SavedAppsCard::readAndShow(int generation)
 {
     QPointer<SavedAppsCard> self(this);
-    QCoro::Task<QList<PhoneApps>> reading =
-        Core::onWorker([backupDir = m_backupDir, phones = m_phones] { return read(backupDir, phones); });
+    QCoro::Task<QList<PhoneApps>> reading = Core::onWorker(
+        [backupDir = m_backupDir, phones = m_phones] { return read(backupDir, phones); });
     const QList<PhoneApps> apps = co_await std::move(reading);
     if (!self || generation != m_generation)
-        co_return;  // gone, or a later reload is on its way
+        co_return; // gone, or a later reload is on its way
     showApps(apps);
     m_loaded = true;
     emit loaded();
@@ -102,14 +106,17 @@ void SavedAppsCard::showApps(const QList<PhoneApps>& phones)
 {
     clearLayout(m_body);
     if (phones.isEmpty()) {
-        m_body->addWidget(label(Core::tr(u"Ancora nessuna app salvata. Sul telefono: scheda App → \"Backup delle app ora\"."_s), "muted"));
+        m_body->addWidget(
+            label(Core::tr(u"Ancora nessuna app salvata. Sul telefono: scheda App → \"Backup delle app ora\"."_s),
+                  "muted"));
         return;
     }
     for (const auto& phone : phones) {
         qint64 total = 0;
         for (const auto& app : phone.apps)
             total += app.size;
-        const QString title = Core::tr(u"{a} app di {b} · {c}"_s, phone.apps.size(), phone.phone, Core::formatBytes(double(total)));
+        const QString title = Core::tr(u"{a} app di {b} · {c}"_s, phone.apps.size(), phone.phone,
+                                       Core::formatBytes(double(total)));
         auto* body = new QWidget;
         auto* list = new QVBoxLayout(body);
         list->setContentsMargins(12, 0, 0, 0);

@@ -16,7 +16,7 @@ namespace Pc::Ui {
 struct PhoneApps {
     QString phone;
     QList<Core::Transfer::SavedApp> apps;
-    QList<QImage> icons;  // one per app, 32 × 32 at most; null when the app has none
+    QList<QImage> icons; // one per app, 32 × 32 at most; null when the app has none
 };
 
 class SavedAppsCard : public QFrame {
@@ -41,7 +41,7 @@ private:
     QString m_backupDir;
     QStringList m_phones;
     QVBoxLayout* m_body;
-    QSet<QString> m_open;  // phones whose row the user opened
+    QSet<QString> m_open; // phones whose row the user opened
     int m_generation = 0;
     bool m_loaded = false;
 };

@@ -59,7 +59,8 @@ ScheduleEditor::ScheduleEditor(Spec spec, QWidget* parent) : QFrame(parent), m_s
         v->addWidget(wa);
         auto* messages = new QCheckBox(Core::tr(u"SMS, chiamate e rubrica"_s));
         messages->setChecked(s.includeMessages);
-        connect(messages, &QCheckBox::toggled, this, [this](bool on) { change(ScheduleChanges{.includeMessages = on}); });
+        connect(messages, &QCheckBox::toggled, this,
+                [this](bool on) { change(ScheduleChanges{.includeMessages = on}); });
         v->addWidget(messages);
         v->addWidget(horizontalDivider());
         auto* wifi = new QHBoxLayout;
@@ -67,7 +68,10 @@ ScheduleEditor::ScheduleEditor(Spec spec, QWidget* parent) : QFrame(parent), m_s
         wifi->addWidget(iconLabel(u"wifi"_s, Theme::primary(), 22), 0, Qt::AlignTop);
         auto* wifiText = new QVBoxLayout;
         wifiText->addWidget(label(Core::tr(u"Sempre e solo sul Wi-Fi di casa"_s)));
-        wifiText->addWidget(label(Core::tr(u"Telefono e PC si parlano solo quando sono sulla stessa rete Wi-Fi: i file non passano mai da Internet e non si usano i dati del telefono."_s), "small"));
+        wifiText->addWidget(label(
+            Core::tr(
+                u"Telefono e PC si parlano solo quando sono sulla stessa rete Wi-Fi: i file non passano mai da Internet e non si usano i dati del telefono."_s),
+            "small"));
         wifi->addLayout(wifiText, 1);
         v->addLayout(wifi);
         auto* charging = new QCheckBox(Core::tr(u"Solo quando il telefono è in carica"_s));
@@ -110,7 +114,8 @@ void ScheduleEditor::toggleFolder(const QString& path, bool checked)
 
 void ScheduleEditor::pickTime()
 {
-    auto* dialog = new TimePickerDialog(Core::tr(u"Ora del backup"_s), m_spec.schedule.hour, m_spec.schedule.minute, window());
+    auto* dialog = new TimePickerDialog(Core::tr(u"Ora del backup"_s), m_spec.schedule.hour, m_spec.schedule.minute,
+                                        window());
     auto onChange = m_spec.onChange;
     const auto schedule = m_spec.schedule;
     connect(dialog, &TimePickerDialog::timeChosen, dialog, [onChange, schedule](int h, int m) {
@@ -125,12 +130,14 @@ void ScheduleEditor::addFrequency(QVBoxLayout* v)
     const auto& s = m_spec.schedule;
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
-    const std::pair<QString, QString> parts[] = {
-        {u"daily"_s, Core::tr(u"Ogni giorno"_s)}, {u"weekly"_s, Core::tr(u"Ogni settimana"_s)}, {u"monthly"_s, Core::tr(u"Ogni mese"_s)}};
+    const std::pair<QString, QString> parts[] = {{u"daily"_s, Core::tr(u"Ogni giorno"_s)},
+                                                 {u"weekly"_s, Core::tr(u"Ogni settimana"_s)},
+                                                 {u"monthly"_s, Core::tr(u"Ogni mese"_s)}};
     const QString frequency = s.frequency == u"weekly"_s || s.frequency == u"monthly"_s ? s.frequency : u"daily"_s;
     for (const auto& part : parts) {
         const QString value = part.first;
-        auto* b = button(part.second, value == frequency ? "filled" : "outlined", value == frequency ? u"check"_s : QString());
+        auto* b = button(part.second, value == frequency ? "filled" : "outlined",
+                         value == frequency ? u"check"_s : QString());
         connect(b, &QPushButton::clicked, this, [this, value] { change(ScheduleChanges{.frequency = value}); });
         row->addWidget(b);
     }
@@ -209,8 +216,9 @@ void ScheduleEditor::addDataFoldOut(QVBoxLayout* v)
         auto* check = new QCheckBox;
         check->setObjectName(u"dataCheck"_s);
         check->setTristate(true);
-        check->setCheckState(state == DataState::On ? Qt::Checked
-                                                    : state == DataState::Partial ? Qt::PartiallyChecked : Qt::Unchecked);
+        check->setCheckState(state == DataState::On        ? Qt::Checked
+                             : state == DataState::Partial ? Qt::PartiallyChecked
+                                                           : Qt::Unchecked);
         // The box shows the derived state; a click asks for the change instead of cycling it.
         check->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* click = new QToolButton;
@@ -238,7 +246,8 @@ void ScheduleEditor::addAlert(QVBoxLayout* v)
     days->setObjectName(u"alertDays"_s);
     for (int d : ScheduleEdits::alertChoices())
         days->addItem(d == 1 ? Core::tr(u"1 giorno"_s) : Core::tr(u"{a} giorni"_s, d), d);
-    days->setCurrentIndex(int(ScheduleEdits::alertChoices().indexOf(ScheduleEdits::shownAlertDays(m_spec.schedule.alertAfterDays))));
+    days->setCurrentIndex(
+        int(ScheduleEdits::alertChoices().indexOf(ScheduleEdits::shownAlertDays(m_spec.schedule.alertAfterDays))));
     connect(days, &QComboBox::activated, this,
             [this, days](int index) { change(ScheduleChanges{.alertAfterDays = days->itemData(index).toInt()}); });
     row->addWidget(days);

@@ -21,9 +21,9 @@ public:
         QList<Screens::FolderEntry> folders;
         QStringList off;
         std::function<void(const Core::Schedule::ScheduleConfig&)> onChange;
-        std::function<void(const QStringList&)> onFoldersChange;  // empty: folders not reported
+        std::function<void(const QStringList&)> onFoldersChange; // empty: folders not reported
         QString note;
-        bool* foldersOpen = nullptr;  // the fold-out's state, kept by the page across redraws
+        bool* foldersOpen = nullptr; // the fold-out's state, kept by the page across redraws
     };
     explicit ScheduleEditor(Spec spec, QWidget* parent = nullptr);
 

@@ -56,10 +56,10 @@ SectionPage::SectionPage(HomeContext& context, PageKind kind, QWidget* parent)
 QString SectionPage::structure() const
 {
     const HomeController& controller = m_context.controller;
-    return QString::number(int(m_context.navigation.section())) + u'|' + QString::number(controller.settings() != nullptr)
-           + u'|' + QString::number(pairingShown(controller)) + u'|' + controller.backupDir().value_or(QString()) + u'|'
-           + m_context.controller.phones().names().join(u'\n') + u'|'
-           + controller.backupFolderProblem().value_or(QString());
+    return QString::number(int(m_context.navigation.section())) + u'|'
+           + QString::number(controller.settings() != nullptr) + u'|' + QString::number(pairingShown(controller)) + u'|'
+           + controller.backupDir().value_or(QString()) + u'|' + m_context.controller.phones().names().join(u'\n')
+           + u'|' + controller.backupFolderProblem().value_or(QString());
 }
 
 void SectionPage::refresh(HomeChanges what)
@@ -96,7 +96,7 @@ void SectionPage::build()
     case PageKind::Backup: buildBackup(v); break;
     case PageKind::WhatsApp: buildWhatsApp(v); break;
     case PageKind::PairFirst: buildPairFirst(v); break;
-    default: break;  // the other kinds are pages of their own
+    default: break; // the other kinds are pages of their own
     }
     v->addStretch(1);
     m_live.refresh(HomeChange::Everything);
@@ -148,7 +148,8 @@ ActionCard* SectionPage::startCard(BackupKind kind, bool hiddenWhileRunning)
         spec.icon = u"chat"_s;
         spec.colour = Theme::whatsApp();
         spec.title = Core::tr(u"Backup WhatsApp"_s);
-        spec.description = Core::tr(u"Copia sul PC il backup delle chat di WhatsApp di oggi. Ne viene tenuto uno per ogni giorno."_s);
+        spec.description = Core::tr(
+            u"Copia sul PC il backup delle chat di WhatsApp di oggi. Ne viene tenuto uno per ogni giorno."_s);
         break;
     case BackupKind::Messages:
         spec.icon = u"contacts"_s;
@@ -159,7 +160,8 @@ ActionCard* SectionPage::startCard(BackupKind kind, bool hiddenWhileRunning)
     default:
         spec.icon = u"backup"_s;
         spec.title = Core::tr(u"Backup dei dati"_s);
-        spec.description = Core::tr(u"Copia foto, video e documenti del telefono. Dopo il primo backup, vengono copiati solo i file nuovi e quelli modificati (backup progressivo)."_s);
+        spec.description = Core::tr(
+            u"Copia foto, video e documenti del telefono. Dopo il primo backup, vengono copiati solo i file nuovi e quelli modificati (backup progressivo)."_s);
         break;
     }
     auto* card = new ActionCard(spec);
@@ -205,9 +207,13 @@ void SectionPage::buildHome(QVBoxLayout* v)
     v->addWidget(overdueCard());
     v->addWidget(storeDamageCard());
     auto* navigation = &m_context.navigation;
-    ActionCard::Spec send{u"send"_s, Theme::primary(), Core::tr(u"Invio rapido"_s),
+    ActionCard::Spec send{u"send"_s,
+                          Theme::primary(),
+                          Core::tr(u"Invio rapido"_s),
                           Core::tr(u"Manda foto e file dal PC al telefono, o guarda quelli arrivati dal telefono."_s),
-                          Core::tr(u"Apri"_s), false, {},
+                          Core::tr(u"Apri"_s),
+                          false,
+                          {},
                           [navigation] { Core::runDetached(navigation->goTo(Section::QuickSend), u"Navigazione"_s); }};
     v->addWidget(new CardGrid({startCard(BackupKind::Data, false), startCard(BackupKind::WhatsApp, false),
                                startCard(BackupKind::Messages, false), new ActionCard(send)}));
@@ -242,7 +248,7 @@ QWidget* SectionPage::folderProblemNote()
     auto* warning = card(&lines, "error");
     warning->setObjectName(u"folderProblemCard"_s);
     auto* text = label(QString());
-    text->setTextFormat(Qt::PlainText);  // the folder's path may hold any character
+    text->setTextFormat(Qt::PlainText); // the folder's path may hold any character
     text->setWordWrap(true);
     lines->addWidget(text);
     m_live.add(HomeChange::Folders | HomeChange::Settings, [warning, text, controller] {
@@ -294,7 +300,10 @@ QWidget* SectionPage::storeDamageCard()
     QLabel* text = nullptr;
     QVBoxLayout* lines = nullptr;
     auto* warning = warningCard(u"storeDamageCard"_s, Core::tr(u"Backup danneggiati"_s), &text, &lines);
-    auto* hint = label(Core::tr(u"Il controllo dei backup rilegge i file salvati e li confronta con l'impronta presa all'arrivo. Controlla il disco dei backup; dopo, rifai il controllo da Impostazioni → Cartelle."_s), "small");
+    auto* hint = label(
+        Core::tr(
+            u"Il controllo dei backup rilegge i file salvati e li confronta con l'impronta presa all'arrivo. Controlla il disco dei backup; dopo, rifai il controllo da Impostazioni → Cartelle."_s),
+        "small");
     hint->setWordWrap(true);
     lines->addWidget(hint);
     m_live.add(HomeChange::StoreCheck | HomeChange::Folders, [warning, text, controller] {
@@ -313,10 +322,16 @@ void SectionPage::buildBackup(QVBoxLayout* v)
     v->addWidget(backupCard(false));
     v->addWidget(startCard(BackupKind::Data, true));
     addPendingNote(v);
-    ActionCard::Spec restore{u"settings_backup_restore"_s, Theme::primary(), Core::tr(u"Rimetti sul telefono"_s),
-                             Core::tr(u"Riporta sul telefono i file del backup che mancano, ognuno nella cartella in cui era. Quelli già presenti non vengono toccati."_s),
-                             Core::tr(u"Ripristina"_s), false, {},
-                             [controller] { Core::runDetached(controller->requestRestore(), u"Richiesta di ripristino"_s); }};
+    ActionCard::Spec restore{
+        u"settings_backup_restore"_s,
+        Theme::primary(),
+        Core::tr(u"Rimetti sul telefono"_s),
+        Core::tr(
+            u"Riporta sul telefono i file del backup che mancano, ognuno nella cartella in cui era. Quelli già presenti non vengono toccati."_s),
+        Core::tr(u"Ripristina"_s),
+        false,
+        {},
+        [controller] { Core::runDetached(controller->requestRestore(), u"Richiesta di ripristino"_s); }};
     auto* restoreCard = new ActionCard(restore);
     v->addWidget(restoreCard);
     if (ready) {
@@ -325,9 +340,16 @@ void SectionPage::buildBackup(QVBoxLayout* v)
         v->addWidget(apps);
     }
     auto* navigation = &m_context.navigation;
-    ActionCard::Spec dupes{u"file_copy"_s, Theme::tertiary(), Core::tr(u"Trova duplicati"_s),
-                           Core::tr(u"Cerca nel backup le foto e i file salvati più volte e li sposta in una cartella a parte. WhatsApp e i messaggi non vengono toccati."_s),
-                           Core::tr(u"Apri"_s), false, {}, [navigation] { navigation->openDuplicates(); }};
+    ActionCard::Spec dupes{
+        u"file_copy"_s,
+        Theme::tertiary(),
+        Core::tr(u"Trova duplicati"_s),
+        Core::tr(
+            u"Cerca nel backup le foto e i file salvati più volte e li sposta in una cartella a parte. WhatsApp e i messaggi non vengono toccati."_s),
+        Core::tr(u"Apri"_s),
+        false,
+        {},
+        [navigation] { navigation->openDuplicates(); }};
     auto* dupesCard = new ActionCard(dupes);
     m_live.add(RUNNING, [restoreCard, dupesCard, controller, ready] {
         const bool running = controller->phoneActivity().backupRunning();
@@ -335,7 +357,10 @@ void SectionPage::buildBackup(QVBoxLayout* v)
         dupesCard->button()->setEnabled(!running && ready);
     });
     v->addWidget(dupesCard);
-    v->addWidget(label(Core::tr(u"Il backup dei dati copia le cartelle del telefono (foto, video, documenti…). Dopo il primo backup si copiano solo le novità, e qui non viene mai cancellato nulla."_s), "small"));
+    v->addWidget(label(
+        Core::tr(
+            u"Il backup dei dati copia le cartelle del telefono (foto, video, documenti…). Dopo il primo backup si copiano solo le novità, e qui non viene mai cancellato nulla."_s),
+        "small"));
 }
 
 void SectionPage::buildWhatsApp(QVBoxLayout* v)
@@ -344,25 +369,48 @@ void SectionPage::buildWhatsApp(QVBoxLayout* v)
     auto* navigation = &m_context.navigation;
     v->addWidget(backupCard(true));
     v->addWidget(startCard(BackupKind::WhatsApp, true));
-    ActionCard::Spec read{u"forum"_s, Theme::whatsApp(), Core::tr(u"Leggi le chat"_s),
-                          Core::tr(u"Apri un backup e leggi le chat qui sul PC, con ricerca per testo e data. Serve la chiave di 64 cifre del backup crittografato end-to-end di WhatsApp."_s),
-                          Core::tr(u"Apri"_s), false, {}, [navigation] { navigation->openWhatsAppViewer(); }};
-    ActionCard::Spec client{u"lock_open"_s, Theme::primary(), Core::tr(u"Apri chat del cliente"_s),
-                            Core::tr(u"Carica la chat e il report che ti ha mandato il cliente: Vellmora+ verifica l'impronta SHA-256 e poi la apre con la password, con foto, vocali e video."_s),
-                            Core::tr(u"Apri"_s), false, {}, [navigation] { navigation->openProtectedViewer(); }};
+    ActionCard::Spec read{
+        u"forum"_s,
+        Theme::whatsApp(),
+        Core::tr(u"Leggi le chat"_s),
+        Core::tr(
+            u"Apri un backup e leggi le chat qui sul PC, con ricerca per testo e data. Serve la chiave di 64 cifre del backup crittografato end-to-end di WhatsApp."_s),
+        Core::tr(u"Apri"_s),
+        false,
+        {},
+        [navigation] { navigation->openWhatsAppViewer(); }};
+    ActionCard::Spec client{
+        u"lock_open"_s,
+        Theme::primary(),
+        Core::tr(u"Apri chat del cliente"_s),
+        Core::tr(
+            u"Carica la chat e il report che ti ha mandato il cliente: Vellmora+ verifica l'impronta SHA-256 e poi la apre con la password, con foto, vocali e video."_s),
+        Core::tr(u"Apri"_s),
+        false,
+        {},
+        [navigation] { navigation->openProtectedViewer(); }};
     v->addWidget(new CardGrid({new ActionCard(read), new ActionCard(client)}));
     addPendingNote(v);
     if (controller->backupDir() && !controller->phones().names().isEmpty()) {
-        auto* versions = new WhatsAppVersionsCard(*controller->backupDir(), controller->phones().names(), m_context.showMessage);
+        auto* versions = new WhatsAppVersionsCard(*controller->backupDir(), controller->phones().names(),
+                                                  m_context.showMessage);
         m_live.add(HomeChange::BackupState | HomeChange::WhatsAppStore, [versions] { versions->reload(); });
         v->addWidget(versions);
     } else {
-        v->addWidget(label(Screens::backupsUnavailableText(*controller, Core::tr(u"Abbina prima il telefono (Home)."_s)), "muted"));
+        v->addWidget(label(Screens::backupsUnavailableText(*controller, Core::tr(u"Abbina prima il telefono (Home)."_s)),
+                           "muted"));
     }
     if (controller->settings()) {
-        ActionCard::Spec keepSpec{u"timer"_s, Theme::primary(), Core::tr(u"Per quanto tempo li conservo"_s), QString(),
-                                  Core::tr(u"Cambia"_s), false, {},
-                                  [navigation] { Core::runDetached(navigation->goTo(Section::Settings), u"Navigazione"_s); }};
+        ActionCard::Spec keepSpec{u"timer"_s,
+                                  Theme::primary(),
+                                  Core::tr(u"Per quanto tempo li conservo"_s),
+                                  QString(),
+                                  Core::tr(u"Cambia"_s),
+                                  false,
+                                  {},
+                                  [navigation] {
+                                      Core::runDetached(navigation->goTo(Section::Settings), u"Navigazione"_s);
+                                  }};
         auto* keep = new ActionCard(keepSpec);
         m_live.add(HomeChange::Settings, [keep, controller] {
             if (const auto* settings = controller->settings())

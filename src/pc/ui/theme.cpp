@@ -102,12 +102,24 @@ QLineEdit:focus { border: 2px solid %PRIMARY%; }
 QCheckBox, QRadioButton { spacing: 10px; }
 )"_s;
     const std::pair<const char16_t*, QColor> colours[] = {
-        {u"%SURFACE%", surface()}, {u"%CARD%", Qt::white}, {u"%OUTLINEV%", outlineVariant()},
-        {u"%PCONT%", primaryContainer()}, {u"%ECONT%", errorContainer()}, {u"%LGREEN%", lightGreen()},
-        {u"%ONSURF%", onSurface()}, {u"%ONSURFV%", onSurfaceVariant()}, {u"%PRIMARY%", primary()},
-        {u"%ONPRIMARY%", onPrimary()}, {u"%PRIMARYH%", primary().lighter(115)}, {u"%DISBG%", surfaceContainer()},
-        {u"%OUTLINE%", outline()}, {u"%SCONT%", secondaryContainer()}, {u"%ERROR%", error()},
-        {u"%SCONTLOW%", surfaceContainerLow()}, {u"%SURFC%", surfaceContainer()}, {u"%ONPCONT%", onPrimaryContainer()},
+        {u"%SURFACE%", surface()},
+        {u"%CARD%", Qt::white},
+        {u"%OUTLINEV%", outlineVariant()},
+        {u"%PCONT%", primaryContainer()},
+        {u"%ECONT%", errorContainer()},
+        {u"%LGREEN%", lightGreen()},
+        {u"%ONSURF%", onSurface()},
+        {u"%ONSURFV%", onSurfaceVariant()},
+        {u"%PRIMARY%", primary()},
+        {u"%ONPRIMARY%", onPrimary()},
+        {u"%PRIMARYH%", primary().lighter(115)},
+        {u"%DISBG%", surfaceContainer()},
+        {u"%OUTLINE%", outline()},
+        {u"%SCONT%", secondaryContainer()},
+        {u"%ERROR%", error()},
+        {u"%SCONTLOW%", surfaceContainerLow()},
+        {u"%SURFC%", surfaceContainer()},
+        {u"%ONPCONT%", onPrimaryContainer()},
     };
     for (const auto& [key, colour] : colours)
         css.replace(QString::fromUtf16(key), hex(colour));

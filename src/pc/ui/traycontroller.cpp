@@ -12,18 +12,15 @@ using namespace Qt::StringLiterals;
 namespace Pc::Ui {
 
 TrayController::TrayController(std::function<void()> showWindow, std::function<void()> onQuit, QObject* parent)
-    : TrayController(std::move(showWindow), std::move(onQuit), [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
-                     Waiting{}, parent)
-{
-}
+    : TrayController(
+        std::move(showWindow), std::move(onQuit), [] { return QSystemTrayIcon::isSystemTrayAvailable(); }, Waiting{},
+        parent)
+{}
 
 TrayController::TrayController(std::function<void()> showWindow, std::function<void()> onQuit,
                                TrayAvailability available, Waiting waiting, QObject* parent)
-    : QObject(parent),
-      m_showWindow(std::move(showWindow)),
-      m_onQuit(std::move(onQuit)),
-      m_available(std::move(available)),
-      m_waiting(waiting)
+    : QObject(parent), m_showWindow(std::move(showWindow)), m_onQuit(std::move(onQuit)),
+      m_available(std::move(available)), m_waiting(waiting)
 {
     m_look.setInterval(m_waiting.interval);
     connect(&m_look, &QTimer::timeout, this, &TrayController::lookForTray);
@@ -49,7 +46,8 @@ void TrayController::init()
             m_showWindow();
     });
     relabel();
-    m_languageConnection = connect(&Core::Language::instance(), &Core::Language::changed, this, &TrayController::relabel);
+    m_languageConnection = connect(&Core::Language::instance(), &Core::Language::changed, this,
+                                   &TrayController::relabel);
     m_waited = std::chrono::milliseconds(0);
     lookForTray();
 }

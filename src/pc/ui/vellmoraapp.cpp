@@ -33,9 +33,7 @@ using namespace Qt::StringLiterals;
 
 namespace Pc::Ui {
 
-VellmoraApp::VellmoraApp(Options options, QObject* parent) : QObject(parent), m_options(options)
-{
-}
+VellmoraApp::VellmoraApp(Options options, QObject* parent) : QObject(parent), m_options(options) {}
 
 VellmoraApp::~VellmoraApp()
 {
@@ -76,7 +74,7 @@ QCoro::Task<> VellmoraApp::start()
     HomeOptions options;
     options.port = m_options.port;
     const auto applyAutostart = m_options.applyAutostart ? m_options.applyAutostart
-                                                          : std::function<void(bool)>(&Platform::applyAutostart);
+                                                         : std::function<void(bool)>(&Platform::applyAutostart);
     options.applyAutostart = applyAutostart;
     options.removeLeftoverChatCopies = [] {
         WhatsApp::cleanupDecryptedWhatsApp();
@@ -91,7 +89,7 @@ QCoro::Task<> VellmoraApp::start()
     if (!m_options.hidden)
         m_window->showWindow();
     m_tray = m_options.tray ? std::make_unique<TrayController>([this] { showWindow(); }, [this] { quit(); },
-                                                              m_options.tray->available, m_options.tray->waiting)
+                                                               m_options.tray->available, m_options.tray->waiting)
                             : std::make_unique<TrayController>([this] { showWindow(); }, [this] { quit(); });
     m_tray->init();
     m_home->setQuit([this] { quit(); });
@@ -100,7 +98,8 @@ QCoro::Task<> VellmoraApp::start()
     connect(m_controller.get(), &HomeController::backupsOverdue, this, [this](const QList<OverdueBackup>& phones) {
         if (m_tray && m_tray->icon()) {
             for (const OverdueBackup& phone : phones)
-                m_tray->icon()->showMessage(Core::tr(u"Backup in ritardo"_s), overdueText(phone), QSystemTrayIcon::Warning);
+                m_tray->icon()->showMessage(Core::tr(u"Backup in ritardo"_s), overdueText(phone),
+                                            QSystemTrayIcon::Warning);
         }
     });
     connect(m_controller->storeCheck(), &StoreCheck::StoreCheckScheduler::damageFound, this,
@@ -153,7 +152,10 @@ void VellmoraApp::closeRequested()
     quit();
 }
 
-void VellmoraApp::quit() { Core::runDetached(quitSequence(), u"Uscita"_s); }
+void VellmoraApp::quit()
+{
+    Core::runDetached(quitSequence(), u"Uscita"_s);
+}
 
 QCoro::Task<> VellmoraApp::quitSequence()
 {

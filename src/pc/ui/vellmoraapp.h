@@ -18,7 +18,7 @@ class HomeController;
 namespace Admin {
 class AdminChannel;
 }
-}
+} // namespace Pc
 
 namespace Pc::Ui {
 
@@ -71,7 +71,7 @@ private:
     Options m_options;
     bool m_quitting = false;
     std::unique_ptr<HomeController> m_controller;
-    std::unique_ptr<Admin::AdminChannel> m_admin;  // after the controller: released first
+    std::unique_ptr<Admin::AdminChannel> m_admin; // after the controller: released first
     std::unique_ptr<MainWindow> m_window;
     PcHome* m_home = nullptr;
     std::unique_ptr<TrayController> m_tray;

@@ -22,8 +22,10 @@ using Pc::Screens::WhatsAppVersionList;
 
 namespace Pc::Ui {
 
-WhatsAppVersionsCard::WhatsAppVersionsCard(QString backupDir, QStringList phones, ShowMessage showMessage, QWidget* parent)
-    : QFrame(parent), m_backupDir(std::move(backupDir)), m_phones(std::move(phones)), m_showMessage(std::move(showMessage))
+WhatsAppVersionsCard::WhatsAppVersionsCard(QString backupDir, QStringList phones, ShowMessage showMessage,
+                                           QWidget* parent)
+    : QFrame(parent), m_backupDir(std::move(backupDir)), m_phones(std::move(phones)),
+      m_showMessage(std::move(showMessage))
 {
     QVBoxLayout* v = dressAsCard(this);
     v->setSpacing(8);
@@ -31,7 +33,10 @@ WhatsAppVersionsCard::WhatsAppVersionsCard(QString backupDir, QStringList phones
     m_body = new QVBoxLayout;
     m_body->setSpacing(4);
     v->addLayout(m_body);
-    v->addWidget(label(Core::tr(u"Per rimettere sul telefono un backup di una certa data: sul telefono apri la scheda WhatsApp → \"Ripristina backup\"."_s), "small"));
+    v->addWidget(label(
+        Core::tr(
+            u"Per rimettere sul telefono un backup di una certa data: sul telefono apri la scheda WhatsApp → \"Ripristina backup\"."_s),
+        "small"));
     showGroups({});
 }
 
@@ -47,7 +52,7 @@ QCoro::Task<> WhatsAppVersionsCard::readAndShow(int generation)
         [backupDir = m_backupDir, phones = m_phones] { return WhatsAppVersionList::load(backupDir, phones); });
     const QList<WhatsAppVersionGroup> groups = co_await std::move(reading);
     if (!self || generation != m_generation)
-        co_return;  // gone, or a later reload is on its way
+        co_return; // gone, or a later reload is on its way
     showGroups(groups);
     m_loaded = true;
     emit loaded();
@@ -57,20 +62,26 @@ void WhatsAppVersionsCard::showGroups(const QList<WhatsAppVersionGroup>& groups)
 {
     clearLayout(m_body);
     if (groups.isEmpty()) {
-        m_body->addWidget(label(Core::tr(u"Ancora nessun backup di WhatsApp. Sul telefono: scheda WhatsApp → \"Crea backup\" (viene fatto anche dal backup automatico)."_s), "muted"));
+        m_body->addWidget(label(
+            Core::tr(
+                u"Ancora nessun backup di WhatsApp. Sul telefono: scheda WhatsApp → \"Crea backup\" (viene fatto anche dal backup automatico)."_s),
+            "muted"));
         return;
     }
     for (const auto& group : groups) {
-        auto* heading = label(Core::tr(u"{a} su {b} · {c} backup"_s, group.label, group.phone, group.versions.size()), "muted");
+        auto* heading = label(Core::tr(u"{a} su {b} · {c} backup"_s, group.label, group.phone, group.versions.size()),
+                              "muted");
         QFont f = heading->font();
         f.setBold(true);
         heading->setFont(f);
         m_body->addSpacing(6);
         m_body->addWidget(heading);
         if (group.olderBytes > 0)
-            m_body->addWidget(label(Core::tr(u"Le versioni più vecchie occupano {a} in più sul disco: le toglie la durata scelta in Impostazioni → Backup WhatsApp."_s,
-                                             Core::formatBytes(double(group.olderBytes))),
-                                    "small"));
+            m_body->addWidget(label(
+                Core::tr(
+                    u"Le versioni più vecchie occupano {a} in più sul disco: le toglie la durata scelta in Impostazioni → Backup WhatsApp."_s,
+                    Core::formatBytes(double(group.olderBytes))),
+                "small"));
         for (const auto& version : group.versions.mid(0, WhatsAppVersionList::SHOWN_VERSIONS)) {
             auto* row = new QHBoxLayout;
             row->setSpacing(10);
@@ -97,12 +108,14 @@ void WhatsAppVersionsCard::remove(const WhatsAppVersionGroup& group, const Scree
     QPointer<WhatsAppVersionsCard> card(this);
     connect(dialog, &QDialog::accepted, dialog, [card, path, showMessage = m_showMessage] {
         // The deletion runs on a worker; the dialog is gone by the time it ends.
-        QCoro::connect(WhatsAppVersionList::remove(path), QCoreApplication::instance(), [card, showMessage](bool removed) {
-            if (!removed && showMessage)
-                showMessage(Core::tr(u"Non sono riuscito a eliminarlo: forse un file è aperto. Chiudilo e riprova."_s));
-            if (card)
-                card->reload();
-        });
+        QCoro::connect(WhatsAppVersionList::remove(path), QCoreApplication::instance(),
+                       [card, showMessage](bool removed) {
+                           if (!removed && showMessage)
+                               showMessage(Core::tr(
+                                   u"Non sono riuscito a eliminarlo: forse un file è aperto. Chiudilo e riprova."_s));
+                           if (card)
+                               card->reload();
+                       });
     });
     dialog->open();
 }

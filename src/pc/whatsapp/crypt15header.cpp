@@ -4,7 +4,6 @@
 
 #include "core/translations.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace Pc::WhatsApp {
@@ -26,8 +25,7 @@ bool isKeySeparator(QChar c)
     case u'\uFEFF': // zero width no-break space
     case u'\u2212': // minus sign
         return true;
-    default:
-        return c.isSpace() || c.category() == QChar::Punctuation_Dash;
+    default: return c.isSpace() || c.category() == QChar::Punctuation_Dash;
     }
 }
 
@@ -76,9 +74,7 @@ std::optional<QByteArray> _findIv(QByteArrayView message, int depth)
             return std::nullopt;
         p += key.consumed;
         switch (key.value & 7) {
-        case 0:
-            p += _varint(message, p).consumed;
-            break;
+        case 0: p += _varint(message, p).consumed; break;
         case 2: {
             const _VarintResult length = _varint(message, p);
             p += length.consumed;
@@ -95,14 +91,9 @@ std::optional<QByteArray> _findIv(QByteArrayView message, int depth)
             p += size;
             break;
         }
-        case 5:
-            p += 4;
-            break;
-        case 1:
-            p += 8;
-            break;
-        default:
-            return std::nullopt;
+        case 5: p += 4; break;
+        case 1: p += 8; break;
+        default: return std::nullopt;
         }
     }
     return std::nullopt;

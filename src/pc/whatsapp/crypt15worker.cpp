@@ -31,8 +31,7 @@ class _Channel {
 public:
     _Channel(QObject* receiver, const std::function<void(double)>* onProgress)
         : m_receiver(receiver), m_onProgress(onProgress)
-    {
-    }
+    {}
 
     // Posts a fraction to the caller's thread; false once the channel is closed.
     bool sendProgress(double fraction)
@@ -99,17 +98,15 @@ class _Listener {
 public:
     explicit _Listener(std::function<void(double)> onProgress)
         : m_onProgress(std::move(onProgress)), m_channel(std::make_shared<_Channel>(&m_receiver, &m_onProgress))
-    {
-    }
+    {}
     ~_Listener() { m_channel->close(); }
     _Listener(const _Listener&) = delete;
     _Listener& operator=(const _Listener&) = delete;
 
     QFuture<QString> start(const QString& input, const QString& output, const QByteArray& rootKey) const
     {
-        return QtConcurrent::run([channel = m_channel, input, output, rootKey] {
-            return _decryptEntry(channel, input, output, rootKey);
-        });
+        return QtConcurrent::run(
+            [channel = m_channel, input, output, rootKey] { return _decryptEntry(channel, input, output, rootKey); });
     }
 
 private:
@@ -130,6 +127,9 @@ QCoro::Task<void> decryptCrypt15File(QString input, QString output, QByteArray r
         throw WaCryptException(result);
 }
 
-QString newDecryptFolder() { return Core::makePrivateTempDir(QString::fromLatin1(DECRYPT_FOLDER_PREFIX)); }
+QString newDecryptFolder()
+{
+    return Core::makePrivateTempDir(QString::fromLatin1(DECRYPT_FOLDER_PREFIX));
+}
 
 } // namespace Pc::WhatsApp

@@ -22,7 +22,7 @@ ParkedArchive& parked()
 
 void parkArchive(ParkedArchive archive)
 {
-    parked() = std::move(archive);  // one parked at most; the one before closes with its last holder
+    parked() = std::move(archive); // one parked at most; the one before closes with its last holder
 }
 
 std::optional<ParkedArchive> takeParkedArchive(const QString& versionDir)
@@ -58,7 +58,10 @@ void rememberDecryptedFolder(const QString& versionDir, const QString& folder, c
     decrypted().insert(versionDir, DecryptedCopy{folder, keyDigest});
 }
 
-bool hasDecryptedCopies() { return !decrypted().isEmpty(); }
+bool hasDecryptedCopies()
+{
+    return !decrypted().isEmpty();
+}
 
 void cleanupDecryptedWhatsApp(const QString& tempDir)
 {

@@ -35,7 +35,7 @@ class WaArchive;
 // version read anew. Closed by cleanupDecryptedWhatsApp before its files go.
 struct ParkedArchive {
     QString versionDir;
-    std::shared_ptr<WaArchive> archive;  // null: only the version is remembered
+    std::shared_ptr<WaArchive> archive; // null: only the version is remembered
     QList<WaChat> chats;
 };
 void parkArchive(ParkedArchive parked);

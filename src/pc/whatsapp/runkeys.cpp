@@ -20,7 +20,10 @@ std::optional<QByteArray> runKeyFor(const QString& phone)
     return *it;
 }
 
-void keepRunKey(const QString& phone, const QByteArray& rootKey) { keys().insert(phone, rootKey); }
+void keepRunKey(const QString& phone, const QByteArray& rootKey)
+{
+    keys().insert(phone, rootKey);
+}
 
 void forgetRunKeys()
 {
@@ -29,7 +32,10 @@ void forgetRunKeys()
     keys().clear();
 }
 
-bool hasRunKeys() { return !keys().isEmpty(); }
+bool hasRunKeys()
+{
+    return !keys().isEmpty();
+}
 
 QByteArray keyDigest(const QByteArray& rootKey)
 {

@@ -39,7 +39,10 @@ constexpr qsizetype MIN_MATCH_DIGITS = 6;
 // Milliseconds of 0000-01-01T00:00Z: where chats without a date sort.
 constexpr qint64 YEAR_ZERO_MS = -62167219200000LL;
 
-bool isBlank(const std::optional<QString>& s) { return !s || s->trimmed().isEmpty(); }
+bool isBlank(const std::optional<QString>& s)
+{
+    return !s || s->trimmed().isEmpty();
+}
 
 QString digitsOf(const QString& s)
 {
@@ -207,7 +210,8 @@ QList<WaMessage> WaArchive::messages(qint64 chatId, const std::optional<QDateTim
                                      const std::optional<QDateTime>& to) const
 {
     QList<WaMessage> result;
-    forEachMessage(chatId, [&result](const WaMessage& m) { result.append(m); }, from, to);
+    forEachMessage(
+        chatId, [&result](const WaMessage& m) { result.append(m); }, from, to);
     return result;
 }
 
@@ -250,8 +254,9 @@ void WaArchive::forEachMessage(qint64 chatId, const std::function<void(const WaM
         m.fromMe = stmt.integer(fromMeCol) == 1;
         m.date = localTimes.at(*ts);
         if (stmt.textBytes(textCol) > MAX_MESSAGE_TEXT_BYTES)
-            throw WaFormatException(Core::tr(u"Un messaggio di questa chat è troppo lungo per essere letto ({a}): il backup non sembra di WhatsApp."_s,
-                                             Core::formatBytes(double(stmt.textBytes(textCol)))));
+            throw WaFormatException(Core::tr(
+                u"Un messaggio di questa chat è troppo lungo per essere letto ({a}): il backup non sembra di WhatsApp."_s,
+                Core::formatBytes(double(stmt.textBytes(textCol)))));
         m.text = stmt.text(textCol).value_or(QString());
         m.type = static_cast<int>(stmt.integer(typeCol).value_or(0));
         if (const auto senderRow = stmt.integer(senderRowCol)) {

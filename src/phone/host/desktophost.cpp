@@ -25,7 +25,8 @@ QByteArray readAllOrThrow(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Core::FileSystemError(u"Non riesco a leggere "_s + path + u": "_s + file.errorString(), path, file.error());
+        throw Core::FileSystemError(u"Non riesco a leggere "_s + path + u": "_s + file.errorString(), path,
+                                    file.error());
     return file.readAll();
 }
 
@@ -44,8 +45,7 @@ QString resolved(const QString& base, const QString& path)
 
 DesktopHost::DesktopHost(DesktopHostConfig config, QString supportDir, Writer terminal)
     : m_config(std::move(config)), m_supportDir(std::move(supportDir)), m_terminal(std::move(terminal))
-{
-}
+{}
 
 QList<BackupFolder> DesktopHost::standardFolders() const
 {
@@ -65,9 +65,9 @@ QList<BackupFolder> DesktopHost::standardFolders() const
         folders << BackupFolder{rel, QFileInfo(path).fileName()};
     };
     // The user's folders as the desktop names them (~/.config/user-dirs.dirs), e.g. Immagini.
-    for (const auto location : {QStandardPaths::PicturesLocation, QStandardPaths::DocumentsLocation,
-                                QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation,
-                                QStandardPaths::DownloadLocation, QStandardPaths::DesktopLocation})
+    for (const auto location :
+         {QStandardPaths::PicturesLocation, QStandardPaths::DocumentsLocation, QStandardPaths::MusicLocation,
+          QStandardPaths::MoviesLocation, QStandardPaths::DownloadLocation, QStandardPaths::DesktopLocation})
         add(QStandardPaths::writableLocation(location));
     for (const QString& folder : m_config.folders)
         add(folder);
@@ -97,7 +97,7 @@ QCoro::Task<Json> DesktopHost::invoke(QString channel, QString method, Json argu
 void DesktopHost::post(QString channel, QString method, Json arguments)
 {
     if (channel == QString::fromLatin1(BACKGROUND_CHANNEL) && method == u"progress"_s)
-        return;  // the terminal shows its own, richer progress line
+        return; // the terminal shows its own, richer progress line
     try {
         answer(method, arguments);
     } catch (const std::exception& e) {
@@ -207,7 +207,9 @@ Json DesktopHost::exportMessages(const QString& dir) const
         if (!QFileInfo::exists(target) || readAllOrThrow(target) != content)
             Core::writeFileAtomically(target, content);
     }
-    return Json{{"hash", hash.result().toHex().toStdString()}, {"sms", counts[0]}, {"calls", counts[1]},
+    return Json{{"hash", hash.result().toHex().toStdString()},
+                {"sms", counts[0]},
+                {"calls", counts[1]},
                 {"contacts", counts[2]}};
 }
 

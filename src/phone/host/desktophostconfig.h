@@ -11,15 +11,15 @@
 namespace Phone::Host {
 
 struct DesktopHostConfig {
-    QString storage;        // the folder that stands for /storage/emulated/0
-    QString deviceName;     // empty: the computer's host name
-    QString deviceModel;    // empty: no model
-    QString messagesDir;    // prepared sms.json, chiamate.json, rubrica.json, rubrica.vcf; empty: no permission
-    QString appsManifest;   // JSON list of apps; empty: no apps
+    QString storage;      // the folder that stands for /storage/emulated/0
+    QString deviceName;   // empty: the computer's host name
+    QString deviceModel;  // empty: no model
+    QString messagesDir;  // prepared sms.json, chiamate.json, rubrica.json, rubrica.vcf; empty: no permission
+    QString appsManifest; // JSON list of apps; empty: no apps
     bool allFilesAccess = true;
-    bool foreground = true;  // answer of "startForeground"
-    QMap<QString, int> pcPorts;  // PC fingerprint -> HTTPS port
-    QStringList folders;  // absolute paths inside storage, backed up with the standard ones
+    bool foreground = true;     // answer of "startForeground"
+    QMap<QString, int> pcPorts; // PC fingerprint -> HTTPS port
+    QStringList folders;        // absolute paths inside storage, backed up with the standard ones
 
     // Missing file or keys: the defaults. Unreadable file: VellmoraError.
     static DesktopHostConfig load(const QString& supportDir);

@@ -8,9 +8,15 @@ using Core::Json;
 namespace Phone::Host {
 namespace {
 
-QString channel(const char* name) { return QString::fromLatin1(name); }
+QString channel(const char* name)
+{
+    return QString::fromLatin1(name);
+}
 
-bool isTrue(const Json& v) { return v.is_boolean() && v.get<bool>(); }
+bool isTrue(const Json& v)
+{
+    return v.is_boolean() && v.get<bool>();
+}
 
 AppInfo appFromJson(const Json& j)
 {
@@ -106,7 +112,10 @@ QCoro::Task<Json> HostCalls::exportMessages(QString dir)
     co_return answer.is_object() ? answer : Json::object();
 }
 
-QCoro::Task<> HostCalls::acquireMulticastLock() { co_await device(u"acquireMulticastLock"_s); }
+QCoro::Task<> HostCalls::acquireMulticastLock()
+{
+    co_await device(u"acquireMulticastLock"_s);
+}
 
 void HostCalls::releaseMulticastLock()
 {

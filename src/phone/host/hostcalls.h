@@ -16,10 +16,10 @@ namespace Phone::Host {
 struct AppInfo {
     QString package;
     QString label;
-    QString versionName;  // empty when missing
+    QString versionName; // empty when missing
     qint64 versionCode = 0;
-    QStringList apks;     // absolute APK paths
-    std::optional<QByteArray> icon;  // PNG bytes
+    QStringList apks;               // absolute APK paths
+    std::optional<QByteArray> icon; // PNG bytes
 };
 
 struct MessagesPermissions {
@@ -37,13 +37,13 @@ public:
     explicit HostCalls(PhoneHost& host) : m_host(host) {}
 
     QCoro::Task<bool> hasAllFilesAccess();
-    QCoro::Task<QString> deviceName();  // "Telefono" when missing
+    QCoro::Task<QString> deviceName(); // "Telefono" when missing
     QCoro::Task<std::optional<QString>> deviceModel();
     QCoro::Task<> applySchedule(bool enabled, bool onlyWifi, bool onlyCharging);
     QCoro::Task<QList<AppInfo>> installedApps();
     QCoro::Task<bool> isInstalled(QString package);
     QCoro::Task<MessagesPermissions> messagesPermissions();
-    QCoro::Task<Core::Json> exportMessages(QString dir);  // an object; null counts as empty
+    QCoro::Task<Core::Json> exportMessages(QString dir); // an object; null counts as empty
     QCoro::Task<> acquireMulticastLock();
     void releaseMulticastLock();
     QCoro::Task<> notify(int id, QString title, QString text);

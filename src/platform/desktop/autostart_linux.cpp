@@ -47,14 +47,18 @@ std::optional<QByteArray> installedEntry()
 QByteArray ownEntry()
 {
     return (u"[Desktop Entry]\nType=Application\nName=Vellmora+\nExec="_s + u"\""_s
-            + QCoreApplication::applicationFilePath() + u"\" --hidden"_s
+            + QCoreApplication::applicationFilePath()
+            + u"\" --hidden"_s
             // Once the program is gone, the entry left in the user's folder does nothing.
             + u"\nTryExec="_s + QCoreApplication::applicationFilePath()
             + u"\nX-GNOME-Autostart-enabled=true\nTerminal=false\n"_s)
         .toUtf8();
 }
 
-QByteArray entryText() { return installedEntry().value_or(ownEntry()); }
+QByteArray entryText()
+{
+    return installedEntry().value_or(ownEntry());
+}
 
 } // namespace
 

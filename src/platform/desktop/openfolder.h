@@ -7,8 +7,8 @@ namespace Platform {
 
 enum class OpenFailure {
     None,
-    Missing,    // nothing at that path any more
-    NoProgram,  // the desktop started no program for it
+    Missing,   // nothing at that path any more
+    NoProgram, // the desktop started no program for it
 };
 
 [[nodiscard]] OpenFailure openFolder(const QString& path);

@@ -66,6 +66,9 @@ void writeToConsole(const QByteArray& bytes)
     }
 }
 
-bool consoleIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+bool consoleIsTerminal()
+{
+    return ::isatty(STDOUT_FILENO) == 1;
+}
 
 } // namespace Platform

@@ -7,7 +7,10 @@ namespace Platform {
 
 void ensureStandardStreams() {}
 
-bool consoleIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+bool consoleIsTerminal()
+{
+    return _isatty(_fileno(stdout)) != 0;
+}
 
 void writeToConsole(const QByteArray& bytes)
 {

@@ -2,7 +2,10 @@
 
 namespace Platform {
 
-bool isSharedFolder(const QString&) { return false; }
+bool isSharedFolder(const QString&)
+{
+    return false;
+}
 
 void makeNewFilesPrivate(bool) {}
 

@@ -27,7 +27,7 @@ void handOverTo(const char* relativeToOwnFolder, char** argv)
     self[length] = '\0';
     char ownReal[PATH_MAX];
     if (realpath(self, ownReal) && std::string(ownReal) == target)
-        return;  // never itself, whatever the install's layout
+        return; // never itself, whatever the install's layout
     execv(target, argv);
     std::fprintf(stderr, "vellmora: the desktop program %s could not be started; going on without the window\n", target);
 }

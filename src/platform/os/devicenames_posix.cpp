@@ -2,6 +2,9 @@
 
 namespace Platform {
 
-bool reservesDeviceNames() { return false; }
+bool reservesDeviceNames()
+{
+    return false;
+}
 
 } // namespace Platform

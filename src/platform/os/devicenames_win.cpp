@@ -3,6 +3,9 @@
 namespace Platform {
 
 // "CON", "nul.txt" or "COM1 " open the device, not a file, in any folder.
-bool reservesDeviceNames() { return true; }
+bool reservesDeviceNames()
+{
+    return true;
+}
 
 } // namespace Platform

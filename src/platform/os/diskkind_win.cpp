@@ -18,7 +18,7 @@ bool isOnRotatingDisk(const QString& path)
         return false;
     std::wstring volume(root.data());
     if (volume.size() < 2 || volume[1] != L':')
-        return false;  // network shares and mounted folders: unknown
+        return false; // network shares and mounted folders: unknown
     const std::wstring device = L"\\\\.\\" + volume.substr(0, 2);
     HANDLE h = CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
@@ -28,8 +28,8 @@ bool isOnRotatingDisk(const QString& path)
     query.QueryType = PropertyStandardQuery;
     DEVICE_SEEK_PENALTY_DESCRIPTOR answer{};
     DWORD got = 0;
-    const BOOL ok = DeviceIoControl(h, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof(query), &answer, sizeof(answer), &got,
-                                    nullptr);
+    const BOOL ok = DeviceIoControl(h, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof(query), &answer, sizeof(answer),
+                                    &got, nullptr);
     CloseHandle(h);
     return ok && got >= sizeof(answer) && answer.IncursSeekPenalty;
 }

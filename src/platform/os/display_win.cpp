@@ -3,6 +3,9 @@
 namespace Platform {
 
 // A Windows session always has its desktop.
-bool hasDisplay() { return true; }
+bool hasDisplay()
+{
+    return true;
+}
 
 } // namespace Platform

@@ -13,8 +13,14 @@ int syncFile(int fd)
     return ::FlushFileBuffers(h) ? 0 : static_cast<int>(::GetLastError());
 }
 
-int syncFolderFd(int) { return 0; }
+int syncFolderFd(int)
+{
+    return 0;
+}
 
-int syncFolder(const QString&) { return 0; }
+int syncFolder(const QString&)
+{
+    return 0;
+}
 
 } // namespace Platform

@@ -10,11 +10,11 @@
 namespace Platform {
 
 struct FolderEntry {
-    enum class Type { File, Folder, Other };  // Other: links, devices, sockets, ...
+    enum class Type { File, Folder, Other }; // Other: links, devices, sockets, ...
     QString name;
     Type type = Type::Other;
-    qint64 size = 0;        // files only
-    qint64 modifiedMs = 0;  // files only, since the epoch
+    qint64 size = 0;       // files only
+    qint64 modifiedMs = 0; // files only, since the epoch
 };
 
 struct FolderListing {

@@ -63,7 +63,7 @@ FolderListing listFolder(const QString& path)
         } else {
             struct stat st {};
             if (::fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;  // gone since the listing
+                continue; // gone since the listing
             entry.type = typeOf(st.st_mode);
             entry.size = qint64(st.st_size);
             entry.modifiedMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;

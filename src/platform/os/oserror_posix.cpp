@@ -4,10 +4,19 @@
 
 namespace Platform {
 
-bool isDiskFullCode(int osError) { return osError == ENOSPC || osError == EDQUOT; }
+bool isDiskFullCode(int osError)
+{
+    return osError == ENOSPC || osError == EDQUOT;
+}
 
-int lastOsError() { return errno; }
+int lastOsError()
+{
+    return errno;
+}
 
-void clearLastOsError() { errno = 0; }
+void clearLastOsError()
+{
+    errno = 0;
+}
 
 } // namespace Platform

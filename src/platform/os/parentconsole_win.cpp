@@ -14,7 +14,7 @@ void attachParentConsole()
     if (output != nullptr && output != INVALID_HANDLE_VALUE && ::GetFileType(output) != FILE_TYPE_UNKNOWN)
         return;
     if (!::AttachConsole(ATTACH_PARENT_PROCESS))
-        return;  // started from Explorer: no console to write to
+        return; // started from Explorer: no console to write to
     FILE* stream = nullptr;
     ::freopen_s(&stream, "CONOUT$", "w", stdout);
     ::freopen_s(&stream, "CONOUT$", "w", stderr);

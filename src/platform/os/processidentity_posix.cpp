@@ -9,7 +9,10 @@
 
 namespace Platform {
 
-qint64 currentProcessId() { return static_cast<qint64>(::getpid()); }
+qint64 currentProcessId()
+{
+    return static_cast<qint64>(::getpid());
+}
 
 std::optional<qint64> processStartMark(qint64 pid)
 {

@@ -4,7 +4,10 @@
 
 namespace Platform {
 
-qint64 currentProcessId() { return static_cast<qint64>(::GetCurrentProcessId()); }
+qint64 currentProcessId()
+{
+    return static_cast<qint64>(::GetCurrentProcessId());
+}
 
 std::optional<qint64> processStartMark(qint64 pid)
 {

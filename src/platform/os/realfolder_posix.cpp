@@ -17,21 +17,17 @@ constexpr mode_t NEW_FILE_MODE = 0666;
 
 bool isPlainSegment(const QString& segment)
 {
-    return !segment.isEmpty() && segment != QLatin1String(".") && segment != QLatin1String("..") &&
-           !segment.contains(QLatin1Char('/'));
+    return !segment.isEmpty() && segment != QLatin1String(".") && segment != QLatin1String("..")
+           && !segment.contains(QLatin1Char('/'));
 }
 
 int accessFlags(RealFolder::Access access)
 {
     switch (access) {
-    case RealFolder::Access::Read:
-        return O_RDONLY;
-    case RealFolder::Access::ReadWrite:
-        return O_RDWR;
-    case RealFolder::Access::CreateNew:
-        return O_WRONLY | O_CREAT | O_EXCL;
-    case RealFolder::Access::AppendOrCreate:
-        return O_WRONLY | O_APPEND | O_CREAT;
+    case RealFolder::Access::Read: return O_RDONLY;
+    case RealFolder::Access::ReadWrite: return O_RDWR;
+    case RealFolder::Access::CreateNew: return O_WRONLY | O_CREAT | O_EXCL;
+    case RealFolder::Access::AppendOrCreate: return O_WRONLY | O_APPEND | O_CREAT;
     }
     return O_RDONLY;
 }
@@ -90,7 +86,10 @@ RealFolder RealFolder::open(const QString& base, const QStringList& segments, Cr
     return folder;
 }
 
-bool RealFolder::isOpen() const { return m_handles && m_handles->fd >= 0; }
+bool RealFolder::isOpen() const
+{
+    return m_handles && m_handles->fd >= 0;
+}
 
 int RealFolder::openFile(const QString& name, Access access, int* error) const
 {
@@ -146,6 +145,9 @@ int RealFolder::linkCount(int fd)
     return ::fstat(fd, &st) == 0 ? static_cast<int>(st.st_nlink) : -1;
 }
 
-bool RealFolder::isLinkRefusal(int code) { return code == ELOOP || code == ENOTDIR; }
+bool RealFolder::isLinkRefusal(int code)
+{
+    return code == ELOOP || code == ENOTDIR;
+}
 
 } // namespace Platform

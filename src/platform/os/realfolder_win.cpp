@@ -12,11 +12,14 @@ namespace {
 
 bool isPlainSegment(const QString& segment)
 {
-    return !segment.isEmpty() && segment != QLatin1String(".") && segment != QLatin1String("..") &&
-           !segment.contains(QLatin1Char('/')) && !segment.contains(QLatin1Char('\\'));
+    return !segment.isEmpty() && segment != QLatin1String(".") && segment != QLatin1String("..")
+           && !segment.contains(QLatin1Char('/')) && !segment.contains(QLatin1Char('\\'));
 }
 
-std::wstring nativeOf(const QString& path) { return QDir::toNativeSeparators(path).toStdWString(); }
+std::wstring nativeOf(const QString& path)
+{
+    return QDir::toNativeSeparators(path).toStdWString();
+}
 
 // Opens a name itself, never the target of a reparse point (symbolic link or junction).
 HANDLE openNoFollow(const QString& path, DWORD access, DWORD share, DWORD disposition, DWORD extraFlags)
@@ -68,8 +71,8 @@ RealFolder RealFolder::open(const QString& base, const QStringList& segments, Cr
             folder.m_error = ERROR_INVALID_NAME;
             return folder;
         }
-        if (create == Create::Missing && !::CreateDirectoryW(nativeOf(folder.m_path).c_str(), nullptr) &&
-            ::GetLastError() != ERROR_ALREADY_EXISTS) {
+        if (create == Create::Missing && !::CreateDirectoryW(nativeOf(folder.m_path).c_str(), nullptr)
+            && ::GetLastError() != ERROR_ALREADY_EXISTS) {
             folder.m_error = static_cast<int>(::GetLastError());
             return folder;
         }
@@ -80,8 +83,8 @@ RealFolder RealFolder::open(const QString& base, const QStringList& segments, Cr
         }
         handles->chain.push_back(h);
         const DWORD attributes = attributesOf(h);
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-            !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             folder.m_error = ERROR_CANT_ACCESS_FILE;
             return folder;
         }
@@ -90,7 +93,10 @@ RealFolder RealFolder::open(const QString& base, const QStringList& segments, Cr
     return folder;
 }
 
-bool RealFolder::isOpen() const { return m_handles && !m_handles->chain.empty(); }
+bool RealFolder::isOpen() const
+{
+    return m_handles && !m_handles->chain.empty();
+}
 
 int RealFolder::openFile(const QString& name, Access access, int* error) const
 {
@@ -102,8 +108,7 @@ int RealFolder::openFile(const QString& name, Access access, int* error) const
     DWORD disposition = OPEN_EXISTING;
     int crtFlags = _O_RDONLY;
     switch (access) {
-    case Access::Read:
-        break;
+    case Access::Read: break;
     case Access::ReadWrite:
         desired = GENERIC_READ | GENERIC_WRITE;
         crtFlags = _O_RDWR;
@@ -126,7 +131,8 @@ int RealFolder::openFile(const QString& name, Access access, int* error) const
         return -1;
     }
     const DWORD attributes = attributesOf(h);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+    if (attributes == INVALID_FILE_ATTRIBUTES
+        || (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
         ::CloseHandle(h);
         *error = ERROR_CANT_ACCESS_FILE;
         return -1;
@@ -147,8 +153,9 @@ int RealFolder::rename(const QString& from, const QString& to) const
         return ERROR_INVALID_NAME;
     const std::wstring source = nativeOf(m_path + QLatin1Char('/') + from);
     const std::wstring target = nativeOf(m_path + QLatin1Char('/') + to);
-    return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0
-                                                                                   : static_cast<int>(::GetLastError());
+    return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)
+               ? 0
+               : static_cast<int>(::GetLastError());
 }
 
 int RealFolder::remove(const QString& name) const
@@ -161,7 +168,10 @@ int RealFolder::remove(const QString& name) const
 }
 
 // NTFS journals its names: a completed rename survives a power cut on its own.
-int RealFolder::sync() const { return isOpen() ? 0 : m_error; }
+int RealFolder::sync() const
+{
+    return isOpen() ? 0 : m_error;
+}
 
 int RealFolder::linkCount(int fd)
 {

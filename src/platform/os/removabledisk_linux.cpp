@@ -14,7 +14,8 @@ bool isRemovable(const QString& path)
         return false;
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     // Desktop mounts are external disks; a missing /mnt volume looks like an unplugged one.
-    if (const auto volume = mountBaseVolumeOf(clean); volume && (volume->desktopManaged || !QFileInfo::exists(volume->root)))
+    if (const auto volume = mountBaseVolumeOf(clean);
+        volume && (volume->desktopManaged || !QFileInfo::exists(volume->root)))
         return true;
     QString existing = clean;
     while (!QFileInfo::exists(existing) && existing != QLatin1String("/"))

@@ -2,6 +2,9 @@
 
 namespace Platform {
 
-bool peerHasClosed(qintptr) { return false; }
+bool peerHasClosed(qintptr)
+{
+    return false;
+}
 
 } // namespace Platform

@@ -4,8 +4,14 @@ using namespace Qt::StringLiterals;
 
 namespace Platform {
 
-bool runsOnWindows() { return false; }
+bool runsOnWindows()
+{
+    return false;
+}
 
-QString systemName() { return u"Linux"_s; }
+QString systemName()
+{
+    return u"Linux"_s;
+}
 
 } // namespace Platform

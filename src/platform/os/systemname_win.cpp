@@ -4,8 +4,14 @@ using namespace Qt::StringLiterals;
 
 namespace Platform {
 
-bool runsOnWindows() { return true; }
+bool runsOnWindows()
+{
+    return true;
+}
 
-QString systemName() { return u"Windows"_s; }
+QString systemName()
+{
+    return u"Windows"_s;
+}
 
 } // namespace Platform

@@ -12,8 +12,8 @@ void acknowledgeAtOnce(qintptr socketDescriptor)
     // Sticky on Windows: an ACK for every segment.
     DWORD frequency = 1;
     DWORD returned = 0;
-    ::WSAIoctl(SOCKET(socketDescriptor), SIO_TCP_SET_ACK_FREQUENCY, &frequency, sizeof frequency, nullptr, 0,
-               &returned, nullptr, nullptr);
+    ::WSAIoctl(SOCKET(socketDescriptor), SIO_TCP_SET_ACK_FREQUENCY, &frequency, sizeof frequency, nullptr, 0, &returned,
+               nullptr, nullptr);
 }
 
 } // namespace Platform

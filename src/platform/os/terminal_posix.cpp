@@ -7,7 +7,10 @@
 
 namespace Platform {
 
-bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+bool isTerminal(std::FILE* stream)
+{
+    return isatty(fileno(stream)) != 0;
+}
 
 std::string readLineUnechoed()
 {

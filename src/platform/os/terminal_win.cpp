@@ -6,7 +6,10 @@
 
 namespace Platform {
 
-bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+bool isTerminal(std::FILE* stream)
+{
+    return _isatty(_fileno(stream)) != 0;
+}
 
 std::string readLineUnechoed()
 {

@@ -3,6 +3,9 @@
 namespace Platform {
 
 // A drive letter that is missing is recognised by isVolumeMissing; no id is kept on Windows.
-std::optional<QString> volumeIdOf(const QString&) { return std::nullopt; }
+std::optional<QString> volumeIdOf(const QString&)
+{
+    return std::nullopt;
+}
 
 } // namespace Platform

@@ -31,7 +31,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         writeFile(pcData() + u"/language.txt"_s, "it");
         writeFile(pcData() + u"/settings.json"_s,
-                  Core::dumpJson(Core::Json{{"backupFolder", Core::toStd(m_dir.path() + u"/backup"_s)}, {"autostart", false}}));
+                  Core::dumpJson(
+                      Core::Json{{"backupFolder", Core::toStd(m_dir.path() + u"/backup"_s)}, {"autostart", false}}));
         writeFile(support() + u"/language.txt"_s, "it");
         writeFile(m_dir.path() + u"/storage/DCIM/a.jpg"_s, "jpeg");
         m_port = TestSupport::freePort();
@@ -42,10 +43,13 @@ protected:
         m_pc.setProcessEnvironment(env);
         m_pc.setProcessChannelMode(QProcess::MergedChannels);
         m_pc.start(TestSupport::binDir() + u"/vellmora"_s, {u"--headless"_s, u"--port"_s, QString::number(m_port)});
-        ASSERT_TRUE(waitUntil([&] {
-            m_pcOutput += QString::fromUtf8(m_pc.readAll());
-            return m_pcOutput.contains(u"vellmoraplus://"_s);
-        }, 30s)) << m_pcOutput.toStdString();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                m_pcOutput += QString::fromUtf8(m_pc.readAll());
+                return m_pcOutput.contains(u"vellmoraplus://"_s);
+            },
+            30s))
+            << m_pcOutput.toStdString();
     }
     void TearDown() override
     {
@@ -58,7 +62,10 @@ protected:
     QString pcData() const { return m_dir.path() + u"/pc"_s; }
     QString support() const { return m_dir.path() + u"/phone"_s; }
     ToolRun tool(const QStringList& args) const { return runTool(pcData(), args); }
-    Core::Json settings() const { return Core::parseJson(readFile(pcData() + u"/settings.json"_s)).value_or(Core::Json()); }
+    Core::Json settings() const
+    {
+        return Core::parseJson(readFile(pcData() + u"/settings.json"_s)).value_or(Core::Json());
+    }
 
     // vellmora-phone with this test's phone folder; its exit status, -1 when it did not end.
     int phone(const QStringList& args) const
@@ -82,8 +89,9 @@ protected:
         EXPECT_TRUE(link);
         if (!link)
             return -1;
-        link->ips = {u"127.0.0.1"_s};  // loopback only
-        return phone({u"--storage"_s, m_dir.path() + u"/storage"_s, u"--name"_s, u"Telefono"_s, u"pair"_s, link->toUri()});
+        link->ips = {u"127.0.0.1"_s}; // loopback only
+        return phone(
+            {u"--storage"_s, m_dir.path() + u"/storage"_s, u"--name"_s, u"Telefono"_s, u"pair"_s, link->toUri()});
     }
     int backup() const { return phone({u"backup"_s, u"--kind"_s, u"data"_s}); }
     bool stopPc()
@@ -119,7 +127,8 @@ TEST_F(AdminCommands, AHomeServerIsAdministeredFromTheCommandLineRunningAndStopp
     EXPECT_TRUE(phones.out.contains(u"Ultimo backup: mai · nessun backup finora"_s)) << phones.out.toStdString();
 
     // A schedule set by the running PC: in its settings and in the answer.
-    const ToolRun schedule = tool({u"schedule"_s, u"telefono"_s, u"--every"_s, u"weekly"_s, u"--day"_s, u"3"_s, u"--at"_s, u"07:30"_s});
+    const ToolRun schedule = tool(
+        {u"schedule"_s, u"telefono"_s, u"--every"_s, u"weekly"_s, u"--day"_s, u"3"_s, u"--at"_s, u"07:30"_s});
     ASSERT_EQ(schedule.status, 0) << schedule.err.toStdString();
     EXPECT_TRUE(schedule.out.startsWith(u"Telefono: Ogni settimana"_s)) << schedule.out.toStdString();
     EXPECT_TRUE(schedule.out.contains(u"07:30"_s));
@@ -147,10 +156,13 @@ TEST_F(AdminCommands, AHomeServerIsAdministeredFromTheCommandLineRunningAndStopp
     ASSERT_EQ(unpaired.status, 0) << unpaired.err.toStdString();
     EXPECT_TRUE(settings()["pairedPhones"].empty());
     EXPECT_TRUE(tool({u"phones"_s}).out.startsWith(u"Nessun telefono abbinato"_s));
-    ASSERT_TRUE(waitUntil([&] {
-        m_pcOutput += QString::fromUtf8(m_pc.readAll());
-        return m_pcOutput.contains(u"Telefono Telefono tolto dagli abbinati (riga di comando)"_s);
-    }, 10s)) << m_pcOutput.toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            m_pcOutput += QString::fromUtf8(m_pc.readAll());
+            return m_pcOutput.contains(u"Telefono Telefono tolto dagli abbinati (riga di comando)"_s);
+        },
+        10s))
+        << m_pcOutput.toStdString();
 
     // Stopped: the settings file itself changes; the link cannot be shown.
     ASSERT_TRUE(stopPc());

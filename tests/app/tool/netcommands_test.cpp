@@ -120,13 +120,17 @@ TEST_F(NetCommands, FailuresPrintTheSendersTexts)
         QStringList args;
         QString expected;
     } cases[] = {
-        {"another certificate", {u"send"_s, u"--to"_s, to(), u"--fingerprint"_s, otherFp, file},
+        {"another certificate",
+         {u"send"_s, u"--to"_s, to(), u"--fingerprint"_s, otherFp, file},
          u"Non riesco a stabilire una connessione sicura con 127.0.0.1. Riavvia Vellmora+ su entrambi."_s},
-        {"refused by the phone", {u"send"_s, u"--to"_s, u"127.0.0.1:1"_s, u"--fingerprint"_s, otherFp, file},
+        {"refused by the phone",
+         {u"send"_s, u"--to"_s, u"127.0.0.1:1"_s, u"--fingerprint"_s, otherFp, file},
          u"127.0.0.1 non è raggiungibile"_s},
-        {"bad fingerprint", {u"note"_s, u"--to"_s, to(), u"--fingerprint"_s, u"abc"_s, u"x"_s},
+        {"bad fingerprint",
+         {u"note"_s, u"--to"_s, to(), u"--fingerprint"_s, u"abc"_s, u"x"_s},
          u"Impronta non valida"_s},
-        {"bad address", {u"note"_s, u"--to"_s, u"127.0.0.1:99999"_s, u"--fingerprint"_s, otherFp, u"x"_s},
+        {"bad address",
+         {u"note"_s, u"--to"_s, u"127.0.0.1:99999"_s, u"--fingerprint"_s, otherFp, u"x"_s},
          u"Indirizzo non valido: 127.0.0.1:99999"_s},
         {"no file", {u"send"_s, u"--to"_s, to(), u"--fingerprint"_s, otherFp}, u"manca almeno un file"_s},
     };
@@ -146,15 +150,17 @@ TEST_F(NetCommands, SendAsksForThePinAndWaitsForTheAccept)
     m_phone.pin = u"4321"_s;
     m_phone.holdPrepares = true;
     // A wrong PIN first, then the right one.
-    auto tool = startTool(m_data.path(),
-                          {u"send"_s, u"--to"_s, to(), u"--fingerprint"_s, m_phone.fingerprint(), file}, {},
-                          QByteArray("1111\n4321\n"));
+    auto tool = startTool(m_data.path(), {u"send"_s, u"--to"_s, to(), u"--fingerprint"_s, m_phone.fingerprint(), file},
+                          {}, QByteArray("1111\n4321\n"));
     QString err;
     // The offer with the right PIN waits for the person on the phone, who accepts.
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        err += QString::fromUtf8(tool->readAllStandardError());
-        return err.contains(u"In attesa che Telefono di Anna accetti i file…"_s);
-    }, std::chrono::seconds(30))) << err.toStdString();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            err += QString::fromUtf8(tool->readAllStandardError());
+            return err.contains(u"In attesa che Telefono di Anna accetti i file…"_s);
+        },
+        std::chrono::seconds(30)))
+        << err.toStdString();
     EXPECT_EQ(m_phone.preparesWaiting(), 1);
     m_phone.acceptHeld();
     const ToolRun sent = finish(*tool);
@@ -173,7 +179,8 @@ TEST_F(NetCommands, SendGivesUpWhenNobodyAcceptsAndTellsThePhone)
     const QString file = m_files.filePath(u"a.txt"_s);
     TestSupport::writeFile(file, "abc");
     m_phone.holdPrepares = true;
-    const ToolRun r = run({u"send"_s, u"--wait"_s, u"1"_s, u"--to"_s, to(), u"--fingerprint"_s, m_phone.fingerprint(), file});
+    const ToolRun r = run(
+        {u"send"_s, u"--wait"_s, u"1"_s, u"--to"_s, to(), u"--fingerprint"_s, m_phone.fingerprint(), file});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains(
         u"Su Telefono di Anna nessuno ha accettato l'invio in tempo. Riprova quando qualcuno è pronto ad accettarlo."_s))
@@ -181,7 +188,9 @@ TEST_F(NetCommands, SendGivesUpWhenNobodyAcceptsAndTellsThePhone)
     EXPECT_FALSE(r.err.contains(u"non è raggiungibile"_s));
     EXPECT_EQ(m_phone.cancels, (QList<std::optional<QString>>{std::nullopt}));
     EXPECT_TRUE(m_phone.uploads.isEmpty());
-    EXPECT_EQ(run({u"send"_s, u"--wait"_s, u"0"_s, u"--to"_s, to(), u"--fingerprint"_s, m_phone.fingerprint(), file}).status, 1);
+    EXPECT_EQ(run({u"send"_s, u"--wait"_s, u"0"_s, u"--to"_s, to(), u"--fingerprint"_s, m_phone.fingerprint(), file})
+                  .status,
+              1);
 }
 
 TEST_F(NetCommands, AStopRequestWhileWaitingCancelsAndTellsThePhone)
@@ -191,11 +200,14 @@ TEST_F(NetCommands, AStopRequestWhileWaitingCancelsAndTellsThePhone)
     m_phone.holdPrepares = true;
     auto tool = startTool(m_data.path(), {u"send"_s, u"--to"_s, to(), u"--fingerprint"_s, m_phone.fingerprint(), file});
     QString err;
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        err += QString::fromUtf8(tool->readAllStandardError());
-        return err.contains(u"In attesa che Telefono di Anna accetti i file…"_s);
-    }, std::chrono::seconds(30))) << err.toStdString();
-    tool->terminate();  // as Ctrl+C
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            err += QString::fromUtf8(tool->readAllStandardError());
+            return err.contains(u"In attesa che Telefono di Anna accetti i file…"_s);
+        },
+        std::chrono::seconds(30)))
+        << err.toStdString();
+    tool->terminate(); // as Ctrl+C
     const ToolRun r = finish(*tool);
     err += r.err;
     EXPECT_EQ(r.status, 1);
@@ -219,13 +231,17 @@ TEST_F(NetCommands, WhatThePeerCannotDoIsSaidInEnglish)
         QStringList args;
         QString expected;
     } cases[] = {
-        {"plain-HTTP receiver, files", {u"send"_s, u"--to"_s, plainTo, u"--fingerprint"_s, m_phone.fingerprint(), file},
+        {"plain-HTTP receiver, files",
+         {u"send"_s, u"--to"_s, plainTo, u"--fingerprint"_s, m_phone.fingerprint(), file},
          unencrypted},
-        {"plain-HTTP receiver, note", {u"note"_s, u"--to"_s, plainTo, u"--fingerprint"_s, m_phone.fingerprint(), u"x"_s},
+        {"plain-HTTP receiver, note",
+         {u"note"_s, u"--to"_s, plainTo, u"--fingerprint"_s, m_phone.fingerprint(), u"x"_s},
          unencrypted},
-        {"no note route", {u"note"_s, u"--to"_s, to(), u"--fingerprint"_s, m_phone.fingerprint(), u"x"_s},
+        {"no note route",
+         {u"note"_s, u"--to"_s, to(), u"--fingerprint"_s, m_phone.fingerprint(), u"x"_s},
          u"Telefono di Anna does not take notes: send the text as a file."_s},
-        {"declined", {u"send"_s, u"--to"_s, to(), u"--fingerprint"_s, m_phone.fingerprint(), file},
+        {"declined",
+         {u"send"_s, u"--to"_s, to(), u"--fingerprint"_s, m_phone.fingerprint(), file},
          u"The other device can't receive files right now."_s},
     };
     for (const auto& c : cases) {
@@ -288,7 +304,8 @@ TEST(NetCommandsNamespaces, TwoHostsFindEachOther)
         },
         std::chrono::seconds(30)));
     auto announcer = startTool(dataA.path(),
-                               {u"discover"_s, u"--announce"_s, u"--seconds"_s, u"30"_s, u"--stop-after"_s, u"1"_s}, nsA);
+                               {u"discover"_s, u"--announce"_s, u"--seconds"_s, u"30"_s, u"--stop-after"_s, u"1"_s},
+                               nsA);
     const ToolRun a = finish(*announcer);
     const ToolRun b = finish(*listener);
     ASSERT_EQ(a.status, 0) << a.err.toStdString();

@@ -31,7 +31,7 @@ protected:
     {
         writeFile(path(u"photo.jpg"_s), "jpeg bytes");
         writeFile(path(u"pw.txt"_s), PASSWORD.toUtf8() + "\n");
-        writeFile(path(u"data/language.txt"_s), "it");  // the messages are checked in Italian
+        writeFile(path(u"data/language.txt"_s), "it"); // the messages are checked in Italian
         writeQvchat(QvchatTestData::chat(), QvchatTestData::messages(2), {{2, path(u"photo.jpg"_s), u"m/00000.jpg"_s}},
                     {}, PASSWORD, u"Pixel"_s, chatFile(), QvchatTestData::fastSecrets());
         QvchatTestData::runTask(writeQvchatReport(chatFile(), u"Zia Rosa"_s, 1, 2, u"Pixel"_s));
@@ -87,7 +87,8 @@ TEST_F(QvchatToolTest, VerifyChecksTheFingerprintAgainstTheReport)
 
 TEST_F(QvchatToolTest, OpenExtractsMediaAndPrintsTheChat)
 {
-    const ToolRun run = tool({u"qvchat-open"_s, chatFile(), u"--out"_s, path(u"out"_s), u"--password-file"_s, path(u"pw.txt"_s)});
+    const ToolRun run = tool(
+        {u"qvchat-open"_s, chatFile(), u"--out"_s, path(u"out"_s), u"--password-file"_s, path(u"pw.txt"_s)});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     const auto json = Core::parseJson(run.out);
     ASSERT_TRUE(json.has_value()) << run.out.toStdString();
@@ -111,6 +112,6 @@ TEST_F(QvchatToolTest, OpenRefusesAWrongOrMissingPassword)
     EXPECT_EQ(none.code, 1);
     EXPECT_TRUE(none.err.contains("Manca la password")) << none.err.toStdString();
     const ToolRun plain = tool({u"qvchat-open"_s, chatFile(), u"--out"_s, path(u"out"_s), u"--password"_s, PASSWORD});
-    EXPECT_EQ(plain.code, 2);  // no option takes the password itself
+    EXPECT_EQ(plain.code, 2); // no option takes the password itself
     EXPECT_TRUE(plain.err.contains("password")) << plain.err.toStdString();
 }

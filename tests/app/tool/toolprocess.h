@@ -7,7 +7,7 @@
 #include <QStringList>
 
 struct ToolRun {
-    int status = -1;  // -1: it did not end within the minute
+    int status = -1; // -1: it did not end within the minute
     QString out;
     QString err;
 };

@@ -85,8 +85,9 @@ TEST_F(VellmoraTool, DecryptsWithTheKeyGivenInEachWay)
         SCOPED_TRACE(c.name);
         const QString output = path(u"out.db"_s);
         QFile::remove(output);
-        const ToolRun r = run(QStringList{u"wa-decrypt"_s} + c.keyArgs + QStringList{path(u"msgstore.db.crypt15"_s), output},
-                          c.env);
+        const ToolRun r = run(QStringList{u"wa-decrypt"_s} + c.keyArgs
+                                  + QStringList{path(u"msgstore.db.crypt15"_s), output},
+                              c.env);
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
         EXPECT_TRUE(TestSupport::readFile(output) == plain);
@@ -105,7 +106,7 @@ TEST_F(VellmoraTool, FailuresGoToStandardErrorAndKeepTheOldOutput)
         const char* name;
         QStringList args;
         QString error;
-        int status = 1;  // 2: the command line itself is wrong
+        int status = 1; // 2: the command line itself is wrong
     };
     const Case cases[] = {
         {"wrong key",
@@ -114,7 +115,9 @@ TEST_F(VellmoraTool, FailuresGoToStandardErrorAndKeepTheOldOutput)
         {"key not 64 digits",
          {u"wa-decrypt"_s, u"--key"_s, u"1234"_s, input, output},
          u"La chiave deve avere 64 cifre esadecimali (0-9, a-f)."_s},
-        {"no key", {u"wa-decrypt"_s, input, output}, u"Manca la chiave: usa --key, --key-file o la variabile VELLMORA_WA_KEY."_s},
+        {"no key",
+         {u"wa-decrypt"_s, input, output},
+         u"Manca la chiave: usa --key, --key-file o la variabile VELLMORA_WA_KEY."_s},
         {"missing input",
          {u"wa-decrypt"_s, u"--key"_s, WaFixtures::rootKeyText(), path(u"none.crypt15"_s), output},
          u"Non riesco ad aprire questo backup ("_s},
@@ -143,7 +146,7 @@ TEST_F(VellmoraTool, FailuresGoToStandardErrorAndKeepTheOldOutput)
 TEST_F(VellmoraTool, PrintsChatsAndMessagesAsJson)
 {
     const ToolRun chats = run({u"wa-chats"_s, path(u"msgstore.db"_s), u"--contacts"_s, path(u"wa.db"_s),
-                           u"--phonebook"_s, path(u"rubrica.json"_s)});
+                               u"--phonebook"_s, path(u"rubrica.json"_s)});
     ASSERT_EQ(chats.status, 0) << chats.err.toStdString();
     const auto list = Core::parseJson(chats.out);
     ASSERT_TRUE(list && list->is_array() && list->size() == 7) << chats.out.constData();
@@ -159,8 +162,8 @@ TEST_F(VellmoraTool, PrintsChatsAndMessagesAsJson)
     EXPECT_TRUE((*list)[6]["last"].is_null());
     EXPECT_EQ((*list)[1]["name"], "Famiglia");
 
-    const ToolRun day = run({u"wa-messages"_s, path(u"msgstore.db"_s), u"--chat"_s, u"10"_s, u"--from"_s, u"2025-03-05"_s,
-                         u"--to"_s, u"2025-03-05"_s});
+    const ToolRun day = run({u"wa-messages"_s, path(u"msgstore.db"_s), u"--chat"_s, u"10"_s, u"--from"_s,
+                             u"2025-03-05"_s, u"--to"_s, u"2025-03-05"_s});
     ASSERT_EQ(day.status, 0) << day.err.toStdString();
     const auto messages = Core::parseJson(day.out);
     ASSERT_TRUE(messages && messages->size() == 2) << day.out.constData();
@@ -170,7 +173,7 @@ TEST_F(VellmoraTool, PrintsChatsAndMessagesAsJson)
     EXPECT_TRUE((*messages)[1]["sender"].is_null());
 
     const ToolRun group = run({u"wa-messages"_s, path(u"msgstore.db"_s), u"--chat"_s, u"11"_s, u"--contacts"_s,
-                           path(u"wa.db"_s), u"--phonebook"_s, path(u"rubrica.json"_s)});
+                               path(u"wa.db"_s), u"--phonebook"_s, path(u"rubrica.json"_s)});
     ASSERT_EQ(group.status, 0) << group.err.toStdString();
     const auto groupMessages = Core::parseJson(group.out);
     ASSERT_TRUE(groupMessages && groupMessages->size() == 14);
@@ -214,9 +217,9 @@ TEST_F(VellmoraTool, ExportsAChatThatVerifiesAndOpens)
     EXPECT_EQ(weak.status, 1);
     EXPECT_FALSE(QFile::exists(out));
 
-    const ToolRun exported =
-        run({u"qvchat-export"_s, path(u"msgstore.db"_s), u"--chat"_s, u"11"_s, u"--out"_s, out, u"--media-root"_s, media,
-             u"--phone"_s, u"Pixel"_s, u"--password-file"_s, path(u"pw.txt"_s), u"--contacts"_s, path(u"wa.db"_s)});
+    const ToolRun exported = run({u"qvchat-export"_s, path(u"msgstore.db"_s), u"--chat"_s, u"11"_s, u"--out"_s, out,
+                                  u"--media-root"_s, media, u"--phone"_s, u"Pixel"_s, u"--password-file"_s,
+                                  path(u"pw.txt"_s), u"--contacts"_s, path(u"wa.db"_s)});
     ASSERT_EQ(exported.status, 0) << exported.err.toStdString();
     const QString report = path(u"Famiglia - report.txt"_s);
     EXPECT_TRUE(exported.out.contains(report.toUtf8()));
@@ -233,7 +236,7 @@ TEST_F(VellmoraTool, ExportsAChatThatVerifiesAndOpens)
     int withMedia = 0;
     for (const auto& m : (*chat)["messages"])
         withMedia += m["media"].is_string() ? 1 : 0;
-    EXPECT_EQ(withMedia, 2);  // the voice note's file is missing: left out
+    EXPECT_EQ(withMedia, 2); // the voice note's file is missing: left out
     QStringList extracted;
     for (const QFileInfo& f : QDir(path(u"aperta/m"_s)).entryInfoList(QDir::Files))
         extracted << QString::fromUtf8(TestSupport::readFile(f.filePath()));

@@ -31,7 +31,10 @@ TEST_F(VerifyStoreCommand, ListsDamageAndFailsOnlyWhenSomethingIsDamaged)
         u"Mai verificato: Pixel/Backup WhatsApp/WhatsApp/2025-03-04 21.07/Databases/msgstore.db.crypt15\n"_s;
     ToolRun r = run({});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, unverified + u"Controllati 2 file: 2 integri, 0 cambiati, 0 mancanti. Altri 1 file non sono mai stati verificati.\n"_s);
+    EXPECT_EQ(
+        r.out,
+        unverified
+            + u"Controllati 2 file: 2 integri, 0 cambiati, 0 mancanti. Altri 1 file non sono mai stati verificati.\n"_s);
 
     QByteArray changed = StoreFixture::A;
     changed[10] = 'z';
@@ -39,8 +42,10 @@ TEST_F(VerifyStoreCommand, ListsDamageAndFailsOnlyWhenSomethingIsDamaged)
     QFile::remove(m_store.phone() + u"/Documents/b.txt"_s);
     r = run({u"--phone"_s, u"Pixel"_s});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, u"Cambiato: Pixel/DCIM/a.jpg\nMancante: Pixel/Documents/b.txt\n"_s + unverified +
-                         u"Controllati 1 file: 0 integri, 1 cambiati, 1 mancanti. Altri 1 file non sono mai stati verificati.\n"_s);
+    EXPECT_EQ(
+        r.out,
+        u"Cambiato: Pixel/DCIM/a.jpg\nMancante: Pixel/Documents/b.txt\n"_s + unverified
+            + u"Controllati 1 file: 0 integri, 1 cambiati, 1 mancanti. Altri 1 file non sono mai stati verificati.\n"_s);
 
     r = run({u"--json"_s});
     EXPECT_EQ(r.status, 1);

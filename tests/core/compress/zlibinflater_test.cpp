@@ -30,7 +30,8 @@ TEST(ZlibInflater, InflatesInAnyPiecesAndKnowsWhenTheStreamEnded)
         const QByteArray withTrailer = stream + QByteArray(32, '\x77'); // bytes after the end are ignored
         for (qsizetype at = 0; at < withTrailer.size(); at += piece) {
             EXPECT_EQ(inflater.finished(), at >= stream.size());
-            inflater.feed(withTrailer.constData() + at, static_cast<std::size_t>(std::min(piece, withTrailer.size() - at)));
+            inflater.feed(withTrailer.constData() + at,
+                          static_cast<std::size_t>(std::min(piece, withTrailer.size() - at)));
         }
         EXPECT_TRUE(inflater.finished());
         EXPECT_TRUE(out == data);

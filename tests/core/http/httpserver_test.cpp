@@ -39,7 +39,7 @@ struct Probe {
     QString error;
     bool finished = false;
     QString filePath;
-    QTimer* gate = nullptr;  // "/stall" waits for its timeout after the first chunk
+    QTimer* gate = nullptr; // "/stall" waits for its timeout after the first chunk
 };
 
 // Reads the body chunk by chunk and answers its length and SHA-256; "/file" streams a file.
@@ -48,7 +48,8 @@ QCoro::Task<> serve(Probe* probe, HttpRequest& request, HttpResponse& response)
     ++probe->calls;
     probe->finished = false;
     if (request.path() == u"/file"_s) {
-        co_await response.sendFile(probe->filePath, request.queryValue(u"offset"_s).toLongLong(), "application/octet-stream");
+        co_await response.sendFile(probe->filePath, request.queryValue(u"offset"_s).toLongLong(),
+                                   "application/octet-stream");
         co_return;
     }
     if (request.path() == u"/early"_s) {
@@ -59,8 +60,8 @@ QCoro::Task<> serve(Probe* probe, HttpRequest& request, HttpResponse& response)
     if (request.path().startsWith(u"/head"_s)) {
         // What the handler sees of the head: method, decoded path, fields by lower-case name.
         response.send(200, "text/plain",
-                      request.method() + '|' + request.path().toUtf8() + '|' + request.header("x-a") + '|' +
-                          (request.hasHeader("x-b") ? "b" : "-") + '|' + request.queryValue(u"q"_s).toUtf8());
+                      request.method() + '|' + request.path().toUtf8() + '|' + request.header("x-a") + '|'
+                          + (request.hasHeader("x-b") ? "b" : "-") + '|' + request.queryValue(u"q"_s).toUtf8());
         co_return;
     }
     if (request.path() == u"/query"_s) {
@@ -134,9 +135,9 @@ class HttpServerTest : public ::testing::Test {
 protected:
     void start(HttpLimits limits = testLimits())
     {
-        m_server = std::make_unique<HttpServer>(testIdentity().securityContext(),
-                                                [this](HttpRequest& q, HttpResponse& r) { return serve(&m_probe, q, r); },
-                                                limits);
+        m_server = std::make_unique<HttpServer>(
+            testIdentity().securityContext(), [this](HttpRequest& q, HttpResponse& r) { return serve(&m_probe, q, r); },
+            limits);
         ASSERT_TRUE(m_server->listen(QHostAddress::LocalHost, 0));
         m_port = m_server->serverPort();
         m_logStart = TestSupport::logLength();
@@ -207,20 +208,26 @@ TEST_F(HttpServerTest, BadRequestHeadsAreAnsweredAndClosed)
     const Case cases[] = {
         {"garbage request line", "HELLO THERE\r\n\r\n", 400, u"Richiesta non valida da 127.0.0.1"_s},
         {"unknown version", "GET / HTTP/9.9\r\n\r\n", 400, u"Richiesta non valida da 127.0.0.1"_s},
-        {"header without colon", "GET / HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n", 400, u"Richiesta non valida da 127.0.0.1"_s},
-        {"bad content length", "POST / HTTP/1.1\r\nContent-Length: ten\r\n\r\n", 400, u"Richiesta non valida da 127.0.0.1"_s},
+        {"header without colon", "GET / HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n", 400,
+         u"Richiesta non valida da 127.0.0.1"_s},
+        {"bad content length", "POST / HTTP/1.1\r\nContent-Length: ten\r\n\r\n", 400,
+         u"Richiesta non valida da 127.0.0.1"_s},
         {"oversized headers", "GET / HTTP/1.1\r\nX-Big: " + QByteArray(20000, 'a') + "\r\n\r\n", 431,
          u"intestazioni oltre 16384 byte"_s},
         // A coding the parser does not implement must not let Content-Length frame the body:
         // what follows would run as a request of its own.
-        {"identity coding", "POST /echo HTTP/1.1\r\nTransfer-Encoding: identity\r\nContent-Length: 32\r\n\r\n"
-                            "GET /smuggled HTTP/1.1\r\n\r\n", 400, u"codifica del corpo non gestita (identity)"_s},
-        {"chunked before identity", "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked, identity\r\nContent-Length: 5\r\n\r\nhello",
-         400, u"codifica del corpo non gestita (chunked, identity)"_s},
+        {"identity coding",
+         "POST /echo HTTP/1.1\r\nTransfer-Encoding: identity\r\nContent-Length: 32\r\n\r\n"
+         "GET /smuggled HTTP/1.1\r\n\r\n",
+         400, u"codifica del corpo non gestita (identity)"_s},
+        {"chunked before identity",
+         "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked, identity\r\nContent-Length: 5\r\n\r\nhello", 400,
+         u"codifica del corpo non gestita (chunked, identity)"_s},
         {"an unknown coding before chunked", "POST /echo HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n",
          501, u"codifica del corpo non gestita (gzip, chunked)"_s},
-        {"two fields", "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n\r\n0\r\n\r\n",
-         400, u"codifica del corpo non gestita (chunked, identity)"_s},
+        {"two fields",
+         "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n\r\n0\r\n\r\n", 400,
+         u"codifica del corpo non gestita (chunked, identity)"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,9 +332,10 @@ TEST_F(HttpServerTest, TricklingHeadsAreCutOffAtTheHeaderTimeWhileOthersAreServe
     start();
     RawTlsClient slow;
     ASSERT_TRUE(slow.connectTo(m_port));
-    const QByteArray request = "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: " + QByteArray(200, 'p') + "\r\n\r\n";
+    const QByteArray request = "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: " + QByteArray(200, 'p')
+                               + "\r\n\r\n";
     qsizetype sent = 0;
-    QTimer trickle;  // one byte per tick: the head would take far longer than the limit
+    QTimer trickle; // one byte per tick: the head would take far longer than the limit
     QObject::connect(&trickle, &QTimer::timeout, &trickle, [&] {
         if (sent < request.size() && slow.isConnected())
             slow.send(request.mid(sent++, 1));
@@ -392,7 +400,8 @@ TEST_F(HttpServerTest, CurlStreamsLargeChunkedAndExpectContinueBodies)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray out = curl(c.headers + QStringList{u"--data-binary"_s, u"@"_s + path, QString::fromUtf8(url(c.target))});
+        const QByteArray out = curl(c.headers
+                                    + QStringList{u"--data-binary"_s, u"@"_s + path, QString::fromUtf8(url(c.target))});
         EXPECT_TRUE(out.contains("\"bytes\":" + QByteArray::number(data.size()))) << out.toStdString();
         EXPECT_TRUE(out.contains(sha)) << out.toStdString();
         EXPECT_GT(m_probe.chunks, 10);
@@ -491,7 +500,8 @@ TEST_F(HttpServerTest, StreamedBodiesBelowTheMinimumRateAreClosed)
     for (const bool trickle : {false, true}) {
         SCOPED_TRACE(trickle ? "trickling" : "stalled");
         m_probe = Probe{};
-        EXPECT_TRUE(closedWhileSlow("POST /echo HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" + QByteArray(100, 'x'), trickle));
+        EXPECT_TRUE(
+            closedWhileSlow("POST /echo HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" + QByteArray(100, 'x'), trickle));
         ASSERT_TRUE(TestSupport::waitUntil([&] { return m_probe.finished; }));
         EXPECT_TRUE(m_probe.error.contains(u"troppo lento"_s)) << m_probe.error.toStdString();
         EXPECT_TRUE(logged(u"corpo della richiesta più lento di 2000 byte/s"_s));
@@ -505,7 +515,7 @@ TEST_F(HttpServerTest, WholeBodiesShareOneServerBudget)
     limits.wholeBodyBudgetBytes = 1000;
     start(limits);
     const auto array = [](qsizetype bytes) { return '[' + QByteArray(bytes - 2, ' ') + ']'; };
-    RawTlsClient holder;  // holds 800 bytes of the budget while it sends slowly
+    RawTlsClient holder; // holds 800 bytes of the budget while it sends slowly
     ASSERT_TRUE(holder.connectTo(m_port));
     holder.send("POST /json HTTP/1.1\r\nContent-Length: 800\r\n\r\n[");
     ASSERT_TRUE(TestSupport::waitUntil([&] { return m_probe.calls == 1; }));
@@ -575,7 +585,7 @@ TEST_F(HttpServerTest, EarlyAnswersReachAClientThatIsStillSending)
 TEST_F(HttpServerTest, QueryValuesReadFormEncoding)
 {
     start();
-    QUrlQuery phone;  // as the phone builds its queries
+    QUrlQuery phone; // as the phone builds its queries
     phone.addQueryItem(u"v"_s, QString::fromLatin1(QUrl::toPercentEncoding(u"A+B C"_s)));
     struct Case {
         const char* name;
@@ -607,9 +617,11 @@ TEST_F(HttpServerTest, EachKeepAliveRequestSeesOnlyItsOwnHead)
         QByteArray seen;
     };
     const Case cases[] = {
-        {"repeated field joined, any case", "GET /head HTTP/1.1\r\nX-A: one\r\nx-a: two\r\nX-B:\r\n\r\n", "GET|/head|one, two|b|"},
+        {"repeated field joined, any case", "GET /head HTTP/1.1\r\nX-A: one\r\nx-a: two\r\nX-B:\r\n\r\n",
+         "GET|/head|one, two|b|"},
         {"no fields left from before", "POST /head HTTP/1.1\r\nContent-Length: 0\r\n\r\n", "POST|/head||-|"},
-        {"percent-decoded path", "GET /head%2Fcaff%C3%A8 HTTP/1.1\r\nX-a: Three\r\n\r\n", "GET|/head/caff\xC3\xA8|Three|-|"},
+        {"percent-decoded path", "GET /head%2Fcaff%C3%A8 HTTP/1.1\r\nX-a: Three\r\n\r\n",
+         "GET|/head/caff\xC3\xA8|Three|-|"},
         {"UTF-8 path", "GET /head/caff\xC3\xA8 HTTP/1.1\r\n\r\n", "GET|/head/caff\xC3\xA8||-|"},
         {"query apart from the path", "GET /head/x?q=a+b HTTP/1.1\r\nX-B: 1\r\n\r\n", "GET|/head/x||b|a b"},
         {"shorter path after a longer one", "GET /head HTTP/1.1\r\n\r\n", "GET|/head||-|"},
@@ -629,7 +641,7 @@ TEST_F(HttpServerTest, EachKeepAliveRequestSeesOnlyItsOwnHead)
 
 TEST_F(HttpServerTest, FailedHandshakesAreLoggedAtABoundedRatePerAddress)
 {
-    const QString failed = u"Connessione TLS da 127.0.0.1 "_s;  // refused or timed out
+    const QString failed = u"Connessione TLS da 127.0.0.1 "_s; // refused or timed out
     const auto failHandshake = [this] {
         QTcpSocket plain;
         plain.connectToHost(QHostAddress::LocalHost, m_port);

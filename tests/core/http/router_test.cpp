@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using Core::Json;
 using Core::Http::HttpRequest;
 using Core::Http::HttpResponse;
 using Core::Http::Router;
-using Core::Json;
 
 namespace {
 
@@ -76,7 +76,8 @@ TEST_F(RouterTest, TheFirstMatchingRowServesAndFailuresBecomeErrorBodies)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.target);
-        const auto r = TestSupport::httpsRequest(m_port, c.method, c.target, c.method == std::string("POST") ? "{}" : "");
+        const auto r = TestSupport::httpsRequest(m_port, c.method, c.target,
+                                                 c.method == std::string("POST") ? "{}" : "");
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, c.status);
         EXPECT_EQ(bodyOf(r), c.body);

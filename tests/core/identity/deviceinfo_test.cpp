@@ -43,16 +43,25 @@ TEST(DeviceInfo, ReadsEveryKeyAndKeepsTheAddress)
     // The address never travels; the eight keys keep their order.
     EXPECT_EQ(d.toJson().dump(), R"({"alias":"Pixel","version":"2.1","deviceModel":"Pixel 8","deviceType":"mobile",)"
                                  R"("fingerprint":"AB","port":53317,"protocol":"http","download":true})");
-    EXPECT_EQ(DeviceInfo{}.toJson().dump(), R"({"alias":"Sconosciuto","version":"1.0","deviceModel":null,)"
-                                            R"("deviceType":"desktop","fingerprint":"","port":53317,"protocol":"https","download":false})");
+    EXPECT_EQ(DeviceInfo{}.toJson().dump(),
+              R"({"alias":"Sconosciuto","version":"1.0","deviceModel":null,)"
+              R"("deviceType":"desktop","fingerprint":"","port":53317,"protocol":"https","download":false})");
 }
 
 TEST(DeviceInfo, WrongTypesFailTheWholeCall)
 {
     const char* cases[] = {
-        R"({"alias":5})", R"({"version":true})", R"({"deviceModel":3})", R"({"deviceType":[]})",
-        R"({"fingerprint":{}})", R"({"port":"53317"})", R"({"protocol":1})", R"({"download":"true"})",
-        R"({"port":1e300})", R"([])", R"("text")",
+        R"({"alias":5})",
+        R"({"version":true})",
+        R"({"deviceModel":3})",
+        R"({"deviceType":[]})",
+        R"({"fingerprint":{}})",
+        R"({"port":"53317"})",
+        R"({"protocol":1})",
+        R"({"download":"true"})",
+        R"({"port":1e300})",
+        R"([])",
+        R"("text")",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);

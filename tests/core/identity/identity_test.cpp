@@ -86,7 +86,8 @@ TEST_F(IdentityTest, MissingKeyMakesANewPair)
     ASSERT_TRUE(second);
     EXPECT_NE(second->fingerprint(), first->fingerprint());
     EXPECT_TRUE(QFile::exists(file(u"key.pem"_s)));
-    EXPECT_EQ(Identity::fingerprintOfPem(QString::fromUtf8(TestSupport::readFile(file(u"cert.pem"_s)))), second->fingerprint());
+    EXPECT_EQ(Identity::fingerprintOfPem(QString::fromUtf8(TestSupport::readFile(file(u"cert.pem"_s)))),
+              second->fingerprint());
 }
 
 TEST_F(IdentityTest, KeyAndCertificateAreReadableByTheOwnerOnly)
@@ -107,7 +108,8 @@ TEST_F(IdentityTest, KeyAndCertificateAreReadableByTheOwnerOnly)
 
 TEST_F(IdentityTest, DamagedCertificateIsReportedAndKept)
 {
-    TestSupport::writeFile(file(u"cert.pem"_s), "-----BEGIN CERTIFICATE-----\n!!not base64!!\n-----END CERTIFICATE-----\n");
+    TestSupport::writeFile(file(u"cert.pem"_s),
+                           "-----BEGIN CERTIFICATE-----\n!!not base64!!\n-----END CERTIFICATE-----\n");
     TestSupport::writeFile(file(u"key.pem"_s), "key");
     EXPECT_FALSE(load(m_dir.path()));
     EXPECT_EQ(TestSupport::readFile(file(u"key.pem"_s)), "key");

@@ -28,16 +28,17 @@ TEST(PairedDevice, MissingOrUnreadableTimeReadsAsNow)
         const PairedDevice d = PairedDevice::fromJson(Json::parse(text));
         EXPECT_GE(d.pairedAt.dateTime(), before);
         EXPECT_TRUE(d.ips.isEmpty());
-        EXPECT_TRUE(d.toJson().contains("pairedAt"));  // saving writes the time back
+        EXPECT_TRUE(d.toJson().contains("pairedAt")); // saving writes the time back
     }
 }
 
 TEST(PairedDevice, RequiredTextFieldsMakeItUnreadable)
 {
-    for (const char* text : {R"({"alias":"A","token":"T"})", R"({"fingerprint":"F","alias":"A"})",
-                             R"({"fingerprint":"F","alias":3,"token":"T"})", R"({"fingerprint":"F","alias":"A","token":null})",
-                             R"({"fingerprint":"F","alias":"A","token":"T","ips":"1.2.3.4"})",
-                             R"({"fingerprint":"F","alias":"A","token":"T","ips":[1]})", R"("F")"}) {
+    for (const char* text :
+         {R"({"alias":"A","token":"T"})", R"({"fingerprint":"F","alias":"A"})",
+          R"({"fingerprint":"F","alias":3,"token":"T"})", R"({"fingerprint":"F","alias":"A","token":null})",
+          R"({"fingerprint":"F","alias":"A","token":"T","ips":"1.2.3.4"})",
+          R"({"fingerprint":"F","alias":"A","token":"T","ips":[1]})", R"("F")"}) {
         SCOPED_TRACE(text);
         EXPECT_THROW(PairedDevice::fromJson(Json::parse(text)), Core::VellmoraError);
     }

@@ -16,8 +16,8 @@ TEST(CombinedSchedule, JoinsOnlyTheEnabledSchedules)
     const ScheduleConfig c = combinedSchedule({a, b, off}, base);
     EXPECT_TRUE(c.enabled);
     EXPECT_FALSE(c.onlyWifi);
-    EXPECT_FALSE(c.onlyCharging);  // only b asks for it
-    EXPECT_EQ(c.alertAfterDays, 3);  // the disabled schedule's 1 does not count
+    EXPECT_FALSE(c.onlyCharging);   // only b asks for it
+    EXPECT_EQ(c.alertAfterDays, 3); // the disabled schedule's 1 does not count
     EXPECT_EQ(c.frequency, u"daily"_s);
     EXPECT_EQ(c.hour, 12);
     EXPECT_EQ(c.waKeepDays, 0);

@@ -11,9 +11,15 @@ using Core::Json;
 using Core::Schedule::ScheduleConfig;
 
 namespace {
-QDateTime at(int y, int mo, int d, int h = 0, int mi = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime); }
+QDateTime at(int y, int mo, int d, int h = 0, int mi = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime);
+}
 
-ScheduleConfig read(const char* json) { return ScheduleConfig::fromJson(Json::parse(json)); }
+ScheduleConfig read(const char* json)
+{
+    return ScheduleConfig::fromJson(Json::parse(json));
+}
 
 class ScheduleConfigTest : public ::testing::Test {
 protected:
@@ -78,7 +84,7 @@ TEST_F(ScheduleConfigTest, TouchedStampsNowThroughTheReader)
 {
     const QDateTime before = QDateTime::currentDateTime();
     ScheduleConfig odd;
-    odd.monthDay = 40;  // only the reader clamps
+    odd.monthDay = 40; // only the reader clamps
     const ScheduleConfig t = odd.touched();
     ASSERT_TRUE(t.updated);
     EXPECT_GE(t.updated->dateTime(), before.addMSecs(-1));
@@ -143,7 +149,8 @@ TEST_F(ScheduleConfigTest, SlotsAroundMidnightMonthEndsAndWeeks)
 TEST_F(ScheduleConfigTest, NoSlotWithoutAUsableDay)
 {
     const ScheduleConfig emptyWeek = ScheduleConfig{}.copyWith({.frequency = u"weekly"_s, .weekdays = std::set<int>{}});
-    const ScheduleConfig outOfRange = ScheduleConfig{}.copyWith({.frequency = u"weekly"_s, .weekdays = std::set<int>{0, 8}});
+    const ScheduleConfig outOfRange = ScheduleConfig{}.copyWith(
+        {.frequency = u"weekly"_s, .weekdays = std::set<int>{0, 8}});
     const ScheduleConfig off = ScheduleConfig{}.copyWith({.enabled = false});
     for (const auto* s : {&emptyWeek, &outOfRange, &off}) {
         EXPECT_FALSE(s->nextSlot(at(2025, 3, 5, 12)));
@@ -160,7 +167,7 @@ TEST_F(ScheduleConfigTest, DueWhenTheLastSuccessIsBeforeTheLastSlot)
     const QDateTime now = at(2025, 3, 5, 13);
     EXPECT_TRUE(daily.isDue(now, std::nullopt));
     EXPECT_TRUE(daily.isDue(now, at(2025, 3, 5, 11, 59)));
-    EXPECT_FALSE(daily.isDue(now, at(2025, 3, 5, 12)));  // exactly at the slot
+    EXPECT_FALSE(daily.isDue(now, at(2025, 3, 5, 12))); // exactly at the slot
     EXPECT_FALSE(daily.isDue(now, at(2025, 3, 5, 12, 30)));
 }
 
@@ -179,7 +186,8 @@ TEST_F(ScheduleConfigTest, DescribesEachFrequency)
     const ScheduleConfig s = ScheduleConfig{}.copyWith({.hour = 7, .minute = 5});
     EXPECT_EQ(s.timeLabel(), u"07:05"_s);
     EXPECT_EQ(s.describe(), u"Ogni giorno alle 07:05"_s);
-    EXPECT_EQ(s.copyWith({.frequency = u"monthly"_s, .monthDay = 28}).describe(), u"Ogni mese, il giorno 28, alle 07:05"_s);
+    EXPECT_EQ(s.copyWith({.frequency = u"monthly"_s, .monthDay = 28}).describe(),
+              u"Ogni mese, il giorno 28, alle 07:05"_s);
     Core::setLanguage(u"en"_s);
     EXPECT_EQ(s.copyWith({.frequency = u"weekly"_s, .weekdays = std::set<int>{2, 7}}).describe(),
               u"Every week (Tuesday, Sunday) at 07:05"_s);

@@ -12,7 +12,7 @@ TEST(ScheduleLabels, DescribeWhenCountsCalendarDays)
 {
     ScopedTimeZone zone("Europe/Rome");
     Core::setLanguage(u"it"_s);
-    const QDate today(2025, 3, 5);  // a Wednesday
+    const QDate today(2025, 3, 5); // a Wednesday
     struct Case {
         QDateTime t;
         QString expected;
@@ -44,7 +44,8 @@ TEST(ScheduleLabels, TomorrowStaysTomorrowOnTheDayTheClocksGoForward)
 TEST(ScheduleLabels, OtherDaysTranslateOnlyTheWeekday)
 {
     Core::setLanguage(u"de"_s);
-    EXPECT_EQ(describeWhen(QDateTime(QDate(2025, 3, 6), QTime(12, 0)), QDate(2025, 3, 1)), u"Donnerstag 6/3 alle 12:00"_s);
+    EXPECT_EQ(describeWhen(QDateTime(QDate(2025, 3, 6), QTime(12, 0)), QDate(2025, 3, 1)),
+              u"Donnerstag 6/3 alle 12:00"_s);
     EXPECT_EQ(describeKeep(10), u"10 Tage"_s);
     Core::setLanguage(u"it"_s);
 }
@@ -52,9 +53,9 @@ TEST(ScheduleLabels, OtherDaysTranslateOnlyTheWeekday)
 TEST(ScheduleLabels, KeepDaysLabels)
 {
     Core::setLanguage(u"it"_s);
-    const std::pair<int, QString> cases[] = {{0, u"Sempre"_s},     {7, u"1 settimana"_s}, {14, u"2 settimane"_s},
-                                             {30, u"1 mese"_s},    {91, u"3 mesi"_s},     {182, u"6 mesi"_s},
-                                             {365, u"1 anno"_s},   {10, u"10 giorni"_s},  {5, u"5 giorni"_s},
+    const std::pair<int, QString> cases[] = {{0, u"Sempre"_s},    {7, u"1 settimana"_s}, {14, u"2 settimane"_s},
+                                             {30, u"1 mese"_s},   {91, u"3 mesi"_s},     {182, u"6 mesi"_s},
+                                             {365, u"1 anno"_s},  {10, u"10 giorni"_s},  {5, u"5 giorni"_s},
                                              {90, u"90 giorni"_s}};
     for (const auto& [days, expected] : cases) {
         SCOPED_TRACE(days);

@@ -39,8 +39,14 @@ protected:
     std::shared_ptr<BackupIndexStore> m_store = std::make_shared<BackupIndexStore>();
 };
 
-IndexEntry entry(const Json& object) { return Codec::fromJson(object); }
-IndexEntry sized(qint64 s) { return entry(Json{{"p", "/storage/emulated/0/x"}, {"s", s}}); }
+IndexEntry entry(const Json& object)
+{
+    return Codec::fromJson(object);
+}
+IndexEntry sized(qint64 s)
+{
+    return entry(Json{{"p", "/storage/emulated/0/x"}, {"s", s}});
+}
 
 // 10 entries "f0".."f9" written over `lines` lines in total.
 QByteArray indexWith(int lines)
@@ -56,31 +62,35 @@ QByteArray indexWith(int lines)
 TEST_F(BackupIndexTest, LaterLinesReplaceEarlierOnesAndBadLinesAreSkipped)
 {
     QDir().mkpath(phone());
-    TestSupport::writeFile(indexFile(), "{\"f\":\"DCIM/a.jpg\",\"p\":\"/storage/emulated/0/DCIM/a.jpg\",\"s\":10}\n"
-                                        "non è json\n"
-                                        "   \n"
-                                        "[1,2]\n"
-                                        "{\"p\":\"senza f\"}\n"
-                                        "{\"f\":5}\n"
-                                        "{\"f\":\"DCIM/x.jpg\",\"m\":" + QByteArray(80, '[') + QByteArray(80, ']') + "}\n"
-                                        "{\"f\":\"DCIM/\\ud800.jpg\"}\n"
-                                        "{\"f\":\"DCIM/b.jpg\",\"s\":1,\"r\":\"dup\",\"k\":\"DCIM/a.jpg\"}\n"
-                                        "{\"f\":\"DCIM/c.jpg\",\"s\":3,\"f\":\"DCIM/d.jpg\"}\r\n"
-                                        "{\"f\":\"DCIM/a.jpg\",\"p\":\"/storage/emulated/0/DCIM/a.jpg\",\"s\":20}");
+    TestSupport::writeFile(indexFile(),
+                           "{\"f\":\"DCIM/a.jpg\",\"p\":\"/storage/emulated/0/DCIM/a.jpg\",\"s\":10}\n"
+                           "non è json\n"
+                           "   \n"
+                           "[1,2]\n"
+                           "{\"p\":\"senza f\"}\n"
+                           "{\"f\":5}\n"
+                           "{\"f\":\"DCIM/x.jpg\",\"m\":"
+                               + QByteArray(80, '[') + QByteArray(80, ']')
+                               + "}\n"
+                                 "{\"f\":\"DCIM/\\ud800.jpg\"}\n"
+                                 "{\"f\":\"DCIM/b.jpg\",\"s\":1,\"r\":\"dup\",\"k\":\"DCIM/a.jpg\"}\n"
+                                 "{\"f\":\"DCIM/c.jpg\",\"s\":3,\"f\":\"DCIM/d.jpg\"}\r\n"
+                                 "{\"f\":\"DCIM/a.jpg\",\"p\":\"/storage/emulated/0/DCIM/a.jpg\",\"s\":20}");
     const auto index = load();
     EXPECT_EQ(index->size(), 3);
     EXPECT_EQ(index->lineCount(), 4);
     EXPECT_FALSE(index->find(u"DCIM/c.jpg"_s)) << "the last of two paths counts";
     EXPECT_EQ(Core::dumpJson(Codec::toJson(*index->find(u"DCIM/d.jpg"_s))), QByteArray(R"({"s":3})"));
     EXPECT_EQ(index->find(u"DCIM/a.jpg"_s)->size, 20);
-    EXPECT_EQ(Core::dumpJson(Codec::toJson(*index->find(u"DCIM/b.jpg"_s))), QByteArray(R"({"s":1,"r":"dup","k":"DCIM/a.jpg"})"));
+    EXPECT_EQ(Core::dumpJson(Codec::toJson(*index->find(u"DCIM/b.jpg"_s))),
+              QByteArray(R"({"s":1,"r":"dup","k":"DCIM/a.jpg"})"));
     EXPECT_EQ(index->entries().front().first, u"DCIM/a.jpg"_s);
 }
 
 TEST_F(BackupIndexTest, EveryCallerSharesOneIndex)
 {
     const auto a = load();
-    EXPECT_EQ(a->size(), 0);  // no file: empty
+    EXPECT_EQ(a->size(), 0); // no file: empty
     merge({{u"x.jpg"_s, sized(1)}});
     EXPECT_EQ(load().get(), a.get());
     EXPECT_EQ(a->size(), 1);
@@ -190,7 +200,7 @@ TEST_F(BackupIndexTest, AFailedWriteIsLoggedAndTheMemoryFollowsTheFile)
     TestSupport::writeFile(indexFile(), "{\"f\":\"old\",\"s\":1}\n");
     ASSERT_EQ(load()->size(), 1);
     QFile::remove(indexFile());
-    QDir().mkpath(indexFile());  // a folder where the file should be: appends fail
+    QDir().mkpath(indexFile()); // a folder where the file should be: appends fail
     EXPECT_FALSE(QCoro::waitFor(m_store->mergeDurably(phone(), {{u"a"_s, sized(1)}, {u"old"_s, sized(2)}})));
     EXPECT_EQ(load()->size(), 1);
     EXPECT_EQ(load()->find(u"a"_s), nullptr);

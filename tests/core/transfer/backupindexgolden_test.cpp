@@ -24,29 +24,44 @@ namespace {
 // As written by a later version: a member this one does not know, after the digest.
 const QByteArray NEWER_LINES =
     R"({"f":"DCIM/a.jpg","p":"/storage/emulated/0/DCIM/a.jpg","s":10,"m":"2025-03-04T10:00:00.000Z",)"
-    R"("xxh3":"0123456789abcdef0123456789abcdef","nuovo":{"a":[1,"è",true],"b":null,"c":-2.5}})" "\n"
-    R"({"f":"Docs/n.txt","p":"/storage/emulated/0/Docs/n.txt","s":5})" "\n";
+    R"("xxh3":"0123456789abcdef0123456789abcdef","nuovo":{"a":[1,"è",true],"b":null,"c":-2.5}})"
+    "\n"
+    R"({"f":"Docs/n.txt","p":"/storage/emulated/0/Docs/n.txt","s":5})"
+    "\n";
 // Stale lines of one path: with them the third merge goes past the compaction limit
 // (2 × 7 entries + 1,000 lines), and not the first two.
 constexpr int STALE_LINES = 1006;
 
 const QByteArray APPENDED =
-    R"({"f":"DCIM/b.jpg","p":"/storage/emulated/0/DCIM/b.jpg","s":2048,"m":"2025-03-05T17:04:09.123Z"})" "\n"
-    R"({"f":"DCIM/c.jpg","s":7,"m":"2025-03-05T17:04:10.000Z","xxh3":"fedcba9876543210fedcba9876543210"})" "\n"
-    R"({"f":"DCIM/d.jpg","p":"/storage/emulated/0/DCIM/d.jpg","s":2048,"m":"2025-03-05T17:04:09.123Z","r":"dup","k":"DCIM/b.jpg"})" "\n"
-    R"({"f":"Docs/n.txt","p":"/storage/emulated/0/Docs/n.txt","s":6})" "\n"
-    R"({"f":"DCIM/b.jpg","p":"/storage/emulated/0/DCIM/b.jpg","s":4097,"m":"2025-03-06T08:00:00.000Z","xxh3":"00112233445566778899aabbccddeeff"})" "\n"
-    R"({"f":"Docs/e\"\\\tè\u0001.txt","p":"/storage/emulated/0/Docs/e\"\\\tè\u0001.txt","s":0})" "\n";
+    R"({"f":"DCIM/b.jpg","p":"/storage/emulated/0/DCIM/b.jpg","s":2048,"m":"2025-03-05T17:04:09.123Z"})"
+    "\n"
+    R"({"f":"DCIM/c.jpg","s":7,"m":"2025-03-05T17:04:10.000Z","xxh3":"fedcba9876543210fedcba9876543210"})"
+    "\n"
+    R"({"f":"DCIM/d.jpg","p":"/storage/emulated/0/DCIM/d.jpg","s":2048,"m":"2025-03-05T17:04:09.123Z","r":"dup","k":"DCIM/b.jpg"})"
+    "\n"
+    R"({"f":"Docs/n.txt","p":"/storage/emulated/0/Docs/n.txt","s":6})"
+    "\n"
+    R"({"f":"DCIM/b.jpg","p":"/storage/emulated/0/DCIM/b.jpg","s":4097,"m":"2025-03-06T08:00:00.000Z","xxh3":"00112233445566778899aabbccddeeff"})"
+    "\n"
+    R"({"f":"Docs/e\"\\\tè\u0001.txt","p":"/storage/emulated/0/Docs/e\"\\\tè\u0001.txt","s":0})"
+    "\n";
 
 const QByteArray COMPACTED =
     R"({"f":"DCIM/a.jpg","p":"/storage/emulated/0/DCIM/a.jpg","s":10,"m":"2025-03-04T10:00:00.000Z",)"
-    R"("xxh3":"0123456789abcdef0123456789abcdef","nuovo":{"a":[1,"è",true],"b":null,"c":-2.5}})" "\n"
-    R"({"f":"Docs/n.txt","p":"/storage/emulated/0/Docs/n.txt","s":6})" "\n"
-    R"({"f":"Music/x.mp3","s":1006})" "\n"
-    R"({"f":"DCIM/b.jpg","p":"/storage/emulated/0/DCIM/b.jpg","s":4097,"m":"2025-03-06T08:00:00.000Z","xxh3":"00112233445566778899aabbccddeeff"})" "\n"
-    R"({"f":"DCIM/c.jpg","s":7,"m":"2025-03-05T17:04:10.000Z","xxh3":"fedcba9876543210fedcba9876543210"})" "\n"
-    R"({"f":"DCIM/d.jpg","p":"/storage/emulated/0/DCIM/d.jpg","s":2048,"m":"2025-03-05T17:04:09.123Z","r":"dup","k":"DCIM/b.jpg"})" "\n"
-    R"({"f":"Docs/e\"\\\tè\u0001.txt","p":"/storage/emulated/0/Docs/e\"\\\tè\u0001.txt","s":0})" "\n";
+    R"("xxh3":"0123456789abcdef0123456789abcdef","nuovo":{"a":[1,"è",true],"b":null,"c":-2.5}})"
+    "\n"
+    R"({"f":"Docs/n.txt","p":"/storage/emulated/0/Docs/n.txt","s":6})"
+    "\n"
+    R"({"f":"Music/x.mp3","s":1006})"
+    "\n"
+    R"({"f":"DCIM/b.jpg","p":"/storage/emulated/0/DCIM/b.jpg","s":4097,"m":"2025-03-06T08:00:00.000Z","xxh3":"00112233445566778899aabbccddeeff"})"
+    "\n"
+    R"({"f":"DCIM/c.jpg","s":7,"m":"2025-03-05T17:04:10.000Z","xxh3":"fedcba9876543210fedcba9876543210"})"
+    "\n"
+    R"({"f":"DCIM/d.jpg","p":"/storage/emulated/0/DCIM/d.jpg","s":2048,"m":"2025-03-05T17:04:09.123Z","r":"dup","k":"DCIM/b.jpg"})"
+    "\n"
+    R"({"f":"Docs/e\"\\\tè\u0001.txt","p":"/storage/emulated/0/Docs/e\"\\\tè\u0001.txt","s":0})"
+    "\n";
 
 class BackupIndexGoldenTest : public ::testing::Test {
 protected:
@@ -82,7 +97,8 @@ TEST_F(BackupIndexGoldenTest, TheSameUpdatesWriteTheSameBytes)
                           R"("xxh3":"0123456789abcdef0123456789abcdef","nuovo":{"a":[1,"è",true],"b":null,"c":-2.5}})"},
         {u"DCIM/b.jpg"_s, R"({"p":"/storage/emulated/0/DCIM/b.jpg","s":2048,"m":"2025-03-05T17:04:09.123Z"})"},
         {u"DCIM/c.jpg"_s, R"({"s":7,"m":"2025-03-05T17:04:10.000Z","xxh3":"fedcba9876543210fedcba9876543210"})"},
-        {u"DCIM/d.jpg"_s, R"({"p":"/storage/emulated/0/DCIM/d.jpg","s":2048,"m":"2025-03-05T17:04:09.123Z","r":"dup","k":"DCIM/b.jpg"})"},
+        {u"DCIM/d.jpg"_s,
+         R"({"p":"/storage/emulated/0/DCIM/d.jpg","s":2048,"m":"2025-03-05T17:04:09.123Z","r":"dup","k":"DCIM/b.jpg"})"},
         {u"Docs/n.txt"_s, R"({"p":"/storage/emulated/0/Docs/n.txt","s":6})"},
     });
     merge({

@@ -63,7 +63,8 @@ TEST(BackupStore, SafeFolderNameMapsInvisibleAndBrokenCharacters)
         {"direction marks", QString::fromUtf16(u"a\u200eb\u200fc\u061cd"), u"abcd"_s},
         {"zero-width space and byte-order mark", QString::fromUtf16(u"\ufeffrep\u200bort.pdf"), u"report.pdf"_s},
         {"soft hyphen and separators", QString::fromUtf16(u"a\u00adb\u2028c\u2029d"), u"abcd"_s},
-        {"a joiner of emoji stays", QString::fromUtf16(u"\U0001F468\u200D\U0001F469"), QString::fromUtf16(u"\U0001F468\u200D\U0001F469")},
+        {"a joiner of emoji stays", QString::fromUtf16(u"\U0001F468\u200D\U0001F469"),
+         QString::fromUtf16(u"\U0001F468\u200D\U0001F469")},
         {"only marks", QString::fromUtf16(u"\u200b\u200e"), u""_s},
     };
     for (const auto& c : cases) {
@@ -77,14 +78,28 @@ TEST(BackupStore, ReservedDeviceNamesGetAnotherName)
     const struct {
         QString in, out;
     } cases[] = {
-        {u"CON"_s, u"_CON"_s},         {u"con.txt"_s, u"_con.txt"_s},       {u"Nul.tar.gz"_s, u"_Nul.tar.gz"_s},
-        {u"PRN"_s, u"_PRN"_s},         {u"aux.c"_s, u"_aux.c"_s},           {u"COM1"_s, u"_COM1"_s},
-        {u"com9.log"_s, u"_com9.log"_s}, {u"LPT1 .txt"_s, u"_LPT1 .txt"_s}, {u"lpt5"_s, u"_lpt5"_s},
-        {u"CONSOLE"_s, u"CONSOLE"_s},  {u"COM0"_s, u"COM0"_s},              {u"COM10"_s, u"COM10"_s},
-        {u"LPT"_s, u"LPT"_s},          {u"xCON"_s, u"xCON"_s},              {u"AUX_1"_s, u"AUX_1"_s},
-        {u"CON_.txt"_s, u"CON_.txt"_s}, {u"my CON"_s, u"my CON"_s},
-        {u"CONIN$"_s, u"_CONIN$"_s},   {u"conout$.txt"_s, u"_conout$.txt"_s}, {u"COM¹"_s, u"_COM¹"_s},
-        {u"LPT9"_s, u"_LPT9"_s},       {u"CONIN"_s, u"CONIN"_s},
+        {u"CON"_s, u"_CON"_s},
+        {u"con.txt"_s, u"_con.txt"_s},
+        {u"Nul.tar.gz"_s, u"_Nul.tar.gz"_s},
+        {u"PRN"_s, u"_PRN"_s},
+        {u"aux.c"_s, u"_aux.c"_s},
+        {u"COM1"_s, u"_COM1"_s},
+        {u"com9.log"_s, u"_com9.log"_s},
+        {u"LPT1 .txt"_s, u"_LPT1 .txt"_s},
+        {u"lpt5"_s, u"_lpt5"_s},
+        {u"CONSOLE"_s, u"CONSOLE"_s},
+        {u"COM0"_s, u"COM0"_s},
+        {u"COM10"_s, u"COM10"_s},
+        {u"LPT"_s, u"LPT"_s},
+        {u"xCON"_s, u"xCON"_s},
+        {u"AUX_1"_s, u"AUX_1"_s},
+        {u"CON_.txt"_s, u"CON_.txt"_s},
+        {u"my CON"_s, u"my CON"_s},
+        {u"CONIN$"_s, u"_CONIN$"_s},
+        {u"conout$.txt"_s, u"_conout$.txt"_s},
+        {u"COM¹"_s, u"_COM¹"_s},
+        {u"LPT9"_s, u"_LPT9"_s},
+        {u"CONIN"_s, u"CONIN"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in.toStdString());
@@ -92,8 +107,10 @@ TEST(BackupStore, ReservedDeviceNamesGetAnotherName)
     }
     // The mapping follows the trimming of blanks and dots, on every system: a backup disk
     // may be read on Windows.
-    const std::pair<QString, QString> trimmed[] = {
-        {u"COM1"_s, u"_COM1"_s}, {u"COM1 "_s, u"_COM1"_s}, {u"COM1. ."_s, u"_COM1"_s}, {u"nul"_s, u"_nul"_s}};
+    const std::pair<QString, QString> trimmed[] = {{u"COM1"_s, u"_COM1"_s},
+                                                   {u"COM1 "_s, u"_COM1"_s},
+                                                   {u"COM1. ."_s, u"_COM1"_s},
+                                                   {u"nul"_s, u"_nul"_s}};
     for (const auto& [in, out] : trimmed)
         EXPECT_EQ(safeFolderName(in), out) << in.toStdString();
     EXPECT_FALSE(keepsFolderName(u"nul"_s));
@@ -105,7 +122,7 @@ TEST(BackupStore, ReservedDeviceNamesGetAnotherName)
 TEST(BackupStore, NamesOverAFolderEntryAreShortened)
 {
     const QString longAscii = QString(300, u'a') + u".jpg"_s;
-    const QString longItalian = QString(130, u'è') + u".txt"_s;  // 134 characters, 264 bytes
+    const QString longItalian = QString(130, u'è') + u".txt"_s; // 134 characters, 264 bytes
     const QString otherLong = QString(299, u'a') + u"b.jpg"_s;
     for (const QString& name : {longAscii, longItalian, otherLong}) {
         SCOPED_TRACE(name.left(20).toStdString());

@@ -114,15 +114,15 @@ TEST(Discovery, AnnouncementIsAnsweredAndOwnMessagesAreIgnored)
     f.a.stop();
     f.b.stop();
     EXPECT_FALSE(f.a.isListening());
-    f.a.announce();  // closed: does nothing
+    f.a.announce(); // closed: does nothing
 }
 
 TEST(Discovery, AnswersAnAnnouncementToTheGroupAndToTheAnnouncer)
 {
     const quint16 port = freeUdpPort();
     QList<DeviceInfo> seen;
-    Discovery discovery(deviceInfo(u"PC"_s, u'A'), [&](const DeviceInfo& d) { seen.append(d); },
-                        onLoopback(port));
+    Discovery discovery(
+        deviceInfo(u"PC"_s, u'A'), [&](const DeviceInfo& d) { seen.append(d); }, onLoopback(port));
     discovery.start();
     Peer peer(port);
 
@@ -152,8 +152,8 @@ TEST(Discovery, MalformedDatagramsAreLoggedAndDropped)
     Log::init();
     const quint16 port = freeUdpPort();
     QList<DeviceInfo> seen;
-    Discovery discovery(deviceInfo(u"PC"_s, u'A'), [&](const DeviceInfo& d) { seen.append(d); },
-                        onLoopback(port));
+    Discovery discovery(
+        deviceInfo(u"PC"_s, u'A'), [&](const DeviceInfo& d) { seen.append(d); }, onLoopback(port));
     discovery.start();
     Peer peer(port);
     const qint64 from = TestSupport::logLength();
@@ -194,10 +194,8 @@ TEST(Discovery, ItsPortIsTheProtocolsUnlessATestMovesIt)
         quint16 port;
     };
     const Case cases[] = {
-        {"not set", std::nullopt, 53317},
-        {"a port", "40123", 40123},
-        {"not a number", "abc", 53317},
-        {"zero", "0", 53317},
+        {"not set", std::nullopt, 53317},     {"a port", "40123", 40123},
+        {"not a number", "abc", 53317},       {"zero", "0", 53317},
         {"beyond the ports", "70000", 53317},
     };
     const QByteArray before = qgetenv("VELLMORA_DISCOVERY_PORT");

@@ -19,11 +19,15 @@ bool HttpsClient::connect()
     m_socket = std::make_unique<QSslSocket>();
     m_socket->setPeerVerifyMode(QSslSocket::VerifyNone);
     m_socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_port);
-    return TestSupport::waitUntil([this] { return m_socket->isEncrypted() || m_socket->state() == QAbstractSocket::UnconnectedState; }, 10s) &&
-           m_socket->isEncrypted();
+    return TestSupport::waitUntil(
+               [this] { return m_socket->isEncrypted() || m_socket->state() == QAbstractSocket::UnconnectedState; }, 10s)
+           && m_socket->isEncrypted();
 }
 
-bool HttpsClient::isConnected() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
+bool HttpsClient::isConnected() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
 
 void HttpsClient::writeAll(const QByteArray& bytes)
 {
@@ -31,7 +35,9 @@ void HttpsClient::writeAll(const QByteArray& bytes)
         return;
     m_socket->write(bytes);
     // Keep the queue short so a large body streams instead of piling up here.
-    TestSupport::waitUntil([this] { return !isConnected() || m_socket->encryptedBytesToWrite() + m_socket->bytesToWrite() < 256 * 1024; }, 30s);
+    TestSupport::waitUntil(
+        [this] { return !isConnected() || m_socket->encryptedBytesToWrite() + m_socket->bytesToWrite() < 256 * 1024; },
+        30s);
 }
 
 void HttpsClient::begin(const QByteArray& method, const QByteArray& target, qint64 announced,
@@ -47,7 +53,10 @@ void HttpsClient::begin(const QByteArray& method, const QByteArray& target, qint
     writeAll(head + "\r\n");
 }
 
-void HttpsClient::sendMore(const QByteArray& bytes) { writeAll(bytes); }
+void HttpsClient::sendMore(const QByteArray& bytes)
+{
+    writeAll(bytes);
+}
 
 HttpsClient::Response HttpsClient::answer()
 {
@@ -95,7 +104,7 @@ HttpsClient::Response HttpsClient::get(const QByteArray& target, const QHash<QBy
 }
 
 HttpsClient::Response HttpsClient::post(const QByteArray& target, const QByteArray& body,
-                                       const QHash<QByteArray, QByteArray>& headers)
+                                        const QHash<QByteArray, QByteArray>& headers)
 {
     begin("POST", target, body.size(), headers);
     sendMore(body);

@@ -11,7 +11,7 @@
 class HttpsClient {
 public:
     struct Response {
-        int status = 0; // 0: no answer (connection closed or timed out)
+        int status = 0;                        // 0: no answer (connection closed or timed out)
         QHash<QByteArray, QByteArray> headers; // lower-case names
         QByteArray body;
     };

@@ -38,8 +38,8 @@ struct Fixture {
     int saves = 0;
     bool failSave = false;
     int saveError = ENOSPC; // the system's code of a failed save
-    Pairing pairing{deviceInfo(u"PC di casa"_s, PC_FP, u"desktop"_s), [this]() -> QList<Records::PairedDevice>& { return phones; },
-                    [this]() { return save(); }};
+    Pairing pairing{deviceInfo(u"PC di casa"_s, PC_FP, u"desktop"_s),
+                    [this]() -> QList<Records::PairedDevice>& { return phones; }, [this]() { return save(); }};
 
     QCoro::Task<void> save()
     {
@@ -104,7 +104,8 @@ TEST(Pairing, WrongOrMissingCodesAreRefused)
         Json body;
     } cases[] = {
         {"other code", f.request(u"0000000000000000"_s, deviceInfo(u"x"_s, PHONE_FP))},
-        {"code in upper case", f.request(code.toUpper() == code ? u"x"_s : code.toUpper(), deviceInfo(u"x"_s, PHONE_FP))},
+        {"code in upper case",
+         f.request(code.toUpper() == code ? u"x"_s : code.toUpper(), deviceInfo(u"x"_s, PHONE_FP))},
         {"code with a blank", f.request(code + u" "_s, deviceInfo(u"x"_s, PHONE_FP))},
         {"no code", Json{{"info", deviceInfo(u"x"_s, PHONE_FP).toJson()}}},
         {"code as a number", Json{{"code", 5}, {"info", deviceInfo(u"x"_s, PHONE_FP).toJson()}}},
@@ -208,7 +209,8 @@ TEST(Pairing, PhonesWhoseNamesMakeOneFolderGetNamesOfTheirOwn)
         EXPECT_EQ(paired.last().first().value<DeviceInfo>().alias, c.stored) << "the pairing message names it";
     }
     // A phone paired again keeps the name it has, whatever it is called now.
-    ASSERT_TRUE(f.pair(f.pairing.code(), deviceInfo(u"Galaxy A52"_s, QString::number(3).rightJustified(64, u'E'))).has_value());
+    ASSERT_TRUE(
+        f.pair(f.pairing.code(), deviceInfo(u"Galaxy A52"_s, QString::number(3).rightJustified(64, u'E'))).has_value());
     EXPECT_EQ(f.saved.last().alias, u"Galaxy A52 (3)"_s);
     EXPECT_EQ(f.saved.size(), qsizetype(std::size(cases)));
 }
@@ -259,10 +261,10 @@ TEST(Pairing, AFingerprintIsPairedOnlyByProofOfItsCertificate)
     const QString attacker = QString(64, u'F');
     const struct {
         const char* name;
-        QString claimed;      // in the body
-        QString certificate;  // presented in the handshake; empty: none
-        bool paired;          // else refused with 403 and nothing changes
-        QString stored;       // the fingerprint stored when paired
+        QString claimed;     // in the body
+        QString certificate; // presented in the handshake; empty: none
+        bool paired;         // else refused with 403 and nothing changes
+        QString stored;      // the fingerprint stored when paired
     } cases[] = {
         {"the paired phone's fingerprint without a certificate", PHONE_FP, {}, false, {}},
         {"the paired phone's fingerprint with another certificate", PHONE_FP, attacker, false, {}},
@@ -278,13 +280,15 @@ TEST(Pairing, AFingerprintIsPairedOnlyByProofOfItsCertificate)
         ASSERT_TRUE(f.pair(f.pairing.code(), deviceInfo(u"Telefono"_s, PHONE_FP)).has_value());
         const QString phoneToken = *f.pairing.tokenFor(deviceInfo(u"Telefono"_s, PHONE_FP));
         const QString code = f.pairing.code();
-        auto task = f.pairing.onPair(f.request(code, deviceInfo(u"Intruso"_s, c.claimed)), u"10.0.0.66"_s, c.certificate);
+        auto task = f.pairing.onPair(f.request(code, deviceInfo(u"Intruso"_s, c.claimed)), u"10.0.0.66"_s,
+                                     c.certificate);
         if (!c.paired) {
             const auto refused = TestSupport::waitForFailure<UserError>(std::move(task));
             ASSERT_TRUE(refused.has_value());
             EXPECT_EQ(refused->status(), 403);
             EXPECT_EQ(f.phones.size(), 1);
-            EXPECT_EQ(f.pairing.tokenFor(deviceInfo(u"Telefono"_s, PHONE_FP)), phoneToken) << "the phone keeps its access";
+            EXPECT_EQ(f.pairing.tokenFor(deviceInfo(u"Telefono"_s, PHONE_FP)), phoneToken)
+                << "the phone keeps its access";
             EXPECT_EQ(f.pairing.code(), code) << "the code stays for the phone it was shown to";
             continue;
         }

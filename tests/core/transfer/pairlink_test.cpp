@@ -18,8 +18,8 @@ PairLink sample()
 
 TEST(PairLink, ToUriWritesTheFormEncodedQueryInKeyOrder)
 {
-    EXPECT_EQ(sample().toUri(),
-              u"vellmoraplus://pair?n=PC+di+Anna&f="_s + FP + u"&i=192.168.1.20%2C10.0.0.5&p=53317&c=00ff00ff00ff00ff"_s);
+    EXPECT_EQ(sample().toUri(), u"vellmoraplus://pair?n=PC+di+Anna&f="_s + FP
+                                    + u"&i=192.168.1.20%2C10.0.0.5&p=53317&c=00ff00ff00ff00ff"_s);
 
     PairLink odd = sample();
     odd.name = u"Café+Ü&=?"_s;

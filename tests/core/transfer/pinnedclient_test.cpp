@@ -33,7 +33,8 @@ struct Request {
 const Request REQUESTS[] = {
     {"get", [](PinnedClient& c, const QUrl& url, QBuffer&) { return c.get(QNetworkRequest(url)); }},
     {"post", [](PinnedClient& c, const QUrl& url, QBuffer&) { return c.post(QNetworkRequest(url), QByteArray("{}")); }},
-    {"streamed post", [](PinnedClient& c, const QUrl& url, QBuffer& body) { return c.post(QNetworkRequest(url), &body); }},
+    {"streamed post",
+     [](PinnedClient& c, const QUrl& url, QBuffer& body) { return c.post(QNetworkRequest(url), &body); }},
 };
 
 struct DeleteLater {
@@ -79,8 +80,10 @@ TEST_F(PinnedClientTest, RefusesAUrlThatIsNotHttpsBeforeSendingAnything)
         }
     }
     EXPECT_EQ(listener.connections(), 0);
-    EXPECT_TRUE(TestSupport::logContains(
-        u"Richiesta non cifrata rifiutata: http://127.0.0.1:%1/api/localsend/v2/upload"_s.arg(listener.port()), logFrom));
+    EXPECT_TRUE(
+        TestSupport::logContains(u"Richiesta non cifrata rifiutata: http://127.0.0.1:%1/api/localsend/v2/upload"_s.arg(
+                                     listener.port()),
+                                 logFrom));
     EXPECT_FALSE(TestSupport::logContains(u"segreto"_s, logFrom));
 }
 

@@ -59,8 +59,7 @@ struct Outcome {
                 std::rethrow_exception(error);
         } catch (const ConnectionError& e) {
             return e.kind();
-        } catch (...) {
-        }
+        } catch (...) {}
         return std::nullopt;
     }
     bool bodyFailed() const
@@ -70,8 +69,7 @@ struct Outcome {
                 std::rethrow_exception(error);
         } catch (const BodyReadError&) {
             return true;
-        } catch (...) {
-        }
+        } catch (...) {}
         return false;
     }
 };
@@ -104,15 +102,15 @@ protected:
     }
     void TearDown() override
     {
-        m_gate.start(0);  // lets a held handler finish before the server goes
+        m_gate.start(0); // lets a held handler finish before the server goes
         TestSupport::waitUntil([&] { return m_held == 0; }, 5s);
     }
 
     void start(HttpLimits limits)
     {
-        m_server = std::make_unique<CountingServer>(TestSupport::testIdentity().securityContext(),
-                                                    [this](HttpRequest& q, HttpResponse& r) { return serve(q, r); },
-                                                    limits);
+        m_server = std::make_unique<CountingServer>(
+            TestSupport::testIdentity().securityContext(),
+            [this](HttpRequest& q, HttpResponse& r) { return serve(q, r); }, limits);
         ASSERT_TRUE(m_server->listen(QHostAddress::LocalHost, 0));
     }
 
@@ -141,13 +139,17 @@ protected:
         response.send(201, "text/plain", QByteArray::number(m_received.size()));
     }
 
-    QUrl url(const QString& target) const { return QUrl(u"https://127.0.0.1:%1%2"_s.arg(m_server->serverPort()).arg(target)); }
+    QUrl url(const QString& target) const
+    {
+        return QUrl(u"https://127.0.0.1:%1%2"_s.arg(m_server->serverPort()).arg(target));
+    }
 
     static Outcome post(PinnedConnection& connection, const QUrl& url, const QByteArray& body)
     {
         return QCoro::waitFor(capture(connection.request("POST", url, {{"Content-Type", "text/plain"}}, body)));
     }
-    static std::unique_ptr<PinnedConnection> connection(const QString& fingerprint = TestSupport::testIdentity().fingerprint())
+    static std::unique_ptr<PinnedConnection>
+    connection(const QString& fingerprint = TestSupport::testIdentity().fingerprint())
     {
         return std::make_unique<PinnedConnection>(fingerprint, 5s, 5s);
     }
@@ -173,8 +175,9 @@ TEST_F(PinnedConnectionTest, StreamsAFileByteExactOverOneKeptAliveConnection)
     auto c = connection();
     QList<qint64> reports;
     const PinnedConnection::Headers headers{{"Content-Length", QByteArray::number(content.size())}};
-    const Outcome streamed = QCoro::waitFor(capture(c->request("POST", url(u"/echo?x=1"_s), headers, &file, content.size(),
-                                                               [&](qint64 sent) { reports.append(sent); })));
+    const Outcome streamed = QCoro::waitFor(
+        capture(c->request("POST", url(u"/echo?x=1"_s), headers, &file, content.size(),
+                           [&](qint64 sent) { reports.append(sent); })));
     ASSERT_TRUE(streamed.answer) << streamed.failure().has_value();
     EXPECT_EQ(streamed.answer->status, 201);
     EXPECT_EQ(streamed.answer->body, QByteArray::number(content.size()));
@@ -193,7 +196,7 @@ TEST_F(PinnedConnectionTest, StreamsAFileByteExactOverOneKeptAliveConnection)
 
 TEST_F(PinnedConnectionTest, FailsBelowHttpWithTheRightKind)
 {
-    QTcpServer silent;  // accepts, never answers the TLS handshake
+    QTcpServer silent; // accepts, never answers the TLS handshake
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     enum class Peer { Server, Nothing, Silent };
     struct Case {
@@ -209,9 +212,9 @@ TEST_F(PinnedConnectionTest, FailsBelowHttpWithTheRightKind)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        const quint16 port = k.peer == Peer::Server ? m_server->serverPort()
-            : k.peer == Peer::Silent                ? silent.serverPort()
-                                                    : TestSupport::freePort();
+        const quint16 port = k.peer == Peer::Server   ? m_server->serverPort()
+                             : k.peer == Peer::Silent ? silent.serverPort()
+                                                      : TestSupport::freePort();
         PinnedConnection c(k.pinned ? TestSupport::testIdentity().fingerprint() : QString(64, u'0'), 300ms, 5s);
         const Outcome outcome = post(c, QUrl(u"https://127.0.0.1:%1/echo"_s.arg(port)), "x");
         EXPECT_FALSE(outcome.answer);
@@ -274,11 +277,12 @@ TEST_F(PinnedConnectionTest, RefusesAnAnswerBeyondTheCap)
         qint64 size;
         bool accepted;
     };
-    for (const Case k : {Case{PinnedConnection::MAX_ANSWER_BYTES, true}, Case{PinnedConnection::MAX_ANSWER_BYTES + 1, false}}) {
+    for (const Case k :
+         {Case{PinnedConnection::MAX_ANSWER_BYTES, true}, Case{PinnedConnection::MAX_ANSWER_BYTES + 1, false}}) {
         SCOPED_TRACE(k.size);
         auto c = connection();
-        const Outcome outcome =
-            QCoro::waitFor(capture(c->request("GET", url(u"/answer?size=%1"_s.arg(k.size)), {}, nullptr, 0)));
+        const Outcome outcome = QCoro::waitFor(
+            capture(c->request("GET", url(u"/answer?size=%1"_s.arg(k.size)), {}, nullptr, 0)));
         EXPECT_EQ(outcome.answer.has_value(), k.accepted);
         if (k.accepted) {
             EXPECT_EQ(outcome.answer->body.size(), k.size);
@@ -293,7 +297,7 @@ TEST_F(PinnedConnectionTest, ABodyThatFailsIsTheBodysFaultAndTheConnectionRecove
     QByteArray bytes(1000, 'c');
     QBuffer shortBuffer(&bytes);
     ASSERT_TRUE(shortBuffer.open(QIODevice::ReadOnly));
-    QBuffer unopened(&bytes);  // read() fails with -1
+    QBuffer unopened(&bytes); // read() fails with -1
     struct Case {
         const char* name;
         QIODevice* body;
@@ -333,7 +337,7 @@ TEST_F(PinnedConnectionTest, CloseOrDestructionFailsTheRequestInFlight)
         if (closeFirst)
             c->close();
         c.reset();
-        EXPECT_FALSE(pending.isReady());  // resumed on a later turn, never from inside close()
+        EXPECT_FALSE(pending.isReady()); // resumed on a later turn, never from inside close()
         const Outcome outcome = QCoro::waitFor(std::move(pending));
         EXPECT_FALSE(outcome.answer);
         EXPECT_EQ(outcome.failure(), PinnedClient::Failure::Network);

@@ -81,8 +81,7 @@ struct TestPorts final : Core::Transfer::PeerPort,
     int& shows;
     TestPorts(QStringList& notes, QString& authorizedAlias, int& shows)
         : notes(notes), authorizedAlias(authorizedAlias), shows(shows)
-    {
-    }
+    {}
 };
 
 class ReceiverTest : public ::testing::Test {
@@ -91,14 +90,16 @@ protected:
     {
         m_info.alias = u"pc"_s;
         m_info.fingerprint = testIdentity().fingerprint();
-        m_receiver = std::make_unique<Receiver>(
-            m_info, testIdentity(), Core::Transfer::ReceiverPorts{m_ports, m_ports, nullptr, &m_ports, nullptr, &m_ports});
+        m_receiver = std::make_unique<Receiver>(m_info, testIdentity(),
+                                                Core::Transfer::ReceiverPorts{m_ports, m_ports, nullptr, &m_ports,
+                                                                              nullptr, &m_ports});
         m_receiver->start(0);
         m_port = quint16(m_receiver->port());
         ASSERT_NE(m_port, 0);
         m_logStart = TestSupport::logLength();
     }
-    std::optional<TestSupport::RawResponse> post(const QByteArray& target, const QByteArray& body, const QByteArray& headers = {})
+    std::optional<TestSupport::RawResponse> post(const QByteArray& target, const QByteArray& body,
+                                                 const QByteArray& headers = {})
     {
         return httpsRequest(m_port, "POST", target, body, headers);
     }
@@ -108,7 +109,8 @@ protected:
     }
     QByteArray note(const QString& text, const QString& token)
     {
-        return Core::dumpJson(Json{{"info", {{"alias", "Pixel"}}}, {"text", text.toStdString()}, {"token", token.toStdString()}});
+        return Core::dumpJson(
+            Json{{"info", {{"alias", "Pixel"}}}, {"text", text.toStdString()}, {"token", token.toStdString()}});
     }
 
     QStringList m_notes;
@@ -138,9 +140,9 @@ TEST_F(ReceiverTest, InfoAndRegisterAnswerTheDescriptor)
 TEST_F(ReceiverTest, UnmatchedRequestsAnswerNotFound)
 {
     const std::pair<QByteArray, QByteArray> cases[] = {
-        {"GET", "/api/localsend/v2/register"},      // wrong method
+        {"GET", "/api/localsend/v2/register"}, // wrong method
         {"POST", "/api/localsend/v2/info"},
-        {"GET", "/api/vellmora/v1/command"},        // served by the phone, not here
+        {"GET", "/api/vellmora/v1/command"}, // served by the phone, not here
         {"GET", "/api/localsend/v2/prepare-upload"},
         {"GET", "/api/localsend/v2/upload"},
         {"POST", "/api/vellmora/v1/download"},
@@ -173,9 +175,10 @@ TEST_F(ReceiverTest, StopWaitsForTheRunningHandlersBeforeItMayBeDestroyed)
     Gate gate;
     gate.timer.setSingleShot(true);
     Receiver* receiver = m_receiver.get();
-    m_receiver->setRouteHandler(Receiver::Route::Info, [&gate, receiver](Core::Http::HttpRequest&, Core::Http::HttpResponse& r) {
-        return waitAtGate(&gate, receiver, r);
-    });
+    m_receiver->setRouteHandler(Receiver::Route::Info,
+                                [&gate, receiver](Core::Http::HttpRequest&, Core::Http::HttpResponse& r) {
+                                    return waitAtGate(&gate, receiver, r);
+                                });
     // Generous limits: the test also runs under memory checkers, many times slower.
     constexpr std::chrono::seconds PATIENCE{120};
     TestSupport::RawTlsClient client;
@@ -208,7 +211,8 @@ TEST_F(ReceiverTest, BodiesThatAreNotObjectsAnswerInternalErrorAndAreLogged)
         EXPECT_EQ(r->status, 500);
         EXPECT_EQ(bodyOf(r), (Json{{"message", "Errore interno"}}));
     }
-    EXPECT_TRUE(TestSupport::logContains(u"[ERRORE] Richiesta /api/localsend/v2/register da 127.0.0.1 non riuscita: "_s, m_logStart));
+    EXPECT_TRUE(TestSupport::logContains(u"[ERRORE] Richiesta /api/localsend/v2/register da 127.0.0.1 non riuscita: "_s,
+                                         m_logStart));
 }
 
 TEST_F(ReceiverTest, DeeplyNestedBodiesAreRefusedWith400WithoutPairingOrToken)
@@ -218,8 +222,10 @@ TEST_F(ReceiverTest, DeeplyNestedBodiesAreRefusedWith400WithoutPairingOrToken)
     // Far deeper than any parser takes, and (for the file lists' own reader) just past its
     // limit in a body that parses.
     const std::pair<QByteArray, int> cases[] = {
-        {"/api/localsend/v2/register", 70'000},      {"/api/vellmora/v1/pair", 70'000},
-        {"/api/localsend/v2/prepare-upload", 70'000}, {"/api/vellmora/v1/note", 70'000},
+        {"/api/localsend/v2/register", 70'000},
+        {"/api/vellmora/v1/pair", 70'000},
+        {"/api/localsend/v2/prepare-upload", 70'000},
+        {"/api/vellmora/v1/note", 70'000},
         {"/api/localsend/v2/prepare-upload", int(Core::Transfer::PrepareUploadBody::MAX_DEPTH)},
     };
     for (const auto& [target, levels] : cases) {

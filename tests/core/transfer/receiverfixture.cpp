@@ -32,7 +32,8 @@ struct ReceiverFixture::Ports final : Core::Transfer::PeerPort,
 
     bool isPaired(const DeviceInfo& peer, const Token& token) const override
     {
-        return token && pairedPhones().contains(peer.fingerprint) && pairedPhones().value(peer.fingerprint).first == *token;
+        return token && pairedPhones().contains(peer.fingerprint)
+               && pairedPhones().value(peer.fingerprint).first == *token;
     }
     std::optional<QString> pairedAlias(const QString& fingerprint) const override
     {
@@ -82,7 +83,10 @@ void ReceiverFixture::SetUp()
     m_receiver->start(0);
 }
 
-void ReceiverFixture::TearDown() { m_receiver.reset(); }
+void ReceiverFixture::TearDown()
+{
+    m_receiver.reset();
+}
 
 Json ReceiverFixture::json(const HttpsClient::Response& r)
 {
@@ -105,15 +109,22 @@ Json ReceiverFixture::file(const QString& name, qint64 size, const QString& modi
 HttpsClient::Response ReceiverFixture::prepare(const Json& files, bool backup, const QString& fingerprint,
                                                const QString& token, const QString& alias)
 {
-    return client().post("/api/localsend/v2/prepare-upload", Core::dumpJson(prepareBody(files, backup, fingerprint, token, alias)));
+    return client().post("/api/localsend/v2/prepare-upload",
+                         Core::dumpJson(prepareBody(files, backup, fingerprint, token, alias)));
 }
 
 Json ReceiverFixture::prepareBody(const Json& files, bool backup, const QString& fingerprint, const QString& token,
                                   const QString& alias)
 {
-    Json body = {{"info", {{"alias", alias.toStdString()}, {"version", "2.1"}, {"deviceModel", "Test"},
-                           {"deviceType", "mobile"}, {"fingerprint", fingerprint.toStdString()}, {"port", 53317},
-                           {"protocol", "https"}, {"download", false}}},
+    Json body = {{"info",
+                  {{"alias", alias.toStdString()},
+                   {"version", "2.1"},
+                   {"deviceModel", "Test"},
+                   {"deviceType", "mobile"},
+                   {"fingerprint", fingerprint.toStdString()},
+                   {"port", 53317},
+                   {"protocol", "https"},
+                   {"download", false}}},
                  {"files", files}};
     Json extension = {{"token", token.toStdString()}};
     if (backup)

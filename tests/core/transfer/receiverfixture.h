@@ -16,8 +16,10 @@
 
 class ReceiverFixture : public ::testing::Test {
 protected:
-    static inline const QString PHONE_A = QStringLiteral("AAAA000000000000000000000000000000000000000000000000000000000001");
-    static inline const QString PHONE_B = QStringLiteral("BBBB000000000000000000000000000000000000000000000000000000000002");
+    static inline const QString PHONE_A = QStringLiteral(
+        "AAAA000000000000000000000000000000000000000000000000000000000001");
+    static inline const QString PHONE_B = QStringLiteral(
+        "BBBB000000000000000000000000000000000000000000000000000000000002");
     static inline const QString TOKEN_A = QStringLiteral("token-a");
     static inline const QString TOKEN_B = QStringLiteral("token-b");
 

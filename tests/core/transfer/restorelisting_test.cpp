@@ -41,25 +41,28 @@ protected:
 
 TEST_F(RestoreListingStore, IndexLeavesOutTheStoresOwnFilesAndUsesTheBackupIndex)
 {
-    for (const char* internal : {".vellmora-indice.jsonl", ".vellmora-indice.jsonl.tmp", "DCIM/b.jpg.part",
-                                 "Backup WhatsApp/WhatsApp/x", "Messaggi chiamate rubrica/s/sms.json", "App/a/1/app.json",
-                                 "Duplicati rimossi/DCIM/c.jpg"})
+    for (const char* internal :
+         {".vellmora-indice.jsonl", ".vellmora-indice.jsonl.tmp", "DCIM/b.jpg.part", "Backup WhatsApp/WhatsApp/x",
+          "Messaggi chiamate rubrica/s/sms.json", "App/a/1/app.json", "Duplicati rimossi/DCIM/c.jpg"})
         writeFile(file(QString::fromUtf8(internal)), "x");
     EXPECT_EQ(RestoreListing::buildIndex(m_dir.path(), lookupIn(Json::object())).count, 0);
     EXPECT_EQ(gunzip(RestoreListing::buildIndex(m_dir.path(), lookupIn(Json::object())).gzipped), R"({"files":[]})");
 
     writeFile(file(u"Photos/a.jpg"_s), "12345");
     writeFile(file(u"DCIM/b.jpg"_s), "123");
-    Core::Transfer::StorePaths::setModified(file(u"Photos/a.jpg"_s), QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    Core::Transfer::StorePaths::setModified(file(u"Photos/a.jpg"_s),
+                                            QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5), Qt::UTC));
     ASSERT_TRUE(QFile::link(file(u"Photos/a.jpg"_s), file(u"Photos/link.jpg"_s)));
-    const Json index = {{"DCIM/b.jpg", {{"p", "/storage/emulated/0/DCIM/Camera/b.jpg"}, {"s", 3}, {"m", "2024-05-06T07:08:09.000Z"}}}};
+    const Json index = {
+        {"DCIM/b.jpg", {{"p", "/storage/emulated/0/DCIM/Camera/b.jpg"}, {"s", 3}, {"m", "2024-05-06T07:08:09.000Z"}}}};
 
     const auto result = RestoreListing::buildIndex(m_dir.path(), lookupIn(index));
     EXPECT_EQ(result.count, 2);
-    EXPECT_EQ(gunzip(result.gzipped),
-              R"({"files":[{"stored":"DCIM/b.jpg","original":"/storage/emulated/0/DCIM/Camera/b.jpg","size":3,)"
-              R"("modified":"2024-05-06T07:08:09.000Z"},{"stored":"Photos/a.jpg","original":"/storage/emulated/0/Photos/a.jpg",)"
-              R"("size":5,"modified":"2025-01-02T03:04:05.000Z"}]})");
+    EXPECT_EQ(
+        gunzip(result.gzipped),
+        R"({"files":[{"stored":"DCIM/b.jpg","original":"/storage/emulated/0/DCIM/Camera/b.jpg","size":3,)"
+        R"("modified":"2024-05-06T07:08:09.000Z"},{"stored":"Photos/a.jpg","original":"/storage/emulated/0/Photos/a.jpg",)"
+        R"("size":5,"modified":"2025-01-02T03:04:05.000Z"}]})");
     EXPECT_EQ(RestoreListing::buildIndex(file(u"nowhere"_s), lookupIn(index)).count, 0);
 }
 

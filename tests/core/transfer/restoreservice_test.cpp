@@ -29,7 +29,8 @@ protected:
         QHash<QByteArray, QByteArray> headers;
         if (token)
             headers.insert("x-vellmora-token", token->toUtf8());
-        return client().get("/api/vellmora/v1/" + QByteArray(route) + '?' + q.toString(QUrl::FullyEncoded).toUtf8(), headers);
+        return client().get("/api/vellmora/v1/" + QByteArray(route) + '?' + q.toString(QUrl::FullyEncoded).toUtf8(),
+                            headers);
     }
 };
 
@@ -82,7 +83,8 @@ TEST_F(RestoreServiceTest, ListAnswersFilesVersionsAndApps)
     writeFile(phoneFolder() + u"/Docs/sub/b.txt"_s, "123");
     writeFile(phoneFolder() + u"/Windows/w.txt"_s, "w");
     writeFile(phoneFolder() + u"/Backup WhatsApp/WhatsApp/2024-03-07 21.05/Databases/m.crypt15"_s, "1234");
-    writeFile(phoneFolder() + u"/App/org.a/3/app.json"_s, R"({"package":"org.a","label":"A","versionName":"3","versionCode":3,"apks":["a.apk"]})");
+    writeFile(phoneFolder() + u"/App/org.a/3/app.json"_s,
+              R"({"package":"org.a","label":"A","versionName":"3","versionCode":3,"apks":["a.apk"]})");
     writeFile(phoneFolder() + u"/App/org.a/3/a.apk"_s, "apk!");
 
     const Json files = json(get("list", {{u"path"_s, u"./Docs//"_s}}));
@@ -90,8 +92,9 @@ TEST_F(RestoreServiceTest, ListAnswersFilesVersionsAndApps)
     EXPECT_EQ(files["files"][1]["path"], "Docs/sub/b.txt");
     EXPECT_EQ(json(get("list", {{u"path"_s, u"../../Windows"_s}}))["files"][0]["path"], "Windows/w.txt");
     const Json versions = json(get("list", {{u"path"_s, u"Backup WhatsApp/WhatsApp"_s}, {u"mode"_s, u"versions"_s}}));
-    EXPECT_EQ(versions.dump(),
-              R"({"versions":[{"label":"WhatsApp","stamp":"2024-03-07 21.05","when":"2024-03-07T21:05:00.000","bytes":4}]})");
+    EXPECT_EQ(
+        versions.dump(),
+        R"({"versions":[{"label":"WhatsApp","stamp":"2024-03-07 21.05","when":"2024-03-07T21:05:00.000","bytes":4}]})");
     const Json apps = json(get("list", {{u"mode"_s, u"apps"_s}}));
     ASSERT_EQ(apps["apps"].size(), 1u);
     EXPECT_EQ(apps["apps"][0]["apks"][0], "App/org.a/3/a.apk");
@@ -132,9 +135,17 @@ TEST_F(RestoreServiceTest, HostilePathsNeverLeaveThePhoneFolder)
     QFile::link(m_dir.path() + u"/secret.txt"_s, phoneFolder() + u"/link.txt"_s);
     writeFile(phoneFolder() + u"/secret.txt"_s, "mine");
     const QString paths[] = {
-        u"../secret.txt"_s, u"../../secret.txt"_s, u"..\\..\\secret.txt"_s, m_dir.path() + u"/secret.txt"_s,
-        u"link.txt"_s, QString::fromUtf16(u"secret.txt\u0000.jpg", 15), u"%2e%2e/secret.txt"_s, u""_s, u"."_s,
-        QString(400, u'x'), u"a/"_s.repeated(300),
+        u"../secret.txt"_s,
+        u"../../secret.txt"_s,
+        u"..\\..\\secret.txt"_s,
+        m_dir.path() + u"/secret.txt"_s,
+        u"link.txt"_s,
+        QString::fromUtf16(u"secret.txt\u0000.jpg", 15),
+        u"%2e%2e/secret.txt"_s,
+        u""_s,
+        u"."_s,
+        QString(400, u'x'),
+        u"a/"_s.repeated(300),
     };
     for (const QString& path : paths) {
         SCOPED_TRACE(path.left(60).toStdString());
@@ -153,7 +164,8 @@ TEST_F(RestoreServiceTest, LinkedFoldersAreNeitherListedNorServed)
     const QString data = m_dir.path() + u"/data"_s;
     writeFile(data + u"/settings.json"_s, R"({"token":"secret"})");
     writeFile(data + u"/key.pem"_s, "PRIVATE KEY secret");
-    writeFile(data + u"/App/org.x/1/app.json"_s, R"({"package":"secret","label":"secret","versionCode":1,"apks":["a.apk"]})");
+    writeFile(data + u"/App/org.x/1/app.json"_s,
+              R"({"package":"secret","label":"secret","versionCode":1,"apks":["a.apk"]})");
     writeFile(data + u"/App/org.x/1/a.apk"_s, "secret");
     writeFile(phoneFolder() + u"/Docs/mine.txt"_s, "mine");
     ASSERT_TRUE(QFile::link(data, phoneFolder() + u"/ldir"_s));

@@ -89,8 +89,9 @@ TEST_F(SenderAcceptTest, AnOfferNobodyAcceptsEndsWithItsTextAndACancel)
     m_sender.setLimitsForTests(m_limits);
     m_phone.holdPrepares = true;
 
-    EXPECT_EQ(send(oneFile()),
-              u"Su Telefono di prova nessuno ha accettato l'invio in tempo. Riprova quando qualcuno è pronto ad accettarlo."_s);
+    EXPECT_EQ(
+        send(oneFile()),
+        u"Su Telefono di prova nessuno ha accettato l'invio in tempo. Riprova quando qualcuno è pronto ad accettarlo."_s);
     // No session yet: the cancel names none, as the receiver still shows the offer.
     EXPECT_EQ(m_phone.cancels, (QList<std::optional<QString>>{std::nullopt}));
     EXPECT_TRUE(m_phone.uploads.isEmpty());
@@ -100,11 +101,11 @@ TEST_F(SenderAcceptTest, EveryGivenUpSendCallsCancel)
 {
     const struct {
         const char* name;
-        bool holdOffer;           // the user cancels while the offer waits
-        bool holdUpload;          // ... or while the file goes
-        int uploadStatus;         // ... or the receiver refuses the file
+        bool holdOffer;   // the user cancels while the offer waits
+        bool holdUpload;  // ... or while the file goes
+        int uploadStatus; // ... or the receiver refuses the file
         QString expected;
-        std::optional<QString> cancelled;  // the sessionId of the /cancel
+        std::optional<QString> cancelled; // the sessionId of the /cancel
     } cases[] = {
         {"cancelled while waiting", true, false, 200, u"Invio annullato."_s, std::nullopt},
         {"cancelled during the upload", false, true, 200, u"Invio annullato."_s, u"s1"_s},
@@ -128,8 +129,9 @@ TEST_F(SenderAcceptTest, EveryGivenUpSendCallsCancel)
                 cancel.cancel();
         };
         std::exception_ptr failure;
-        ASSERT_TRUE(TestSupport::endsWithin(m_sender.sendFiles(phone.target(), oneFile(300'000), progress, &cancel, prompts),
-                                            60s, &failure));
+        ASSERT_TRUE(
+            TestSupport::endsWithin(m_sender.sendFiles(phone.target(), oneFile(300'000), progress, &cancel, prompts),
+                                    60s, &failure));
         EXPECT_EQ(TestSupport::textOf(failure), c.expected);
         // After the user's cancel the notice goes on its own.
         EXPECT_TRUE(TestSupport::waitUntil([&] { return !phone.cancels.isEmpty(); }, 30s));
@@ -140,7 +142,7 @@ TEST_F(SenderAcceptTest, EveryGivenUpSendCallsCancel)
 TEST_F(SenderAcceptTest, APinIsAskedSentAndAWrongOneSaidSo)
 {
     m_phone.pin = u"4321"_s;
-    QList<bool> asked;  // wrongBefore of each question
+    QList<bool> asked; // wrongBefore of each question
     QStringList answers{u"1111"_s, u"4321"_s};
     SendPrompts prompts;
     prompts.askPin = [&](QString alias, bool wrongBefore) -> QCoro::Task<std::optional<QString>> {

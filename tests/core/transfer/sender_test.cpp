@@ -103,7 +103,7 @@ TEST_F(SenderTest, OffersEveryItemAndUploadsOnlyWhatThePhoneWants)
     EXPECT_EQ(second["metadata"].size(), 1u);
     EXPECT_TRUE(modified.endsWith(u'Z')) << modified.toStdString();
     EXPECT_EQ(QDateTime::fromString(modified, Qt::ISODateWithMs), QFileInfo(items[1].path).lastModified());
-    EXPECT_EQ(modified.size(), 24);  // 2025-03-05T14:30:00.000Z
+    EXPECT_EQ(modified.size(), 24); // 2025-03-05T14:30:00.000Z
 
     ASSERT_EQ(m_phone.uploads.size(), 1);
     const TestPhone::Upload& upload = m_phone.uploads.first();
@@ -186,7 +186,8 @@ TEST_F(SenderTest, APhoneWithAnotherCertificateIsRefused)
     target.fingerprint = QString(64, u'C');
     const auto files = sendFilesFails(target, {SendItem::fromPath(makeFile(u"a.txt"_s, 10))});
     ASSERT_TRUE(files.has_value());
-    EXPECT_EQ(files->message(), u"Non riesco a stabilire una connessione sicura con Telefono di prova. Riavvia Vellmora+ su entrambi."_s);
+    EXPECT_EQ(files->message(),
+              u"Non riesco a stabilire una connessione sicura con Telefono di prova. Riavvia Vellmora+ su entrambi."_s);
     // A note passes the failed handshake on as it is: its caller shows its own text.
     const auto note = TestSupport::waitForFailure<ConnectionError>(m_sender.sendNote(target, u"ciao"_s));
     ASSERT_TRUE(note.has_value());
@@ -271,8 +272,9 @@ TEST_F(SenderTest, ASilentPhoneEndsEachSendAtItsLimit)
     // for someone to accept it, the note is cut at the inactivity limit.
     std::exception_ptr files;
     ASSERT_TRUE(TestSupport::endsWithin(m_sender.sendFiles(mute, items, {}), 60s, &files));
-    EXPECT_EQ(TestSupport::textOf(files),
-              u"Su Telefono di prova nessuno ha accettato l'invio in tempo. Riprova quando qualcuno è pronto ad accettarlo."_s);
+    EXPECT_EQ(
+        TestSupport::textOf(files),
+        u"Su Telefono di prova nessuno ha accettato l'invio in tempo. Riprova quando qualcuno è pronto ad accettarlo."_s);
     std::exception_ptr note;
     ASSERT_TRUE(TestSupport::endsWithin(m_sender.sendNote(mute, u"ciao"_s), 60s, &note));
     EXPECT_EQ(TestSupport::textOf(note), unreachable);
@@ -297,8 +299,9 @@ TEST_F(SenderTest, ASilentPhoneEndsEachSendAtItsLimit)
 
 TEST_F(SenderTest, AnUnreadableFileFailsBeforeAnythingIsSent)
 {
-    const auto failure = sendFilesFails<FileSystemError>(
-        m_phone.target(), {SendItem::fromPath(makeFile(u"a.txt"_s, 10)), SendItem::fromPath(m_dir.filePath(u"manca.txt"_s))});
+    const auto failure = sendFilesFails<FileSystemError>(m_phone.target(),
+                                                         {SendItem::fromPath(makeFile(u"a.txt"_s, 10)),
+                                                          SendItem::fromPath(m_dir.filePath(u"manca.txt"_s))});
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->message(), u"Il file \"manca.txt\" non si può leggere."_s);
     EXPECT_TRUE(m_phone.prepares.isEmpty());
@@ -309,11 +312,13 @@ TEST_F(SenderTest, NotesCarryTheDescriptorTokenAndText)
     const QString text = u"Codice del cancello: 4711 😀"_s;
     QCoro::waitFor(m_sender.sendNote(m_phone.target(), text));
     ASSERT_EQ(m_phone.notes.size(), 1);
-    EXPECT_EQ(m_phone.notes.first(), (Json{{"info", pcInfo().toJson()}, {"token", toStd(TOKEN)}, {"text", toStd(text)}}));
+    EXPECT_EQ(m_phone.notes.first(),
+              (Json{{"info", pcInfo().toJson()}, {"token", toStd(TOKEN)}, {"text", toStd(text)}}));
     EXPECT_TRUE(logText().contains(u"Nota inviata a Telefono di prova (28 caratteri)"_s));
 
     m_phone.noteStatus = 403;
-    m_phone.noteErrorBody = R"({"message":"Questo dispositivo non è abbinato.","vellmoraMessage":"Questo dispositivo non è abbinato."})";
+    m_phone.noteErrorBody =
+        R"({"message":"Questo dispositivo non è abbinato.","vellmoraMessage":"Questo dispositivo non è abbinato."})";
     const auto refused = TestSupport::waitForFailure<SendException>(m_sender.sendNote(m_phone.target(), text));
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->message(), u"Questo dispositivo non è abbinato."_s);

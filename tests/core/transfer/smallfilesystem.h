@@ -12,8 +12,9 @@ public:
     explicit SmallFileSystem(qint64 bytes)
     {
         const QByteArray options = "size=" + QByteArray::number(bytes);
-        m_mounted = m_dir.isValid() &&
-                    ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) == 0;
+        m_mounted = m_dir.isValid()
+                    && ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData())
+                           == 0;
     }
     ~SmallFileSystem()
     {

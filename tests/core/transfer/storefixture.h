@@ -23,22 +23,25 @@ public:
         QByteArray index;
         index += line(u"DCIM/a.jpg"_s, A);
         index += line(u"Documents/b.txt"_s, B);
-        index += R"({"f":"DCIM/gone.jpg","p":"/storage/emulated/0/DCIM/gone.jpg","s":3,"r":"dup","k":"DCIM/a.jpg","xxh3":")" +
-                 digest("abc") + "\"}\n";
+        index += R"({"f":"DCIM/gone.jpg","p":"/storage/emulated/0/DCIM/gone.jpg","s":3,"r":"dup","k":"DCIM/a.jpg","xxh3":")"
+                 + digest("abc") + "\"}\n";
         TestSupport::writeFile(phone() + u"/.vellmora-indice.jsonl"_s, index);
     }
 
     QString root() const { return m_dir.path(); }
     QString phone() const { return m_dir.path() + QStringLiteral("/Pixel"); }
-    void put(const QString& relative, const QByteArray& bytes) const { TestSupport::writeFile(phone() + u'/' + relative, bytes); }
+    void put(const QString& relative, const QByteArray& bytes) const
+    {
+        TestSupport::writeFile(phone() + u'/' + relative, bytes);
+    }
 
     static QByteArray digest(const QByteArray& b) { return referenceDigest(b); }
 
 private:
     static QByteArray line(const QString& relative, const QByteArray& bytes)
     {
-        return R"({"f":")" + relative.toUtf8() + R"(","p":"/storage/emulated/0/)" + relative.toUtf8() + R"(","s":)" +
-               QByteArray::number(bytes.size()) + R"(,"xxh3":")" + digest(bytes) + "\"}\n";
+        return R"({"f":")" + relative.toUtf8() + R"(","p":"/storage/emulated/0/)" + relative.toUtf8() + R"(","s":)"
+               + QByteArray::number(bytes.size()) + R"(,"xxh3":")" + digest(bytes) + "\"}\n";
     }
 
     QTemporaryDir m_dir;

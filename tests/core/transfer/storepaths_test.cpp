@@ -100,10 +100,14 @@ TEST(StorePlacement, PathInJoinsAsQDirDoes)
     const struct {
         QString folder, relative;
     } cases[] = {
-        {u"/store/Banco"_s, u"DCIM/a.jpg"_s},     {u"/store/Banco/"_s, u"DCIM/a.jpg"_s},
-        {u"/"_s, u"a.jpg"_s},                     {u"/store/Banco"_s, u""_s},
-        {u"/store/Banco"_s, u"/abs/a.jpg"_s},     {u"/store/Banco"_s, u":/res/a.jpg"_s},
-        {u"relative/Banco"_s, u"a/b c.jpg"_s},   {u""_s, u"a.jpg"_s},
+        {u"/store/Banco"_s, u"DCIM/a.jpg"_s},
+        {u"/store/Banco/"_s, u"DCIM/a.jpg"_s},
+        {u"/"_s, u"a.jpg"_s},
+        {u"/store/Banco"_s, u""_s},
+        {u"/store/Banco"_s, u"/abs/a.jpg"_s},
+        {u"/store/Banco"_s, u":/res/a.jpg"_s},
+        {u"relative/Banco"_s, u"a/b c.jpg"_s},
+        {u""_s, u"a.jpg"_s},
         {u"/store/Ban\\co"_s, u"x\\y.jpg"_s},
     };
     for (const auto& c : cases) {
@@ -122,8 +126,8 @@ TEST_F(StorePathsFiles, FreeNameNumbersBeforeTheExtensionAndSkipsReservedNames)
     const struct {
         QString name, expected;
     } cases[] = {
-        {u"a.jpg"_s, u"a (2).jpg"_s},       {u".profile"_s, u".profile (1)"_s}, {u"noext"_s, u"noext (1)"_s},
-        {u"b.txt"_s, u"b (1).txt"_s},       {u"new.tar.gz"_s, u"new.tar.gz"_s}, {u"dangling.txt"_s, u"dangling (1).txt"_s},
+        {u"a.jpg"_s, u"a (2).jpg"_s}, {u".profile"_s, u".profile (1)"_s}, {u"noext"_s, u"noext (1)"_s},
+        {u"b.txt"_s, u"b (1).txt"_s}, {u"new.tar.gz"_s, u"new.tar.gz"_s}, {u"dangling.txt"_s, u"dangling (1).txt"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -177,7 +181,8 @@ TEST(StorePaths, RandomIdIsThirtyTwoLowerCaseHexDigits)
 
 TEST_F(StorePathsFiles, IdenticalWhatsAppFileOfAnotherDayBecomesAHardLink)
 {
-    const QString older = make(u"Phone/Backup WhatsApp/WhatsApp/2025-03-04 21.07/Databases/msgstore.db.crypt15"_s, "db");
+    const QString older = make(u"Phone/Backup WhatsApp/WhatsApp/2025-03-04 21.07/Databases/msgstore.db.crypt15"_s,
+                               "db");
     const QString target = path(u"Phone/Backup WhatsApp/WhatsApp/2025-03-05 21.07/Databases/msgstore.db.crypt15"_s);
 
     EXPECT_FALSE(StorePaths::linkFromOtherVersion(target, 3, SOME_TIME));
@@ -270,7 +275,8 @@ TEST_F(StorePathsFiles, StoreFoldersAreRealFoldersAtEveryLevel)
         if (c.creatable) {
             EXPECT_TRUE(StorePaths::openStoreFolder(c.phoneFolder, c.relative + u"/new"_s, true).isOpen());
         } else {
-            EXPECT_THROW(StorePaths::openStoreFolder(c.phoneFolder, c.relative + u"/new"_s, true), Core::FileSystemError);
+            EXPECT_THROW(StorePaths::openStoreFolder(c.phoneFolder, c.relative + u"/new"_s, true),
+                         Core::FileSystemError);
         }
     }
     EXPECT_TRUE(QDir(outside).isEmpty()) << "nothing was created through a link";
@@ -302,5 +308,6 @@ TEST_F(StorePathsFiles, WhatsAppFilesAreNeverLinkedThroughALinkedFolder)
         EXPECT_FALSE(StorePaths::linkFromOtherVersion(path(c.target), 2, SOME_TIME));
     }
     EXPECT_FALSE(QFile::exists(path(u"outside/WhatsApp/2025-03-05 21.07"_s)));
-    EXPECT_NE(inodeOf(path(u"outside/"_s + file)), inodeOf(path(u"R/Backup WhatsApp/WhatsApp/2025-03-04 21.07/"_s + file)));
+    EXPECT_NE(inodeOf(path(u"outside/"_s + file)),
+              inodeOf(path(u"R/Backup WhatsApp/WhatsApp/2025-03-04 21.07/"_s + file)));
 }

@@ -37,9 +37,11 @@ TEST(StoreVerify, FindsEachKindOfDamageAndPassesAnIntactStore)
              s.put(u"DCIM/a.jpg"_s, a);
          },
          {u"changed Pixel/DCIM/a.jpg"_s, UNVERIFIED}},
-        {"truncated", [](const StoreFixture& s) { s.put(u"Documents/b.txt"_s, "second"); },
+        {"truncated",
+         [](const StoreFixture& s) { s.put(u"Documents/b.txt"_s, "second"); },
          {u"changed Pixel/Documents/b.txt"_s, UNVERIFIED}},
-        {"missing", [](const StoreFixture& s) { QFile::remove(s.phone() + u"/DCIM/a.jpg"_s); },
+        {"missing",
+         [](const StoreFixture& s) { QFile::remove(s.phone() + u"/DCIM/a.jpg"_s); },
          {u"missing Pixel/DCIM/a.jpg"_s, UNVERIFIED}},
     };
     for (const auto& c : cases) {
@@ -124,5 +126,6 @@ TEST(StoreVerify, TheKeptRecordListsTheDamageAndTheLastWholeCheck)
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->samplePercent, 10);
     ASSERT_TRUE(kept->lastFull);
-    EXPECT_EQ(kept->lastFull->toSecsSinceEpoch(), full.when.toSecsSinceEpoch()) << "a sample keeps the whole check's time";
+    EXPECT_EQ(kept->lastFull->toSecsSinceEpoch(), full.when.toSecsSinceEpoch())
+        << "a sample keeps the whole check's time";
 }

@@ -49,7 +49,10 @@ QByteArray bytes(qint64 n, char seed = 'a')
     return b;
 }
 
-QString text(const Json& j, const char* key) { return QString::fromStdString(j.value(key, std::string())); }
+QString text(const Json& j, const char* key)
+{
+    return QString::fromStdString(j.value(key, std::string()));
+}
 
 ino_t inodeOf(const QString& path)
 {
@@ -65,8 +68,8 @@ QByteArray manyFiles(qsizetype count, const QByteArray& extra = {})
     entries.reserve(count + 1);
     for (qsizetype i = 0; i < count; ++i) {
         const QByteArray id = "f" + QByteArray::number(i);
-        entries.append('"' + id + R"(":{"id":")" + id + R"(","fileName":"DCIM/p)" + QByteArray::number(i) +
-                       R"(.jpg","size":10,"metadata":{"modified":"2025-03-04T20:07:00.000Z"}})");
+        entries.append('"' + id + R"(":{"id":")" + id + R"(","fileName":"DCIM/p)" + QByteArray::number(i)
+                       + R"(.jpg","size":10,"metadata":{"modified":"2025-03-04T20:07:00.000Z"}})");
     }
     if (!extra.isEmpty())
         entries.insert(count / 2, extra);
@@ -112,12 +115,13 @@ private:
 class UploadSessionsTest : public ReceiverFixture {
 protected:
     static QByteArray rawPrepareBody(const QByteArray& files, const QString& token, bool backup = true,
-                                  const QByteArray& info = {})
+                                     const QByteArray& info = {})
     {
-        const QByteArray sender = info.isEmpty() ? R"({"alias":"Pixel","fingerprint":")" + PHONE_A.toUtf8() + R"("})" : info;
+        const QByteArray sender = info.isEmpty() ? R"({"alias":"Pixel","fingerprint":")" + PHONE_A.toUtf8() + R"("})"
+                                                 : info;
         const QByteArray mode = backup ? R"("mode":"backup",)" : "";
-        return R"({"info":)" + sender + R"(,"vellmora":{)" + mode + R"("token":")" + token.toUtf8() +
-               R"("},"files":)" + files + '}';
+        return R"({"info":)" + sender + R"(,"vellmora":{)" + mode + R"("token":")" + token.toUtf8() + R"("},"files":)"
+               + files + '}';
     }
     HttpsClient::Response prepareRaw(const QByteArray& body)
     {
@@ -177,7 +181,8 @@ protected:
         for (auto it = contents.begin(); it != contents.end(); ++it) {
             const std::string id = it.key().toStdString();
             if (answer.contains("files") && answer["files"].contains(id))
-                statuses[it.key()] = upload(text(answer, "sessionId"), it.key(), text(answer["files"], id.c_str()), *it).status;
+                statuses[it.key()] = upload(text(answer, "sessionId"), it.key(), text(answer["files"], id.c_str()), *it)
+                                         .status;
         }
         return statuses;
     }
@@ -236,8 +241,8 @@ TEST_F(UploadSessionsTest, OnlyAFileTheIndexVouchesForCountsAsStored)
     const struct {
         const char* name;
         bool vouched;
-        QString vouchedTime;  // the phone's time the digest was taken for
-        bool workFileBeside;  // the PC stopped between the digest and the rename
+        QString vouchedTime; // the phone's time the digest was taken for
+        bool workFileBeside; // the PC stopped between the digest and the rename
         bool present;
     } cases[] = {
         {"vouched.jpg", true, MODIFIED, false, true},
@@ -281,7 +286,8 @@ TEST_F(UploadSessionsTest, OriginalPathsGoToTheIndexAndRemovedDuplicatesAreNotRe
     EXPECT_FALSE(answer["files"].contains("timeless"));
     EXPECT_EQ(activity()->skipped, 2);
     const QByteArray index = readFile(phoneFolder() + u"/.vellmora-indice.jsonl"_s);
-    EXPECT_TRUE(index.contains(R"({"f":"Docs/n.txt","p":"/storage/emulated/0/Docs/n.txt","s":3,"m":"2025-03-04T20:07:00.000Z"})"))
+    EXPECT_TRUE(index.contains(
+        R"({"f":"Docs/n.txt","p":"/storage/emulated/0/Docs/n.txt","s":3,"m":"2025-03-04T20:07:00.000Z"})"))
         << index.toStdString();
 }
 
@@ -298,7 +304,8 @@ TEST_F(UploadSessionsTest, AClientThatDiesMidFileResumesFromTheKeptPart)
     const Json again = json(prepare({{"f", file(u"Movies/clip.mp4"_s, content.size(), MODIFIED)}}));
     EXPECT_EQ(again["vellmora"]["offsets"]["f"], 120'000);
     EXPECT_EQ(activity()->totalBytes, 300'000 + 180'000) << "the same running activity continues";
-    EXPECT_EQ(upload(text(again, "sessionId"), u"f"_s, text(again["files"], "f"), content.mid(120'000), 120'000).status, 200);
+    EXPECT_EQ(upload(text(again, "sessionId"), u"f"_s, text(again["files"], "f"), content.mid(120'000), 120'000).status,
+              200);
     EXPECT_EQ(readFile(phoneFolder() + u"/Movies/clip.mp4"_s), content);
 }
 
@@ -366,12 +373,17 @@ TEST_F(UploadSessionsTest, ARetryWhileTheFirstUploadIsInFlightIsRefused)
 
 TEST_F(UploadSessionsTest, QuickSendFlattensNamesIntoTheStoredPhoneFolder)
 {
-    const Json answer = json(prepare({{"1", file(u"a.jpg"_s, 3)}, {"2", file(u"a.jpg"_s, 3)}, {"3", file(u"photos/a.jpg"_s, 3)},
-                                      {"4", file(u".profile"_s, 3)}, {"5", file(u".profile"_s, 3)}},
+    const Json answer = json(prepare({{"1", file(u"a.jpg"_s, 3)},
+                                      {"2", file(u"a.jpg"_s, 3)},
+                                      {"3", file(u"photos/a.jpg"_s, 3)},
+                                      {"4", file(u".profile"_s, 3)},
+                                      {"5", file(u".profile"_s, 3)}},
                                      false, PHONE_A, TOKEN_A, u"../Galaxy"_s));
     EXPECT_FALSE(answer.contains("vellmora"));
     for (const char* id : {"1", "2", "3", "4", "5"})
-        EXPECT_EQ(upload(text(answer, "sessionId"), QString::fromLatin1(id), text(answer["files"], id), "abc").status, 200) << id;
+        EXPECT_EQ(upload(text(answer, "sessionId"), QString::fromLatin1(id), text(answer["files"], id), "abc").status,
+                  200)
+            << id;
     const QString folder = receiveRoot() + u"/Pixel/"_s;
     for (const QString& name : {u"a.jpg"_s, u"a (1).jpg"_s, u"photos_a.jpg"_s, u".profile"_s, u".profile (1)"_s})
         EXPECT_TRUE(QFile::exists(folder + name)) << name.toStdString();
@@ -386,9 +398,10 @@ TEST_F(UploadSessionsTest, IdenticalWhatsAppFileOfAnotherDayIsLinkedNotRequested
     const QString older = phoneFolder() + u"/Backup WhatsApp/WhatsApp/2025-03-04 21.07/Databases/msgstore.db.crypt15"_s;
     writeFile(older, bytes(64));
     StorePaths::setModified(older, MODIFIED_TIME);
-    vouch(u"Backup WhatsApp/WhatsApp/2025-03-04 21.07/Databases/msgstore.db.crypt15"_s, 64, u"2025-03-04T20:07:01.000Z"_s);
-    const auto r = prepare({{"db", file(u"Backup WhatsApp/WhatsApp/2025-03-05 21.07/Databases/msgstore.db.crypt15"_s, 64,
-                                        u"2025-03-04T20:07:01Z"_s)}});
+    vouch(u"Backup WhatsApp/WhatsApp/2025-03-04 21.07/Databases/msgstore.db.crypt15"_s, 64,
+          u"2025-03-04T20:07:01.000Z"_s);
+    const auto r = prepare({{"db", file(u"Backup WhatsApp/WhatsApp/2025-03-05 21.07/Databases/msgstore.db.crypt15"_s,
+                                        64, u"2025-03-04T20:07:01Z"_s)}});
     EXPECT_EQ(json(r)["files"].size(), 0u) << r.body.toStdString();
     const QString newer = phoneFolder() + u"/Backup WhatsApp/WhatsApp/2025-03-05 21.07/Databases/msgstore.db.crypt15"_s;
     EXPECT_EQ(inodeOf(newer), inodeOf(older));
@@ -399,7 +412,8 @@ TEST_F(UploadSessionsTest, IdenticalWhatsAppFileOfAnotherDayIsLinkedNotRequested
 
     // A changed file of the new day replaces the link instead of writing into the old day.
     writeFile(older + u".x"_s, {});
-    const Json changed = json(prepare({{"db", file(u"Backup WhatsApp/WhatsApp/2025-03-05 21.07/Databases/msgstore.db.crypt15"_s, 65)}}));
+    const Json changed = json(
+        prepare({{"db", file(u"Backup WhatsApp/WhatsApp/2025-03-05 21.07/Databases/msgstore.db.crypt15"_s, 65)}}));
     EXPECT_EQ(upload(text(changed, "sessionId"), u"db"_s, text(changed["files"], "db"), bytes(65, 'z')).status, 200);
     EXPECT_EQ(readFile(older), bytes(64));
     EXPECT_EQ(readFile(newer), bytes(65, 'z'));
@@ -492,7 +506,8 @@ TEST_F(UploadSessionsTest, RefusalsOfPrepareUpload)
 {
     const auto stranger = prepare({{"f", file(u"a"_s, 1)}}, false, PHONE_A, u"stolen"_s);
     EXPECT_EQ(stranger.status, 403);
-    EXPECT_EQ(json(stranger)["message"], "Questo dispositivo non è abbinato. Abbinalo inquadrando il QR code di Vellmora+ sul PC.");
+    EXPECT_EQ(json(stranger)["message"],
+              "Questo dispositivo non è abbinato. Abbinalo inquadrando il QR code di Vellmora+ sul PC.");
     EXPECT_EQ(prepare({{"f", file(u"a"_s, 1)}}, true, PHONE_B, TOKEN_A).status, 403) << "a token of another phone";
     m_backupAvailable = false;
     const auto unavailable = prepare({{"f", file(u"a"_s, 1)}});
@@ -509,12 +524,14 @@ TEST_F(UploadSessionsTest, FullDiskAnswers507AndKeepsThePart)
         GTEST_SKIP() << "mounting a tmpfs needs root";
     m_backupRootOverride = disk.path();
     // The batch seemed to fit when it was offered (the disk filled up afterwards).
-    m_receiver->uploads().setSpaceProbe([](const QString&) { return std::optional(Core::Transfer::DiskSpace{qint64(1) << 40, qint64(1) << 41}); });
+    m_receiver->uploads().setSpaceProbe([](const QString&) {
+        return std::optional(Core::Transfer::DiskSpace{qint64(1) << 40, qint64(1) << 41});
+    });
     const Json answer = json(prepare({{"f", file(u"huge.bin"_s, 1'000'000)}}));
     const auto r = upload(text(answer, "sessionId"), u"f"_s, text(answer["files"], "f"), bytes(1'000'000));
     EXPECT_EQ(r.status, 507);
-    EXPECT_EQ(json(r)["vellmoraMessage"],
-              "Il disco dei backup sul PC è pieno. Libera spazio o scegli un altro disco nelle Impostazioni di Vellmora+ sul PC.");
+    EXPECT_EQ(json(r)["vellmoraMessage"], "Il disco dei backup sul PC è pieno. Libera spazio o scegli un altro disco "
+                                          "nelle Impostazioni di Vellmora+ sul PC.");
     EXPECT_GT(QFileInfo(disk.path() + u"/Pixel/huge.bin.part"_s).size(), 0);
     EXPECT_EQ(activity()->state, BackupState::Interrupted);
     EXPECT_EQ(activity()->bytesReceived, 0);
@@ -537,10 +554,21 @@ TEST_F(UploadSessionsTest, TheStoreIsNeverWrittenThroughALink)
 TEST_F(UploadSessionsTest, HostileNamesLandInsideThePhoneFolderOrAreRefused)
 {
     const QString cases[] = {
-        u"../../outside.txt"_s, u"/etc/passwd"_s, u"..\\..\\win.ini"_s, u"C:\\Windows\\x.dll"_s,
-        QString::fromUtf16(u"nul\u0000byte.txt", 12), u"ctl\u0001\u001f.txt"_s, QString(300, u'n') + u".txt"_s,
-        u"CON"_s, u"aux.txt"_s, u"trailing. . "_s, u" blank "_s, u"d/"_s.repeated(60) + u"deep.txt"_s,
-        u"a/./b/../c.txt"_s, u"..."_s, u"%2e%2e/x"_s,
+        u"../../outside.txt"_s,
+        u"/etc/passwd"_s,
+        u"..\\..\\win.ini"_s,
+        u"C:\\Windows\\x.dll"_s,
+        QString::fromUtf16(u"nul\u0000byte.txt", 12),
+        u"ctl\u0001\u001f.txt"_s,
+        QString(300, u'n') + u".txt"_s,
+        u"CON"_s,
+        u"aux.txt"_s,
+        u"trailing. . "_s,
+        u" blank "_s,
+        u"d/"_s.repeated(60) + u"deep.txt"_s,
+        u"a/./b/../c.txt"_s,
+        u"..."_s,
+        u"%2e%2e/x"_s,
     };
     for (const QString& name : cases) {
         SCOPED_TRACE(name.toStdString());
@@ -550,7 +578,8 @@ TEST_F(UploadSessionsTest, HostileNamesLandInsideThePhoneFolderOrAreRefused)
         const int quickStatus = upload(text(quick, "sessionId"), u"q"_s, text(quick["files"], "q"), "data").status;
         EXPECT_TRUE(quickStatus == 200 || quickStatus == 500) << quickStatus;
     }
-    for (const QString& refused : {u".vellmora-indice.jsonl"_s, u"x.jpg.part"_s, u"./"_s, u".vellmora-indice.jsonl.tmp"_s}) {
+    for (const QString& refused :
+         {u".vellmora-indice.jsonl"_s, u"x.jpg.part"_s, u"./"_s, u".vellmora-indice.jsonl.tmp"_s}) {
         SCOPED_TRACE(refused.toStdString());
         EXPECT_EQ(json(prepare({{"f", file(refused, 4)}}))["files"].size(), 0u);
     }
@@ -604,10 +633,8 @@ TEST_F(UploadSessionsTest, UploadsNeverGoThroughALinkedFolder)
         QString name;
         int status;
     } cases[] = {
-        {"linked folder", u"X/ldir/t4.bin"_s, 500},
-        {"below a linked folder", u"X/ldir/new/t5.bin"_s, 500},
-        {"linked top folder", u"Y/t6.bin"_s, 500},
-        {"a work file behind a link", u"X/ldir/kept.bin"_s, 500},
+        {"linked folder", u"X/ldir/t4.bin"_s, 500},        {"below a linked folder", u"X/ldir/new/t5.bin"_s, 500},
+        {"linked top folder", u"Y/t6.bin"_s, 500},         {"a work file behind a link", u"X/ldir/kept.bin"_s, 500},
         {"a real folder beside them", u"X/ok.bin"_s, 200},
     };
     Json files = Json::object();
@@ -621,7 +648,8 @@ TEST_F(UploadSessionsTest, UploadsNeverGoThroughALinkedFolder)
         SCOPED_TRACE(c.id);
         EXPECT_EQ(statuses.value(QString::fromLatin1(c.id)), c.status) << "each file fails alone";
     }
-    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{u"kept.bin.part"_s});
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{u"kept.bin.part"_s});
     EXPECT_EQ(readFile(outside + u"/kept.bin.part"_s), bytes(2));
     EXPECT_EQ(readFile(phoneFolder() + u"/X/ok.bin"_s), "data");
 }
@@ -680,7 +708,8 @@ TEST_F(UploadSessionsTest, NamesThatMeetInOneStoredNameKeepBothFiles)
         const Json one = file(c.first, 3, MODIFIED, phone + c.first);
         const Json two = file(c.second, 3, MODIFIED, phone + c.second);
         if (c.oneBatch) {
-            const auto statuses = sendBatch(Core::dumpJson(prepareBody({{"1", one}, {"2", two}})), {{u"1"_s, "one"}, {u"2"_s, "two"}});
+            const auto statuses = sendBatch(Core::dumpJson(prepareBody({{"1", one}, {"2", two}})),
+                                            {{u"1"_s, "one"}, {u"2"_s, "two"}});
             EXPECT_EQ(statuses.value(u"1"_s), 200);
             EXPECT_EQ(statuses.value(u"2"_s), 200);
         } else {
@@ -798,8 +827,8 @@ TEST_F(UploadSessionsTest, HostilePrepareUploadBodiesAreRefusedBeforeAnyFileIsLo
     for (int i = 0; i < 10'000; ++i)
         wideInfo += ",\"k" + QByteArray::number(i) + "\":0";
     wideInfo += '}';
-    const QByteArray deep = R"({"f":{"fileName":"a","size":1,"metadata":)" + QByteArray(10'000, '[') +
-                            QByteArray(10'000, ']') + "}}";
+    const QByteArray deep = R"({"f":{"fileName":"a","size":1,"metadata":)" + QByteArray(10'000, '[')
+                            + QByteArray(10'000, ']') + "}}";
     struct Case {
         const char* name;
         QByteArray body;
@@ -810,8 +839,8 @@ TEST_F(UploadSessionsTest, HostilePrepareUploadBodiesAreRefusedBeforeAnyFileIsLo
         {"60,000 files with a wrong token", rawPrepareBody(manyFiles(60'000), u"stolen"_s), 413, 0},
         {"one file over the limit", rawPrepareBody(manyFiles(limit + 1), TOKEN_A), 413, 0},
         {"as many files as the limit", rawPrepareBody(manyFiles(limit), TOKEN_A, false), 200, limit},
-        {"a file id sent twice", rawPrepareBody(R"({"a":{"fileName":"x","size":1},"a":{"fileName":"y","size":2}})", TOKEN_A, false),
-         200, 1},
+        {"a file id sent twice",
+         rawPrepareBody(R"({"a":{"fileName":"x","size":1},"a":{"fileName":"y","size":2}})", TOKEN_A, false), 200, 1},
         {"a wrong token", rawPrepareBody(manyFiles(3), u"stolen"_s), 403, 0},
         {"the token of another phone", rawPrepareBody(manyFiles(3), TOKEN_B), 403, 0},
         {"files as a list", rawPrepareBody("[]", TOKEN_A), 500, 0},
@@ -841,8 +870,8 @@ TEST_F(UploadSessionsTest, TheLoopAnswersWhileAPrepareUploadChecksAndCopies)
 {
     struct Case {
         const char* name;
-        qsizetype files;      // offered, the WhatsApp file of a new day among them
-        qint64 whatsAppSize;  // copied from the day before: links are refused
+        qsizetype files;     // offered, the WhatsApp file of a new day among them
+        qint64 whatsAppSize; // copied from the day before: links are refused
     };
     const Case cases[] = {
         {"a batch of the largest size", PrepareUploadBody::MAX_FILES, 64},
@@ -859,9 +888,9 @@ TEST_F(UploadSessionsTest, TheLoopAnswersWhileAPrepareUploadChecksAndCopies)
         file.close();
         StorePaths::setModified(older, MODIFIED_TIME);
         vouch(u"Backup WhatsApp/WhatsApp/2025-03-04 21.07/"_s + name, c.whatsAppSize);
-        const QByteArray whatsApp = R"("w":{"fileName":"Backup WhatsApp/WhatsApp/2025-03-05 21.07/)" + name.toUtf8() +
-                                    R"(","size":)" + QByteArray::number(c.whatsAppSize) +
-                                    R"(,"metadata":{"modified":"2025-03-04T20:07:00.000Z"}})";
+        const QByteArray whatsApp = R"("w":{"fileName":"Backup WhatsApp/WhatsApp/2025-03-05 21.07/)" + name.toUtf8()
+                                    + R"(","size":)" + QByteArray::number(c.whatsAppSize)
+                                    + R"(,"metadata":{"modified":"2025-03-04T20:07:00.000Z"}})";
         const QByteArray body = rawPrepareBody(manyFiles(c.files - 1, whatsApp), TOKEN_A);
         const qsizetype sessions = m_receiver->uploads().sessionCount();
 
@@ -925,8 +954,8 @@ TEST_F(UploadSessionsTest, TheIdleSweepIsDueWhenTheQuietPhoneReachesTheLimit)
     EXPECT_FALSE(uploads.idleSweepDueIn()) << "no session, no sweep";
     const Json quiet = json(prepare({{"f", file(u"a.bin"_s, 10)}}));
     ASSERT_TRUE(quiet.contains("sessionId"));
-    for (const std::chrono::milliseconds limit : {std::chrono::milliseconds(UploadSessions::SESSION_IDLE_LIMIT),
-                                                  std::chrono::milliseconds(3min)}) {
+    for (const std::chrono::milliseconds limit :
+         {std::chrono::milliseconds(UploadSessions::SESSION_IDLE_LIMIT), std::chrono::milliseconds(3min)}) {
         SCOPED_TRACE(limit.count());
         uploads.setSessionIdleLimit(limit);
         const auto due = uploads.idleSweepDueIn();

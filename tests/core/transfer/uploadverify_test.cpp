@@ -35,9 +35,15 @@ QByteArray content(qint64 n)
     return b;
 }
 
-QByteArray xxh3(const QByteArray& b) { return referenceDigest(b); }
+QByteArray xxh3(const QByteArray& b)
+{
+    return referenceDigest(b);
+}
 
-QString text(const Json& j, const char* key) { return QString::fromStdString(j.value(key, std::string())); }
+QString text(const Json& j, const char* key)
+{
+    return QString::fromStdString(j.value(key, std::string()));
+}
 
 class UploadVerifyTest : public ReceiverFixture {
 protected:
@@ -73,7 +79,7 @@ protected:
             const auto j = Core::parseJson(line);
             if (j && text(*j, "f") == relative) {
                 found = Core::Transfer::IndexEntryCodec::fromJson(*j).digest;
-                if (found) {  // the digest is the line's last key
+                if (found) { // the digest is the line's last key
                     EXPECT_EQ((--j->end()).key(), "xxh3") << line.toStdString();
                 }
             }
@@ -111,7 +117,8 @@ TEST_F(UploadVerifyTest, AFileIsStoredOnlyWhenTheClientConfirmsTheSameDigest)
     EXPECT_EQ(activity()->filesVerified, 1);
 
     // Offered again as it is, the file keeps its digest and is not asked for.
-    const Json again = json(prepare({{"f", file(u"DCIM/a.jpg"_s, body.size(), MODIFIED, u"/storage/emulated/0/DCIM/a.jpg"_s)}}));
+    const Json again = json(
+        prepare({{"f", file(u"DCIM/a.jpg"_s, body.size(), MODIFIED, u"/storage/emulated/0/DCIM/a.jpg"_s)}}));
     EXPECT_FALSE(again["files"].contains("f"));
     EXPECT_EQ(indexDigest(u"DCIM/a.jpg"_s), xxh3(body));
 }
@@ -160,7 +167,9 @@ TEST_F(UploadVerifyTest, AClientThatDoesNotAskIsServedAsBefore)
     // The PC's own digest of what it stored goes with the entry: the file counts as stored
     // at the next offer, as a verified one does.
     EXPECT_EQ(indexDigest(u"DCIM/d.jpg"_s), xxh3(body));
-    EXPECT_TRUE(json(prepare({{"f", file(u"DCIM/d.jpg"_s, body.size(), MODIFIED, u"/storage/emulated/0/DCIM/d.jpg"_s)}}))["files"].empty());
+    EXPECT_TRUE(json(prepare(
+        {{"f", file(u"DCIM/d.jpg"_s, body.size(), MODIFIED, u"/storage/emulated/0/DCIM/d.jpg"_s)}}))["files"]
+                    .empty());
     // A confirmation without a verified arrival is refused.
     const Prepared q = prepareOne(u"DCIM/e.jpg"_s, 10);
     EXPECT_EQ(confirm(q, xxh3("0123456789")).status, 400);
@@ -181,15 +190,16 @@ TEST_F(UploadVerifyTest, ABatchThatDoesNotFitIsRefusedBeforeAnyByteMoves)
     // Only the bytes still to come count: a file half held needs half its size.
     writeFile(phoneFolder() + u"/DCIM/held.bin.part"_s, content(600));
     Core::Transfer::PartRecords::remember(phoneFolder(), u"DCIM/held.bin"_s, 1'600, MODIFIED_TIME);
-    const auto space = DiskSpace{1'000 + 20, 1'000};  // 20 bytes of reserve
+    const auto space = DiskSpace{1'000 + 20, 1'000}; // 20 bytes of reserve
     m_receiver->uploads().setSpaceProbe([space](const QString&) { return std::optional(space); });
     const Json fits = json(prepare({{"f", file(u"DCIM/held.bin"_s, 1'600, MODIFIED)}}));
     EXPECT_TRUE(fits["files"].contains("f")) << fits.dump();
 
-    const auto refused = prepare({{"f", file(u"DCIM/big.bin"_s, 700, MODIFIED)}, {"g", file(u"DCIM/b2.bin"_s, 301, MODIFIED)}});
+    const auto refused = prepare(
+        {{"f", file(u"DCIM/big.bin"_s, 700, MODIFIED)}, {"g", file(u"DCIM/b2.bin"_s, 301, MODIFIED)}});
     EXPECT_EQ(refused.status, 507);
-    EXPECT_EQ(json(refused)["vellmoraMessage"],
-              "Il disco dei backup sul PC è pieno. Libera spazio o scegli un altro disco nelle Impostazioni di Vellmora+ sul PC.");
+    EXPECT_EQ(json(refused)["vellmoraMessage"], "Il disco dei backup sul PC è pieno. Libera spazio o scegli un altro "
+                                                "disco nelle Impostazioni di Vellmora+ sul PC.");
     EXPECT_FALSE(QFileInfo::exists(phoneFolder() + u"/DCIM/big.bin.part"_s));
 }
 

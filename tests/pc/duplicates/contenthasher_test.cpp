@@ -117,11 +117,14 @@ TEST(ContentHasher, FilesThatCannotBeReadAreLeftOutSilently)
     ASSERT_TRUE(QFile::remove(t.abs(u"c"_s)));
     ASSERT_TRUE(QDir(t.root()).mkdir(u"c"_s));
     for (int threads : {1, 2}) {
-        const QList<DupGroup> groups = hashSizeGroups(t.root(), sizes, [](qsizetype) {}, threads);
+        const QList<DupGroup> groups = hashSizeGroups(
+            t.root(), sizes, [](qsizetype) {}, threads);
         EXPECT_EQ(pathsOf(groups), (QList<QStringList>{{u"a"_s, u"d"_s}}));
     }
     ASSERT_TRUE(QFile::remove(t.abs(u"d"_s)));
-    EXPECT_TRUE(hashSizeGroups(t.root(), sizes, [](qsizetype) {}, 2).isEmpty());
+    EXPECT_TRUE(hashSizeGroups(
+                    t.root(), sizes, [](qsizetype) {}, 2)
+                    .isEmpty());
 }
 
 } // namespace
@@ -135,7 +138,7 @@ TEST(ContentHasher, ByteComparisonAndDigestsFindTheSameGroups)
     DupTest::Tree t;
     const struct {
         qsizetype size;
-        QList<qsizetype> differAt;  // per file: the flipped byte, -1 for none
+        QList<qsizetype> differAt; // per file: the flipped byte, -1 for none
     } sets[] = {
         {1, {-1, -1}},
         {4096, {-1, 4095, -1}},
@@ -156,11 +159,13 @@ TEST(ContentHasher, ByteComparisonAndDigestsFindTheSameGroups)
     }
     const QList<SizeGroup> sizes = sizeGroupsOf(t.root());
     const QList<DupGroup> plain = DupTest::plainGroups(t.root(), sizes);
-    EXPECT_EQ(plain.size(), 7);  // two in the set with two equal flips
+    EXPECT_EQ(plain.size(), 7); // two in the set with two equal flips
     for (int limit : {MAX_OPEN_FILES, 1}) {
         SCOPED_TRACE(limit);
         OpenFileBudget budget(limit);
-        EXPECT_EQ(hashSizeGroups(t.root(), sizes, [](qsizetype) {}, 2, budget), plain);
+        EXPECT_EQ(hashSizeGroups(
+                      t.root(), sizes, [](qsizetype) {}, 2, budget),
+                  plain);
     }
 }
 

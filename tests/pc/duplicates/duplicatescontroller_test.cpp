@@ -21,10 +21,7 @@ const QString REMOVED = Core::Transfer::REMOVED_DUPLICATES_FOLDER;
 
 class DuplicatesControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Core::setLanguage(u"it"_s);
-    }
+    void SetUp() override { Core::setLanguage(u"it"_s); }
 
     // Runs an operation of the controller to its end.
     static void run(QCoro::Task<> task)
@@ -37,7 +34,7 @@ protected:
         EXPECT_TRUE(TestSupport::waitUntil([&] { return done; }, std::chrono::seconds(60)));
     }
 
-    DupTest::Tree tree;  // the backup folder, one folder per phone
+    DupTest::Tree tree; // the backup folder, one folder per phone
     std::shared_ptr<Core::Transfer::BackupIndexStore> m_store = std::make_shared<Core::Transfer::BackupIndexStore>();
 };
 
@@ -104,7 +101,7 @@ TEST_F(DuplicatesControllerTest, RemovalMovesTheCopiesReportsAndMeasuresAgain)
                    {u"Pixel 8/Download/a.jpg"_s, 3000, 1},
                    {u"Pixel 8/Download/b.jpg"_s, 3000, 1}});
     DuplicatesController dups(tree.root(), {u"Pixel 8"_s}, m_store);
-    dups.chooseRule(KeepRule::Largest);  // the camera copy stays
+    dups.chooseRule(KeepRule::Largest); // the camera copy stays
     QList<bool> busyStates;
     QObject::connect(&dups, &DuplicatesController::changed, &dups, [&](DupsChanges what) {
         if (what & DupsChange::Busy)
@@ -140,8 +137,11 @@ TEST_F(DuplicatesControllerTest, SummariesCountCopiesBeyondTheFirstOfEachGroup)
         QString expected;
     } cases[] = {
         {"none", {}, u"Nessun duplicato trovato."_s},
-        {"one pair", {group(1000, 2)}, u"Trovati 1 doppioni in 1 gruppi: si liberano %1."_s.arg(Core::formatBytes(1000))},
-        {"a pair and a triple", {group(1000, 2), group(5000, 3)},
+        {"one pair",
+         {group(1000, 2)},
+         u"Trovati 1 doppioni in 1 gruppi: si liberano %1."_s.arg(Core::formatBytes(1000))},
+        {"a pair and a triple",
+         {group(1000, 2), group(5000, 3)},
          u"Trovati 3 doppioni in 2 gruppi: si liberano %1."_s.arg(Core::formatBytes(11000))},
     };
     for (const auto& c : cases) {

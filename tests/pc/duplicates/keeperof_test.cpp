@@ -16,10 +16,18 @@ TEST(KeeperOf, FolderRankFollowsThePreferredFoldersBestFirst)
         QString path;
         int rank;
     } cases[] = {
-        {u"DCIM/Camera/a.jpg"_s, 0}, {u"DCIM/Screenshots/a.png"_s, 1}, {u"DCIM/CameraRoll/a.jpg"_s, 1},
-        {u"Pictures/a.jpg"_s, 2},    {u"Movies/a.mp4"_s, 3},           {u"Documents/x/a.pdf"_s, 4},
-        {u"Music/a.mp3"_s, 5},       {u"Recordings/a.m4a"_s, 6},       {u"Download/a.pdf"_s, 7},
-        {u"Downloads/a.pdf"_s, 8},   {u"a.jpg"_s, 8},                  {u"dcim/Camera/a.jpg"_s, 8},
+        {u"DCIM/Camera/a.jpg"_s, 0},
+        {u"DCIM/Screenshots/a.png"_s, 1},
+        {u"DCIM/CameraRoll/a.jpg"_s, 1},
+        {u"Pictures/a.jpg"_s, 2},
+        {u"Movies/a.mp4"_s, 3},
+        {u"Documents/x/a.pdf"_s, 4},
+        {u"Music/a.mp3"_s, 5},
+        {u"Recordings/a.m4a"_s, 6},
+        {u"Download/a.pdf"_s, 7},
+        {u"Downloads/a.pdf"_s, 8},
+        {u"a.jpg"_s, 8},
+        {u"dcim/Camera/a.jpg"_s, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -46,10 +54,14 @@ TEST(KeeperOf, EachRuleKeepsTheExpectedCopy)
         {"oldest tie broken by rank", {{downloadOlder, picturesOlder}}, KeepRule::Oldest, u"Pictures/b.jpg"_s},
         {"newest tie broken by rank", {{otherNewer, cameraNewer}}, KeepRule::Newest, u"DCIM/Camera/a.jpg"_s},
         {"size rules then by age", {{otherNewer, DupFile{u"y/e.jpg"_s, 100, OLD}}}, KeepRule::Largest, u"y/e.jpg"_s},
-        {"full tie keeps the first met", {{otherNewer, DupFile{u"z/f.jpg"_s, 100, NEW}}}, KeepRule::Smallest,
+        {"full tie keeps the first met",
+         {{otherNewer, DupFile{u"z/f.jpg"_s, 100, NEW}}},
+         KeepRule::Smallest,
          u"x/d.jpg"_s},
-        {"full tie keeps the first met (oldest)", {{downloadOlder, DupFile{u"Download/g.jpg"_s, 100, OLD}}},
-         KeepRule::Oldest, u"Download/c.jpg"_s},
+        {"full tie keeps the first met (oldest)",
+         {{downloadOlder, DupFile{u"Download/g.jpg"_s, 100, OLD}}},
+         KeepRule::Oldest,
+         u"Download/c.jpg"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

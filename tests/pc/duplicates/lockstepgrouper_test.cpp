@@ -30,8 +30,9 @@ TEST(LockstepGrouper, SplitsWhereverTheContentDiffers)
             b[at] = char(b[at] ^ 0x5a);
             return b;
         };
-        const QList<QByteArray> contents = {base, flipped(0), base, flipped(size - 1),
-                                            flipped(std::min<qsizetype>(4096, size - 1)), flipped(size - 1), base};
+        const QList<QByteArray> contents =
+            {base, flipped(0), base, flipped(size - 1), flipped(std::min<qsizetype>(4096, size - 1)), flipped(size - 1),
+             base};
         const QStringList names = {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s};
         // Expected: the files grouped by equal bytes, compared whole.
         QList<QList<qsizetype>> expected;
@@ -61,7 +62,7 @@ TEST(LockstepGrouper, FilesThatChangedOrCannotBeReadAreSeparated)
     const QByteArray base = pattern(300'000, 2);
     t.write(u"a"_s, base);
     t.write(u"b"_s, base);
-    t.write(u"grown"_s, base + "x");    // changed size since the walk
+    t.write(u"grown"_s, base + "x"); // changed size since the walk
     t.write(u"shrunk"_s, base.left(299'999));
     ASSERT_TRUE(QDir(t.root()).mkdir(u"folder"_s)); // was a file at the walk
     t.write(u"c"_s, base);

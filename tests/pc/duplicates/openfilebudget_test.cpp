@@ -25,8 +25,7 @@ public:
               while (!m_stop.load())
                   m_peak = std::max(m_peak.load(), countNow());
           })
-    {
-    }
+    {}
     ~OpenHandleWatch() { stop(); }
 
     int stop()
@@ -77,7 +76,8 @@ TEST(OpenFileBudget, TheSearchNeverHoldsMoreFilesOpenThanItsBudget)
         SCOPED_TRACE(threads);
         OpenFileBudget budget(LIMIT);
         OpenHandleWatch watch(QDir(t.root()).canonicalPath());
-        const QList<DupGroup> groups = hashSizeGroups(t.root(), sizes, [](qsizetype) {}, threads, budget);
+        const QList<DupGroup> groups = hashSizeGroups(
+            t.root(), sizes, [](qsizetype) {}, threads, budget);
         const int seen = watch.stop();
         EXPECT_EQ(groups, plain);
         EXPECT_LE(budget.peak(), LIMIT);

@@ -40,7 +40,8 @@ protected:
 
     QList<DupGroup> search() const
     {
-        return hashSizeGroups(tree.root(), sizeGroupsOf(tree.root()), [](qsizetype) {}, 2);
+        return hashSizeGroups(
+            tree.root(), sizeGroupsOf(tree.root()), [](qsizetype) {}, 2);
     }
 
     RemovalResult remove(const QList<DupGroup>& groups, KeepRule rule) const
@@ -80,9 +81,10 @@ TEST_F(RemoveDuplicates, MovesAllButTheKeptCopyAndRecordsThemInTheIndex)
     tree.write(u"Pictures/b.jpg"_s, photo, T1);
     tree.write(u"Download/sub/c.jpg"_s, photo, T2);
     // The upload already recorded where c.jpg came from.
-    tree.write(u".vellmora-indice.jsonl"_s,
-               R"({"f":"Download/sub/c.jpg","p":"/storage/emulated/0/Download/sub/c.jpg","s":120000,"m":"2024-05-01T06:00:00.000Z"})"
-               "\n");
+    tree.write(
+        u".vellmora-indice.jsonl"_s,
+        R"({"f":"Download/sub/c.jpg","p":"/storage/emulated/0/Download/sub/c.jpg","s":120000,"m":"2024-05-01T06:00:00.000Z"})"
+        "\n");
 
     const QList<DupGroup> groups = search();
     ASSERT_EQ(groups.size(), 1);
@@ -132,7 +134,7 @@ TEST_F(RemoveDuplicates, MovesRunOnAWorkerWhileTheLoopKeepsAnswering)
                        std::optional<RemovalResult>* out) -> QCoro::Task<void> {
             *out = co_await removeDuplicates(store, folder, groups, KeepRule::Oldest);
         }(m_store, tree.root(), groups, &result);
-        EXPECT_EQ(QDir(tree.abs(u"DCIM"_s)).entryList(QDir::Files).size(), 200);  // nothing moved on this thread
+        EXPECT_EQ(QDir(tree.abs(u"DCIM"_s)).entryList(QDir::Files).size(), 200); // nothing moved on this thread
         QTimer::singleShot(0, &m_context, [&] {
             loopAnswered = !result.has_value();
             hold.release();

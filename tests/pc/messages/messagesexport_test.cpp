@@ -44,9 +44,11 @@ TEST_F(MessagesExportTest, ListsCopiesNewestFirstWithTheirLabels)
 TEST_F(MessagesExportTest, ReadsTheThreeListsWithNullsAndUnknownFields)
 {
     const QString dir = copy(u"2025-03-05 14.30"_s);
-    writeFile(dir + u"/sms.json"_s, R"([{"address":"+39 333 1234567","name":null,"body":"Ciao","date":1709629620000,"dir":"out","extra":1},
+    writeFile(dir + u"/sms.json"_s,
+              R"([{"address":"+39 333 1234567","name":null,"body":"Ciao","date":1709629620000,"dir":"out","extra":1},
         {"address":null,"name":"Ugo","body":null,"date":1709629680000,"dir":"in"}])");
-    writeFile(dir + u"/chiamate.json"_s, R"([{"number":"3331234567","name":"Ugo","type":"missed","date":1709629620000,"duration":null},
+    writeFile(dir + u"/chiamate.json"_s,
+              R"([{"number":"3331234567","name":"Ugo","type":"missed","date":1709629620000,"duration":null},
         {"number":null,"name":null,"type":null,"date":1709629620000,"duration":125}])");
     writeFile(dir + u"/rubrica.json"_s, R"([{"name":"Ugo","phones":["333 1234567","+39 3331234567"],"emails":null,
         "sources":[{"type":"com.whatsapp"},{"type":"com.whatsapp.w4b"},{"type":"com.google"}]},
@@ -97,7 +99,8 @@ TEST_F(MessagesExportTest, MissingFilesAreEmptyListsAndBadOnesKeepWhatWasRead)
         {"number of the wrong kind", R"([{"number":5,"date":1}])"},
         // A phone never writes a call of megabytes: the reader stops before holding it.
         {"one enormous value", R"([{"number":")" + QByteArray(3 * 1024 * 1024, '7') + R"(","date":1}])"},
-        {"nested deep inside an item", R"([{"number":"1","date":1,"x":)" + QByteArray(40, '[') + QByteArray(40, ']') + "}]"},
+        {"nested deep inside an item",
+         R"([{"number":"1","date":1,"x":)" + QByteArray(40, '[') + QByteArray(40, ']') + "}]"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.name);
@@ -129,12 +132,18 @@ TEST_F(MessagesExportTest, ALongListOnOneLineIsReadItemByItem)
 TEST(MessagesSourceName, KnownAccountsAndFallbacks)
 {
     const std::pair<QString, QString> cases[] = {
-        {u"com.google.android.apps.tachyon"_s, u"Google Meet"_s}, {u"org.telegram.messenger"_s, u"Telegram"_s},
-        {u"com.whatsapp"_s, u"WhatsApp"_s},       {u"com.whatsapp.w4b"_s, u"WhatsApp"_s},
-        {u"com.skype.raider"_s, u"Skype"_s},      {u"com.viber.voip"_s, u"Viber"_s},
-        {u"com.facebook.orca"_s, u"Messenger"_s}, {u"com.samsung.android.coreapps"_s, u"Samsung"_s},
-        {u"com.google"_s, u"google"_s},           {u"vnd.sec.contact.phone"_s, u"phone"_s},
-        {u"Local"_s, u"Local"_s},                 {QString(), QString()},
+        {u"com.google.android.apps.tachyon"_s, u"Google Meet"_s},
+        {u"org.telegram.messenger"_s, u"Telegram"_s},
+        {u"com.whatsapp"_s, u"WhatsApp"_s},
+        {u"com.whatsapp.w4b"_s, u"WhatsApp"_s},
+        {u"com.skype.raider"_s, u"Skype"_s},
+        {u"com.viber.voip"_s, u"Viber"_s},
+        {u"com.facebook.orca"_s, u"Messenger"_s},
+        {u"com.samsung.android.coreapps"_s, u"Samsung"_s},
+        {u"com.google"_s, u"google"_s},
+        {u"vnd.sec.contact.phone"_s, u"phone"_s},
+        {u"Local"_s, u"Local"_s},
+        {QString(), QString()},
     };
     for (const auto& [type, name] : cases) {
         SCOPED_TRACE(type.toStdString());

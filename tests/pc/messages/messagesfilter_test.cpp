@@ -6,7 +6,10 @@ using namespace Qt::StringLiterals;
 using namespace Pc::Messages;
 
 namespace {
-QDateTime at(int day, int hour = 12) { return QDateTime(QDate(2025, 3, day), QTime(hour, 0)); }
+QDateTime at(int day, int hour = 12)
+{
+    return QDateTime(QDate(2025, 3, day), QTime(hour, 0));
+}
 Sms sms(const QString& address, const QString& name, const QString& body, QDateTime date)
 {
     return {address, name, body, date, false};
@@ -73,11 +76,11 @@ TEST(MessagesFilter, ConversationsGroupOneNumberHoweverWritten)
     };
     const auto convs = smsConversations(all, QString(), std::nullopt);
     ASSERT_EQ(convs.size(), 2);
-    EXPECT_EQ(convs[0].key, u"tim"_s);  // its first SMS in file order (the 4th) is newer
+    EXPECT_EQ(convs[0].key, u"tim"_s); // its first SMS in file order (the 4th) is newer
     EXPECT_EQ(convs[1].key, u"331234567"_s);
     EXPECT_EQ(convs[1].first.body, u"primo"_s);
     ASSERT_EQ(convs[1].sms.size(), 2);
-    EXPECT_EQ(convs[1].sms[0].body, u"secondo"_s);  // oldest first
+    EXPECT_EQ(convs[1].sms[0].body, u"secondo"_s); // oldest first
 
     const auto found = smsConversations(all, u"offerta"_s, DateRange{QDate(2025, 3, 5), QDate(2025, 3, 6)});
     ASSERT_EQ(found.size(), 1);

@@ -22,13 +22,15 @@ const QString PASSWORD = u"Gatto#Blu-2024"_s;
 QList<QvchatMessage> trickyMessages()
 {
     const QDateTime t(QDate(2023, 12, 31), QTime(23, 59, 59, 7));
-    const QString lone = QString(QChar(0xd800)) + u"x"_s;  // an unpaired surrogate
+    const QString lone = QString(QChar(0xd800)) + u"x"_s; // an unpaired surrogate
     return {
-        {1, false, t, u"riga uno\nriga due\r\nriga tre\rfine\tcol tab   e spazi"_s, 0, u"+39 333 1234567"_s, std::nullopt},
+        {1, false, t, u"riga uno\nriga due\r\nriga tre\rfine\tcol tab   e spazi"_s, 0, u"+39 333 1234567"_s,
+         std::nullopt},
         {-5, true, t.addMSecs(1), u"virgolette \" e barra \\ e / e </script>"_s, 7, std::nullopt, u"IMG-1.jpg"_s},
-        {std::numeric_limits<qint64>::max(), false, t.addDays(1), QString::fromUtf8("caff\xc3\xa8 \xf0\x9f\x98\x80 \xe2\x80\xae"),
-         -1, u"Zì Ugo"_s, std::nullopt},
-        {4, false, t.addSecs(3600), QString(QChar(1)) + QChar(0x1f) + QChar(0x7f) + QChar(0) + u"ctl"_s, 2, u""_s, std::nullopt},
+        {std::numeric_limits<qint64>::max(), false, t.addDays(1),
+         QString::fromUtf8("caff\xc3\xa8 \xf0\x9f\x98\x80 \xe2\x80\xae"), -1, u"Zì Ugo"_s, std::nullopt},
+        {4, false, t.addSecs(3600), QString(QChar(1)) + QChar(0x1f) + QChar(0x7f) + QChar(0) + u"ctl"_s, 2, u""_s,
+         std::nullopt},
         {5, true, t.addSecs(7200), QString(), 15, std::nullopt, std::nullopt},
         {6, true, t.addSecs(7201), lone, 0, lone, std::nullopt},
     };
@@ -41,8 +43,8 @@ QList<QvchatMessage> manyMessages()
     QList<QvchatMessage> out;
     for (int i = 1; i <= 12000; ++i)
         out.append({i, i % 3 == 0, QDateTime(QDate(2024, 1, 10), QTime(0, 0).addSecs(7 * i)),
-                    u"messaggio numero "_s + QString::number(i), i % 4, i % 3 == 0 ? std::nullopt : std::optional(u"Ugo"_s),
-                    std::nullopt});
+                    u"messaggio numero "_s + QString::number(i), i % 4,
+                    i % 3 == 0 ? std::nullopt : std::optional(u"Ugo"_s), std::nullopt});
     return out;
 }
 
@@ -50,7 +52,7 @@ struct GoldenCase {
     const char* label;
     QvchatChat chat;
     std::optional<QString> phone;
-    int messages;  // how many of trickyMessages(), or -1 for a long generated chat
+    int messages; // how many of trickyMessages(), or -1 for a long generated chat
     const char* sha256;
 };
 
@@ -64,13 +66,14 @@ TEST(QvchatGolden, FilesKeepTheirBytes)
     const QvchatChat group{9, u"1203630@g.us"_s, u"Famiglia \"Rossi\" ❤"_s, std::nullopt, 6, true};
     const GoldenCase cases[] = {
         {"tricky texts", group, u"Pixel 8"_s, 6, "dc77171de08df0f46f3d6d7cc4a1e631bf1f028275653ad3889a08e7a3d29919"},
-        {"no phone, no messages", QvchatTestData::chat(), std::nullopt, 0, "c4df0c8c87bd750c54f8d72fc9d4e56cb4dd4f96b20917b0dd0d5d68536c3bf5"},
-        {"many messages", QvchatTestData::chat(), u"Galaxy"_s, -1, "a01dd544fc9410828d518f1e1b2f110e19264ca1049af569e554f5bde258dbdb"},
+        {"no phone, no messages", QvchatTestData::chat(), std::nullopt, 0,
+         "c4df0c8c87bd750c54f8d72fc9d4e56cb4dd4f96b20917b0dd0d5d68536c3bf5"},
+        {"many messages", QvchatTestData::chat(), u"Galaxy"_s, -1,
+         "a01dd544fc9410828d518f1e1b2f110e19264ca1049af569e554f5bde258dbdb"},
     };
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE(c.label);
-        const QList<QvchatMessage> messages =
-            c.messages < 0 ? manyMessages() : trickyMessages().first(c.messages);
+        const QList<QvchatMessage> messages = c.messages < 0 ? manyMessages() : trickyMessages().first(c.messages);
         const MediaFor mediaFor = [&](const QvchatMessage& m) -> std::optional<QString> {
             return m.media ? std::optional<QString>(dir.filePath(*m.media)) : std::nullopt;
         };

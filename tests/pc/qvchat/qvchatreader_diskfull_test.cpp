@@ -16,7 +16,6 @@
 using namespace Qt::StringLiterals;
 using namespace Pc::Qvchat;
 
-
 TEST(QvchatReaderDiskFull, AMediaFileThatCannotBeWrittenWholeFailsTheOpenAndLeavesNothing)
 {
     constexpr rlim_t LIMIT = 8 * 1024;
@@ -50,9 +49,10 @@ TEST(QvchatReaderDiskFull, TheExtractFolderIsOwnerOnly)
 {
     QTemporaryDir dir;
     const QString chatFile = dir.filePath(u"c.qvchat"_s);
-    TestSupport::writeFile(chatFile, QvchatTestData::sealed(QvchatTestData::entry("m/00000.jpg", "jpeg")
-                                                                + QvchatTestData::entry("chat.json", R"({"messages":[]})"),
-                                                            u"pw"_s));
+    TestSupport::writeFile(chatFile,
+                           QvchatTestData::sealed(QvchatTestData::entry("m/00000.jpg", "jpeg")
+                                                      + QvchatTestData::entry("chat.json", R"({"messages":[]})"),
+                                                  u"pw"_s));
     const QString created = dir.filePath(u"new/out"_s);
     const QString fresh = newExtractFolder();
     for (const QString& out : {created, fresh}) {

@@ -22,12 +22,14 @@ namespace {
 
 const QString PASSWORD = u"Gatto#Blu-2024"_s;
 const QString NOT_A_CHAT = u"Questo file non è una chat esportata da Vellmora+."_s;
-const QString NEWER = u"Questa chat è stata esportata con una versione più recente di Vellmora+: aggiorna il programma."_s;
+const QString NEWER =
+    u"Questa chat è stata esportata con una versione più recente di Vellmora+: aggiorna il programma."_s;
 const QString DAMAGED = u"Il file è incompleto o danneggiato."_s;
 const QString WRONG_PASSWORD = u"La password non è giusta (oppure il file è danneggiato)."_s;
 
-const QByteArray CHAT_JSON = R"({"name":"A","group":true,"messages":[{"id":7,"fromMe":true,)"
-                             R"("date":"2024-03-05T09:07:00.123","text":null,"type":1,"sender":null,"media":"m/00000.jpg"}]})";
+const QByteArray CHAT_JSON =
+    R"({"name":"A","group":true,"messages":[{"id":7,"fromMe":true,)"
+    R"("date":"2024-03-05T09:07:00.123","text":null,"type":1,"sender":null,"media":"m/00000.jpg"}]})";
 
 class QvchatReaderTest : public ::testing::Test {
 protected:
@@ -71,9 +73,10 @@ TEST_F(QvchatReaderTest, AnyChangedByteAfterThePreambleGivesThePasswordMessage)
         ASSERT_EQ(failureFor(bad), WRONG_PASSWORD) << "byte " << at;
     }
     // Header edits that keep it valid JSON: another salt, nonce, iteration count or kdf name.
-    const std::pair<QByteArray, QByteArray> edits[] = {
-        {"\"salt\":\"AAEC", "\"salt\":\"AAED"}, {"\"nonce\":\"8PHy", "\"nonce\":\"8PHz"},
-        {"\"iterations\":1000", "\"iterations\":1001"}, {"pbkdf2-sha256", "pbkdf2-sha257"}};
+    const std::pair<QByteArray, QByteArray> edits[] = {{"\"salt\":\"AAEC", "\"salt\":\"AAED"},
+                                                       {"\"nonce\":\"8PHy", "\"nonce\":\"8PHz"},
+                                                       {"\"iterations\":1000", "\"iterations\":1001"},
+                                                       {"pbkdf2-sha256", "pbkdf2-sha257"}};
     for (const auto& [from, to] : edits) {
         SCOPED_TRACE(from.toStdString());
         QByteArray bad = good;
@@ -162,11 +165,15 @@ TEST_F(QvchatReaderTest, MalformedEntriesBehindAValidMacAreDamaged)
         {"chat.json a list", entry("chat.json", "[]"), {}},
         {"chat.json a number", entry("chat.json", "5"), {}},
         {"a message not an object", entry("chat.json", R"({"messages":[1]})"), {}},
-        {"a message nested too deep", entry("chat.json", R"({"messages":[{"x":)" + QByteArray(70, '[') + QByteArray(70, ']') + "}]}"), {}},
+        {"a message nested too deep",
+         entry("chat.json", R"({"messages":[{"x":)" + QByteArray(70, '[') + QByteArray(70, ']') + "}]}"),
+         {}},
         {"text after chat.json", entry("chat.json", R"({"messages":[]} {})"), {}},
         {"messages not a list", entry("chat.json", R"({"messages":5})"), {}},
         {"date unreadable", entry("chat.json", R"({"messages":[{"id":1,"date":"ieri"}]})"), {}},
-        {"text of the wrong kind", entry("chat.json", R"({"messages":[{"id":1,"date":"2024-01-01T00:00:00.000","text":3}]})"), {}},
+        {"text of the wrong kind",
+         entry("chat.json", R"({"messages":[{"id":1,"date":"2024-01-01T00:00:00.000","text":3}]})"),
+         {}},
         {"nonce of 8 bytes", chat, R"({"iterations":1000,"salt":"AAECAwQFBgcICQoLDA0ODw==","nonce":"8PHy8/T19vc="})"},
         {"salt not Base64", chat, R"({"iterations":1000,"salt":"*","nonce":"8PHy8/T19vf4+fr7/P3+/w=="})"},
         {"no iterations", chat, R"({"salt":"AAECAwQFBgcICQoLDA0ODw==","nonce":"8PHy8/T19vf4+fr7/P3+/w=="})"},
@@ -203,9 +210,11 @@ TEST_F(QvchatReaderTest, TooManyMediaEntriesAreRefusedWithoutExtractingThemAll)
     EXPECT_EQ(open(sealed(stream, PASSWORD)), QString()) << "exactly the limit opens";
     // One more is one too many, even a name already there (it would be written once more).
     stream += entry("m/00000", {}) + entry("m/99999", {});
-    EXPECT_EQ(open(sealed(stream, PASSWORD)), u"La chat ha più di 40 file multimediali: sono troppi per un solo file .qvchat."_s);
+    EXPECT_EQ(open(sealed(stream, PASSWORD)),
+              u"La chat ha più di 40 file multimediali: sono troppi per un solo file .qvchat."_s);
     EXPECT_EQ(QDir(path(u"out/m"_s)).entryList(QDir::Files).size(), LIMIT);
-    EXPECT_EQ(tooManyMediaMessage(), u"La chat ha più di 20000 file multimediali: sono troppi per un solo file .qvchat."_s);
+    EXPECT_EQ(tooManyMediaMessage(),
+              u"La chat ha più di 20000 file multimediali: sono troppi per un solo file .qvchat."_s);
 }
 
 TEST_F(QvchatReaderTest, ReadsLenientFieldsAndLaterChatJsonWins)
@@ -216,7 +225,7 @@ TEST_F(QvchatReaderTest, ReadsLenientFieldsAndLaterChatJsonWins)
     EXPECT_EQ(c.name, u"A"_s);
     EXPECT_TRUE(c.group);
     EXPECT_FALSE(c.phone.has_value());
-    EXPECT_LT(c.exportedAt.secsTo(QDateTime::currentDateTime()), 120);  // missing: the reading time
+    EXPECT_LT(c.exportedAt.secsTo(QDateTime::currentDateTime()), 120); // missing: the reading time
     ASSERT_EQ(c.messages.size(), 1);
     EXPECT_EQ(c.messages[0].text, QString());
     EXPECT_EQ(c.messages[0].type, 1);
@@ -231,7 +240,8 @@ TEST_F(QvchatReaderTest, ChatJsonReadPieceByPieceMeansWhatTheDocumentSays)
     const QByteArray message = R"({"id":1,"date":"2024-03-05T09:07:00.000","x":{"messages":[{"id":9}]},"y":[[1],{}],)"
                                R"("text":"primo","text":"ultimo","media":"m/00000.jpg"})";
     const QByteArray json = R"({"other":{"messages":[{"bad":true}]},"messages":[{"id":5,"date":"bad"}],"name":"B",)"
-                            R"("messages":[)" + message + "," + message + R"(],"group":true} )" + "\n";
+                            R"("messages":[)"
+                            + message + "," + message + R"(],"group":true} )" + "\n";
     const QByteArray stream = entry("chat.json", json) + entry("m/00000.jpg", "jpeg");
     writeFile(path(u"f.qvchat"_s), sealed(stream, PASSWORD));
     const QvchatContent c = readQvchat(path(u"f.qvchat"_s), PASSWORD, path(u"out"_s));
@@ -240,9 +250,10 @@ TEST_F(QvchatReaderTest, ChatJsonReadPieceByPieceMeansWhatTheDocumentSays)
     ASSERT_EQ(c.messages.size(), 2);
     EXPECT_EQ(c.messages[1].id, 1);
     EXPECT_EQ(c.messages[1].text, u"ultimo"_s);
-    EXPECT_EQ(readFile(c.media.value(1)), "jpeg");  // the cipher stayed in step past the entry
+    EXPECT_EQ(readFile(c.media.value(1)), "jpeg"); // the cipher stayed in step past the entry
     EXPECT_TRUE(c.chatJson.isEmpty());
-    EXPECT_EQ(readQvchat(path(u"f.qvchat"_s), PASSWORD, path(u"out2"_s), deriveKeys, QVCHAT_MAX_MEDIA, true).chatJson, json);
+    EXPECT_EQ(readQvchat(path(u"f.qvchat"_s), PASSWORD, path(u"out2"_s), deriveKeys, QVCHAT_MAX_MEDIA, true).chatJson,
+              json);
 }
 
 TEST_F(QvchatReaderTest, AsyncOpenPassesTheFailureMessageOn)
@@ -257,5 +268,6 @@ TEST_F(QvchatReaderTest, AsyncOpenPassesTheFailureMessageOn)
     const QvchatContent c = QvchatTestData::runTask(openQvchat(path(u"a.qvchat"_s), PASSWORD, path(u"o"_s)));
     EXPECT_EQ(c.messages.size(), 3);
     EXPECT_EQ(c.media.size(), 1);
-    EXPECT_THROW(QvchatTestData::runTask(openQvchat(path(u"none.qvchat"_s), PASSWORD, path(u"o"_s))), Core::FileSystemError);
+    EXPECT_THROW(QvchatTestData::runTask(openQvchat(path(u"none.qvchat"_s), PASSWORD, path(u"o"_s))),
+                 Core::FileSystemError);
 }

@@ -19,34 +19,46 @@ const QString HASH = u"0123456789abcdef0123456789abcdef0123456789abcdef012345678
 
 TEST(QvchatReport, TextIsExactlyTheFixedItalianReport)
 {
-    const QvchatReportFacts facts{QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3)), u"UFFICIO-PC"_s, std::nullopt,
-                                  u"Famiglia"_s, u"Famiglia 2024-03-05 09.07.qvchat"_s, 123456, 250, 12, HASH};
+    const QvchatReportFacts facts{QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3)),
+                                  u"UFFICIO-PC"_s,
+                                  std::nullopt,
+                                  u"Famiglia"_s,
+                                  u"Famiglia 2024-03-05 09.07.qvchat"_s,
+                                  123456,
+                                  250,
+                                  12,
+                                  HASH};
     const QString expected =
         u"VELLMORA+ (v1.0.8) - REPORT DI ESPORTAZIONE\n"
         u"\n"
         u"Data e ora dell'esportazione: 05/03/2024 09:07:03\n"
-        u"Software: Vellmora+ 1.0.8 - "_s + makerIdentification() + u"\n"
-        u"PC: UFFICIO-PC\n"
-        u"Telefono di origine: - (collegato al PC sulla rete di casa, abbinato con QR code)\n"
-        u"\n"
-        u"CHAT ESPORTATA\n"
-        u"Chat: Famiglia\n"
-        u"File: Famiglia 2024-03-05 09.07.qvchat\n"
-        u"Dimensione: 123456 byte\n"
-        u"Messaggi: 250\n"
-        u"Allegati inclusi (foto, vocali, video, documenti): 12\n"
-        u"Protezione: AES-256-CTR con controllo di integrità HMAC-SHA256; chiave ricavata dalla password con "
-        u"PBKDF2-HMAC-SHA256, 210.000 iterazioni\n"
-        u"\n"
-        u"IMPRONTA DEL FILE\n"
-        u"SHA-256 (file .qvchat): 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\n"
-        u"\n"
-        u"AVVISO PER IL PROFESSIONISTA (avvocato, CAF, sindacato, patronato)\n"
-        u"L'impronta SHA-256 permette di verificare che il file .qvchat non sia stato modificato dopo l'esportazione: "
-        u"qualunque modifica, anche di un solo carattere, cambia l'impronta. Vellmora+ la ricontrolla da solo quando si "
-        u"apre la chat insieme a questo report.\n"
-        u"Questo report non è una copia forense certificata. Il professionista può firmarlo digitalmente per conservarne "
-        u"la data.\n"_s;
+        u"Software: Vellmora+ 1.0.8 - "_s
+        + makerIdentification()
+        + u"\n"
+          u"PC: UFFICIO-PC\n"
+          u"Telefono di origine: - (collegato al PC sulla rete di casa, abbinato con QR code)\n"
+          u"\n"
+          u"CHAT ESPORTATA\n"
+          u"Chat: Famiglia\n"
+          u"File: Famiglia 2024-03-05 09.07.qvchat\n"
+          u"Dimensione: 123456 byte\n"
+          u"Messaggi: 250\n"
+          u"Allegati inclusi (foto, vocali, video, documenti): 12\n"
+          u"Protezione: AES-256-CTR con controllo di integrità HMAC-SHA256; chiave ricavata dalla password con "
+          u"PBKDF2-HMAC-SHA256, 210.000 iterazioni\n"
+          u"\n"
+          u"IMPRONTA DEL FILE\n"
+          u"SHA-256 (file .qvchat): 0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\n"
+          u"\n"
+          u"AVVISO PER IL PROFESSIONISTA (avvocato, CAF, sindacato, patronato)\n"
+          u"L'impronta SHA-256 permette di verificare che il file .qvchat non sia stato modificato dopo "
+          u"l'esportazione: "
+          u"qualunque modifica, anche di un solo carattere, cambia l'impronta. Vellmora+ la ricontrolla da solo quando "
+          u"si "
+          u"apre la chat insieme a questo report.\n"
+          u"Questo report non è una copia forense certificata. Il professionista può firmarlo digitalmente per "
+          u"conservarne "
+          u"la data.\n"_s;
     EXPECT_EQ(reportText(facts), expected);
     EXPECT_EQ(makerIdentification(), u"Tavrenti, Milano - https://www.tavrenti.example"_s);
 
@@ -77,7 +89,8 @@ TEST(QvchatReport, HashInReportFindsTheFingerprintAfterItsLabel)
         {"no label", u"SHA-256: "_s + HASH, std::nullopt},
         {"63 digits", u"SHA-256 (file .qvchat): "_s + HASH.left(63), std::nullopt},
         {"not hexadecimal", u"SHA-256 (file .qvchat): "_s + HASH.left(63) + u"g"_s, std::nullopt},
-        {"first of two", u"SHA-256 (file .qvchat): "_s + HASH + u"\nSHA-256 (file .qvchat): "_s + QString(64, u'f'), HASH},
+        {"first of two", u"SHA-256 (file .qvchat): "_s + HASH + u"\nSHA-256 (file .qvchat): "_s + QString(64, u'f'),
+         HASH},
         {"empty", QString(), std::nullopt},
     };
     for (const auto& c : cases) {

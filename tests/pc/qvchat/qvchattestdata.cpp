@@ -12,18 +12,25 @@ const QByteArray SALT = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
 const QByteArray NONCE = QByteArray::fromHex("f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff");
 } // namespace
 
-QvchatChat chat() { return {42, u"390612345678@s.whatsapp.net"_s, u"Zia Rosa"_s, std::nullopt, 3, false}; }
+QvchatChat chat()
+{
+    return {42, u"390612345678@s.whatsapp.net"_s, u"Zia Rosa"_s, std::nullopt, 3, false};
+}
 
 QList<QvchatMessage> messages(int count)
 {
     QList<QvchatMessage> out;
     const QDateTime start(QDate(2024, 3, 5), QTime(9, 7, 0, 123));
     for (int i = 1; i <= count; ++i)
-        out.append({i, i % 2 == 0, start.addSecs(60 * i), u"msg "_s + QString::number(i), 0, std::nullopt, std::nullopt});
+        out.append(
+            {i, i % 2 == 0, start.addSecs(60 * i), u"msg "_s + QString::number(i), 0, std::nullopt, std::nullopt});
     return out;
 }
 
-QvchatSecrets fastSecrets() { return {SALT, NONCE, FAST_ITERATIONS, QDateTime(QDate(2024, 3, 6), QTime(10, 0))}; }
+QvchatSecrets fastSecrets()
+{
+    return {SALT, NONCE, FAST_ITERATIONS, QDateTime(QDate(2024, 3, 6), QTime(10, 0))};
+}
 
 QByteArray entry(const QByteArray& name, const QByteArray& content)
 {

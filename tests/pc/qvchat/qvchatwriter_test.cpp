@@ -76,11 +76,13 @@ TEST_F(QvchatWriterTest, MatchesAFileBuiltWithOpenSslTools)
         R"({"id":2,"fromMe":true,"date":"2024-03-05T09:09:00.123","text":"msg 2","type":0,"sender":"Ugo","media":"m/00000.jpg"}]})";
     const QByteArray header =
         R"({"kdf":"pbkdf2-sha256","iterations":210000,"salt":"ABEiM0RVZneImaq7zN3u/w==","nonce":"ASNFZ4mrze///////////g=="})";
-    writeFile(path(u"plain.bin"_s), QvchatTestData::entry("chat.json", chatJson) + QvchatTestData::entry("m/00000.jpg", photo));
+    writeFile(path(u"plain.bin"_s),
+              QvchatTestData::entry("chat.json", chatJson) + QvchatTestData::entry("m/00000.jpg", photo));
 
     const QByteArray keyHex = openssl({u"kdf"_s, u"-keylen"_s, u"64"_s, u"-kdfopt"_s, u"digest:SHA256"_s, u"-kdfopt"_s,
-                                       u"pass:"_s + PASSWORD, u"-kdfopt"_s, u"hexsalt:"_s + QString::fromLatin1(salt.toHex()),
-                                       u"-kdfopt"_s, u"iter:210000"_s, u"PBKDF2"_s})
+                                       u"pass:"_s + PASSWORD, u"-kdfopt"_s,
+                                       u"hexsalt:"_s + QString::fromLatin1(salt.toHex()), u"-kdfopt"_s,
+                                       u"iter:210000"_s, u"PBKDF2"_s})
                                   .trimmed()
                                   .replace(':', "")
                                   .toLower();
@@ -88,10 +90,11 @@ TEST_F(QvchatWriterTest, MatchesAFileBuiltWithOpenSslTools)
     openssl({u"enc"_s, u"-aes-256-ctr"_s, u"-nosalt"_s, u"-K"_s, QString::fromLatin1(keyHex.left(64)), u"-iv"_s,
              QString::fromLatin1(nonce.toHex()), u"-in"_s, path(u"plain.bin"_s), u"-out"_s, path(u"cipher.bin"_s)});
     const QByteArray body = QByteArray("QVCHAT\x01", 7) + u32(static_cast<quint32>(header.size())) + header
-        + readFile(path(u"cipher.bin"_s));
+                            + readFile(path(u"cipher.bin"_s));
     writeFile(path(u"body.bin"_s), body);
     const QByteArray mac = openssl({u"dgst"_s, u"-sha256"_s, u"-mac"_s, u"HMAC"_s, u"-macopt"_s,
-                                    u"hexkey:"_s + QString::fromLatin1(keyHex.mid(64)), u"-binary"_s, path(u"body.bin"_s)});
+                                    u"hexkey:"_s + QString::fromLatin1(keyHex.mid(64)), u"-binary"_s,
+                                    path(u"body.bin"_s)});
     ASSERT_EQ(mac.size(), 32);
 
     const QByteArray written = readFile(path(u"out.qvchat"_s));
@@ -102,29 +105,30 @@ TEST_F(QvchatWriterTest, MatchesAFileBuiltWithOpenSslTools)
 TEST_F(QvchatWriterTest, RoundTripsMediaOfSeveralKindsThroughTheReader)
 {
     auto msgs = QvchatTestData::messages(8);
-    const QByteArray big = randomBytes(3 * QVCHAT_CHUNK + 17, 2);  // crosses chunk boundaries
+    const QByteArray big = randomBytes(3 * QVCHAT_CHUNK + 17, 2); // crosses chunk boundaries
     const QHash<qint64, QString> files = {
         {1, makeFile(u"photo.JPG"_s, randomBytes(5000, 3))},
         {2, makeFile(u"voice.opus"_s, big)},
         {3, makeFile(u"README"_s, "no extension")},
         {4, makeFile(u"clip.mpeg4video"_s, "nine-letter extension")},
         {5, makeFile(u"odd.tar-gz"_s, "sign in extension")},
-        {6, path(u"missing.jpg"_s)},  // not on the PC: left out
+        {6, path(u"missing.jpg"_s)}, // not on the PC: left out
         {7, makeFile(u"empty.txt"_s, {})},
-        {8, path(u"photo.JPG"_s)},  // the same file as message 1
+        {8, path(u"photo.JPG"_s)}, // the same file as message 1
     };
     for (auto& m : msgs)
         m.media = u"WhatsApp/Media/"_s + QString::number(m.id);
     const auto taken = takeMedia(msgs, [&](const QvchatMessage& m) { return std::optional(files.value(m.id)); });
-    const QStringList names = {u"m/00000.JPG"_s, u"m/00001.opus"_s, u"m/00002"_s, u"m/00003"_s,
+    const QStringList names = {u"m/00000.JPG"_s, u"m/00001.opus"_s, u"m/00002"_s,    u"m/00003"_s,
                                u"m/00004"_s,     u"m/00005.txt"_s,  u"m/00006.JPG"_s};
     ASSERT_EQ(taken.size(), names.size());
     for (qsizetype i = 0; i < taken.size(); ++i)
         EXPECT_EQ(taken[i].entryName, names[i]);
 
     QList<double> fractions;
-    writeQvchat(QvchatTestData::chat(), msgs, taken, [&](double f) { fractions.append(f); }, PASSWORD, std::nullopt,
-                path(u"chat.qvchat"_s), QvchatTestData::fastSecrets());
+    writeQvchat(
+        QvchatTestData::chat(), msgs, taken, [&](double f) { fractions.append(f); }, PASSWORD, std::nullopt,
+        path(u"chat.qvchat"_s), QvchatTestData::fastSecrets());
     ASSERT_FALSE(fractions.isEmpty());
     EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
     EXPECT_DOUBLE_EQ(fractions.last(), 1.0);
@@ -154,8 +158,9 @@ TEST_F(QvchatWriterTest, RoundTripsMediaOfSeveralKindsThroughTheReader)
 TEST_F(QvchatWriterTest, ChatWithoutMediaHoldsOnlyChatJsonAndReportsNoProgress)
 {
     bool progressed = false;
-    writeQvchat(QvchatTestData::chat(), QvchatTestData::messages(3), {}, [&](double) { progressed = true; }, PASSWORD,
-                u"Pixel"_s, path(u"c.qvchat"_s), QvchatTestData::fastSecrets());
+    writeQvchat(
+        QvchatTestData::chat(), QvchatTestData::messages(3), {}, [&](double) { progressed = true; }, PASSWORD,
+        u"Pixel"_s, path(u"c.qvchat"_s), QvchatTestData::fastSecrets());
     EXPECT_FALSE(progressed);
     const QvchatContent c = readQvchat(path(u"c.qvchat"_s), PASSWORD, path(u"out"_s));
     EXPECT_EQ(c.messages.size(), 3);
@@ -171,13 +176,14 @@ TEST_F(QvchatWriterTest, ExistingOutputIsReplacedOnlyAtTheFinalRename)
     auto msgs = QvchatTestData::messages(1);
     const QList<QvchatMedia> media = {{1, makeFile(u"a.bin"_s, randomBytes(2 * 1024 * 1024, 4)), u"m/00000.bin"_s}};
     int checks = 0;
-    writeQvchat(QvchatTestData::chat(), msgs, media,
-                [&](double) {
-                    ++checks;
-                    EXPECT_EQ(readFile(out), "old export");
-                    EXPECT_TRUE(QFileInfo::exists(out + u".part"_s));
-                },
-                PASSWORD, std::nullopt, out, QvchatTestData::fastSecrets());
+    writeQvchat(
+        QvchatTestData::chat(), msgs, media,
+        [&](double) {
+            ++checks;
+            EXPECT_EQ(readFile(out), "old export");
+            EXPECT_TRUE(QFileInfo::exists(out + u".part"_s));
+        },
+        PASSWORD, std::nullopt, out, QvchatTestData::fastSecrets());
     EXPECT_GT(checks, 0);
     EXPECT_NO_THROW(readQvchat(out, PASSWORD, path(u"x"_s)));
     EXPECT_FALSE(QFileInfo::exists(out + u".part"_s));
@@ -242,6 +248,7 @@ TEST_F(QvchatWriterTest, AsyncExportUsesFreshSecretsAndReportsProgressOnTheCalle
     EXPECT_LT(c.exportedAt.secsTo(QDateTime::currentDateTime()), 120);
 
     // Two exports of the same chat never share salt or nonce.
-    QvchatTestData::runTask(exportQvchat(QvchatTestData::chat(), {}, msgs, {}, PASSWORD, std::nullopt, path(u"b.qvchat"_s)));
+    QvchatTestData::runTask(
+        exportQvchat(QvchatTestData::chat(), {}, msgs, {}, PASSWORD, std::nullopt, path(u"b.qvchat"_s)));
     EXPECT_NE(readFile(path(u"a.qvchat"_s)).left(120), readFile(path(u"b.qvchat"_s)).left(120));
 }

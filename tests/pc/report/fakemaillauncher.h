@@ -8,7 +8,7 @@
 class FakeMailLauncher : public Platform::MailLauncher {
 public:
     struct Command {
-        QString program;  // empty for a link
+        QString program; // empty for a link
         QStringList arguments;
         QUrl url;
     };
@@ -33,7 +33,7 @@ public:
     }
     void setClipboardText(const QString& text) override { clipboard = text; }
 
-    QMap<QString, QString> installed;  // exe -> full path
+    QMap<QString, QString> installed; // exe -> full path
     bool starts = true;
     QList<Command> commands;
     QString clipboard;

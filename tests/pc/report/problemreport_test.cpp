@@ -39,7 +39,8 @@ TEST(ProblemReport, TheWindowsDesktopIsTheProfilesThenOneDrivesThenTheProfile)
     QTemporaryDir profile;
     EXPECT_EQ(Platform::profileDesktop(profile.path()), QDir::toNativeSeparators(profile.path()));
     ASSERT_TRUE(QDir(profile.path()).mkpath(u"OneDrive/Desktop"_s));
-    EXPECT_EQ(Platform::profileDesktop(profile.path()), QDir::toNativeSeparators(profile.filePath(u"OneDrive/Desktop"_s)));
+    EXPECT_EQ(Platform::profileDesktop(profile.path()),
+              QDir::toNativeSeparators(profile.filePath(u"OneDrive/Desktop"_s)));
     ASSERT_TRUE(QDir(profile.path()).mkpath(u"Desktop"_s));
     EXPECT_EQ(Platform::profileDesktop(profile.path()), QDir::toNativeSeparators(profile.filePath(u"Desktop"_s)));
 }

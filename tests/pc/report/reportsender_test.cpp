@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         Core::setLanguage(u"it"_s);
-        TestSupport::logLength();  // the log is open
+        TestSupport::logLength(); // the log is open
     }
     // The one report file written to the Desktop.
     QString writtenReport() const
@@ -53,12 +53,13 @@ TEST_F(ReportSender, WritesTheReportCopiesTheMessageAndOpensTheMailProgram)
     EXPECT_TRUE(text.startsWith(u"Segnalazione Vellmora+ 1.0.8\n"_s));
     EXPECT_TRUE(text.contains(u"\nCosa è successo:\nIl backup si ferma.\n\n--- Registro (ultime righe) ---\n"_s));
     const QString name = QFileInfo(report).fileName();
-    EXPECT_EQ(launcher.clipboard,
-              SUPPORT + u"\n\nIl backup si ferma.\n\nAllego il file "_s + name + u" con il registro di Vellmora+ (è sul Desktop)."_s);
+    EXPECT_EQ(launcher.clipboard, SUPPORT + u"\n\nIl backup si ferma.\n\nAllego il file "_s + name
+                                      + u" con il registro di Vellmora+ (è sul Desktop)."_s);
     ASSERT_EQ(launcher.commands.size(), 1);
     EXPECT_EQ(launcher.commands[0].program, u"/usr/bin/thunderbird"_s);
     EXPECT_TRUE(launcher.commands[0].arguments.value(1).contains(u"subject='Vellmora+ 1.0.8 - segnalazione dal PC'"_s));
-    EXPECT_TRUE(TestSupport::logContains(u"Segnalazione preparata con Thunderbird: "_s + QDir::toNativeSeparators(report)));
+    EXPECT_TRUE(
+        TestSupport::logContains(u"Segnalazione preparata con Thunderbird: "_s + QDir::toNativeSeparators(report)));
 }
 
 TEST_F(ReportSender, ATokenInTheLogIsMaskedInTheReport)
@@ -104,8 +105,10 @@ TEST_F(ReportSender, WithoutAMailProgramTheReadyFileIsNamedWithItsFolder)
         const QString name = names.first();
         const QString folder = QDir::toNativeSeparators(home);
         EXPECT_EQ(problem->readyFile, QDir::toNativeSeparators(QDir(home).filePath(name)));
-        EXPECT_EQ(problem->text, u"Il file "_s + name + u" è pronto nella cartella "_s + folder
-                                     + u", ma non si è aperto nessun programma di posta. Scrivi a aiuto@esempio.it dalla tua posta (anche Gmail o la webmail): il testo è già copiato, incollalo con Ctrl+V e allega il file."_s);
+        EXPECT_EQ(
+            problem->text,
+            u"Il file "_s + name + u" è pronto nella cartella "_s + folder
+                + u", ma non si è aperto nessun programma di posta. Scrivi a aiuto@esempio.it dalla tua posta (anche Gmail o la webmail): il testo è già copiato, incollalo con Ctrl+V e allega il file."_s);
         EXPECT_EQ(launcher.clipboard, SUPPORT + u"\n\nSi ferma.\n\nAllego il file "_s + name
                                           + u" con il registro di Vellmora+ (è nella cartella "_s + folder + u")."_s);
         QFile::remove(QDir(home).filePath(name));

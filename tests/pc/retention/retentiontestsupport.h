@@ -10,7 +10,10 @@
 
 namespace RetentionTest {
 
-inline QString stampName(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH.mm")); }
+inline QString stampName(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-dd HH.mm"));
+}
 
 // Sets a folder's modification time, as if this PC had last written it then.
 inline void setFolderTime(const QString& path, const QDateTime& when)

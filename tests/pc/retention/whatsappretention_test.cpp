@@ -19,7 +19,10 @@ QStringList versionsIn(const QString& labelDir)
     return names;
 }
 
-QString daysAgo(const QDateTime& now, int days) { return RetentionTest::stampName(now.addDays(-days)); }
+QString daysAgo(const QDateTime& now, int days)
+{
+    return RetentionTest::stampName(now.addDays(-days));
+}
 
 } // namespace
 
@@ -29,8 +32,8 @@ TEST(WhatsAppRetention, KeepsTheNewestAndWhatIsWithinTheKeepPeriod)
     struct Case {
         const char* name;
         int keepDays;
-        QList<int> ages;      // days before now
-        QList<int> expected;  // ages left afterwards
+        QList<int> ages;     // days before now
+        QList<int> expected; // ages left afterwards
     };
     const Case cases[] = {
         {"seven days", 7, {1, 5, 8, 30}, {1, 5}},
@@ -48,7 +51,8 @@ TEST(WhatsAppRetention, KeepsTheNewestAndWhatIsWithinTheKeepPeriod)
         for (int age : c.expected)
             expected << daysAgo(now, age);
         expected.sort();
-        const int removed = pruneWhatsAppBackupsAt(root.path(), [&](const QString&) { return c.keepDays; }, now);
+        const int removed = pruneWhatsAppBackupsAt(
+            root.path(), [&](const QString&) { return c.keepDays; }, now);
         EXPECT_EQ(removed, c.ages.size() - c.expected.size());
         EXPECT_EQ(versionsIn(root.path() + u"/Pixel/Backup WhatsApp/WhatsApp"_s), expected);
     }
@@ -90,7 +94,9 @@ TEST(WhatsAppRetention, AJustArrivedVersionWithAWrongStampIsKept)
     RetentionTest::makeVersion(root.path(), u"Pixel"_s, u"WhatsApp"_s, arrived, 10, now);
     RetentionTest::makeVersion(root.path(), u"Pixel"_s, u"WhatsApp"_s, daysAgo(now, 30));
 
-    EXPECT_EQ(pruneWhatsAppBackupsAt(root.path(), [](const QString&) { return 7; }, now), 1);
+    EXPECT_EQ(pruneWhatsAppBackupsAt(
+                  root.path(), [](const QString&) { return 7; }, now),
+              1);
     QStringList expected{daysAgo(now, 2), arrived};
     expected.sort();
     EXPECT_EQ(versionsIn(root.path() + u"/Pixel/Backup WhatsApp/WhatsApp"_s), expected);
@@ -127,7 +133,7 @@ TEST(WhatsAppRetention, KeepDaysComeFromThePairedPhonesScheduleOrTheDefault)
     Pc::Settings::PcSettings settings;
     Core::Records::PairedDevice pixel;
     pixel.fingerprint = u"AA"_s;
-    pixel.alias = u"Pixel: 7"_s;  // its folder is "Pixel_ 7"
+    pixel.alias = u"Pixel: 7"_s; // its folder is "Pixel_ 7"
     pixel.token = u"t"_s;
     settings.pairedPhones << pixel;
     Core::Schedule::ScheduleConfig own;
@@ -181,8 +187,8 @@ TEST(WhatsAppRetention, TheNewestCompleteVersionStaysWhateverTheStampsSay)
         SCOPED_TRACE(c.name);
         QTemporaryDir root;
         for (const Version& v : c.versions) {
-            const QString dir =
-                RetentionTest::makeVersion(root.path(), u"Pixel"_s, u"WhatsApp"_s, v.name, 10, now.addDays(-v.arrivedDaysAgo));
+            const QString dir = RetentionTest::makeVersion(root.path(), u"Pixel"_s, u"WhatsApp"_s, v.name, 10,
+                                                           now.addDays(-v.arrivedDaysAgo));
             const QString db = dir + u"/Databases/msgstore.db.crypt15"_s;
             if (v.state == Arriving) {
                 ASSERT_TRUE(QFile::rename(db, db + u".part"_s));
@@ -194,7 +200,8 @@ TEST(WhatsAppRetention, TheNewestCompleteVersionStaysWhateverTheStampsSay)
         }
         QStringList kept = c.kept;
         kept.sort();
-        pruneWhatsAppBackupsAt(root.path(), [](const QString&) { return 7; }, now);
+        pruneWhatsAppBackupsAt(
+            root.path(), [](const QString&) { return 7; }, now);
         EXPECT_EQ(versionsIn(root.path() + u"/Pixel/Backup WhatsApp/WhatsApp"_s), kept);
     }
 }

@@ -37,7 +37,7 @@ TEST(WhatsAppVersionDelete, ALargeVersionGoesOnAWorkerWhileTheLoopKeepsAnswering
     {
         TestSupport::LongJobPoolHold hold;
         auto task = deleteInto(version, &result);
-        EXPECT_TRUE(QFileInfo::exists(version + u"/Media/0/f0.jpg"_s));  // nothing done on this thread
+        EXPECT_TRUE(QFileInfo::exists(version + u"/Media/0/f0.jpg"_s)); // nothing done on this thread
         QObject context;
         QTimer::singleShot(0, &context, [&] {
             loopAnswered = !result.has_value();

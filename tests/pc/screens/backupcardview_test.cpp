@@ -84,7 +84,11 @@ TEST_F(BackupCardViewTest, WithoutActivityTheCardTellsTheLastBackup)
 
 TEST(PercentText, RoundsDownAndClamps)
 {
-    const std::pair<double, const char16_t*> cases[] = {{0.0, u"0%"}, {0.999, u"99%"}, {1.0, u"100%"}, {1.7, u"100%"}, {-1, u"0%"}};
+    const std::pair<double, const char16_t*> cases[] = {{0.0, u"0%"},
+                                                        {0.999, u"99%"},
+                                                        {1.0, u"100%"},
+                                                        {1.7, u"100%"},
+                                                        {-1, u"0%"}};
     for (const auto& [fraction, text] : cases) {
         SCOPED_TRACE(fraction);
         EXPECT_EQ(Pc::Screens::percentText(fraction), QString::fromUtf16(text));

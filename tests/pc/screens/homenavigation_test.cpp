@@ -44,7 +44,7 @@ TEST_F(HomeNavigationTest, ChoosesThePageInTheOrderOfItsRules)
 
 TEST_F(HomeNavigationTest, SettingsStillLoadingShowsTheHomePage)
 {
-    Pc::HomeController controller;  // not started: no settings yet
+    Pc::HomeController controller; // not started: no settings yet
     HomeNavigation nav(controller);
     QCoro::waitFor(nav.goTo(Section::Settings));
     EXPECT_EQ(nav.page(), PageKind::Home);

@@ -40,13 +40,14 @@ TEST_F(HomeTextsTest, ConnectionLightNamesOnlyThePairedPhonesOnTheNetwork)
 
     f.addPhone(u"Galaxy S22+"_s, u"BB"_s);
     f.bringOnline(u"Galaxy S22+"_s, u"BB"_s);
-    f.bringOnline(u"Sconosciuto"_s, u"CC"_s);  // not paired: never counts
+    f.bringOnline(u"Sconosciuto"_s, u"CC"_s); // not paired: never counts
     light = connectionLight(controller);
     EXPECT_TRUE(light.green);
     EXPECT_EQ(light.text, u"Connesso a Galaxy S22+"_s);
 
     f.bringOnline(u"Pixel 8"_s, u"AA"_s);
-    EXPECT_EQ(connectionLight(controller).text, u"Connesso a Pixel 8, Galaxy S22+"_s) << "in the order of the paired list";
+    EXPECT_EQ(connectionLight(controller).text, u"Connesso a Pixel 8, Galaxy S22+"_s)
+        << "in the order of the paired list";
 }
 
 TEST_F(HomeTextsTest, PendingNoteNamesTheRequestThatHasWaitedLongest)
@@ -57,12 +58,14 @@ TEST_F(HomeTextsTest, PendingNoteNamesTheRequestThatHasWaitedLongest)
     QCoro::waitFor(controller.requestBackup(Core::Schedule::BackupKind::WhatsApp));
     const auto first = pendingNote(controller);
     ASSERT_TRUE(first.has_value());
-    EXPECT_TRUE(first->startsWith(u"In attesa del telefono: "_s + Core::Schedule::backupKindLabel(Core::Schedule::BackupKind::WhatsApp)));
+    EXPECT_TRUE(first->startsWith(u"In attesa del telefono: "_s
+                                  + Core::Schedule::backupKindLabel(Core::Schedule::BackupKind::WhatsApp)));
 
     f.addPhone(u"Galaxy"_s, u"BB"_s);
     QCoro::waitFor(controller.requestBackup(Core::Schedule::BackupKind::Data));
     ASSERT_EQ(controller.phoneActivity().pendingRequests().size(), 2);
-    EXPECT_EQ(controller.phoneActivity().pendingRequests().first().fingerprint, u"AA"_s) << "a repeated request keeps its place";
+    EXPECT_EQ(controller.phoneActivity().pendingRequests().first().fingerprint, u"AA"_s)
+        << "a repeated request keeps its place";
     EXPECT_TRUE(pendingNote(controller)->contains(Core::Schedule::backupKindLabel(Core::Schedule::BackupKind::Data)));
 }
 
@@ -82,7 +85,8 @@ TEST_F(HomeTextsTest, NextBackupFollowsThePhonesOwnSchedules)
         << "the default schedule does not speak for a phone with its own";
 
     f.addPhone(u"Galaxy"_s, u"BB"_s);
-    settings->scheduleByPhone[u"BB"_s] = settings->schedule.copyWith(ScheduleChanges{.enabled = true, .hour = 11, .minute = 15});
+    settings->scheduleByPhone[u"BB"_s] = settings->schedule.copyWith(
+        ScheduleChanges{.enabled = true, .hour = 11, .minute = 15});
     EXPECT_EQ(nextBackupLine(settings, now), u"Prossimo backup il 05/03/2025 ore 11:15 da Galaxy"_s);
     settings->scheduleByPhone[u"BB"_s] = settings->scheduleByPhone[u"BB"_s].copyWith(ScheduleChanges{.enabled = false});
     EXPECT_EQ(nextBackupLine(settings, now), u"Prossimo backup il 05/03/2025 ore 21:30 da Pixel 8"_s);
@@ -101,12 +105,18 @@ TEST_F(HomeTextsTest, LastAndNextBackupLines)
     settings->schedule.enabled = false;
     EXPECT_EQ(nextBackupLine(settings, now), u"Backup automatico spento"_s);
 
-    settings->lastBackup = Core::Json{{"from", "Pixel 8"}, {"when", "nonsense"}, {"ok", true}, {"files", 3}, {"skipped", 1}};
+    settings->lastBackup = Core::Json{{"from", "Pixel 8"},
+                                      {"when", "nonsense"},
+                                      {"ok", true},
+                                      {"files", 3},
+                                      {"skipped", 1}};
     EXPECT_EQ(lastBackupLine(settings), u"Ultimo backup: non ancora fatto"_s) << "a time that does not parse";
-    EXPECT_EQ(lastBackupSummary(settings, now.date()), u"Ultimo backup completato da Pixel 8 · 3 file salvati (0 byte), 1 già presenti."_s);
+    EXPECT_EQ(lastBackupSummary(settings, now.date()),
+              u"Ultimo backup completato da Pixel 8 · 3 file salvati (0 byte), 1 già presenti."_s);
 
-    settings->lastBackup = Core::Json{{"from", "Pixel 8"}, {"when", "2025-03-05T09:30:00.000"}, {"ok", false},
-                                      {"files", 3}, {"bytes", 2048}, {"skipped", 0}};
+    settings->lastBackup = Core::Json{{"from", "Pixel 8"}, {"when", "2025-03-05T09:30:00.000"},
+                                      {"ok", false},       {"files", 3},
+                                      {"bytes", 2048},     {"skipped", 0}};
     EXPECT_EQ(lastBackupLine(settings), u"Ultimo backup: non ancora fatto"_s) << "an interrupted run is no backup made";
     settings->lastDoneByPhone.insert(u"AA"_s, Core::IsoDateTime(QDateTime(QDate(2025, 3, 4), QTime(8, 15))));
     EXPECT_EQ(lastBackupLine(settings), u"Ultimo backup effettuato il 04/03/2025 ore 08:15"_s)

@@ -30,20 +30,32 @@ TEST(OverdueBackups, APhoneIsOverdueOnceItsAlertPeriodHasPassed)
         const char* name;
         bool enabled;
         int alertDays;
-        std::optional<QDateTime> lastDone;   // the phone's own record
-        std::optional<Json> lastBackup;      // the settings' last-backup record
+        std::optional<QDateTime> lastDone; // the phone's own record
+        std::optional<Json> lastBackup;    // the settings' last-backup record
         bool overdue;
     } cases[] = {
         {"done 3 days ago, alert after 3", true, 3, NOW.addDays(-3), {}, true},
         {"done 2 days 23 hours ago", true, 3, NOW.addDays(-3).addSecs(3600), {}, false},
         {"automatic backups off", false, 3, NOW.addDays(-30), {}, false},
         {"never backed up, paired long ago", true, 3, {}, {}, true},
-        {"the last-backup record names it", true, 5,
-         {}, Json{{"from", "Pixel"}, {"when", "2025-03-08T09:00:00.000"}, {"ok", true}}, false},
-        {"the record names another phone", true, 5,
-         {}, Json{{"from", "Galaxy"}, {"when", "2025-03-08T09:00:00.000"}, {"ok", true}}, true},
-        {"the record is of an interrupted backup", true, 5,
-         {}, Json{{"from", "Pixel"}, {"when", "2025-03-08T09:00:00.000"}, {"ok", false}}, true},
+        {"the last-backup record names it",
+         true,
+         5,
+         {},
+         Json{{"from", "Pixel"}, {"when", "2025-03-08T09:00:00.000"}, {"ok", true}},
+         false},
+        {"the record names another phone",
+         true,
+         5,
+         {},
+         Json{{"from", "Galaxy"}, {"when", "2025-03-08T09:00:00.000"}, {"ok", true}},
+         true},
+        {"the record is of an interrupted backup",
+         true,
+         5,
+         {},
+         Json{{"from", "Pixel"}, {"when", "2025-03-08T09:00:00.000"}, {"ok", false}},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,8 +76,9 @@ TEST(OverdueBackups, APhoneIsOverdueOnceItsAlertPeriodHasPassed)
 
 TEST(OverdueBackups, TheTextNamesThePhoneAndTheDateOfItsLastBackup)
 {
-    EXPECT_EQ(Pc::overdueText({PHONE, u"Pixel"_s, QDateTime(QDate(2025, 3, 5), QTime(12, 0))}),
-              u"Nessun backup di Pixel dal 05/03/2025 ore 12:00: controlla che Vellmora+ sul telefono sia aperto e collegato al Wi-Fi di casa."_s);
+    EXPECT_EQ(
+        Pc::overdueText({PHONE, u"Pixel"_s, QDateTime(QDate(2025, 3, 5), QTime(12, 0))}),
+        u"Nessun backup di Pixel dal 05/03/2025 ore 12:00: controlla che Vellmora+ sul telefono sia aperto e collegato al Wi-Fi di casa."_s);
     EXPECT_TRUE(Pc::overdueText({PHONE, u"Pixel"_s, std::nullopt}).startsWith(u"Nessun backup di Pixel finora"_s));
 }
 
@@ -100,7 +113,7 @@ TEST(OverdueBackups, TheWarningComesAfterThePeriodAndGoesWithACompletedBackup)
     EXPECT_TRUE(controller.phoneActivity().overdueBackups().isEmpty()) << "paired a day ago";
     EXPECT_EQ(announced.count(), 0);
 
-    now = NOW.addDays(2);  // three days after the pairing: the default alert period
+    now = NOW.addDays(2); // three days after the pairing: the default alert period
     ASSERT_EQ(controller.phoneActivity().overdueBackups().size(), 1);
     controller.phoneActivity().checkOverdue();
     controller.phoneActivity().checkOverdue();

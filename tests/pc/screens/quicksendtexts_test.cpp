@@ -55,7 +55,7 @@ TEST_F(QuickSendTexts, OneFileIsNamedInTheProgressAndResultLines)
 
 TEST_F(QuickSendTexts, ProgressIsRedrawnInSteps)
 {
-    EXPECT_EQ(sendFraction(0, 0), 1.0);  // zero-byte files are done at once
+    EXPECT_EQ(sendFraction(0, 0), 1.0); // zero-byte files are done at once
     EXPECT_EQ(sendFraction(40, 100), 0.4);
     const struct {
         const char* name;
@@ -80,7 +80,7 @@ TEST_F(QuickSendTexts, ReceivedFilesGetTheIconOfTheirKind)
         const char* name;
         FileKind kind;
     } cases[] = {
-        {"IMG_1.JPG", FileKind::Picture}, {"a.webp", FileKind::Picture}, {"clip.MOV", FileKind::Video},
+        {"IMG_1.JPG", FileKind::Picture}, {"a.webp", FileKind::Picture},  {"clip.MOV", FileKind::Video},
         {"v.3gp", FileKind::Video},       {"voce.opus", FileKind::Audio}, {"brano.flac", FileKind::Audio},
         {"fattura.pdf", FileKind::Pdf},   {"README", FileKind::Other},    {"archivio.tar.gz", FileKind::Other},
         {"punto.", FileKind::Other},      {"jpg", FileKind::Other},

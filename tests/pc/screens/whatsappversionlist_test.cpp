@@ -49,20 +49,23 @@ TEST(WhatsAppVersionList, OlderBytesCountWhatTheOlderVersionsAddOnDisk)
     const QDateTime now = QDateTime::currentDateTime();
     QTemporaryDir root;
     const auto stamp = [&](int days) { return RetentionTest::stampName(now.addDays(-days)); };
-    const QString older = RetentionTest::makeVersion(root.path(), u"Pixel"_s, u"WhatsApp"_s, stamp(3), 30, now.addDays(-3));
-    TestSupport::writeFile(older + u"/Media/photo.jpg"_s, QByteArray(200, 'o'));  // not the newest's photo
+    const QString older = RetentionTest::makeVersion(root.path(), u"Pixel"_s, u"WhatsApp"_s, stamp(3), 30,
+                                                     now.addDays(-3));
+    TestSupport::writeFile(older + u"/Media/photo.jpg"_s, QByteArray(200, 'o')); // not the newest's photo
     RetentionTest::setFolderTime(older, now.addDays(-3));
     auto groups = WhatsAppVersionList::load(root.path(), {u"Pixel"_s});
     ASSERT_EQ(groups.size(), 1);
     EXPECT_EQ(groups[0].olderBytes, 0) << "a single version costs nothing more";
 
-    const QString newest = RetentionTest::makeVersion(root.path(), u"Pixel"_s, u"WhatsApp"_s, stamp(1), 10, now.addDays(-1));
+    const QString newest = RetentionTest::makeVersion(root.path(), u"Pixel"_s, u"WhatsApp"_s, stamp(1), 10,
+                                                      now.addDays(-1));
     groups = WhatsAppVersionList::load(root.path(), {u"Pixel"_s});
     ASSERT_EQ(groups.size(), 1);
     EXPECT_EQ(groups[0].olderBytes, 30 + 200) << "its own database and photo";
 
     ASSERT_TRUE(QFile::remove(newest + u"/Media/photo.jpg"_s));
-    std::filesystem::create_hard_link((older + u"/Media/photo.jpg"_s).toStdString(), (newest + u"/Media/photo.jpg"_s).toStdString());
+    std::filesystem::create_hard_link((older + u"/Media/photo.jpg"_s).toStdString(),
+                                      (newest + u"/Media/photo.jpg"_s).toStdString());
     RetentionTest::setFolderTime(newest, now.addDays(-1));
     groups = WhatsAppVersionList::load(root.path(), {u"Pixel"_s});
     ASSERT_EQ(groups.size(), 1);

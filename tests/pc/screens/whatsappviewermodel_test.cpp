@@ -40,7 +40,8 @@ TEST(WhatsAppViewerModel, FindsAndLabelsVersions)
     const Expected expected[] = {
         {u"copia vecchia"_s, u"WhatsApp"_s, u"Galaxy: S"_s, u"WhatsApp · backup del copia vecchia"_s,
          u"WhatsApp (Galaxy: S) · backup del copia vecchia"_s},
-        {u"2025-03-06 09.05"_s, u"WhatsApp Business"_s, u"Pixel 7"_s, u"WhatsApp Business · backup del 06/03/2025 alle 09:05"_s,
+        {u"2025-03-06 09.05"_s, u"WhatsApp Business"_s, u"Pixel 7"_s,
+         u"WhatsApp Business · backup del 06/03/2025 alle 09:05"_s,
          u"WhatsApp Business (Pixel 7) · backup del 06/03/2025 alle 09:05"_s},
         {u"2025-03-05 14.30"_s, u"WhatsApp"_s, u"Pixel 7"_s, u"WhatsApp · backup del 05/03/2025 alle 14:30"_s,
          u"WhatsApp (Pixel 7) · backup del 05/03/2025 alle 14:30"_s},
@@ -68,8 +69,8 @@ TEST(WhatsAppViewerModel, NameQueryMatchesNamesAndNumbers)
         bool anna, group;
     };
     const Case cases[] = {
-        {u"333"_s, true, false},   {u"33"_s, false, true},      {u"  ANNA "_s, true, false},
-        {u""_s, false, false},     {u"   "_s, false, false},    {u"+39 333"_s, true, false},
+        {u"333"_s, true, false},   {u"33"_s, false, true},       {u"  ANNA "_s, true, false},
+        {u""_s, false, false},     {u"   "_s, false, false},     {u"+39 333"_s, true, false},
         {u"12036"_s, false, true}, {u"calcetto"_s, false, true}, {u"444"_s, false, false},
     };
     for (const auto& c : cases) {
@@ -128,7 +129,8 @@ TEST(WhatsAppViewerModel, MediaFileLiesInThePhonesMediaFolder)
     const Case cases[] = {
         {wa, u"Media/WhatsApp Images/IMG-1.jpg"_s,
          native(u"Pixel_ 7/Android/media/com.whatsapp/WhatsApp/Media/WhatsApp Images/IMG-1.jpg"_s)},
-        {business, u"Media/a.opus"_s, native(u"Pixel_ 7/Android/media/com.whatsapp.w4b/WhatsApp Business/Media/a.opus"_s)},
+        {business, u"Media/a.opus"_s,
+         native(u"Pixel_ 7/Android/media/com.whatsapp.w4b/WhatsApp Business/Media/a.opus"_s)},
         {wa, std::nullopt, std::nullopt},
         {wa, u""_s, std::nullopt},
         {wa, u"../../../../secret.txt"_s, std::nullopt},

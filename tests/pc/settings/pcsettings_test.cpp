@@ -22,7 +22,7 @@ const QByteArray UNREADABLE = "Impostazioni del PC illeggibili, uso quelle prede
 
 // QCoro::waitFor never returns when the task throws; this rethrows instead.
 struct Failure {
-    std::exception_ptr error;  // QCoro tasks cannot carry an exception_ptr itself
+    std::exception_ptr error; // QCoro tasks cannot carry an exception_ptr itself
 };
 
 template <typename T>
@@ -97,7 +97,8 @@ TEST_F(PcSettingsTest, SavesEveryKeyInOrderAndReadsItBack)
                             R"("pairedAt":"2025-03-05T18:04:09.000"}],"phoneFolders":{"FP1":{"have":["DCIM"]}}})");
     s.backupFolder = u"/dati/backup"_s;
     s.autostart = false;
-    s.lastBackup = Json{{"from", "Pixel"}, {"when", "2025-03-05T18:04:09"}, {"ok", true}, {"files", 3}, {"bytes", 10}, {"skipped", 1}};
+    s.lastBackup = Json{{"from", "Pixel"}, {"when", "2025-03-05T18:04:09"}, {"ok", true}, {"files", 3}, {"bytes", 10},
+                        {"skipped", 1}};
     s.scheduleByPhone.insert(u"FP1"_s, Core::Schedule::ScheduleConfig{}.copyWith({.waKeepDays = 30}));
     s.lastDoneByPhone.insert(u"FP1"_s, Core::IsoDateTime(QDateTime(QDate(2025, 3, 5), QTime(18, 4, 9))));
     QCoro::waitFor(s.save());
@@ -136,13 +137,14 @@ TEST_F(PcSettingsTest, WhatsAppKeysPerPhoneRoundTrip)
 
 TEST_F(PcSettingsTest, AnUnreadableKeyKeepsWhatWasReadBeforeIt)
 {
-    const PcSettings s = loadText(R"({"backupFolder":"E:\\Backup","receiveFolder":"D:\\Ricevuti",)"
-                                  R"("pairedPhones":[{"fingerprint":"A","alias":"Uno","token":"t"},{"fingerprint":"B","alias":"Due"}],)"
-                                  R"("autostart":false,"waKeyProtected":"segreto"})");
+    const PcSettings s = loadText(
+        R"({"backupFolder":"E:\\Backup","receiveFolder":"D:\\Ricevuti",)"
+        R"("pairedPhones":[{"fingerprint":"A","alias":"Uno","token":"t"},{"fingerprint":"B","alias":"Due"}],)"
+        R"("autostart":false,"waKeyProtected":"segreto"})");
     EXPECT_EQ(s.backupFolder, u"E:\\Backup"_s);
     EXPECT_EQ(s.receiveFolder, u"D:\\Ricevuti"_s);
-    EXPECT_TRUE(s.pairedPhones.isEmpty());  // no phone of a damaged list is trusted
-    EXPECT_TRUE(s.autostart);               // read after the fault: default
+    EXPECT_TRUE(s.pairedPhones.isEmpty()); // no phone of a damaged list is trusted
+    EXPECT_TRUE(s.autostart);              // read after the fault: default
     EXPECT_FALSE(s.waKeyProtected);
     EXPECT_TRUE(newLogText().contains(UNREADABLE));
 }
@@ -160,7 +162,7 @@ TEST_F(PcSettingsTest, APartlyReadFileIsKeptBesideItBeforeASaveReplacesIt)
     ASSERT_EQ(copies().size(), 1);
     EXPECT_TRUE(newLogText().contains("Copia del file originale conservata"));
     await(s.save());
-    loadText(damaged);  // damaged the same way again: no second copy of it
+    loadText(damaged); // damaged the same way again: no second copy of it
     ASSERT_EQ(copies().size(), 1);
     EXPECT_EQ(TestSupport::readFile(m_dir.filePath(copies().constFirst())), damaged);
 }
@@ -250,7 +252,7 @@ TEST_F(PcSettingsTest, OverlappingSavesLandInCallOrder)
     std::vector<QCoro::Task<void>> saves;
     for (int i = 0; i < 10; ++i) {
         s.backupFolder = u"/cartella/%1"_s.arg(i);
-        saves.push_back(s.save());  // each takes the record as it is now
+        saves.push_back(s.save()); // each takes the record as it is now
     }
     s.backupFolder = u"/non salvata"_s;
     for (auto& save : saves)
@@ -282,7 +284,7 @@ TEST_F(PcSettingsTest, EnsureFolderCreatesTheTree)
     const QString deep = m_dir.filePath(u"a/b/c"_s);
     EXPECT_EQ(QCoro::waitFor(PcSettings::ensureFolder(deep)), deep);
     EXPECT_TRUE(QFileInfo(deep).isDir());
-    EXPECT_EQ(QCoro::waitFor(PcSettings::ensureFolder(deep)), deep);  // already there: fine
+    EXPECT_EQ(QCoro::waitFor(PcSettings::ensureFolder(deep)), deep); // already there: fine
 
     TestSupport::writeFile(m_dir.filePath(u"file"_s), "x");
     EXPECT_THROW(await(PcSettings::ensureFolder(m_dir.filePath(u"file/sotto"_s))), Core::FileSystemError);
@@ -294,8 +296,8 @@ TEST_F(PcSettingsTest, EnsureFolderRefusesOnlyAnUnpluggedDisk)
     const QString id = u"vellmora-test-"_s + QUuid::createUuid().toString(QUuid::Id128);
     struct Case {
         const char* name;
-        QString top;     // the folder that the case creates and removes
-        QString volume;  // the disk's folder
+        QString top;    // the folder that the case creates and removes
+        QString volume; // the disk's folder
         bool createVolume;
         bool unplugged;
     };

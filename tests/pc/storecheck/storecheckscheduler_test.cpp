@@ -22,7 +22,10 @@ protected:
         return {[this] { return std::optional<QString>(store.root()); }, [this] { return plan; },
                 [this] { return backup; }, [this] { return now; }};
     }
-    bool ended(StoreCheckScheduler& s) { return TestSupport::waitUntil([&] { return !s.isRunning(); }, 60s); }
+    bool ended(StoreCheckScheduler& s)
+    {
+        return TestSupport::waitUntil([&] { return !s.isRunning(); }, 60s);
+    }
 
     StoreFixture store;
     Pc::StoreCheck::StoreCheckPlan plan;
@@ -64,8 +67,8 @@ TEST_F(StoreCheckSchedulerTest, ABackupThatBeginsEndsTheCheckUnrecorded)
         const QByteArray big(16 * 1024 * 1024, char('a' + i));
         const QString name = u"Movies/big%1.mp4"_s.arg(i);
         store.put(name, big);
-        index += R"({"f":")" + name.toUtf8() + R"(","s":)" + QByteArray::number(big.size()) + R"(,"xxh3":")" +
-                 StoreFixture::digest(big) + "\"}\n";
+        index += R"({"f":")" + name.toUtf8() + R"(","s":)" + QByteArray::number(big.size()) + R"(,"xxh3":")"
+                 + StoreFixture::digest(big) + "\"}\n";
     }
     TestSupport::writeFile(store.phone() + u"/.vellmora-indice.jsonl"_s, index);
     const qint64 logFrom = TestSupport::logLength();
@@ -96,7 +99,9 @@ TEST_F(StoreCheckSchedulerTest, DamageIsToldOnceAndNamesThePhoneAndTheFiles)
     scheduler.evaluate();
     ASSERT_TRUE(ended(scheduler));
     ASSERT_EQ(damage.size(), 1);
-    EXPECT_TRUE(TestSupport::logContains(u"Backup danneggiati di Pixel: DCIM/a.jpg (cambiato), Documents/b.txt (mancante)"_s, logFrom));
+    EXPECT_TRUE(
+        TestSupport::logContains(u"Backup danneggiati di Pixel: DCIM/a.jpg (cambiato), Documents/b.txt (mancante)"_s,
+                                 logFrom));
     const QStringList texts = Pc::StoreCheck::damageTexts(*scheduler.last());
     EXPECT_EQ(texts, QStringList{u"2 file di Pixel sono cambiati o mancano nel backup: DCIM/a.jpg, Documents/b.txt"_s})
         << "the kept record lists the damage";

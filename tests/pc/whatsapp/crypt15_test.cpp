@@ -120,7 +120,7 @@ TEST(Crypt15Key, AcceptsOnly64HexDigitsIgnoringBlanksDashesAndCase)
         {grouped(digits, u"\u2013"_s), true},
         {u"\uFEFF"_s + digits, true},
         {grouped(digits, u"\u00B7"_s), false},
-        {digits.left(63) + u"\uFF10"_s, false},  // a full-width zero is not a digit here
+        {digits.left(63) + u"\uFF10"_s, false}, // a full-width zero is not a digit here
         {QString(), false},
     };
     for (const Case& c : cases) {
@@ -143,8 +143,8 @@ TEST(Crypt15Header, VarintStopsAtTheEndAndAfterTenBytes)
     const Case cases[] = {
         {QByteArray("\x96\x01", 2), 150, 2},
         {QByteArray("\x7f", 1), 127, 1},
-        {QByteArray("\x80\x80", 2), 0, 0},                      // ends before a final byte
-        {QByteArray(10, '\xff'), 0, 0},                         // ten bytes, none final
+        {QByteArray("\x80\x80", 2), 0, 0},                       // ends before a final byte
+        {QByteArray(10, '\xff'), 0, 0},                          // ten bytes, none final
         {QByteArray(9, '\xff') + '\x01', ~std::uint64_t(0), 10}, // bits beyond 63 dropped
     };
     for (const Case& c : cases) {
@@ -160,8 +160,8 @@ TEST(Crypt15Header, FindsTheFirstNestedSixteenByteField)
     const QByteArray iv = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
     const QByteArray other = QByteArray::fromHex("ffeeddccbbaa99887766554433221100");
     auto field = [](int number, const QByteArray& bytes) {
-        return QByteArray(1, static_cast<char>(number << 3 | 2)) + QByteArray(1, static_cast<char>(bytes.size())) +
-               bytes;
+        return QByteArray(1, static_cast<char>(number << 3 | 2)) + QByteArray(1, static_cast<char>(bytes.size()))
+               + bytes;
     };
     struct Case {
         const char* name;
@@ -174,8 +174,8 @@ TEST(Crypt15Header, FindsTheFirstNestedSixteenByteField)
         {"depth 3", field(1, field(1, field(1, field(1, iv)))), iv},
         {"depth 4 is too deep", field(1, field(1, field(1, field(1, field(1, iv))))), std::nullopt},
         {"depth-first order", field(1, field(1, field(1, iv)) + field(2, other)) + field(2, field(1, other)), iv},
-        {"skips fixed-size fields", QByteArray("\x0d\x01\x02\x03\x04\x11", 6) + QByteArray(8, 'x') + field(3, field(1, iv)),
-         iv},
+        {"skips fixed-size fields",
+         QByteArray("\x0d\x01\x02\x03\x04\x11", 6) + QByteArray(8, 'x') + field(3, field(1, iv)), iv},
         {"length beyond the end", QByteArray("\x0a\x20\x01", 3), std::nullopt},
         {"unknown wire type", QByteArray("\x0b", 1) + field(2, field(1, iv)), std::nullopt},
         {"empty", QByteArray(), std::nullopt},
@@ -204,7 +204,8 @@ TEST(Crypt15Header, ParsesFlagByteAndRejectsBadHeaders)
         QByteArray bytes;
         QString message;
     };
-    QByteArray topLevel = QByteArray(1, 18) + QByteArray(1, 0x01) + QByteArray("\x0a\x10", 2) + iv + QByteArray(8, '\0');
+    QByteArray topLevel = QByteArray(1, 18) + QByteArray(1, 0x01) + QByteArray("\x0a\x10", 2) + iv
+                          + QByteArray(8, '\0');
     const Case cases[] = {
         {"19 bytes", withFlag.left(19), u"Il file del backup è troppo corto o danneggiato."_s},
         {"length beyond the bytes read", QByteArray(1, '\xff') + QByteArray(40, '\x01'),
@@ -233,7 +234,8 @@ TEST(Crypt15Header, OnlyTheUnreadableHeaderMessageStaysItalian)
         }
         return QString();
     };
-    EXPECT_EQ(messageOf(QByteArray(1, '\xff') + QByteArray(40, '\x01')), u"L'intestazione del backup non è leggibile."_s);
+    EXPECT_EQ(messageOf(QByteArray(1, '\xff') + QByteArray(40, '\x01')),
+              u"L'intestazione del backup non è leggibile."_s);
     EXPECT_NE(messageOf(QByteArray(5, '\0')), u"Il file del backup è troppo corto o danneggiato."_s);
     Core::setLanguage(u"it"_s);
 }

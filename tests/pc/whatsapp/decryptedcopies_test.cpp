@@ -30,11 +30,8 @@ TEST(DecryptedCopies, RemovesOnlyTheWorkingFoldersOfTheViewer)
         const char* path;
         bool kept;
     } cases[] = {
-        {"/vellmora_wa_1a2b", false},
-        {"/vellmora_wa_3c4d", false},
-        {"/altro_programma/file.txt", true},
-        {"/vellmora_wa_file", true},
-        {"/vellmora_wa_link", true},
+        {"/vellmora_wa_1a2b", false}, {"/vellmora_wa_3c4d", false}, {"/altro_programma/file.txt", true},
+        {"/vellmora_wa_file", true},  {"/vellmora_wa_link", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -165,8 +165,8 @@ TEST_F(WaArchiveTest, MessageDatesKeepTheLocalWallTimeAcrossOffsetChanges)
     // Rome changes on whole UTC hours, Lord Howe (half an hour) on Apr 5 at 15:00 and inside an
     // hour on Oct 4 at 15:30 UTC.
     const qint64 instants[] = {
-        utc(3, 30, 0, 59, 59, 999), utc(3, 30, 1, 0),  utc(3, 30, 1, 30),   utc(4, 5, 14, 59, 59, 999),
-        utc(4, 5, 15, 0),           utc(4, 5, 15, 59), utc(10, 4, 15, 0),   utc(10, 4, 15, 29, 59, 999),
+        utc(3, 30, 0, 59, 59, 999), utc(3, 30, 1, 0),   utc(3, 30, 1, 30),           utc(4, 5, 14, 59, 59, 999),
+        utc(4, 5, 15, 0),           utc(4, 5, 15, 59),  utc(10, 4, 15, 0),           utc(10, 4, 15, 29, 59, 999),
         utc(10, 4, 15, 30),         utc(10, 4, 15, 59), utc(10, 26, 0, 59, 59, 999), utc(10, 26, 1, 0),
     };
     // Senders cycle through none, a known address and a row missing from jid.
@@ -213,8 +213,8 @@ TEST_F(WaArchiveTest, NameForPrefersSubjectThenContactsThenPhoneBook)
     const Case cases[] = {
         {u"120363000000000001@g.us"_s, u"Famiglia"_s, u"Famiglia"_s},
         {u"120363000000000001@g.us"_s, u"  "_s, u"Nome contatto del gruppo"_s},
-        {u"393331234567@s.whatsapp.net"_s, {}, u"Anna Rossi "_s}, // wa.db wins over the phone book
-        {u"98765432109876@lid"_s, {}, u"Bruno"_s},               // through jid_map
+        {u"393331234567@s.whatsapp.net"_s, {}, u"Anna Rossi "_s},      // wa.db wins over the phone book
+        {u"98765432109876@lid"_s, {}, u"Bruno"_s},                     // through jid_map
         {u"11122233344455@lid"_s, {}, u"ID anonimo 11122233344455"_s}, // no number known
         {u"41333123456@s.whatsapp.net"_s, {}, u"+41333123456"_s},
         {u"9331234567@s.whatsapp.net"_s, {}, u"Anna dalla rubrica"_s}, // last 9 digits
@@ -274,9 +274,10 @@ TEST_F(WaArchiveTest, AMessageTextOverTheLimitFailsItsChatWithAClearError)
     const auto textOf = [](qint64 bytes) {
         return u"substr(replace(hex(zeroblob(%1)), '0', 'x'), 1, %2)"_s.arg((bytes + 1) / 2).arg(bytes);
     };
-    ASSERT_TRUE(WaFixtures::runSql(m_msgstore, u"UPDATE message SET text_data = %1 WHERE _id = 130;\n"
-                                               "UPDATE message SET text_data = %2 WHERE _id = 140;"_s
-                                                   .arg(textOf(limit), textOf(limit + 1))));
+    ASSERT_TRUE(
+        WaFixtures::runSql(m_msgstore, u"UPDATE message SET text_data = %1 WHERE _id = 130;\n"
+                                       "UPDATE message SET text_data = %2 WHERE _id = 140;"_s.arg(textOf(limit),
+                                                                                                  textOf(limit + 1))));
     auto archive = openFull();
     archive.chats();
     const QList<WaMessage> atLimit = archive.messages(12);

@@ -19,7 +19,10 @@ using namespace Pc::WhatsApp;
 namespace WaFixtures {
 namespace {
 
-QString q(const QString& text) { return u'\'' + QString(text).replace(u'\'', u"''"_s) + u'\''; }
+QString q(const QString& text)
+{
+    return u'\'' + QString(text).replace(u'\'', u"''"_s) + u'\'';
+}
 
 QByteArray hkdfBackupKey(const QByteArray& root)
 {
@@ -28,10 +31,11 @@ QByteArray hkdfBackupKey(const QByteArray& root)
     char digest[] = "SHA256";
     char info[] = "backup encryption";
     QByteArray rootCopy = root;
-    OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, rootCopy.data(), static_cast<size_t>(rootCopy.size())),
-        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, info, sizeof info - 1), OSSL_PARAM_construct_end()};
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+                           OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, rootCopy.data(),
+                                                             static_cast<size_t>(rootCopy.size())),
+                           OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, info, sizeof info - 1),
+                           OSSL_PARAM_construct_end()};
     QByteArray out(32, '\0');
     const int ok = EVP_KDF_derive(ctx, reinterpret_cast<unsigned char*>(out.data()), 32, params);
     EVP_KDF_CTX_free(ctx);
@@ -49,7 +53,10 @@ QByteArray fieldBytes(int field, const QByteArray& bytes)
     return out + bytes;
 }
 
-_U128 xorOf(_U128 a, _U128 b) { return {a.hi ^ b.hi, a.lo ^ b.lo}; }
+_U128 xorOf(_U128 a, _U128 b)
+{
+    return {a.hi ^ b.hi, a.lo ^ b.lo};
+}
 
 _U128 gfInverse(_U128 h)
 {
@@ -210,7 +217,8 @@ QByteArray zlibCompress(const QByteArray& data)
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     QByteArray out(static_cast<qsizetype>(size), '\0');
     if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
-                  static_cast<uLong>(data.size()), 6) != Z_OK)
+                  static_cast<uLong>(data.size()), 6)
+        != Z_OK)
         throw std::runtime_error("compress failed");
     out.resize(static_cast<qsizetype>(size));
     return out;
@@ -230,7 +238,8 @@ QByteArray makeCrypt15(const QByteArray& payload, const QByteArray& key, const C
     ok &= EVP_EncryptInit_ex(ctx, nullptr, nullptr, reinterpret_cast<const unsigned char*>(backupKey.constData()),
                              reinterpret_cast<const unsigned char*>(iv.constData()));
     ok &= EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(cipher.data()), &n,
-                            reinterpret_cast<const unsigned char*>(payload.constData()), static_cast<int>(payload.size()));
+                            reinterpret_cast<const unsigned char*>(payload.constData()),
+                            static_cast<int>(payload.size()));
     int last = 0;
     ok &= EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(cipher.data()) + n, &last);
     ok &= EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag.data());
@@ -241,10 +250,10 @@ QByteArray makeCrypt15(const QByteArray& payload, const QByteArray& key, const C
     // A header like WhatsApp's: a few top-level fields, the IV inside a nested message.
     QByteArray nested = QByteArray("\x08\x01", 2) + fieldBytes(3, iv);
     QByteArray header;
-    header += QByteArray("\x20\x05", 2);                         // varint field
+    header += QByteArray("\x20\x05", 2); // varint field
     if (options.decoy)
-        header += fieldBytes(1, "0123456789abcdef");             // top-level 16 bytes: not the IV
-    header += QByteArray("\x2d\x01\x02\x03\x04", 5);             // 32-bit field
+        header += fieldBytes(1, "0123456789abcdef"); // top-level 16 bytes: not the IV
+    header += QByteArray("\x2d\x01\x02\x03\x04", 5); // 32-bit field
     header += fieldBytes(2, nested);
     header += QByteArray("\x31\x01\x02\x03\x04\x05\x06\x07\x08", 9); // 64-bit field
 

@@ -34,10 +34,10 @@ void makeWaDb(const QString& path);
 QByteArray phonebookJson();
 
 struct Crypt15Options {
-    int trailer = 32;         // 32: tag + 16 more bytes; 16: only the tag
-    bool flagByte = true;     // the 0x01 byte after the header length
-    bool decoy = true;        // a 16-byte field at the top level of the header
-    QByteArray iv;            // 16 bytes; empty: a fixed one
+    int trailer = 32;     // 32: tag + 16 more bytes; 16: only the tag
+    bool flagByte = true; // the 0x01 byte after the header length
+    bool decoy = true;    // a 16-byte field at the top level of the header
+    QByteArray iv;        // 16 bytes; empty: a fixed one
 };
 
 QByteArray zlibCompress(const QByteArray& data);

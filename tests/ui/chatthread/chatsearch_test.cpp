@@ -18,7 +18,7 @@ TEST(ChatSearch, MatchesTextOrSenderIgnoringCaseAndSurroundingSpaces)
     struct Case {
         const char* name;
         QString typed;
-        QList<int> positions;  // from the newest, newest first
+        QList<int> positions; // from the newest, newest first
     } cases[] = {
         {"text in any case", u"ciao"_s, {0, 1, 3}},
         {"sender only, upper case with spaces", u"  GIULIA "_s, {2}},

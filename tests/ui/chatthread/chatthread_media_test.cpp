@@ -63,16 +63,31 @@ TEST_F(ChatThreadMedia, LabelsSuffixesAndWhatOpens)
         const char* name;
         QString language;
         Msg message;
-        QString line;     // the media line
+        QString line; // the media line
         bool opens;
     } cases[] = {
-        {"voice not on the PC", u"it"_s, {u""_s, false, {}, 2, missingVoice}, u"🎤 Messaggio vocale  · non ancora copiata sul PC"_s, false},
-        {"voice not on the PC, English", u"en"_s, {u""_s, false, {}, 2, missingVoice}, u"🎤 Voice message  · not yet copied to the PC"_s, false},
+        {"voice not on the PC",
+         u"it"_s,
+         {u""_s, false, {}, 2, missingVoice},
+         u"🎤 Messaggio vocale  · non ancora copiata sul PC"_s,
+         false},
+        {"voice not on the PC, English",
+         u"en"_s,
+         {u""_s, false, {}, 2, missingVoice},
+         u"🎤 Voice message  · not yet copied to the PC"_s,
+         false},
         {"no media path", u"it"_s, {u""_s, false, {}, 2}, u"🎤 Messaggio vocale"_s, false},
         {"video on the PC", u"it"_s, {u""_s, false, {}, 3, video}, u"🎬 Video  (apri)"_s, true},
-        {"video on the PC, English keeps the Italian suffix", u"en"_s, {u""_s, false, {}, 3, video}, u"🎬 Video  (apri)"_s, true},
-        {"document on the PC: its folder opens, and the line says so", u"it"_s, {u""_s, false, {}, 9, document},
-         u"📄 Documento  (apri la cartella)"_s, true},
+        {"video on the PC, English keeps the Italian suffix",
+         u"en"_s,
+         {u""_s, false, {}, 3, video},
+         u"🎬 Video  (apri)"_s,
+         true},
+        {"document on the PC: its folder opens, and the line says so",
+         u"it"_s,
+         {u""_s, false, {}, 9, document},
+         u"📄 Documento  (apri la cartella)"_s,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,7 +109,7 @@ TEST_F(ChatThreadMedia, ExistingPictureShowsAThumbnailThatOpensTheFile)
     UiTest::settle();
     const Pc::Ui::Bubble& b = t->list()->bubble(0);
     EXPECT_EQ(b.openRect().width(), Pc::Ui::Bubble::THUMB_WIDTH);
-    EXPECT_EQ(b.openRect().height(), Pc::Ui::Bubble::THUMB_WIDTH * 3 / 4);  // 800x600 keeps its shape
+    EXPECT_EQ(b.openRect().height(), Pc::Ui::Bubble::THUMB_WIDTH * 3 / 4); // 800x600 keeps its shape
     EXPECT_EQ(b.lines(), (QStringList{u"guarda"_s, u"05/03/2024 09:07"_s}));
     EXPECT_EQ(click(*t, 0), QStringList{upper});
 }
@@ -150,10 +165,12 @@ TEST_F(ChatThreadMedia, AFileThatDoesNotOpenSaysWhyWhereItWasClicked)
     const QPoint clicked = clickOpen();
     ASSERT_NE(note(), nullptr);
     EXPECT_EQ(UiTest::visibleTexts(note()),
-              QStringList{u"Non riesco ad aprire %1: il sistema non ha un programma che lo apra."_s.arg(QDir::toNativeSeparators(video))});
+              QStringList{u"Non riesco ad aprire %1: il sistema non ha un programma che lo apra."_s.arg(
+                  QDir::toNativeSeparators(video))});
     // At the click: below it, or just above when the window ends there.
     const QPoint inWindow = t->list()->viewport()->mapTo(t->window(), clicked);
-    const QRect near = note()->geometry().adjusted(-note()->width(), -note()->height(), note()->width(), note()->height());
+    const QRect near = note()->geometry().adjusted(-note()->width(), -note()->height(), note()->width(),
+                                                   note()->height());
     EXPECT_TRUE(near.contains(inWindow));
     EXPECT_TRUE(t->window()->rect().contains(note()->geometry()));
 
@@ -161,6 +178,7 @@ TEST_F(ChatThreadMedia, AFileThatDoesNotOpenSaysWhyWhereItWasClicked)
     clickOpen();
     ASSERT_NE(note(), nullptr);
     EXPECT_EQ(UiTest::visibleTexts(note()),
-              QStringList{u"Non riesco ad aprire %1: non c'è più (forse è stato spostato o cancellato, o il disco è scollegato)."_s.arg(
-                  QDir::toNativeSeparators(video))});
+              QStringList{
+                  u"Non riesco ad aprire %1: non c'è più (forse è stato spostato o cancellato, o il disco è scollegato)."_s
+                      .arg(QDir::toNativeSeparators(video))});
 }

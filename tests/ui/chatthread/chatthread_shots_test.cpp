@@ -41,13 +41,15 @@ TEST(ChatThreadShots, GroupChatWithSearchPictureAndMedia)
                        {u""_s, false, u"Marco"_s, 2, dir.filePath(u"PTT-20240305-WA0002.opus"_s)},
                        {u"Ecco la foto della gita dell'anno scorso"_s, false, u"Anna <b>Rossi</b>"_s, 1, photoPath},
                        {u""_s, true, {}, 3, video},
-                       {u"Che bella gita! La rifacciamo uguale, stessa gita e stesso posto."_s, false, u"Giulia Bianchi"_s},
+                       {u"Che bella gita! La rifacciamo uguale, stessa gita e stesso posto."_s, false,
+                        u"Giulia Bianchi"_s},
                        {u"<b>Non</b> dimenticate gli ombrelli"_s, false, u"Marco"_s},
                    }),
                    true, {620, 860});
     t->searchField()->setText(u"gita"_s);
-    auto* older = UiTest::findVisibleWhere<QToolButton>(
-        t.get(), [](const QToolButton* b) { return b->toolTip() == u"Risultato precedente (più vecchio)"_s; });
+    auto* older = UiTest::findVisibleWhere<QToolButton>(t.get(), [](const QToolButton* b) {
+        return b->toolTip() == u"Risultato precedente (più vecchio)"_s;
+    });
     ASSERT_NE(older, nullptr);
     older->click();
     ASSERT_TRUE(waitUntil([&] { return t->list()->bubble(3).showsThumbnail(); }));

@@ -65,7 +65,7 @@ TEST(ChatThread, ShortChatRestsOnTheBottomAndAnEmptyOneSaysSo)
 
 TEST(ChatThread, CounterArrowsAndClearFollowTheQuery)
 {
-    auto t = shown(numbered(30, 10), false);  // matches at positions 9, 19, 29
+    auto t = shown(numbered(30, 10), false); // matches at positions 9, 19, 29
     EXPECT_EQ(olderButton(*t), nullptr);
     EXPECT_EQ(buttonWithTip(t.get(), u"Cancella"_s), nullptr);
 
@@ -98,7 +98,7 @@ TEST(ChatThread, CounterArrowsAndClearFollowTheQuery)
 
 TEST(ChatThread, SteppingWrapsAroundBothWays)
 {
-    auto t = shown(numbered(300, 100), false);  // matches at positions 99, 199, 299
+    auto t = shown(numbered(300, 100), false); // matches at positions 99, 199, 299
     t->searchField()->setText(u"match"_s);
     UiTest::settle();
     ASSERT_EQ(t->results(), (QList<int>{99, 199, 299}));
@@ -129,7 +129,7 @@ TEST(ChatThread, SteppingWrapsAroundBothWays)
 
 TEST(ChatThread, ANewFilterRecountsWithoutMovingTheList)
 {
-    const auto all = numbered(400, 50);  // matches every 50th from the oldest
+    const auto all = numbered(400, 50); // matches every 50th from the oldest
     auto t = shown(all, false);
     t->searchField()->setText(u"match"_s);
     olderButton(*t)->click();
@@ -170,10 +170,8 @@ TEST(ChatThread, TextsKeepTheirLineBreaksTabsAndSpaces)
         QString text;
         QStringList lines;
     } cases[] = {
-        {u"uno\ndue"_s, {u"uno"_s, u"due"_s}},
-        {u"uno\r\ndue\r\n\r\ntre"_s, {u"uno"_s, u"due"_s, u""_s, u"tre"_s}},
-        {u"uno\rdue"_s, {u"uno"_s, u"due"_s}},
-        {u"fine\n"_s, {u"fine"_s, u""_s}},
+        {u"uno\ndue"_s, {u"uno"_s, u"due"_s}}, {u"uno\r\ndue\r\n\r\ntre"_s, {u"uno"_s, u"due"_s, u""_s, u"tre"_s}},
+        {u"uno\rdue"_s, {u"uno"_s, u"due"_s}}, {u"fine\n"_s, {u"fine"_s, u""_s}},
         {u"a\tb     c"_s, {u"a\tb     c"_s}},
     };
     for (const auto& c : cases) {
@@ -255,7 +253,7 @@ TEST(ChatThread, KeysReachTheOldestAtTheTopAndComeBackToTheNewest)
     ASSERT_TRUE(t->list()->paintedPositions().contains(1999));
     const QRect oldest = t->list()->bubbleRect(1999);
     EXPECT_GE(oldest.top(), 0);
-    EXPECT_LT(oldest.top(), 40);  // resting on the top edge, not floating down
+    EXPECT_LT(oldest.top(), 40); // resting on the top edge, not floating down
 
     QTest::keyClick(t->list(), Qt::Key_PageDown);
     UiTest::settle();

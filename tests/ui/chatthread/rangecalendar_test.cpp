@@ -52,13 +52,22 @@ TEST(RangeCalendar, ClicksMakeTheRange)
         const char* name;
         QList<int> days;
         QString status;
-        std::optional<DateRange> answer;  // after OK
+        std::optional<DateRange> answer; // after OK
     } cases[] = {
         {"none", {}, u"Clicca sul primo giorno"_s, std::nullopt},
-        {"one day", {10}, u"Dal 10/03/2024: ora clicca sull'ultimo giorno"_s, DateRange{QDate(2024, 3, 10), QDate(2024, 3, 10)}},
-        {"earlier day replaces the first", {10, 5, 12}, u"Dal 05/03/2024 al 12/03/2024"_s, DateRange{QDate(2024, 3, 5), QDate(2024, 3, 12)}},
+        {"one day",
+         {10},
+         u"Dal 10/03/2024: ora clicca sull'ultimo giorno"_s,
+         DateRange{QDate(2024, 3, 10), QDate(2024, 3, 10)}},
+        {"earlier day replaces the first",
+         {10, 5, 12},
+         u"Dal 05/03/2024 al 12/03/2024"_s,
+         DateRange{QDate(2024, 3, 5), QDate(2024, 3, 12)}},
         {"same day twice", {7, 7}, u"Dal 07/03/2024 al 07/03/2024"_s, DateRange{QDate(2024, 3, 7), QDate(2024, 3, 7)}},
-        {"a third click starts again", {3, 9, 15}, u"Dal 15/03/2024: ora clicca sull'ultimo giorno"_s, DateRange{QDate(2024, 3, 15), QDate(2024, 3, 15)}},
+        {"a third click starts again",
+         {3, 9, 15},
+         u"Dal 15/03/2024: ora clicca sull'ultimo giorno"_s,
+         DateRange{QDate(2024, 3, 15), QDate(2024, 3, 15)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,7 +138,7 @@ TEST(RangeCalendar, ArrowsMoveMonthsAcrossYearsAndYearsWithoutLimit)
 TEST(RangeCalendar, WeeksStartOnMondayWithTranslatedInitials)
 {
     Core::setLanguage(u"en"_s);
-    Shown s;  // March 2024 begins on a Friday
+    Shown s; // March 2024 begins on a Friday
     const QStringList texts = UiTest::visibleTexts(&s.dialog);
     for (const QString& initial : {u"M"_s, u"T"_s, u"W"_s, u"F"_s, u"S"_s})
         EXPECT_TRUE(texts.contains(initial)) << initial.toStdString();

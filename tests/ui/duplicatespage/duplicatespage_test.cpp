@@ -23,6 +23,7 @@
 #include <set>
 
 using namespace Qt::StringLiterals;
+using DupTest::pattern;
 using Pc::Duplicates::DupGroup;
 using Pc::Duplicates::KeepRule;
 using Pc::Screens::PageKind;
@@ -30,7 +31,6 @@ using Pc::Screens::Section;
 using Pc::Ui::DupGroupModel;
 using Pc::Ui::DuplicatesPage;
 using Pc::Ui::PcHome;
-using DupTest::pattern;
 
 namespace {
 
@@ -39,7 +39,10 @@ const QString SEARCH = u"Cerca i duplicati"_s;
 const QString OPEN_REMOVED = u"Apri la cartella dei duplicati rimossi"_s;
 const QString MOVE = u"Sposta i doppioni in \"Duplicati rimossi\""_s;
 
-QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(9, 0)); }
+QDateTime day(int y, int m, int d)
+{
+    return QDateTime(QDate(y, m, d), QTime(9, 0));
+}
 
 using Groups = std::set<std::set<QString>>;
 
@@ -156,8 +159,8 @@ protected:
     static bool startSearch(DuplicatesPage* page)
     {
         UiTest::findByText(page, SEARCH)->click();
-        const bool running =
-            TestSupport::waitUntil([page] { return page->controller().progress() == 0.0; }, UiTest::DEADLINE);
+        const bool running = TestSupport::waitUntil([page] { return page->controller().progress() == 0.0; },
+                                                    UiTest::DEADLINE);
         UiTest::settle();
         return running;
     }
@@ -235,7 +238,7 @@ TEST_F(DuplicatesPageTest, TheRuleMovesOnlyTheKeptMarks)
     QObject::connect(&model, &QAbstractItemModel::modelReset, page, [&resets] { ++resets; });
     const struct {
         KeepRule rule;
-        QStringList kept;  // per group, in the order found
+        QStringList kept; // per group, in the order found
     } cases[] = {
         {KeepRule::Newest, {u"Download/IMG_1.jpg"_s, u"Documents/fattura.pdf"_s}},
         {KeepRule::Smallest, {u"DCIM/Camera/IMG_1.jpg"_s, u"Documents/fattura.pdf"_s}},
@@ -286,8 +289,9 @@ TEST_F(DuplicatesPageTest, RemovalMovesTheCopiesWithTheirPathsAndUpdatesTheSize)
     }
     for (const QString& kept : {u"Pictures/IMG_1 copia.jpg"_s, u"Download/fattura.pdf"_s})
         EXPECT_TRUE(QFileInfo::exists(QDir(phoneDir()).filePath(kept)));
-    const QString message = u"Spostati 3 doppioni (%1) nella cartella \"Duplicati rimossi\". Se ti servono, li trovi lì."_s
-                                .arg(Core::formatBytes(45'000));
+    const QString message =
+        u"Spostati 3 doppioni (%1) nella cartella \"Duplicati rimossi\". Se ti servono, li trovi lì."_s.arg(
+            Core::formatBytes(45'000));
     const QStringList texts = UiTest::visibleTexts(page);
     EXPECT_TRUE(texts.contains(message)) << texts.join(u'\n').toStdString();
     EXPECT_NE(UiTest::findByText(page, u"Apri cartella"_s), nullptr);
@@ -343,7 +347,7 @@ TEST_F(DuplicatesPageTest, ResultTextsAndTheCapOnCards)
         int pairs;
         QString summaryStart;
         int cards;
-        QString more;  // empty: no line
+        QString more; // empty: no line
     } cases[] = {
         {"nothing", 0, u"Nessun duplicato trovato."_s, 0, {}},
         {"150 groups", 150, u"Trovati 150 doppioni in 150 gruppi"_s, 100, u"…e altri 50 gruppi."_s},
@@ -360,8 +364,9 @@ TEST_F(DuplicatesPageTest, ResultTextsAndTheCapOnCards)
         ASSERT_NE(page, nullptr);
         search(page);
         const QStringList texts = UiTest::visibleTexts(page);
-        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return t.startsWith(c.summaryStart); }))
-            << texts.join(u'\n').toStdString();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) {
+            return t.startsWith(c.summaryStart);
+        })) << texts.join(u'\n').toStdString();
         EXPECT_EQ(page->groupModel().rowCount(), c.cards);
         EXPECT_EQ(page->groupList()->isVisible(), c.cards > 0);
         EXPECT_EQ(UiTest::findByText(page, MOVE) != nullptr, c.cards > 0);
@@ -419,7 +424,7 @@ TEST_F(DuplicatesPageTest, LeavingTheSectionDuringASearchLetsItFinishUnseen)
     SearchHold hold(page);
     ASSERT_TRUE(startSearch(page));
     QPointer<DuplicatesPage> gone(page);
-    QCoro::waitFor(home->navigation().goTo(Section::Home));  // the side menu stays usable
+    QCoro::waitFor(home->navigation().goTo(Section::Home)); // the side menu stays usable
     UiTest::settle();
     EXPECT_TRUE(gone.isNull());
     EXPECT_TRUE(hold.sharedWithASearch());

@@ -20,7 +20,10 @@ Json sms(const char* address, const char* name, const char* body, qint64 date, c
 
 Json contact(const char* name, Json phones, Json emails, Json sources)
 {
-    return {{"name", name}, {"phones", std::move(phones)}, {"emails", std::move(emails)}, {"sources", std::move(sources)}};
+    return {{"name", name},
+            {"phones", std::move(phones)},
+            {"emails", std::move(emails)},
+            {"sources", std::move(sources)}};
 }
 
 Json source(const char* type)
@@ -59,11 +62,11 @@ TEST_F(MessagesViewTest, ACopyWithOnlyTheAddressBookShowsEmptyMessageAndCallList
 TEST_F(MessagesViewTest, ConversationsGroupNumberVariantsAndKeepShortCodesApart)
 {
     writeCopy(u"2025-03-05 14.30"_s,
-              {{u"sms.json"_s, json(Json::array({sms("+39 333 1234567", "Ada", "ciao", march(3)),
-                                                 sms("3331234567", "Ada", "ci sei?", march(4), "out"),
-                                                 sms("333 123 4567", "", "sì", march(5)),
-                                                 sms("TIM", "", "Offerta", march(6)),
-                                                 sms("tim", "", "Promo", march(7))}))}});
+              {{u"sms.json"_s,
+                json(Json::array({sms("+39 333 1234567", "Ada", "ciao", march(3)),
+                                  sms("3331234567", "Ada", "ci sei?", march(4), "out"),
+                                  sms("333 123 4567", "", "sì", march(5)), sms("TIM", "", "Offerta", march(6)),
+                                  sms("tim", "", "Promo", march(7))}))}});
     auto view = makeView();
     // Newest first by each conversation's first SMS; short codes by their lower-cased text.
     EXPECT_EQ(rows(*view, "conversations"), (QStringList{u"TIM\nOfferta\n2"_s, u"Ada\nciao\n3"_s}));
@@ -72,7 +75,7 @@ TEST_F(MessagesViewTest, ConversationsGroupNumberVariantsAndKeepShortCodesApart)
     EXPECT_EQ(thread->messageCount(), 2) << "the first conversation is chosen";
 
     auto* list = view->findChild<QListView*>(u"conversations"_s);
-    list->setCurrentIndex(list->model()->index(1, 0));  // as a click or an arrow key does
+    list->setCurrentIndex(list->model()->index(1, 0)); // as a click or an arrow key does
     UiTest::settle();
     thread = view->findChild<Pc::Ui::ChatThread*>();
     EXPECT_EQ(thread->messageCount(), 3);
@@ -84,11 +87,13 @@ TEST_F(MessagesViewTest, ConversationsGroupNumberVariantsAndKeepShortCodesApart)
 
 TEST_F(MessagesViewTest, SearchFindsDigitsAcrossBlanksFromThreeDigitsAndOtherwiseNamesAndTexts)
 {
-    writeCopy(u"2025-03-05 14.30"_s,
-              {{u"rubrica.json"_s, json(Json::array({contact("Ada", {"+39 348 12 34 567"}, Json::array(), nullptr),
-                                                     contact("Studio 47", {"02 555 0101"}, Json::array(), nullptr)}))},
-               {u"chiamate.json"_s, json(Json::array({{{"number", "348 12 34 567"}, {"name", "Ada"}, {"type", "in"},
-                                                       {"date", march(5)}, {"duration", 3}}}))}});
+    writeCopy(
+        u"2025-03-05 14.30"_s,
+        {{u"rubrica.json"_s, json(Json::array({contact("Ada", {"+39 348 12 34 567"}, Json::array(), nullptr),
+                                               contact("Studio 47", {"02 555 0101"}, Json::array(), nullptr)}))},
+         {u"chiamate.json"_s,
+          json(Json::array(
+              {{{"number", "348 12 34 567"}, {"name", "Ada"}, {"type", "in"}, {"date", march(5)}, {"duration", 3}}}))}});
     auto view = makeView();
     const struct {
         const char* name;
@@ -120,10 +125,11 @@ TEST_F(MessagesViewTest, SearchFindsDigitsAcrossBlanksFromThreeDigitsAndOtherwis
 
 TEST_F(MessagesViewTest, ARangeFromTheFifthToTheFifthShowsTheWholeFifthAndClears)
 {
-    writeCopy(u"2025-03-05 14.30"_s, {{u"sms.json"_s, json(Json::array({sms("+39 333 1", "Ada", "il 4", march(4, 23, 59)),
-                                                                        sms("+39 333 1", "Ada", "il 5", march(5, 0, 0)),
-                                                                        sms("+39 333 1", "Ada", "a mezzanotte", march(5, 23, 59)),
-                                                                        sms("+39 333 1", "Ada", "il 6", march(6, 0, 0))}))}});
+    writeCopy(u"2025-03-05 14.30"_s,
+              {{u"sms.json"_s, json(Json::array({sms("+39 333 1", "Ada", "il 4", march(4, 23, 59)),
+                                                 sms("+39 333 1", "Ada", "il 5", march(5, 0, 0)),
+                                                 sms("+39 333 1", "Ada", "a mezzanotte", march(5, 23, 59)),
+                                                 sms("+39 333 1", "Ada", "il 6", march(6, 0, 0))}))}});
     auto view = makeView();
     std::optional<Pc::Messages::DateRange> offered;
     std::optional<Pc::Messages::DateRange> answer = Pc::Messages::DateRange{QDate(2025, 3, 5), QDate(2025, 3, 5)};
@@ -140,7 +146,7 @@ TEST_F(MessagesViewTest, ARangeFromTheFifthToTheFifthShowsTheWholeFifthAndClears
     EXPECT_EQ(rows(*view, "conversations"), (QStringList{u"Ada\nil 5\n2"_s}));
     EXPECT_EQ(view->findChild<Pc::Ui::ChatThread*>()->messageCount(), 2);
 
-    answer.reset();  // cancelled: the range stays
+    answer.reset(); // cancelled: the range stays
     dates->click();
     ASSERT_TRUE(waitSettled(*view));
     EXPECT_TRUE(offered.has_value());
@@ -154,7 +160,7 @@ TEST_F(MessagesViewTest, ARangeFromTheFifthToTheFifthShowsTheWholeFifthAndClears
     EXPECT_FALSE(clear->isVisible());
     EXPECT_EQ(rows(*view, "conversations"), (QStringList{u"Ada\nil 4\n4"_s}));
 
-    answer = Pc::Ui::allDates;  // the dialog's "Tutte le date" clears too
+    answer = Pc::Ui::allDates; // the dialog's "Tutte le date" clears too
     dates->click();
     ASSERT_TRUE(waitSettled(*view));
     EXPECT_EQ(dates->text(), u"Tutte le date"_s);
@@ -162,22 +168,23 @@ TEST_F(MessagesViewTest, ARangeFromTheFifthToTheFifthShowsTheWholeFifthAndClears
 
 TEST_F(MessagesViewTest, CallsShowTheirKindLengthNameAndDate)
 {
-    writeCopy(u"2025-03-05 14.30"_s,
-              {{u"chiamate.json"_s,
-                json(Json::array({{{"number", "+39 333 1234567"}, {"name", "Ada"}, {"type", "in"}, {"date", march(5, 9, 7)}, {"duration", 0}},
-                                  {{"number", "02 555 0101"}, {"name", nullptr}, {"type", "out"}, {"date", march(5, 10)}, {"duration", 125}},
-                                  {{"number", "0444"}, {"name", ""}, {"type", "missed"}, {"date", march(6)}, {"duration", nullptr}},
-                                  {{"number", "1"}, {"type", "rejected"}, {"date", march(6)}, {"duration", 59}},
-                                  {{"number", "2"}, {"type", "blocked"}, {"date", march(6)}, {"duration", 1}},
-                                  {{"number", "3"}, {"type", "voicemail"}, {"date", march(6)}, {"duration", 60}}}))}});
+    writeCopy(
+        u"2025-03-05 14.30"_s,
+        {{u"chiamate.json"_s,
+          json(Json::array(
+              {{{"number", "+39 333 1234567"}, {"name", "Ada"}, {"type", "in"}, {"date", march(5, 9, 7)}, {"duration", 0}},
+               {{"number", "02 555 0101"}, {"name", nullptr}, {"type", "out"}, {"date", march(5, 10)}, {"duration", 125}},
+               {{"number", "0444"}, {"name", ""}, {"type", "missed"}, {"date", march(6)}, {"duration", nullptr}},
+               {{"number", "1"}, {"type", "rejected"}, {"date", march(6)}, {"duration", 59}},
+               {{"number", "2"}, {"type", "blocked"}, {"date", march(6)}, {"duration", 1}},
+               {{"number", "3"}, {"type", "voicemail"}, {"date", march(6)}, {"duration", 60}}}))}});
     auto view = makeView();
     view->setTab(MessagesView::CallsTab);
-    EXPECT_EQ(rows(*view, "calls"), (QStringList{u"Ada  ·  +39 333 1234567\nRicevuta\n05/03/2025 09:07"_s,
-                                                 u"02 555 0101\nEffettuata · 2 min 5 s\n05/03/2025 10:00"_s,
-                                                 u"0444\nPersa\n06/03/2025 12:00"_s,
-                                                 u"1\nRifiutata · 59 s\n06/03/2025 12:00"_s,
-                                                 u"2\nBloccata · 1 s\n06/03/2025 12:00"_s,
-                                                 u"3\nChiamata · 1 min 0 s\n06/03/2025 12:00"_s}));
+    EXPECT_EQ(rows(*view, "calls"),
+              (QStringList{u"Ada  ·  +39 333 1234567\nRicevuta\n05/03/2025 09:07"_s,
+                           u"02 555 0101\nEffettuata · 2 min 5 s\n05/03/2025 10:00"_s,
+                           u"0444\nPersa\n06/03/2025 12:00"_s, u"1\nRifiutata · 59 s\n06/03/2025 12:00"_s,
+                           u"2\nBloccata · 1 s\n06/03/2025 12:00"_s, u"3\nChiamata · 1 min 0 s\n06/03/2025 12:00"_s}));
     EXPECT_EQ(view->findChild<QTabBar*>()->tabText(1), u"Chiamate (6)"_s);
 }
 
@@ -185,10 +192,11 @@ TEST_F(MessagesViewTest, AContactFromBothWhatsAppAppsListsWhatsAppOnceAndFilters
 {
     writeCopy(u"2025-03-05 14.30"_s,
               {{u"rubrica.json"_s,
-                json(Json::array({contact("Ada", {"333 1234567", "+39 333 1234567", "3331234567"}, {"ada@example.org"},
-                                          {source("com.whatsapp"), source("com.whatsapp.w4b"), source("org.telegram.messenger")}),
-                                  contact("Bruno", {"02 555"}, Json::array(), {source("com.google")}),
-                                  contact("", Json::array(), Json::array(), nullptr)}))}});
+                json(Json::array(
+                    {contact("Ada", {"333 1234567", "+39 333 1234567", "3331234567"}, {"ada@example.org"},
+                             {source("com.whatsapp"), source("com.whatsapp.w4b"), source("org.telegram.messenger")}),
+                     contact("Bruno", {"02 555"}, Json::array(), {source("com.google")}),
+                     contact("", Json::array(), Json::array(), nullptr)}))}});
     auto view = makeView();
     view->setTab(MessagesView::ContactsTab);
     EXPECT_EQ(rows(*view, "contacts"),
@@ -211,7 +219,7 @@ TEST_F(MessagesViewTest, AContactFromBothWhatsAppAppsListsWhatsAppOnceAndFilters
 TEST_F(MessagesViewTest, TheVCardIsSavedWholeWhereTheUserChoosesAndOnlyWhenTheCopyHasOne)
 {
     QByteArray vcard;
-    for (int i = 0; i < 20000; ++i)  // several read chunks
+    for (int i = 0; i < 20000; ++i) // several read chunks
         vcard += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Contatto " + QByteArray::number(i) + "\r\nEND:VCARD\r\n";
     writeCopy(u"2025-03-05 14.30"_s, {{u"rubrica.json"_s, "[]"}, {u"rubrica.vcf"_s, vcard}}, u"Ada/../Tel"_s);
     auto view = makeView({u"Ada/../Tel"_s, u"Altro"_s});
@@ -227,7 +235,7 @@ TEST_F(MessagesViewTest, TheVCardIsSavedWholeWhereTheUserChoosesAndOnlyWhenTheCo
         proposed = p;
         return answer;
     });
-    save->click();  // cancelled
+    save->click(); // cancelled
     EXPECT_EQ(title, u"Salva la rubrica"_s);
     EXPECT_EQ(QFileInfo(proposed).fileName(), u"Rubrica "_s + Core::Transfer::safeFolderName(u"Ada/../Tel"_s) + u".vcf"_s)
         << "the phone's name never leaves the proposed folder";
@@ -255,7 +263,8 @@ TEST_F(MessagesViewTest, TheVCardIsSavedWholeWhereTheUserChoosesAndOnlyWhenTheCo
     emit phones->activated(1);
     ASSERT_TRUE(waitSettled(*view));
     EXPECT_EQ(UiTest::findByText(view.get(), u"Salva la rubrica (.vcf)"_s), nullptr);
-    EXPECT_TRUE(UiTest::visibleTexts(view.get()).join(u'\n').contains(u"Ancora nessuna copia di SMS, chiamate e rubrica."_s));
+    EXPECT_TRUE(
+        UiTest::visibleTexts(view.get()).join(u'\n').contains(u"Ancora nessuna copia di SMS, chiamate e rubrica."_s));
 }
 
 TEST_F(MessagesViewTest, PhoneTextsHoldingMarkupShowLiterally)
@@ -264,8 +273,10 @@ TEST_F(MessagesViewTest, PhoneTextsHoldingMarkupShowLiterally)
     const char* image = "<img src=\"file:///etc/passwd\">";
     writeCopy(u"2025-03-05 14.30"_s,
               {{u"sms.json"_s, json(Json::array({sms("<i>333</i>", markup, image, march(5))}))},
-               {u"chiamate.json"_s, json(Json::array({{{"number", image}, {"name", markup}, {"type", "in"}, {"date", march(5)}}}))},
-               {u"rubrica.json"_s, json(Json::array({contact(markup, {image}, {"<a href='x'>m</a>"}, {source("<b>app</b>")})}))}},
+               {u"chiamate.json"_s,
+                json(Json::array({{{"number", image}, {"name", markup}, {"type", "in"}, {"date", march(5)}}}))},
+               {u"rubrica.json"_s,
+                json(Json::array({contact(markup, {image}, {"<a href='x'>m</a>"}, {source("<b>app</b>")})}))}},
               QString::fromLatin1(markup));
     auto view = makeView({QString::fromLatin1(markup), u"Altro"_s});
     const QString m = QString::fromLatin1(markup);
@@ -340,5 +351,7 @@ TEST_F(MessagesViewTest, TheBackupButtonFollowsTheRunningBackup)
     stop->click();
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(starts, 1);
-    EXPECT_TRUE(visibleText(*view, u"Ancora nessuna copia di SMS, chiamate e rubrica.\nSul telefono, nella scheda Backup, tocca \"Includi SMS, chiamate e rubrica\", poi fai un backup."_s));
+    EXPECT_TRUE(visibleText(
+        *view,
+        u"Ancora nessuna copia di SMS, chiamate e rubrica.\nSul telefono, nella scheda Backup, tocca \"Includi SMS, chiamate e rubrica\", poi fai un backup."_s));
 }

@@ -23,25 +23,57 @@ qint64 at(int day, int hour)
 std::map<QString, QByteArray> sampleCopy()
 {
     const Json sms = Json::array({
-        {{"address", "+39 333 1234567"}, {"name", "Ada Rossi"}, {"body", "Ci vediamo alle 8 al bar?"}, {"date", at(5, 18)}, {"dir", "in"}},
-        {{"address", "3331234567"}, {"name", "Ada Rossi"}, {"body", "Perfetto, a dopo!"}, {"date", at(5, 19)}, {"dir", "out"}},
-        {{"address", "+39 340 9876543"}, {"name", "Bruno"}, {"body", "Ti ho mandato il file"}, {"date", at(4, 9)}, {"dir", "in"}},
-        {{"address", "TIM"}, {"name", nullptr}, {"body", "Il tuo credito residuo è di 12,40 euro."}, {"date", at(3, 8)}, {"dir", "in"}},
-        {{"address", "+39 02 5550101"}, {"name", "Studio Bianchi"}, {"body", "Appuntamento confermato per giovedì."}, {"date", at(2, 11)}, {"dir", "in"}},
+        {{"address", "+39 333 1234567"},
+         {"name", "Ada Rossi"},
+         {"body", "Ci vediamo alle 8 al bar?"},
+         {"date", at(5, 18)},
+         {"dir", "in"}},
+        {{"address", "3331234567"},
+         {"name", "Ada Rossi"},
+         {"body", "Perfetto, a dopo!"},
+         {"date", at(5, 19)},
+         {"dir", "out"}},
+        {{"address", "+39 340 9876543"},
+         {"name", "Bruno"},
+         {"body", "Ti ho mandato il file"},
+         {"date", at(4, 9)},
+         {"dir", "in"}},
+        {{"address", "TIM"},
+         {"name", nullptr},
+         {"body", "Il tuo credito residuo è di 12,40 euro."},
+         {"date", at(3, 8)},
+         {"dir", "in"}},
+        {{"address", "+39 02 5550101"},
+         {"name", "Studio Bianchi"},
+         {"body", "Appuntamento confermato per giovedì."},
+         {"date", at(2, 11)},
+         {"dir", "in"}},
     });
     const Json calls = Json::array({
         {{"number", "+39 333 1234567"}, {"name", "Ada Rossi"}, {"type", "in"}, {"date", at(5, 20)}, {"duration", 125}},
         {{"number", "+39 340 9876543"}, {"name", "Bruno"}, {"type", "out"}, {"date", at(5, 12)}, {"duration", 42}},
-        {{"number", "+39 02 5550101"}, {"name", "Studio Bianchi"}, {"type", "missed"}, {"date", at(4, 16)}, {"duration", 0}},
+        {{"number", "+39 02 5550101"},
+         {"name", "Studio Bianchi"},
+         {"type", "missed"},
+         {"date", at(4, 16)},
+         {"duration", 0}},
         {{"number", "800 123 456"}, {"name", nullptr}, {"type", "rejected"}, {"date", at(4, 10)}, {"duration", 0}},
         {{"number", "+44 20 7946 0000"}, {"name", nullptr}, {"type", "blocked"}, {"date", at(3, 9)}, {"duration", 0}},
         {{"number", "+39 347 1112223"}, {"name", "Carla"}, {"type", "voicemail"}, {"date", at(2, 17)}, {"duration", 61}},
     });
     const Json contacts = Json::array({
-        {{"name", "Ada Rossi"}, {"phones", {"+39 333 1234567", "3331234567"}}, {"emails", {"ada.rossi@example.org"}},
+        {{"name", "Ada Rossi"},
+         {"phones", {"+39 333 1234567", "3331234567"}},
+         {"emails", {"ada.rossi@example.org"}},
          {"sources", {{{"type", "com.google"}}, {{"type", "com.whatsapp"}}, {{"type", "com.whatsapp.w4b"}}}}},
-        {{"name", "Bruno"}, {"phones", {"+39 340 9876543"}}, {"emails", nullptr}, {"sources", {{{"type", "org.telegram.messenger"}}}}},
-        {{"name", "Studio Bianchi"}, {"phones", {"+39 02 5550101"}}, {"emails", {"info@studiobianchi.example"}}, {"sources", nullptr}},
+        {{"name", "Bruno"},
+         {"phones", {"+39 340 9876543"}},
+         {"emails", nullptr},
+         {"sources", {{{"type", "org.telegram.messenger"}}}}},
+        {{"name", "Studio Bianchi"},
+         {"phones", {"+39 02 5550101"}},
+         {"emails", {"info@studiobianchi.example"}},
+         {"sources", nullptr}},
         {{"name", nullptr}, {"phones", {"800 123 456"}}, {"emails", nullptr}, {"sources", nullptr}},
     });
     return {{u"sms.json"_s, Core::dumpJson(sms)},
@@ -56,7 +88,8 @@ class MessagesViewerPageTest : public ::testing::Test {
 protected:
     void writeCopy(const QString& stamp, const std::map<QString, QByteArray>& files)
     {
-        const QString folder = f.backupDir + u"/Pixel 8/"_s + QString::fromUtf8(Pc::Messages::COPIES_FOLDER) + u'/' + stamp;
+        const QString folder = f.backupDir + u"/Pixel 8/"_s + QString::fromUtf8(Pc::Messages::COPIES_FOLDER) + u'/'
+                               + stamp;
         QDir().mkpath(folder);
         for (const auto& [name, bytes] : files)
             TestSupport::writeFile(folder + u'/' + name, bytes);

@@ -110,7 +110,10 @@ protected:
 
     static bool waitSettled(Pc::Ui::MessagesView& view) { return MessagesViewSupport::waitSettled(view); }
     static void search(Pc::Ui::MessagesView& view, const QString& text) { MessagesViewSupport::search(view, text); }
-    static QStringList rows(const Pc::Ui::MessagesView& view, const char* list) { return MessagesViewSupport::rows(view, list); }
+    static QStringList rows(const Pc::Ui::MessagesView& view, const char* list)
+    {
+        return MessagesViewSupport::rows(view, list);
+    }
 
     QTemporaryDir root;
     int starts = 0;

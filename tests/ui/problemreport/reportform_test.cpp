@@ -54,7 +54,8 @@ TEST_F(ReportFormTest, AnEmptyDescriptionGoesAsNotWrittenAndSuccessShowsTheHint)
 
 TEST_F(ReportFormTest, AFailureIsShownAndTheFieldKeepsItsText)
 {
-    failure = Pc::Report::ReportProblem{u"Non riesco a preparare l'email. Scrivi a aiuto@esempio.it descrivendo il problema."_s, {}};
+    failure = Pc::Report::ReportProblem{
+        u"Non riesco a preparare l'email. Scrivi a aiuto@esempio.it descrivendo il problema."_s, {}};
     form->field()->setPlainText(u" Si blocca al 40% "_s);
     press();
     EXPECT_EQ(descriptions, QStringList{u"Si blocca al 40%"_s});

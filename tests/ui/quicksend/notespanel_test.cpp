@@ -73,7 +73,8 @@ TEST_F(NotesPanelTest, NotesShowBothWaysNewestFirstAndTypedTextSurvives)
 {
     panel.field()->setPlainText(u"bozza"_s);
     const QDateTime at(QDate(2025, 3, 5), QTime(18, 4));
-    panel.setNotes({{u"Ricevuta"_s, false, u"Pixel 8"_s, at}, {u"<b>Mandata</b>"_s, true, u"Pixel 8"_s, at.addSecs(-60)}});
+    panel.setNotes(
+        {{u"Ricevuta"_s, false, u"Pixel 8"_s, at}, {u"<b>Mandata</b>"_s, true, u"Pixel 8"_s, at.addSecs(-60)}});
     UiTest::settle();
     const QStringList texts = UiTest::visibleTexts(&panel);
     const auto from = texts.indexOf(u"Da Pixel 8 alle 18:04"_s);

@@ -73,8 +73,9 @@ protected:
         for (const QString& path : paths)
             items.append(Core::Transfer::SendItem::fromPath(path));
         ASSERT_EQ(TestSupport::failureText(sender.sendFiles(pc, items, {})), std::nullopt);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return f.controller->quickSend().receivedFiles().size() == paths.size(); },
-                                           UiTest::DEADLINE));
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return f.controller->quickSend().receivedFiles().size() == paths.size(); },
+                                   UiTest::DEADLINE));
     }
 
     // A picture and four files of other kinds.
@@ -204,7 +205,8 @@ TEST_F(QuickSendPageTest, ThePinDialogSaysAWrongPinAndGivesWhatWasTyped)
     ASSERT_NE(dialog, nullptr);
     const QStringList texts = UiTest::visibleTexts(dialog);
     EXPECT_TRUE(texts.contains(u"Il PIN non è giusto. Riprova."_s));
-    EXPECT_TRUE(texts.contains(u"Pixel 8 chiede un PIN per ricevere i file. Lo vedi sullo schermo dell'altro dispositivo."_s));
+    EXPECT_TRUE(
+        texts.contains(u"Pixel 8 chiede un PIN per ricevere i file. Lo vedi sullo schermo dell'altro dispositivo."_s));
     UiTest::shoot(dialog, u"quicksend-pin"_s);
     dialog->field()->setText(u" 4321 "_s);
     UiTest::findByText(dialog, u"Invia"_s)->click();

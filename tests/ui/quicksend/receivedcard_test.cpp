@@ -40,9 +40,9 @@ TEST(ReceivedCard, TilesShowPicturesOrTheIconOfTheirKind)
     ASSERT_TRUE(picture.save(dir.filePath(u"foto.png"_s)));
     const struct {
         const char* name;
-        QString icon;  // empty: the picture itself
+        QString icon; // empty: the picture itself
     } cases[] = {
-        {"foto.png", QString()}, {"rotta.jpg", u"draft"_s},  {"README", u"draft"_s},
+        {"foto.png", QString()},  {"rotta.jpg", u"draft"_s},      {"README", u"draft"_s},
         {"clip.mp4", u"movie"_s}, {"voce.opus", u"music_note"_s}, {"fattura.PDF", u"picture_as_pdf"_s},
     };
     for (const auto& c : cases) {

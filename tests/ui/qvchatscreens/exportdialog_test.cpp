@@ -41,7 +41,10 @@ protected:
         return d;
     }
 
-    static QLineEdit* field(ExportDialog& d, const char* name) { return d.findChild<QLineEdit*>(QString::fromLatin1(name)); }
+    static QLineEdit* field(ExportDialog& d, const char* name)
+    {
+        return d.findChild<QLineEdit*>(QString::fromLatin1(name));
+    }
     static QPushButton* exportButton(ExportDialog& d) { return d.findChild<QPushButton*>(u"exportButton"_s); }
 
     static void tick(ExportDialog& d, qint64 chatId)
@@ -104,7 +107,7 @@ TEST_F(ExportDialogTest, PasswordMarksStrengthAndRefusals)
     const struct {
         QString password;
         QString repeat;
-        std::array<bool, 4> marks;  // long, letter, digit, symbol
+        std::array<bool, 4> marks; // long, letter, digit, symbol
         QString word;
         QString message;
         QString repeatError;
@@ -113,13 +116,28 @@ TEST_F(ExportDialogTest, PasswordMarksStrengthAndRefusals)
         {u""_s, u""_s, {false, false, false, false}, u""_s, u""_s, u""_s, false},
         {u"P4ssw0rd!x9Z"_s, u"P4ssw0rd!x9Z"_s, {true, true, true, true}, u"Debole"_s, common, u""_s, false},
         {u"#Amore2024!!"_s, u""_s, {true, true, true, true}, u"Debole"_s, common, u""_s, false},
-        {u"Gatto####Blu1"_s, u""_s, {true, true, true, true}, u"Debole"_s,
-         u"La password ripete troppe volte lo stesso carattere."_s, u""_s, false},
-        {u"Xy#54321Zq"_s, u""_s, {true, true, true, true}, u"Debole"_s,
-         u"La password contiene una sequenza facile da indovinare (come 12345, abcde o qwerty)."_s, u""_s, false},
+        {u"Gatto####Blu1"_s,
+         u""_s,
+         {true, true, true, true},
+         u"Debole"_s,
+         u"La password ripete troppe volte lo stesso carattere."_s,
+         u""_s,
+         false},
+        {u"Xy#54321Zq"_s,
+         u""_s,
+         {true, true, true, true},
+         u"Debole"_s,
+         u"La password contiene una sequenza facile da indovinare (come 12345, abcde o qwerty)."_s,
+         u""_s,
+         false},
         {u"GattoBlu2024x"_s, u"GattoBlu2024x"_s, {true, true, true, false}, u"Media"_s, u""_s, u""_s, false},
-        {PASSWORD, u"Gatto#Blu-2025"_s, {true, true, true, true}, u"Forte"_s, u""_s,
-         u"Le due password non sono uguali."_s, false},
+        {PASSWORD,
+         u"Gatto#Blu-2025"_s,
+         {true, true, true, true},
+         u"Forte"_s,
+         u""_s,
+         u"Le due password non sono uguali."_s,
+         false},
         {PASSWORD, PASSWORD, {true, true, true, true}, u"Forte"_s, u""_s, u""_s, true},
     };
     for (const auto& c : cases) {
@@ -230,7 +248,7 @@ TEST_F(ExportDialogCancelTest, ClosingDuringTheExportStopsItFirst)
     typePasswords(*d, PASSWORD, PASSWORD);
     exportButton(*d)->click();
     d->reject();
-    EXPECT_TRUE(d->isVisible());  // until the export has cleaned up
+    EXPECT_TRUE(d->isVisible()); // until the export has cleaned up
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !d->isVisible(); }, EXPORT_DEADLINE));
     EXPECT_TRUE(filesIn(folder).isEmpty());
 }

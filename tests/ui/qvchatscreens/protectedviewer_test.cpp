@@ -48,9 +48,10 @@ struct Exports {
         exportWithTool(data, WaFixtures::MULTILINE_CHAT, lines);
         Pc::Qvchat::QvchatChat chat{1, u"1@s.whatsapp.net"_s, u"<b>Studio</b>"_s, std::nullopt, 2, true};
         const QDateTime when = QDateTime::currentDateTime().addDays(-10);
-        const QList<Pc::Qvchat::QvchatMessage> messages{
-            {1, false, when, u"<b>x</b>"_s, 0, u"<i>Anna</i>"_s, std::nullopt},
-            {2, true, when, u"<img src=\"file:///etc/passwd\">"_s, 0, std::nullopt, std::nullopt}};
+        const QList<Pc::Qvchat::QvchatMessage> messages{{1, false, when, u"<b>x</b>"_s, 0, u"<i>Anna</i>"_s,
+                                                         std::nullopt},
+                                                        {2, true, when, u"<img src=\"file:///etc/passwd\">"_s, 0,
+                                                         std::nullopt, std::nullopt}};
         Pc::Qvchat::QvchatSecrets secrets = Pc::Qvchat::QvchatSecrets::fresh();
         secrets.iterations = 1000;
         secrets.exportedAt = when;
@@ -72,7 +73,10 @@ class PrivateTemp {
 public:
     PrivateTemp() : m_old(qgetenv("TMPDIR")) { qputenv("TMPDIR", m_dir.path().toUtf8()); }
     ~PrivateTemp() { qputenv("TMPDIR", m_old); }
-    QStringList entries() const { return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    QStringList entries() const
+    {
+        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
 
 private:
     QTemporaryDir m_dir;
@@ -226,7 +230,7 @@ TEST_F(ProtectedViewerTest, OpensAToolExportWithItsMediaAndRemovesThemWhenClosed
     EXPECT_TRUE(TestSupport::logContains(u"Aperta la chat protetta "_s + files.group, logStart));
     EXPECT_FALSE(TestSupport::logContains(PASSWORD, logStart));
 
-    page->refresh(Pc::HomeChange::Everything);  // the home screen's redraws keep the chat
+    page->refresh(Pc::HomeChange::Everything); // the home screen's redraws keep the chat
     EXPECT_EQ(page->session().extractFolder(), folder);
     page->findChild<QToolButton*>()->click();
     EXPECT_EQ(backs, 1);
@@ -253,7 +257,7 @@ TEST_F(ProtectedViewerTest, PhoneSuppliedTextsStayPlainText)
         ++markupLabels;
         EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
     }
-    EXPECT_GE(markupLabels, 2);  // the title and the summary at least
+    EXPECT_GE(markupLabels, 2); // the title and the summary at least
 }
 
 // The evidence reads as written: a message over several lines keeps them on screen.
@@ -318,7 +322,7 @@ TEST_F(ProtectedViewerTest, ALargeFileIsHashedOnAWorkerAndTheCheckStopsWithTheSc
 
     choose(big, report);
     button("verify")->click();
-    EXPECT_TRUE(page->session().busy());  // the click came back before the hashing ended
+    EXPECT_TRUE(page->session().busy()); // the click came back before the hashing ended
     UiTest::settle();
     EXPECT_TRUE(shown("busy"));
     EXPECT_FALSE(button("loadChat")->isEnabled());

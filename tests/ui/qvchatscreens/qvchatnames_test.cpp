@@ -16,7 +16,7 @@ TEST(HowLongAgo, WholeUnitsOfTheDuration)
         qint64 secondsAgo;
         QString text;
     } cases[] = {
-        {-3'600, u"adesso"_s},  // ahead of now
+        {-3'600, u"adesso"_s}, // ahead of now
         {59, u"adesso"_s},
         {60, u"1 min fa"_s},
         {3'599, u"59 min fa"_s},
@@ -57,7 +57,8 @@ TEST(ExportNaming, SafeChatFileNames)
         {u" /:* ?| "_s, u"chat"_s},
         {u""_s, u"chat"_s},
         {QString(200, u'a'), QString(150, u'a')},
-        {u"ab"_s + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(60), u"ab"_s + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(37)},
+        {u"ab"_s + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(60),
+         u"ab"_s + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(37)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());

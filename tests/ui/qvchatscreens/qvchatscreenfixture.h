@@ -12,8 +12,8 @@
 namespace QvchatScreens {
 
 inline const QString PASSWORD = QStringLiteral("Gatto#Blu-2024");
-inline constexpr qint64 PEOPLE_CHAT = 10;  // five text messages
-inline constexpr qint64 GROUP_CHAT = 11;   // "Famiglia": a picture, a voice note and a document
+inline constexpr qint64 PEOPLE_CHAT = 10; // five text messages
+inline constexpr qint64 GROUP_CHAT = 11;  // "Famiglia": a picture, a voice note and a document
 
 struct ChatArchive {
     QTemporaryDir dir;
@@ -24,7 +24,7 @@ struct ChatArchive {
     Pc::Ui::MediaLookup mediaFor;
     // pictureBytes: size of the group's picture, so that its export takes many steps.
     explicit ChatArchive(qint64 pictureBytes = 4096);
-    QString folder(const QString& name) const;  // a new empty folder inside dir
+    QString folder(const QString& name) const; // a new empty folder inside dir
 };
 
 struct ToolRun {

@@ -44,7 +44,8 @@ TEST_F(TrustShots, TheOverdueCardNamesThePhoneAndGoesWithACompletedBackup)
     home.resize(1120, 820);
     home.show();
     UiTest::settle();
-    EXPECT_TRUE(shows(&home, u"Nessun backup di Pixel 8 finora"_s)) << UiTest::visibleTexts(&home).join(u" | "_s).toStdString();
+    EXPECT_TRUE(shows(&home, u"Nessun backup di Pixel 8 finora"_s))
+        << UiTest::visibleTexts(&home).join(u" | "_s).toStdString();
     EXPECT_TRUE(shows(&home, u"Backup in ritardo"_s));
     EXPECT_FALSE(UiTest::shoot(&home, u"home-backup-in-ritardo"_s).isNull());
 
@@ -53,7 +54,7 @@ TEST_F(TrustShots, TheOverdueCardNamesThePhoneAndGoesWithACompletedBackup)
     controller.onActivity(activity);
     activity.state = BackupState::Done;
     controller.onActivity(activity);
-    home.redraw();  // the coalescer may hold the change back after a recent redraw
+    home.redraw(); // the coalescer may hold the change back after a recent redraw
     UiTest::settle();
     EXPECT_FALSE(shows(&home, u"Backup in ritardo"_s)) << UiTest::visibleTexts(&home).join(u" | "_s).toStdString();
     EXPECT_FALSE(shows(&home, u"Nessun backup di Pixel 8"_s));
@@ -62,8 +63,8 @@ TEST_F(TrustShots, TheOverdueCardNamesThePhoneAndGoesWithACompletedBackup)
 TEST_F(TrustShots, TheStoreCheckRunsOnAWorkerAndShowsItsOutcome)
 {
     const StoreFixture store;
-    Pc::StoreCheck::StoreCheckScheduler scheduler({[&store] { return std::optional<QString>(store.root()); }, {},
-                                                   [] { return false; }, {}});
+    Pc::StoreCheck::StoreCheckScheduler scheduler(
+        {[&store] { return std::optional<QString>(store.root()); }, {}, [] { return false; }, {}});
     Pc::Ui::StoreCheckPanel panel(scheduler);
     panel.resize(640, 120);
     panel.show();
@@ -77,9 +78,10 @@ TEST_F(TrustShots, TheStoreCheckRunsOnAWorkerAndShowsItsOutcome)
     ASSERT_TRUE(finished.wait(int(std::chrono::milliseconds(UiTest::DEADLINE).count())));
     UiTest::settle();
     EXPECT_TRUE(button->isEnabled());
-    EXPECT_TRUE(shows(&panel, u"Ultimo controllo il "_s) &&
-                UiTest::visibleTexts(&panel).join(u' ').contains(
-                    u": Controllati 2 file: 2 integri, 0 cambiati, 0 mancanti. Altri 1 file non sono mai stati verificati."_s));
+    EXPECT_TRUE(
+        shows(&panel, u"Ultimo controllo il "_s)
+        && UiTest::visibleTexts(&panel).join(u' ').contains(
+            u": Controllati 2 file: 2 integri, 0 cambiati, 0 mancanti. Altri 1 file non sono mai stati verificati."_s));
     EXPECT_FALSE(UiTest::shoot(&panel, u"impostazioni-controllo-backup"_s).isNull());
 }
 
@@ -87,8 +89,8 @@ TEST_F(TrustShots, TheStoreCheckRunsOnAWorkerAndShowsItsOutcome)
 TEST_F(TrustShots, TheStoreCheckChoicesChangeThePlan)
 {
     const StoreFixture store;
-    Pc::StoreCheck::StoreCheckScheduler scheduler({[&store] { return std::optional<QString>(store.root()); }, {},
-                                                   [] { return false; }, {}});
+    Pc::StoreCheck::StoreCheckScheduler scheduler(
+        {[&store] { return std::optional<QString>(store.root()); }, {}, [] { return false; }, {}});
     std::optional<Pc::StoreCheck::StoreCheckPlan> chosen;
     Pc::Ui::StoreCheckPanel panel(scheduler, Pc::StoreCheck::StoreCheckPlan{7, 10, 45},
                                   [&chosen](const Pc::StoreCheck::StoreCheckPlan& plan) { chosen = plan; });
@@ -110,8 +112,9 @@ TEST_F(TrustShots, TheVersionsCardSaysWhatTheOlderVersionsCost)
     QTemporaryDir root;
     const QDateTime now = QDateTime::currentDateTime();
     const QString older = RetentionTest::makeVersion(root.path(), u"Pixel 8"_s, u"WhatsApp"_s,
-                                                     RetentionTest::stampName(now.addDays(-2)), 300'000, now.addDays(-2));
-    TestSupport::writeFile(older + u"/Media/photo.jpg"_s, QByteArray(200, 'o'));  // not the newest's photo
+                                                     RetentionTest::stampName(now.addDays(-2)), 300'000,
+                                                     now.addDays(-2));
+    TestSupport::writeFile(older + u"/Media/photo.jpg"_s, QByteArray(200, 'o')); // not the newest's photo
     RetentionTest::setFolderTime(older, now.addDays(-2));
     RetentionTest::makeVersion(root.path(), u"Pixel 8"_s, u"WhatsApp"_s, RetentionTest::stampName(now.addDays(-1)),
                                310'000, now.addDays(-1));

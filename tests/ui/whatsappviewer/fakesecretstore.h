@@ -11,7 +11,7 @@
 class FakeSecretStore : public Pc::Secret::SecretStore {
 public:
     bool present = true;
-    QHash<QString, QString> entries;  // stored value → secret
+    QHash<QString, QString> entries; // stored value → secret
     QStringList forgotten;
     // A keyring that asks the user something: protect() answers only once the test starts
     // the gate (never started: it never answers).

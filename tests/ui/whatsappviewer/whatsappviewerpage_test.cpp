@@ -68,7 +68,8 @@ protected:
     }
 
     // A version folder of the phone; without msgstore when it is empty.
-    void addVersion(const QString& phone, const QString& stamp, const QByteArray& msgstore, const QString& app = u"WhatsApp"_s)
+    void addVersion(const QString& phone, const QString& stamp, const QByteArray& msgstore,
+                    const QString& app = u"WhatsApp"_s)
     {
         const QDir version(m_root + u'/' + phone + u"/Backup WhatsApp/"_s + app + u'/' + stamp);
         QDir().mkpath(version.filePath(u"Databases"_s));
@@ -89,7 +90,9 @@ protected:
 
     std::unique_ptr<WhatsAppViewerPage> makePage(const QStringList& phones)
     {
-        WhatsAppViewerInputs inputs{m_root, phones, [this] { return &m_settings; },
+        WhatsAppViewerInputs inputs{m_root,
+                                    phones,
+                                    [this] { return &m_settings; },
                                     [this](QString phone, QString stored) -> QCoro::Task<> {
                                         m_settings.waKeysByPhone.insert(phone, stored);
                                         ++m_saves;
@@ -101,9 +104,10 @@ protected:
                                         ++m_saves;
                                         co_return;
                                     },
-                                    m_store, {}};
+                                    m_store,
+                                    {}};
         auto page = std::make_unique<WhatsAppViewerPage>(std::move(inputs), [this] { ++m_backs; });
-        page->resize(870, 700);  // the home content beside the wide side menu
+        page->resize(870, 700); // the home content beside the wide side menu
         page->show();
         EXPECT_TRUE(TestSupport::waitUntil([&page] { return !page->state().loading(); }, UiTest::DEADLINE));
         return page;
@@ -304,8 +308,9 @@ TEST_F(WhatsAppViewerTest, WithoutSecretServiceTheKeyLastsForTheRun)
     typeKey(*page, WaFixtures::rootKeyText());
     ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*page); }, UiTest::DEADLINE));
     EXPECT_FALSE(listedChats(*page).isEmpty());
-    EXPECT_EQ(keyNote(*page),
-              u"Chiave tenuta solo in memoria finché Vellmora+ resta aperto: su questo PC non c'è un portachiavi del sistema."_s);
+    EXPECT_EQ(
+        keyNote(*page),
+        u"Chiave tenuta solo in memoria finché Vellmora+ resta aperto: su questo PC non c'è un portachiavi del sistema."_s);
     EXPECT_TRUE(UiTest::findByText(page.get(), u"Dimentica la chiave"_s));
 
     // The other version and a new visit open with the key of this run.
@@ -314,7 +319,8 @@ TEST_F(WhatsAppViewerTest, WithoutSecretServiceTheKeyLastsForTheRun)
                                        UiTest::DEADLINE));
     page.reset();
     auto again = makePage({u"Pixel 7"_s});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*again) || again->state().needsKey(); }, UiTest::DEADLINE));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return openAndSettled(*again) || again->state().needsKey(); }, UiTest::DEADLINE));
     EXPECT_FALSE(again->state().needsKey());
     EXPECT_FALSE(m_settings.waKeyProtected);
     EXPECT_TRUE(m_settings.waKeysByPhone.isEmpty());
@@ -336,17 +342,19 @@ TEST_F(WhatsAppViewerTest, EachPhoneRemembersItsOwnKey)
     const QString motoKeyText = QString::fromLatin1(motoKey.toHex());
     addVersion(u"Pixel 7"_s, u"2025-03-05 14.30"_s, m_msgstore);
     addVersion(u"Moto"_s, u"2025-03-06 09.00"_s,
-               WaFixtures::makeCrypt15(WaFixtures::zlibCompress(TestSupport::readFile(m_dir.filePath(u"msgstore.db"_s))), motoKey));
+               WaFixtures::makeCrypt15(WaFixtures::zlibCompress(TestSupport::readFile(m_dir.filePath(u"msgstore.db"_s))),
+                                       motoKey));
     auto page = makePage({u"Pixel 7"_s, u"Moto"_s});
     ASSERT_TRUE(waitSettled(*page));
-    ASSERT_EQ(page->state().openVersion()->phone, u"Moto"_s);  // the newest
+    ASSERT_EQ(page->state().openVersion()->phone, u"Moto"_s); // the newest
     ASSERT_TRUE(page->state().needsKey());
     typeKey(*page, motoKeyText);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*page) && m_saves == 1; }, UiTest::DEADLINE));
 
     // The other phone's key is not this one's: its form asks, without a wrong-key error.
     emit UiTest::findVisible<QComboBox>(page.get())->activated(1);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().openIndex() == 1 && settled(*page); }, UiTest::DEADLINE));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return page->state().openIndex() == 1 && settled(*page); }, UiTest::DEADLINE));
     EXPECT_TRUE(page->state().needsKey());
     EXPECT_FALSE(page->state().error());
     typeKey(*page, WaFixtures::rootKeyText());
@@ -363,11 +371,13 @@ TEST_F(WhatsAppViewerTest, EachPhoneRemembersItsOwnKey)
     Pc::WhatsApp::cleanupDecryptedWhatsApp();
     Pc::WhatsApp::forgetRunKeys();
     auto again = makePage({u"Pixel 7"_s, u"Moto"_s});
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return openAndSettled(*again) || again->state().needsKey(); }, UiTest::DEADLINE));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return openAndSettled(*again) || again->state().needsKey(); }, UiTest::DEADLINE));
     EXPECT_FALSE(again->state().needsKey());
     emit UiTest::findVisible<QComboBox>(again.get())->activated(1);
     ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return again->state().openIndex() == 1 && (openAndSettled(*again) || again->state().needsKey()); }, UiTest::DEADLINE));
+        [&] { return again->state().openIndex() == 1 && (openAndSettled(*again) || again->state().needsKey()); },
+        UiTest::DEADLINE));
     EXPECT_FALSE(again->state().needsKey());
     EXPECT_FALSE(listedChats(*again).isEmpty());
 
@@ -416,12 +426,13 @@ TEST_F(WhatsAppViewerTest, ThreeTypedKeysMakeOneCopy)
     for (const QString& key : keys) {
         SCOPED_TRACE(key.toStdString());
         typeKey(*page, key);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return settled(*page) && (page->state().archive() || page->state().error()); },
-                                           UiTest::DEADLINE));
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return settled(*page) && (page->state().archive() || page->state().error()); },
+                                   UiTest::DEADLINE));
         EXPECT_EQ(decryptFolders().size(), 1);
     }
     EXPECT_TRUE(page->state().archive());
-    EXPECT_EQ(page->state().decryptions(), 2);  // the first key and the wrong one
+    EXPECT_EQ(page->state().decryptions(), 2); // the first key and the wrong one
 }
 
 // A message written over several lines keeps them in the thread, with its tab and spaces.
@@ -451,9 +462,13 @@ TEST_F(WhatsAppViewerTest, ChatListIsReadOffTheInterfaceThread)
     std::atomic<bool> held = false;
     std::atomic<bool> onInterfaceThread = false;
     QThread* const interfaceThread = QThread::currentThread();
-    WhatsAppViewerInputs inputs{m_root, {u"Pixel 7"_s}, [this] { return &m_settings; },
+    WhatsAppViewerInputs inputs{m_root,
+                                {u"Pixel 7"_s},
+                                [this] { return &m_settings; },
                                 [](QString, QString) -> QCoro::Task<> { co_return; },
-                                []() -> QCoro::Task<> { co_return; }, m_store, {}};
+                                []() -> QCoro::Task<> { co_return; },
+                                m_store,
+                                {}};
     inputs.readingChatList = [&] {
         onInterfaceThread = QThread::currentThread() == interfaceThread;
         held = true;
@@ -467,7 +482,8 @@ TEST_F(WhatsAppViewerTest, ChatListIsReadOffTheInterfaceThread)
     EXPECT_FALSE(onInterfaceThread);
 
     std::optional<bool> answeredWhileReading;
-    QMetaObject::invokeMethod(page.get(), [&] { answeredWhileReading = !page->state().archive(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        page.get(), [&] { answeredWhileReading = !page->state().archive(); }, Qt::QueuedConnection);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return answeredWhileReading.has_value(); }, UiTest::DEADLINE));
     EXPECT_TRUE(*answeredWhileReading);
     EXPECT_EQ(page->state().status(), u"Leggo le chat…"_s);
@@ -491,8 +507,9 @@ TEST_F(WhatsAppViewerTest, ReopeningDoesNotDecryptAgain)
     auto* combo = UiTest::findVisible<QComboBox>(page.get());
     for (int index : {1, 0, 1}) {
         emit combo->activated(index);
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return page->state().openIndex() == index && page->state().archive() && settled(*page); },
-                                           UiTest::DEADLINE));
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return page->state().openIndex() == index && page->state().archive() && settled(*page); },
+            UiTest::DEADLINE));
     }
     EXPECT_EQ(page->state().decryptions(), 2);
     page.reset();
@@ -624,7 +641,8 @@ TEST_F(WhatsAppViewerTest, UnreadableDatabasesShowTheirMessage)
     };
     const Case cases[] = {
         {"this is not a database at all", u"Non riesco a leggere questo backup di WhatsApp."_s},
-        {TestSupport::readFile(noTables), u"Questo backup di WhatsApp ha un formato che Vellmora+ non sa ancora leggere."_s},
+        {TestSupport::readFile(noTables),
+         u"Questo backup di WhatsApp ha un formato che Vellmora+ non sa ancora leggere."_s},
     };
     int n = 0;
     for (const auto& c : cases) {

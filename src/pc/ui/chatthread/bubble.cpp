@@ -28,9 +28,18 @@ constexpr int PICTURE_RADIUS = 8;
 // Before the picture is decoded its shape is unknown; 4:3 is the common case.
 constexpr int PLACEHOLDER_HEIGHT = Bubble::THUMB_WIDTH * 3 / 4;
 
-QColor fromMeColour() { return QColor(217, 253, 211); }
-QColor matchColour() { return QColor(255, 241, 118); }
-QColor currentMatchColour() { return QColor(255, 152, 0); }
+QColor fromMeColour()
+{
+    return QColor(217, 253, 211);
+}
+QColor matchColour()
+{
+    return QColor(255, 241, 118);
+}
+QColor currentMatchColour()
+{
+    return QColor(255, 152, 0);
+}
 
 QFont smallFont()
 {
@@ -73,13 +82,17 @@ QString drawnText(const QString& text)
     return out;
 }
 
-bool isBreak(QChar c) { return c == u'\n' || c == u'\r'; }
+bool isBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r';
+}
 
 } // namespace
 
 BubbleMedia BubbleMedia::of(const std::optional<QString>& file)
 {
-    static const QRegularExpression pictureName(u"\\.(jpe?g|png|webp|gif)$"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pictureName(u"\\.(jpe?g|png|webp|gif)$"_s,
+                                                QRegularExpression::CaseInsensitiveOption);
     BubbleMedia m;
     m.file = file;
     if (!file || file->isEmpty())
@@ -93,9 +106,9 @@ BubbleMedia BubbleMedia::of(const std::optional<QString>& file)
 
 QString fileToOpen(const QString& file)
 {
-    static const QRegularExpression passive(
-        u"\\.(jpe?g|png|webp|gif|heic|mp4|3gp|mkv|mov|webm|opus|ogg|m4a|aac|mp3|amr|wav)$"_s,
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression
+        passive(u"\\.(jpe?g|png|webp|gif|heic|mp4|3gp|mkv|mov|webm|opus|ogg|m4a|aac|mp3|amr|wav)$"_s,
+                QRegularExpression::CaseInsensitiveOption);
     return passive.match(file).hasMatch() ? file : QFileInfo(file).absolutePath();
 }
 
@@ -124,9 +137,7 @@ Bubble::Block& Bubble::addText(const QString& text, const QFont& font, const QCo
 }
 
 Bubble::Bubble(const WhatsApp::WaMessage& message, BubbleMedia media, const BubbleOptions& options)
-    : m_fromMe(message.fromMe)
-    , m_current(options.current)
-    , m_media(std::move(media))
+    : m_fromMe(message.fromMe), m_current(options.current), m_media(std::move(media))
 {
     const int inner = qMax(80, qMin(options.maxWidth, MAX_WIDTH) - 2 * PAD_X);
     const QFont base = QGuiApplication::font();
@@ -167,8 +178,8 @@ Bubble::Bubble(const WhatsApp::WaMessage& message, BubbleMedia media, const Bubb
         if (m_media.file && !m_media.picture && m_media.exists) {
             // A document opens only its folder (a click never runs a file from the phone):
             // the line says so rather than promise the document itself.
-            line += fileToOpen(*m_media.file) == *m_media.file ? u"  (apri)"_s  // the same in every language
-                                                                : Core::tr(u"  (apri la cartella)"_s);
+            line += fileToOpen(*m_media.file) == *m_media.file ? u"  (apri)"_s // the same in every language
+                                                               : Core::tr(u"  (apri la cartella)"_s);
             m_openable = true;
         } else if (m_media.file && !m_media.exists) {
             line += Core::tr(u"  · non ancora copiata sul PC"_s);

@@ -21,7 +21,7 @@ namespace Pc::Ui {
 struct BubbleMedia {
     std::optional<QString> file;
     bool exists = false;
-    bool picture = false;  // the name ends in .jpg, .jpeg, .png, .webp or .gif, any case
+    bool picture = false; // the name ends in .jpg, .jpeg, .png, .webp or .gif, any case
     // Only for an existing picture.
     enum class Thumb { None, Pending, Ready, Failed } thumb = Thumb::None;
     QImage image;
@@ -35,10 +35,10 @@ struct BubbleMedia {
 QString fileToOpen(const QString& file);
 
 struct BubbleOptions {
-    int maxWidth = 460;     // the whole bubble
+    int maxWidth = 460; // the whole bubble
     bool showSender = false;
-    QString query;          // normalized; empty: nothing marked
-    bool current = false;   // the message at the current search result
+    QString query;        // normalized; empty: nothing marked
+    bool current = false; // the message at the current search result
 };
 
 class Bubble {
@@ -72,10 +72,10 @@ public:
 
 private:
     struct Block {
-        QString text;  // as stored; the layout holds the text as drawn (same length)
+        QString text; // as stored; the layout holds the text as drawn (same length)
         std::unique_ptr<QTextLayout> layout;
         QColor colour;
-        QPoint at;  // relative to the bubble
+        QPoint at; // relative to the bubble
     };
     Block& addText(const QString& text, const QFont& font, const QColor& colour, const QString& query, int width);
 
@@ -86,7 +86,7 @@ private:
     QRect m_openRect;
     QRect m_pictureRect;
     std::vector<Block> m_blocks;
-    int m_mediaLine = -1;  // index in m_blocks
+    int m_mediaLine = -1; // index in m_blocks
     int m_textLine = -1;
     int m_firstMatchY = -1;
     QSize m_size;

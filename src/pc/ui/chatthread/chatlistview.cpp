@@ -22,7 +22,7 @@ namespace Pc::Ui {
 namespace {
 
 constexpr int SIDE = 12;
-constexpr int ROW_GAP = 8;   // split above and below each bubble
+constexpr int ROW_GAP = 8; // split above and below each bubble
 constexpr int TOP_PAD = 8;
 constexpr int MIN_BUBBLE = 160;
 // Room kept beside the widest bubble so that sent and received ones stay apart.
@@ -48,11 +48,9 @@ int ChatListView::dayHeight(int row) const
 }
 
 ChatListView::ChatListView(bool group, MediaLookup mediaFor, QWidget* parent)
-    : QAbstractScrollArea(parent)
-    , m_group(group)
-    , m_mediaFor(std::move(mediaFor))
-    , m_open([this](const QString& path) { openOrSay(viewport(), fileToOpen(path), m_pressedAt); })
-    , m_thumbs(new ThumbnailCache(this))
+    : QAbstractScrollArea(parent), m_group(group), m_mediaFor(std::move(mediaFor)),
+      m_open([this](const QString& path) { openOrSay(viewport(), fileToOpen(path), m_pressedAt); }),
+      m_thumbs(new ThumbnailCache(this))
 {
     m_bubbles.setMaxCost(CACHED_BUBBLES);
     setFrameShape(QFrame::NoFrame);
@@ -111,14 +109,9 @@ const Bubble& ChatListView::bubbleAtRow(int row)
     BubbleMedia media = BubbleMedia::of(m_mediaFor ? m_mediaFor(message) : std::nullopt);
     if (media.thumb == BubbleMedia::Thumb::Pending) {
         switch (m_thumbs->request(*media.file, &media.image)) {
-        case ThumbnailCache::State::Ready:
-            media.thumb = BubbleMedia::Thumb::Ready;
-            break;
-        case ThumbnailCache::State::Failed:
-            media.thumb = BubbleMedia::Thumb::Failed;
-            break;
-        case ThumbnailCache::State::Pending:
-            break;
+        case ThumbnailCache::State::Ready: media.thumb = BubbleMedia::Thumb::Ready; break;
+        case ThumbnailCache::State::Failed: media.thumb = BubbleMedia::Thumb::Failed; break;
+        case ThumbnailCache::State::Pending: break;
         }
     }
     BubbleOptions options;
@@ -151,7 +144,7 @@ void ChatListView::normalize()
         while (m_shift < 0 && m_anchor < n - 1)
             m_shift += rowHeight(++m_anchor);
         if (m_shift < 0)
-            m_shift = 0;  // the newest message rests on the bottom edge
+            m_shift = 0; // the newest message rests on the bottom edge
         while (m_anchor > 0 && m_shift >= rowHeight(m_anchor))
             m_shift -= rowHeight(m_anchor--);
     };
@@ -214,7 +207,7 @@ void ChatListView::scrollToPosition(int position)
     // A message taller than the window: its first match, not its middle, comes into view.
     if (height > view) {
         if (const int matchY = bubbleAtRow(row).firstMatchY(); matchY >= 0)
-            m_shift = qBound(0, height - matchY - 2 * view / 3, height - view);  // the match a third down
+            m_shift = qBound(0, height - matchY - 2 * view / 3, height - view); // the match a third down
     }
     normalize();
     syncScrollBar();
@@ -286,7 +279,8 @@ void ChatListView::paintDay(QPainter& p, const QRect& band, const QDate& day)
     small.setPointSizeF(small.pointSizeF() * 0.85);
     const QFontMetrics metrics(small);
     const QSize pill(metrics.horizontalAdvance(text) + 20, metrics.height() + 6);
-    const QRect box(QPoint(band.center().x() - pill.width() / 2, band.center().y() - pill.height() / 2 + ROW_GAP / 4), pill);
+    const QRect box(QPoint(band.center().x() - pill.width() / 2, band.center().y() - pill.height() / 2 + ROW_GAP / 4),
+                    pill);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -324,18 +318,10 @@ void ChatListView::keyPressEvent(QKeyEvent* event)
         return;
     }
     switch (event->key()) {
-    case Qt::Key_PageUp:
-        scrollByPixels(page);
-        break;
-    case Qt::Key_PageDown:
-        scrollByPixels(-page);
-        break;
-    case Qt::Key_Up:
-        scrollByPixels(KEY_STEP);
-        break;
-    case Qt::Key_Down:
-        scrollByPixels(-KEY_STEP);
-        break;
+    case Qt::Key_PageUp: scrollByPixels(page); break;
+    case Qt::Key_PageDown: scrollByPixels(-page); break;
+    case Qt::Key_Up: scrollByPixels(KEY_STEP); break;
+    case Qt::Key_Down: scrollByPixels(-KEY_STEP); break;
     case Qt::Key_Home:
         m_anchor = 0;
         m_shift = 0;
@@ -346,8 +332,7 @@ void ChatListView::keyPressEvent(QKeyEvent* event)
         m_shift = 0;
         scrollByPixels(0);
         break;
-    default:
-        QAbstractScrollArea::keyPressEvent(event);
+    default: QAbstractScrollArea::keyPressEvent(event);
     }
 }
 
@@ -386,7 +371,7 @@ void ChatListView::mouseMoveEvent(QMouseEvent* event)
 
 void ChatListView::contextMenuEvent(QContextMenuEvent* event)
 {
-    const Painted* hit = paintedAt(event->pos());  // viewport coordinates, like every viewport event
+    const Painted* hit = paintedAt(event->pos()); // viewport coordinates, like every viewport event
     if (!hit)
         return;
     m_selectedRow = hit->row;

@@ -61,10 +61,10 @@ protected:
 private:
     struct Painted {
         int row;
-        QRect rect;  // the bubble in viewport coordinates
+        QRect rect; // the bubble in viewport coordinates
     };
     const Bubble& bubbleAtRow(int row);
-    QDate dayOf(int row) const;  // invalid for a message without a date
+    QDate dayOf(int row) const; // invalid for a message without a date
     int dayHeight(int row) const;
     void paintDay(QPainter& p, const QRect& band, const QDate& day);
     int rowHeight(int row);
@@ -82,21 +82,21 @@ private:
     bool m_group = false;
     MediaLookup m_mediaFor;
     std::function<void(const QString&)> m_open;
-    QPoint m_pressedAt;  // in the viewport: a failed open says so there
+    QPoint m_pressedAt; // in the viewport: a failed open says so there
     ThumbnailCache* m_thumbs;
     QString m_query;
     int m_currentRow = -1;
     int m_selectedRow = -1;
 
-    int m_anchor = 0;  // row index, oldest first
-    int m_shift = 0;   // pixels of the anchor row below the viewport's bottom edge
-    std::vector<int> m_heights;  // -1: not measured for the current width
+    int m_anchor = 0;           // row index, oldest first
+    int m_shift = 0;            // pixels of the anchor row below the viewport's bottom edge
+    std::vector<int> m_heights; // -1: not measured for the current width
     QCache<int, Bubble> m_bubbles;
     int m_layoutWidth = 0;
     std::vector<Painted> m_painted;
     QStringList m_paintedDays;
     bool m_syncingScrollBar = false;
-    bool m_fits = true;  // every message is on screen: no scroll bar
+    bool m_fits = true; // every message is on screen: no scroll bar
 };
 
 } // namespace Pc::Ui

@@ -46,19 +46,12 @@ QToolButton* iconButton(const QString& icon)
 
 ChatThread::ChatThread(QList<WhatsApp::WaMessage> messages, bool group, MediaLookup mediaFor, QWidget* parent)
     : ChatThread(threadMessagesOf(std::move(messages)), group, std::move(mediaFor), parent)
-{
-}
+{}
 
 ChatThread::ChatThread(ThreadMessagesPtr messages, bool group, MediaLookup mediaFor, QWidget* parent)
-    : QWidget(parent)
-    , m_field(new QLineEdit)
-    , m_clear(iconButton(u"close"_s))
-    , m_counter(new QLabel)
-    , m_older(iconButton(u"keyboard_arrow_up"_s))
-    , m_newer(iconButton(u"keyboard_arrow_down"_s))
-    , m_stack(new QStackedWidget)
-    , m_list(new ChatListView(group, std::move(mediaFor)))
-    , m_empty(new QLabel)
+    : QWidget(parent), m_field(new QLineEdit), m_clear(iconButton(u"close"_s)), m_counter(new QLabel),
+      m_older(iconButton(u"keyboard_arrow_up"_s)), m_newer(iconButton(u"keyboard_arrow_down"_s)),
+      m_stack(new QStackedWidget), m_list(new ChatListView(group, std::move(mediaFor))), m_empty(new QLabel)
 {
     m_field->addAction(searchIcon(Theme::onSurfaceVariant()), QLineEdit::LeadingPosition);
     m_counter->setTextFormat(Qt::PlainText);

@@ -56,7 +56,7 @@ private:
     ThreadMessagesPtr m_messages;
     QList<int> m_results;
     int m_current = 0;
-    QString m_query;  // normalized
+    QString m_query; // normalized
     QLineEdit* m_field;
     QToolButton* m_clear;
     QLabel* m_counter;

@@ -15,7 +15,10 @@ using Messages::DateRange;
 
 // The answer meaning "all dates": no range.
 inline const DateRange allDates{QDate(0, 1, 1), QDate(0, 1, 1)};
-inline bool isAllDates(const DateRange& r) { return r.start == allDates.start && r.end == allDates.end; }
+inline bool isAllDates(const DateRange& r)
+{
+    return r.start == allDates.start && r.end == allDates.end;
+}
 
 // Opens the dialog modally. Nothing: cancelled (keep the range); allDates: clear the range;
 // else the new range, both days included. Without a range the calendar opens on the month

@@ -22,11 +22,13 @@ namespace {
 constexpr int CONTENT_WIDTH = 360;
 constexpr int CELL = 40;
 
-const QString MONTHS[] = {TR_NOOP(u"Gennaio"_s), TR_NOOP(u"Febbraio"_s), TR_NOOP(u"Marzo"_s),     TR_NOOP(u"Aprile"_s),
-                              TR_NOOP(u"Maggio"_s),  TR_NOOP(u"Giugno"_s),   TR_NOOP(u"Luglio"_s),    TR_NOOP(u"Agosto"_s),
-                              TR_NOOP(u"Settembre"_s), TR_NOOP(u"Ottobre"_s), TR_NOOP(u"Novembre"_s), TR_NOOP(u"Dicembre"_s)};
-const QString WEEKDAYS[] = {TR_NOOP(u"lunedì"_s),  TR_NOOP(u"martedì"_s), TR_NOOP(u"mercoledì"_s), TR_NOOP(u"giovedì"_s),
-                                TR_NOOP(u"venerdì"_s), TR_NOOP(u"sabato"_s),  TR_NOOP(u"domenica"_s)};
+const QString MONTHS[] = {TR_NOOP(u"Gennaio"_s), TR_NOOP(u"Febbraio"_s), TR_NOOP(u"Marzo"_s),
+                          TR_NOOP(u"Aprile"_s),  TR_NOOP(u"Maggio"_s),   TR_NOOP(u"Giugno"_s),
+                          TR_NOOP(u"Luglio"_s),  TR_NOOP(u"Agosto"_s),   TR_NOOP(u"Settembre"_s),
+                          TR_NOOP(u"Ottobre"_s), TR_NOOP(u"Novembre"_s), TR_NOOP(u"Dicembre"_s)};
+const QString WEEKDAYS[] = {TR_NOOP(u"lunedì"_s),  TR_NOOP(u"martedì"_s), TR_NOOP(u"mercoledì"_s),
+                            TR_NOOP(u"giovedì"_s), TR_NOOP(u"venerdì"_s), TR_NOOP(u"sabato"_s),
+                            TR_NOOP(u"domenica"_s)};
 
 bool sameDay(const std::optional<QDate>& a, const QDate& b)
 {
@@ -64,7 +66,7 @@ protected:
         f.setBold(m_today);
         f.setUnderline(m_today);
         p.setFont(f);
-        p.setPen(m_fill == Fill::End ? Theme::onPrimary()
+        p.setPen(m_fill == Fill::End       ? Theme::onPrimary()
                  : m_fill == Fill::Between ? Theme::onPrimaryContainer()
                                            : Theme::onSurface());
         p.drawText(circle, Qt::AlignCenter, text());
@@ -87,14 +89,9 @@ QToolButton* arrow(bool back)
 } // namespace
 
 RangeCalendar::RangeCalendar(const std::optional<DateRange>& current, QWidget* parent, const std::optional<QDate>& near)
-    : QDialog(parent)
-    , m_yearLabel(label({}, "cardTitle"))
-    , m_monthLabel(label({}, "cardTitle"))
-    , m_grid(new QGridLayout)
-    , m_status(label({}, "muted"))
-    , m_all(button({}, "text"))
-    , m_cancel(button({}, "text"))
-    , m_ok(button(u"OK"_s, "filled"))  // the same in every language
+    : QDialog(parent), m_yearLabel(label({}, "cardTitle")), m_monthLabel(label({}, "cardTitle")),
+      m_grid(new QGridLayout), m_status(label({}, "muted")), m_all(button({}, "text")), m_cancel(button({}, "text")),
+      m_ok(button(u"OK"_s, "filled")) // the same in every language
 {
     const bool given = current && !isAllDates(*current);
     const QDate shown = given ? current->end : near && near->isValid() ? *near : QDate::currentDate();
@@ -216,9 +213,9 @@ void RangeCalendar::rebuild()
         m_grid->addWidget(head, 0, col);
     }
     const QDate first(m_year, m_month, 1);
-    if (!first.isValid())  // the calendar has no year 0
+    if (!first.isValid()) // the calendar has no year 0
         return finishRebuild();
-    const int offset = first.dayOfWeek() - 1;  // Monday first
+    const int offset = first.dayOfWeek() - 1; // Monday first
     for (int d = 0; d < first.daysInMonth(); ++d) {
         const QDate day = first.addDays(d);
         DayCell::Fill fill = DayCell::Fill::None;

@@ -25,8 +25,7 @@ qsizetype costOf(const QImage& image)
 
 } // namespace
 
-ThumbnailCache::ThumbnailCache(QObject* parent)
-    : QObject(parent)
+ThumbnailCache::ThumbnailCache(QObject* parent) : QObject(parent)
 {
     m_images.setMaxCost(CACHE_BYTES / 1024);
 }

@@ -39,7 +39,7 @@ private:
     QCache<QString, QImage> m_images;
     QSet<QString> m_failed;
     QSet<QString> m_running;
-    QStringList m_queue;  // newest request last; served first
+    QStringList m_queue; // newest request last; served first
 };
 
 } // namespace Pc::Ui

@@ -65,7 +65,8 @@ QWidget* labelled(QLabel* caption, QWidget* control)
 DuplicatesPage::DuplicatesPage(HomeContext& context, QWidget* parent)
     : QScrollArea(parent), m_context(context),
       m_dups(new Duplicates::DuplicatesController(backupRoot(), m_context.controller.phones().names(),
-                                                  m_context.controller.backupIndexStore(), this)), m_model(new DupGroupModel(this))
+                                                  m_context.controller.backupIndexStore(), this)),
+      m_model(new DupGroupModel(this))
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);

@@ -39,7 +39,8 @@ void paintLine(QPainter* p, const QRect& box, const QString& text, const QFont& 
     const QFontMetrics fm(font);
     QString line = text;
     line.replace(u'\n', u' ');
-    p->drawText(box, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, fm.elidedText(line, Qt::ElideRight, box.width()));
+    p->drawText(box, int(align | Qt::AlignVCenter) | Qt::TextSingleLine,
+                fm.elidedText(line, Qt::ElideRight, box.width()));
 }
 
 void paintBadge(QPainter* p, const QRect& circle, const QString& letter, const QFont& font)
@@ -140,8 +141,8 @@ void ConversationDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& opt
               withSize(option.font, 1.0, true), Theme::onSurface());
     paintLine(p, QRect(text.left(), text.top() + half, width, half - 8), c.first.body, option.font,
               Theme::onSurfaceVariant());
-    paintLine(p, QRect(text.right() - countWidth, text.top(), countWidth, text.height()), count, small, Theme::outline(),
-              Qt::AlignRight);
+    paintLine(p, QRect(text.right() - countWidth, text.top(), countWidth, text.height()), count, small,
+              Theme::outline(), Qt::AlignRight);
 }
 
 void CallDelegate::paintRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index,

@@ -11,7 +11,7 @@ enum class CallGlyph { Received, Outgoing, Missed, Ended, Blocked, Plain };
 struct CallKind {
     CallGlyph glyph;
     QColor colour;
-    QString label;  // translated
+    QString label; // translated
 };
 
 CallKind callKind(const QString& type);

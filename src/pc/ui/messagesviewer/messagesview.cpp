@@ -93,9 +93,15 @@ void MessagesView::setPhones(const QStringList& phones)
     m_phoneChoice->setCurrentIndex(m_state.phoneIndex());
 }
 
-void MessagesView::setBackupRoot(const QString& root) { m_state.setBackupRoot(root); }
+void MessagesView::setBackupRoot(const QString& root)
+{
+    m_state.setBackupRoot(root);
+}
 
-void MessagesView::reloadCopies() { m_state.reloadCopies(); }
+void MessagesView::reloadCopies()
+{
+    m_state.reloadCopies();
+}
 
 void MessagesView::showCopies()
 {
@@ -155,7 +161,8 @@ void MessagesView::showThread()
         return;
     }
     delete m_thread;
-    m_thread = new ChatThread(toThread(c.sms), false, [](const WhatsApp::WaMessage&) { return std::optional<QString>(); });
+    m_thread = new ChatThread(toThread(c.sms), false,
+                              [](const WhatsApp::WaMessage&) { return std::optional<QString>(); });
     m_threadKey = c.key;
     m_threadBox->addWidget(m_thread);
 }
@@ -189,7 +196,8 @@ void MessagesView::saveVcf()
     if (!m_state.copy().vcf)
         return;
     const QString proposed = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                                 .filePath(Core::tr(u"Rubrica {a}.vcf"_s, Core::Transfer::safeFolderName(m_state.currentPhone())));
+                                 .filePath(Core::tr(u"Rubrica {a}.vcf"_s,
+                                                    Core::Transfer::safeFolderName(m_state.currentPhone())));
     const QString target = m_askSavePath(this, Core::tr(u"Salva la rubrica"_s), proposed);
     if (target.isEmpty())
         return;
@@ -228,8 +236,14 @@ void MessagesView::updateSourceChoice()
     m_saveVcf->setVisible(m_state.copy().vcf.has_value());
 }
 
-bool MessagesView::searchReady() const { return m_state.searchReady(); }
+bool MessagesView::searchReady() const
+{
+    return m_state.searchReady();
+}
 
-bool MessagesView::busy() const { return m_state.busy(); }
+bool MessagesView::busy() const
+{
+    return m_state.busy();
+}
 
 } // namespace Pc::Ui

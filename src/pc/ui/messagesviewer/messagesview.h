@@ -34,16 +34,17 @@ class MessagesView : public QWidget {
 public:
     struct Inputs {
         QString backupRoot;
-        QStringList phones;  // paired phones' names, in list order
+        QStringList phones; // paired phones' names, in list order
         bool backupRunning = false;
         std::function<void()> startBackup;
         std::function<void()> stopBackup;
-        std::function<void(const QString&)> showMessage;  // a passing message at the bottom
+        std::function<void(const QString&)> showMessage; // a passing message at the bottom
     };
     // The system's save dialog: the chosen path, empty when cancelled.
     using AskSavePath = std::function<QString(QWidget* parent, const QString& title, const QString& proposed)>;
     // pickDateRange's contract: nothing = cancelled, allDates = clear, else the range.
-    using AskRange = std::function<std::optional<Messages::DateRange>(QWidget*, const std::optional<Messages::DateRange>&)>;
+    using AskRange =
+        std::function<std::optional<Messages::DateRange>(QWidget*, const std::optional<Messages::DateRange>&)>;
 
     enum Tab { SmsTab = 0, CallsTab = 1, ContactsTab = 2 };
 
@@ -101,7 +102,7 @@ private:
 
     Screens::MessagesViewerState m_state;
     QString m_threadKey;
-    bool m_followingChoice = false;  // the list's current row is being set to the shown conversation
+    bool m_followingChoice = false; // the list's current row is being set to the shown conversation
 
     QLabel* m_title = nullptr;
     QPushButton* m_backupButton = nullptr;

@@ -14,8 +14,7 @@ public:
     using Describe = std::function<QString(const Record&)>;
     explicit RecordListModel(Describe describe, QObject* parent = nullptr)
         : QAbstractListModel(parent), m_describe(std::move(describe))
-    {
-    }
+    {}
 
     void setRecords(QList<Record> records)
     {

@@ -69,8 +69,10 @@ ReportForm::ReportForm(Submit submit, const QString& introduction, const QString
     success->addWidget(thanks);
     success->addWidget(label(successHint, "muted"));
     v->addWidget(m_success);
-    v->addWidget(label(Core::tr(u"Nella segnalazione c'è il registro di Vellmora+: date, nomi delle cartelle e dei file copiati, errori. Non ci sono le tue foto, i messaggi o le chat. Puoi leggerlo prima di inviarlo."_s),
-                       "small"));
+    v->addWidget(label(
+        Core::tr(
+            u"Nella segnalazione c'è il registro di Vellmora+: date, nomi delle cartelle e dei file copiati, errori. Non ci sono le tue foto, i messaggi o le chat. Puoi leggerlo prima di inviarlo."_s),
+        "small"));
     v->addStretch(1);
     showState();
 }
@@ -94,8 +96,8 @@ QCoro::Task<> ReportForm::prepare()
     m_succeeded = false;
     showState();
     QPointer<ReportForm> self(this);
-    const std::optional<Report::ReportProblem> failure =
-        co_await m_submit(Report::describedOrUnwritten(m_field->toPlainText()));
+    const std::optional<Report::ReportProblem> failure = co_await m_submit(
+        Report::describedOrUnwritten(m_field->toPlainText()));
     if (!self)
         co_return;
     m_preparing = false;

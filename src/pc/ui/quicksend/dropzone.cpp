@@ -64,8 +64,8 @@ void DropZone::paint(double over)
     // Qt style sheets take whole pixels; 1.5 rounds to 2 at 100 % scaling.
     const int border = qRound(BORDER_NORMAL + (BORDER_OVER - BORDER_NORMAL) * over);
     const QColor background = mixed(Theme::surface(), Theme::primaryContainer(), over);
-    setStyleSheet(u"QFrame#dropZone { background: %1; border: %2px dashed %3; border-radius: 16px; }"_s.arg(
-        background.name(), QString::number(border), Theme::primary().name()));
+    setStyleSheet(u"QFrame#dropZone { background: %1; border: %2px dashed %3; border-radius: 16px; }"_s
+                      .arg(background.name(), QString::number(border), Theme::primary().name()));
 }
 
 void DropZone::setDragOver(bool over)
@@ -76,7 +76,7 @@ void DropZone::setDragOver(bool over)
     m_text->setText(over ? Core::tr(u"Rilascia qui per inviare"_s)
                          : Core::tr(u"Trascina qui i file da inviare al telefono"_s));
     const double from = m_animation->state() == QAbstractAnimation::Running ? m_animation->currentValue().toDouble()
-                                                                             : (over ? 0.0 : 1.0);
+                                                                            : (over ? 0.0 : 1.0);
     m_animation->stop();
     m_animation->setStartValue(from);
     m_animation->setEndValue(over ? 1.0 : 0.0);

@@ -27,7 +27,7 @@ protected:
 
 private:
     void setDragOver(bool over);
-    void paint(double over);  // 0 normal .. 1 files over it
+    void paint(double over); // 0 normal .. 1 files over it
 
     QLabel* m_text;
     QVariantAnimation* m_animation;

@@ -138,7 +138,7 @@ void NotesPanel::setNotes(const QList<SharedNote>& notes)
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(label(Screens::noteHeading(note), "small"));
-        auto* body = label(note.text);  // plain text: it may come from the phone
+        auto* body = label(note.text); // plain text: it may come from the phone
         body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         texts->addWidget(body);
         row->addLayout(texts, 1);

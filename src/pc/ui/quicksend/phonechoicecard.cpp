@@ -12,8 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace Pc::Ui {
 
-PhoneChoiceCard::PhoneChoiceCard(const Core::Identity::DeviceInfo& phone, bool chosen, QWidget* parent)
-    : QFrame(parent)
+PhoneChoiceCard::PhoneChoiceCard(const Core::Identity::DeviceInfo& phone, bool chosen, QWidget* parent) : QFrame(parent)
 {
     QVBoxLayout* v = dressAsCard(this, chosen ? "primary" : nullptr);
     setCursor(Qt::PointingHandCursor);
@@ -22,7 +21,7 @@ PhoneChoiceCard::PhoneChoiceCard(const Core::Identity::DeviceInfo& phone, bool c
     row->addWidget(iconTile(u"mobile"_s, Theme::primary(), 40));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(label(phone.alias, "cardTitle"));  // plain text: the phone chose it
+    texts->addWidget(label(phone.alias, "cardTitle")); // plain text: the phone chose it
     texts->addWidget(label(phone.address.value_or(QString()), "small"));
     row->addLayout(texts, 1);
     if (chosen)

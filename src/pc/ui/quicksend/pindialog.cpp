@@ -30,7 +30,8 @@ PinDialog::PinDialog(const QString& alias, bool wrongBefore, QWidget* parent) : 
         wrong->setStyleSheet(u"color: %1;"_s.arg(Theme::error().name()));
         v->addWidget(wrong);
     }
-    auto* text = label(Core::tr(u"{a} chiede un PIN per ricevere i file. Lo vedi sullo schermo dell'altro dispositivo."_s, alias));
+    auto* text = label(
+        Core::tr(u"{a} chiede un PIN per ricevere i file. Lo vedi sullo schermo dell'altro dispositivo."_s, alias));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     v->addWidget(text);

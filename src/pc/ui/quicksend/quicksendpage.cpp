@@ -115,7 +115,8 @@ void QuickSendPage::build()
         if (controller->phoneActivity().onlinePhones().isEmpty())
             notes->setSendAction({});
         else
-            notes->setSendAction([controller](QString text) { return controller->quickSend().sendNote(std::move(text)); });
+            notes->setSendAction(
+                [controller](QString text) { return controller->quickSend().sendNote(std::move(text)); });
     });
     v->addWidget(m_notes);
 
@@ -156,11 +157,12 @@ void QuickSendPage::addReceived(QVBoxLayout* v)
     bar->setMinimumWidth(0);
     bar->setMaximumWidth(QWIDGETSIZE_MAX);
     receivingBox->addWidget(bar);
-    auto* status = label(QString());  // plain text: file and phone names come from the phone
+    auto* status = label(QString()); // plain text: file and phone names come from the phone
     receivingBox->addWidget(status);
     v->addWidget(receiving);
 
-    auto* nothing = label(Core::tr(u"Ancora niente. Dal telefono tocca \"Invia foto e video\" o \"Invia file\"."_s), "muted");
+    auto* nothing = label(Core::tr(u"Ancora niente. Dal telefono tocca \"Invia foto e video\" o \"Invia file\"."_s),
+                          "muted");
     v->addWidget(nothing);
     m_received = new ReceivedCard;
     connect(m_received, &ReceivedCard::opened, this, [this](const QString& path) { openOrSay(m_received, path); });
@@ -211,12 +213,14 @@ void QuickSendPage::buildSendPanel()
         return;
     }
     const bool sending = controller->quickSend().state().sending;
-    const QString target = controller->quickSend().sendTarget() ? controller->quickSend().sendTarget()->fingerprint : QString();
+    const QString target = controller->quickSend().sendTarget() ? controller->quickSend().sendTarget()->fingerprint
+                                                                : QString();
     for (const auto& phone : controller->phoneActivity().onlinePhones()) {
         auto* choice = new PhoneChoiceCard(phone, phone.fingerprint == target);
         choice->setEnabled(!sending);
         const auto chosen = phone;
-        connect(choice, &PhoneChoiceCard::chosen, this, [controller, chosen] { controller->quickSend().setSendTarget(chosen); });
+        connect(choice, &PhoneChoiceCard::chosen, this,
+                [controller, chosen] { controller->quickSend().setSendTarget(chosen); });
         m_sendBox->addWidget(choice);
     }
     auto* zone = new DropZone;
@@ -254,7 +258,7 @@ void QuickSendPage::buildSendPanel()
     resultRow->addWidget(iconLabel(u"check_circle"_s, Theme::green(), 28), 0, Qt::AlignTop);
     auto* resultTexts = new QVBoxLayout;
     resultTexts->addWidget(label(Core::tr(u"Trasferimento riuscito"_s), "cardTitle"));
-    auto* resultLine = label(QString());  // plain text: it names the phone
+    auto* resultLine = label(QString()); // plain text: it names the phone
     resultTexts->addWidget(resultLine);
     resultRow->addLayout(resultTexts, 1);
     resultBox->addLayout(resultRow);

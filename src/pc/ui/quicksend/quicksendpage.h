@@ -41,8 +41,8 @@ private:
     QuickSendService::PinPrompt pinPrompt();
 
     HomeContext& m_context;
-    LiveParts m_live;      // parts outside the send panel
-    LiveParts m_sendLive;  // parts inside it
+    LiveParts m_live;     // parts outside the send panel
+    LiveParts m_sendLive; // parts inside it
     QVBoxLayout* m_sendBox = nullptr;
     QString m_sendStructure;
     int m_sendBuilds = 0;

@@ -33,8 +33,10 @@ QPixmap preview(const QString& path)
     const QImage image = reader.read();
     if (image.isNull())
         return {};
-    const QImage filled = image.scaled(DECODE_WIDTH, DECODE_WIDTH, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QRect crop((filled.width() - DECODE_WIDTH) / 2, (filled.height() - DECODE_WIDTH) / 2, DECODE_WIDTH, DECODE_WIDTH);
+    const QImage filled = image.scaled(DECODE_WIDTH, DECODE_WIDTH, Qt::KeepAspectRatioByExpanding,
+                                       Qt::SmoothTransformation);
+    const QRect crop((filled.width() - DECODE_WIDTH) / 2, (filled.height() - DECODE_WIDTH) / 2, DECODE_WIDTH,
+                     DECODE_WIDTH);
     QPixmap rounded(DECODE_WIDTH, DECODE_WIDTH);
     rounded.fill(Qt::transparent);
     QPainter painter(&rounded);
@@ -69,7 +71,8 @@ ReceivedTile::ReceivedTile(const Core::Transfer::ReceivedFile& file, QWidget* pa
     } else {
         m_iconName = Screens::fileKindIcon(kind == FileKind::Picture ? FileKind::Other : kind);
         square->setPixmap(Icons::pixmap(m_iconName, ICON_SIZE, Theme::primary()));
-        square->setStyleSheet(u"background: %1; border-radius: %2px;"_s.arg(Theme::surfaceContainer().name()).arg(RADIUS));
+        square->setStyleSheet(
+            u"background: %1; border-radius: %2px;"_s.arg(Theme::surfaceContainer().name()).arg(RADIUS));
     }
     v->addWidget(square);
     auto* name = label(QString(), "small");

@@ -18,11 +18,11 @@ class WaArchive;
 namespace Pc::Ui {
 
 struct ExportDialogInputs {
-    WhatsApp::WaArchive* archive = nullptr;  // the viewer's open archive, alive while the dialog is
-    QList<WhatsApp::WaChat> chats;           // the archive's full chat list
-    MediaLookup mediaFor;                    // the viewer's media look-up
+    WhatsApp::WaArchive* archive = nullptr; // the viewer's open archive, alive while the dialog is
+    QList<WhatsApp::WaChat> chats;          // the archive's full chat list
+    MediaLookup mediaFor;                   // the viewer's media look-up
     QString phoneName;
-    std::optional<qint64> selectedChat;      // the chat selected in the viewer
+    std::optional<qint64> selectedChat; // the chat selected in the viewer
 };
 
 // Shows the dialog modally and returns when it is closed.

@@ -233,7 +233,8 @@ void ExportDialog::retranslate()
     setWindowTitle(Core::tr(u"Esporta chat protette"_s));
     m_title->setText(Core::tr(u"Esporta chat protette"_s));
     m_intro->setText(
-        Core::tr(u"Per ogni chat scelta viene creato un unico file .qvchat con testo, foto, vocali e video, protetto da password."_s)
+        Core::tr(
+            u"Per ogni chat scelta viene creato un unico file .qvchat con testo, foto, vocali e video, protetto da password."_s)
         + u' ' + Core::tr(u"Si apre solo con Vellmora+"_s) + Core::tr(u" (studi legali, CAF, patronati)."_s));
     m_search->setPlaceholderText(Core::tr(u"Cerca una chat"_s));
     m_passwordLabel->setText(Core::tr(u"Password"_s));
@@ -334,7 +335,8 @@ void ExportDialog::startExport()
     in.messagesOf = [archive](qint64 id) -> Qvchat::MessageSource {
         return [archive, id](const Qvchat::MessageVisitor& visit) {
             if (archive)
-                archive->forEachMessage(id, [&visit](const WhatsApp::WaMessage& m) { visit(Qvchat::qvchatMessageOf(m)); });
+                archive->forEachMessage(id,
+                                        [&visit](const WhatsApp::WaMessage& m) { visit(Qvchat::qvchatMessageOf(m)); });
         };
     };
     if (m_inputs.mediaFor)
@@ -347,11 +349,10 @@ void ExportDialog::startExport()
     in.folder = folder;
 
     m_job = std::make_unique<Qvchat::ChatExportJob>(std::move(in));
-    connect(m_job.get(), &Qvchat::ChatExportJob::chatStarted, this,
-            [this](int number, int count, const QString& name) {
-                m_status->setText(Core::tr(u"Esporto \"{a}\" ({b} di {c})…"_s, oneLine(name), number, count));
-                m_progress->setRange(0, 0);  // no fraction yet
-            });
+    connect(m_job.get(), &Qvchat::ChatExportJob::chatStarted, this, [this](int number, int count, const QString& name) {
+        m_status->setText(Core::tr(u"Esporto \"{a}\" ({b} di {c})…"_s, oneLine(name), number, count));
+        m_progress->setRange(0, 0); // no fraction yet
+    });
     connect(m_job.get(), &Qvchat::ChatExportJob::progress, this, [this](double fraction) {
         m_progress->setRange(0, 1000);
         m_progress->setValue(qRound(fraction * 1000));
@@ -364,7 +365,8 @@ void ExportDialog::startExport()
             QDialog::reject();
     });
     connect(m_job.get(), &Qvchat::ChatExportJob::failed, this, [this] {
-        exportStopped(Core::tr(u"Esportazione non riuscita. Controlla che nella cartella scelta ci sia spazio e riprova."_s));
+        exportStopped(
+            Core::tr(u"Esportazione non riuscita. Controlla che nella cartella scelta ci sia spazio e riprova."_s));
     });
     connect(m_job.get(), &Qvchat::ChatExportJob::cancelled, this, [this] {
         exportStopped(Core::tr(u"Esportazione annullata: nella cartella non è rimasto nessun file a metà."_s));

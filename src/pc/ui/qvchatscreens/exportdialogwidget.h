@@ -69,7 +69,7 @@ private:
     std::unique_ptr<Qvchat::ChatExportJob> m_job;
     bool m_closeWhenStopped = false;
 
-    QList<QWidget*> m_pages;  // one per view
+    QList<QWidget*> m_pages; // one per view
     View m_view = View::Form;
     // Form
     QLabel* m_title = nullptr;

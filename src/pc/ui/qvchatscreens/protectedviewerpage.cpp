@@ -95,10 +95,12 @@ ProtectedViewerPage::ProtectedViewerPage(std::function<void()> back, QWidget* pa
     : QWidget(parent), m_back(std::move(back)), m_session(new Qvchat::ProtectedChatSession(this))
 {
     chooseFile = [](QWidget* owner, bool chat) -> std::optional<QString> {
-        const QString file = chat ? QFileDialog::getOpenFileName(owner, Core::tr(u"Scegli la chat del cliente (.qvchat)"_s),
+        const QString file = chat ? QFileDialog::getOpenFileName(owner,
+                                                                 Core::tr(u"Scegli la chat del cliente (.qvchat)"_s),
                                                                  {}, u"*.qvchat"_s)
-                                  : QFileDialog::getOpenFileName(owner, Core::tr(u"Scegli il report del cliente (.txt)"_s),
-                                                                 {}, u"*.txt"_s);
+                                  : QFileDialog::getOpenFileName(owner,
+                                                                 Core::tr(u"Scegli il report del cliente (.txt)"_s), {},
+                                                                 u"*.txt"_s);
         if (file.isEmpty())
             return std::nullopt;
         return file;
@@ -194,7 +196,7 @@ QWidget* ProtectedViewerPage::buildChooser()
     m_mismatchText = label({});
     m_mismatchPrints = selectableSmall();
     m_mismatchPrints->setObjectName(u"mismatchPrints"_s);
-    m_mismatchPrints->setWordWrap(false);  // each fingerprint whole on a line of its own
+    m_mismatchPrints->setWordWrap(false); // each fingerprint whole on a line of its own
     mismatch->addWidget(m_mismatchText);
     mismatch->addWidget(m_mismatchPrints);
     v->addWidget(m_mismatchCard);

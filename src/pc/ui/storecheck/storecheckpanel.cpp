@@ -33,18 +33,22 @@ StoreCheckPanel::StoreCheckPanel(StoreCheck::StoreCheckScheduler& scheduler, Sto
     v->addLayout(row);
     if (m_setPlan) {
         const QString never = Core::tr(u"Mai"_s);
-        m_sample = daysChoice({{1, Core::tr(u"Ogni giorno"_s)}, {7, Core::tr(u"Ogni settimana"_s)},
-                               {14, Core::tr(u"Ogni 2 settimane"_s)}, {0, never}},
+        m_sample = daysChoice({{1, Core::tr(u"Ogni giorno"_s)},
+                               {7, Core::tr(u"Ogni settimana"_s)},
+                               {14, Core::tr(u"Ogni 2 settimane"_s)},
+                               {0, never}},
                               m_plan.sampleDays);
-        m_full = daysChoice({{7, Core::tr(u"Ogni settimana"_s)}, {30, Core::tr(u"Ogni mese"_s)},
-                             {90, Core::tr(u"Ogni 3 mesi"_s)}, {0, never}},
+        m_full = daysChoice({{7, Core::tr(u"Ogni settimana"_s)},
+                             {30, Core::tr(u"Ogni mese"_s)},
+                             {90, Core::tr(u"Ogni 3 mesi"_s)},
+                             {0, never}},
                             m_plan.fullDays);
         v->addSpacing(4);
         v->addWidget(label(Core::tr(u"Controllo automatico"_s)));
         auto* choices = new QHBoxLayout;
         choices->setSpacing(8);
-        for (const auto& [text, combo] : {std::pair{Core::tr(u"Una parte dei file"_s), m_sample},
-                                          std::pair{Core::tr(u"Tutti i file"_s), m_full}}) {
+        for (const auto& [text, combo] :
+             {std::pair{Core::tr(u"Una parte dei file"_s), m_sample}, std::pair{Core::tr(u"Tutti i file"_s), m_full}}) {
             auto* name = label(text, "muted");
             name->setWordWrap(false);
             choices->addWidget(name);
@@ -53,7 +57,9 @@ StoreCheckPanel::StoreCheckPanel(StoreCheck::StoreCheckScheduler& scheduler, Sto
         }
         choices->addStretch(1);
         v->addLayout(choices);
-        auto* note = label(Core::tr(u"Il controllo automatico lavora quando il PC è libero e si ferma mentre arriva un backup."_s), "small");
+        auto* note = label(
+            Core::tr(u"Il controllo automatico lavora quando il PC è libero e si ferma mentre arriva un backup."_s),
+            "small");
         note->setWordWrap(true);
         v->addWidget(note);
     }
@@ -113,7 +119,8 @@ void StoreCheckPanel::showState()
     const QString when = Screens::dateLine(last->when);
     const QString heading = last->samplePercent >= 100
                                 ? Core::tr(u"Ultimo controllo il {a}"_s, when)
-                                : Core::tr(u"Ultimo controllo il {a}, a campione ({b}% dei file)"_s, when, last->samplePercent);
+                                : Core::tr(u"Ultimo controllo il {a}, a campione ({b}% dei file)"_s, when,
+                                           last->samplePercent);
     m_result->setText(heading + u": "_s + Core::Transfer::storeCheckSummary(*last));
 }
 

@@ -32,12 +32,16 @@ WaKeyForm::WaKeyForm(QWidget* parent) : QFrame(parent)
     connect(help, &QToolButton::clicked, this, [this] { showWaKeyHelp(this); });
     heading->addWidget(help);
     v->addLayout(heading);
-    m_remembered = label(Platform::runsOnWindows()
-                             ? Core::tr(u"È la chiave che WhatsApp ti ha mostrato quando hai attivato il backup crittografato end-to-end. Puoi scriverla con o senza spazi. Viene ricordata su questo PC, protetta da Windows."_s)
-                             : Core::tr(u"È la chiave che WhatsApp ti ha mostrato quando hai attivato il backup crittografato end-to-end. Puoi scriverla con o senza spazi. Viene ricordata su questo PC, nel portachiavi protetto del sistema."_s));
+    m_remembered = label(
+        Platform::runsOnWindows()
+            ? Core::tr(
+                u"È la chiave che WhatsApp ti ha mostrato quando hai attivato il backup crittografato end-to-end. Puoi scriverla con o senza spazi. Viene ricordata su questo PC, protetta da Windows."_s)
+            : Core::tr(
+                u"È la chiave che WhatsApp ti ha mostrato quando hai attivato il backup crittografato end-to-end. Puoi scriverla con o senza spazi. Viene ricordata su questo PC, nel portachiavi protetto del sistema."_s));
     m_remembered->setWordWrap(true);
     v->addWidget(m_remembered);
-    m_notRemembered = label(Core::tr(u"È la chiave che WhatsApp ti ha mostrato quando hai attivato il backup crittografato end-to-end. Puoi scriverla con o senza spazi. Su questo PC non c'è un portachiavi del sistema (servizio dei segreti): la chiave resta in memoria finché Vellmora+ è aperto e non verrà ricordata dopo la chiusura."_s));
+    m_notRemembered = label(Core::tr(
+        u"È la chiave che WhatsApp ti ha mostrato quando hai attivato il backup crittografato end-to-end. Puoi scriverla con o senza spazi. Su questo PC non c'è un portachiavi del sistema (servizio dei segreti): la chiave resta in memoria finché Vellmora+ è aperto e non verrà ricordata dopo la chiusura."_s));
     m_notRemembered->setWordWrap(true);
     m_notRemembered->hide();
     v->addWidget(m_notRemembered);

@@ -25,8 +25,9 @@ QWidget* stepLine(int number, const QString& text)
     auto* circle = label(QString::number(number));
     circle->setAlignment(Qt::AlignCenter);
     circle->setFixedSize(24, 24);
-    circle->setStyleSheet(u"background: %1; color: %2; border-radius: 12px; font-weight: 700;"_s.arg(
-        Theme::primary().name(), Theme::onPrimary().name()));
+    circle->setStyleSheet(
+        u"background: %1; color: %2; border-radius: 12px; font-weight: 700;"_s.arg(Theme::primary().name(),
+                                                                                   Theme::onPrimary().name()));
     row->addWidget(circle, 0, Qt::AlignTop);
     auto* words = label(text);
     words->setWordWrap(true);
@@ -56,7 +57,8 @@ void showWaKeyHelp(QWidget* parent)
     auto* warningRow = new QHBoxLayout;
     warningRow->setSpacing(10);
     warningRow->addWidget(iconLabel(u"warning"_s, Theme::error(), 24), 0, Qt::AlignTop);
-    auto* warningText = label(Core::tr(u"Funzione avanzata. Se perdi la chiave non potrai più ripristinare i backup di WhatsApp, nemmeno quello su Google Drive: nessuno può recuperarla, neanche WhatsApp. SALVALA SUBITO in un posto sicuro (stampata o in un gestore di password)."_s));
+    auto* warningText = label(Core::tr(
+        u"Funzione avanzata. Se perdi la chiave non potrai più ripristinare i backup di WhatsApp, nemmeno quello su Google Drive: nessuno può recuperarla, neanche WhatsApp. SALVALA SUBITO in un posto sicuro (stampata o in un gestore di password)."_s));
     warningText->setWordWrap(true);
     warningText->setStyleSheet(u"color: %1;"_s.arg(Theme::error().name()));
     warningRow->addWidget(warningText, 1);
@@ -75,7 +77,9 @@ void showWaKeyHelp(QWidget* parent)
     int number = 0;
     for (const QString& step : steps)
         v->addWidget(stepLine(++number, step));
-    auto* after = label(Core::tr(u"Poi qui sul PC: \"Avvia ora il backup di WhatsApp\" e \"Leggi le chat\", inserendo la chiave."_s), "small");
+    auto* after = label(
+        Core::tr(u"Poi qui sul PC: \"Avvia ora il backup di WhatsApp\" e \"Leggi le chat\", inserendo la chiave."_s),
+        "small");
     after->setWordWrap(true);
     v->addWidget(after);
     v->addStretch(1);

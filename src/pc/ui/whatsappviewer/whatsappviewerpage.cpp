@@ -79,13 +79,16 @@ WhatsAppViewerPage* WhatsAppViewerPage::fromContext(HomeContext& context)
     QString root = Settings::PcSettings::defaultBackupFolder();
     if (settings)
         root = settings->backupFolder.value_or(root);
-    Screens::WhatsAppViewerInputs inputs{controller->backupDir().value_or(root), phones,
+    Screens::WhatsAppViewerInputs inputs{controller->backupDir().value_or(root),
+                                         phones,
                                          [controller] { return controller->settings(); },
                                          [controller](QString phone, QString stored) {
-                                             return controller->phones().setWhatsAppKey(std::move(phone), std::move(stored));
+                                             return controller->phones().setWhatsAppKey(std::move(phone),
+                                                                                        std::move(stored));
                                          },
                                          [controller] { return controller->phones().forgetWhatsAppKeys(); },
-                                         std::shared_ptr<Secret::SecretStore>(Secret::SecretStore::system()), {}};
+                                         std::shared_ptr<Secret::SecretStore>(Secret::SecretStore::system()),
+                                         {}};
     auto* navigation = &context.navigation;
     return new WhatsAppViewerPage(std::move(inputs), [navigation] { navigation->closeSubPage(); });
 }
@@ -171,11 +174,10 @@ QWidget* WhatsAppViewerPage::buildVersionRow()
     m_versions->setMaximumWidth(640);
     // The open list marks the current version in colours of its own: with the window's style
     // sheet it was drawn white on white, a blank line.
-    m_versions->view()->setStyleSheet(u"QAbstractItemView { selection-background-color: %1; selection-color: %2; }"_s.arg(
-        Theme::secondaryContainer().name(), Theme::onPrimaryContainer().name()));
-    connect(m_versions, &QComboBox::activated, this, [this](int index) {
-        Core::runDetached(m_state->open(index), u"Apertura delle chat di WhatsApp"_s);
-    });
+    m_versions->view()->setStyleSheet(u"QAbstractItemView { selection-background-color: %1; selection-color: %2; }"_s
+                                          .arg(Theme::secondaryContainer().name(), Theme::onPrimaryContainer().name()));
+    connect(m_versions, &QComboBox::activated, this,
+            [this](int index) { Core::runDetached(m_state->open(index), u"Apertura delle chat di WhatsApp"_s); });
     row->addWidget(m_versions);
     row->addStretch(1);
     return versions;
@@ -226,9 +228,9 @@ QWidget* WhatsAppViewerPage::buildKinds()
     row->setSpacing(4);
     kinds->setStyleSheet(u"QPushButton { padding: 4px 7px; border: 1px solid %1; border-radius: 14px; "
                          "background: transparent; color: %2; font-weight: 600; }"
-                         "QPushButton:checked { background: %3; border-color: %3; color: %4; }"_s.arg(
-                             Theme::outlineVariant().name(), Theme::primary().name(),
-                             Theme::secondaryContainer().name(), Theme::onPrimaryContainer().name()));
+                         "QPushButton:checked { background: %3; border-color: %3; color: %4; }"_s
+                             .arg(Theme::outlineVariant().name(), Theme::primary().name(),
+                                  Theme::secondaryContainer().name(), Theme::onPrimaryContainer().name()));
     m_kinds = new QButtonGroup(kinds);
     m_kinds->setExclusive(true);
     const std::pair<QString, QString> choices[] = {{Core::tr(u"Tutte"_s), QString()},
@@ -246,7 +248,8 @@ QWidget* WhatsAppViewerPage::buildKinds()
         row->addWidget(b);
     }
     row->addStretch(1);
-    connect(m_kinds, &QButtonGroup::idClicked, this, [this](int kind) { m_state->setKind(static_cast<ChatKind>(kind)); });
+    connect(m_kinds, &QButtonGroup::idClicked, this,
+            [this](int kind) { m_state->setKind(static_cast<ChatKind>(kind)); });
     return kinds;
 }
 
@@ -276,14 +279,18 @@ QWidget* WhatsAppViewerPage::buildBody()
     spinner->setFixedWidth(120);
     m_loading = centred(spinner);
 
-    auto* empty = label(Core::tr(u"Non c'è ancora un backup di WhatsApp leggibile.\n\nSi leggono solo i backup fatti con il \"backup crittografato end-to-end\" e la chiave di 64 cifre. Dopo averlo attivato in WhatsApp, fai un backup in WhatsApp e poi \"Avvia ora il backup di WhatsApp\" qui."_s), "muted");
+    auto* empty = label(
+        Core::tr(
+            u"Non c'è ancora un backup di WhatsApp leggibile.\n\nSi leggono solo i backup fatti con il \"backup crittografato end-to-end\" e la chiave di 64 cifre. Dopo averlo attivato in WhatsApp, fai un backup in WhatsApp e poi \"Avvia ora il backup di WhatsApp\" qui."_s),
+        "muted");
     empty->setWordWrap(true);
     empty->setAlignment(Qt::AlignCenter);
     m_empty = centred(empty);
 
     m_keyForm = new WaKeyForm;
-    connect(m_keyForm, &WaKeyForm::submitted, this,
-            [this](const QString& text) { Core::runDetached(m_state->submitKey(text), u"Apertura delle chat di WhatsApp"_s); });
+    connect(m_keyForm, &WaKeyForm::submitted, this, [this](const QString& text) {
+        Core::runDetached(m_state->submitKey(text), u"Apertura delle chat di WhatsApp"_s);
+    });
     auto* keyScroll = new QScrollArea;
     keyScroll->setWidgetResizable(true);
     keyScroll->setFrameShape(QFrame::NoFrame);
@@ -403,7 +410,8 @@ void WhatsAppViewerPage::redrawControls()
     m_dates->setText(rangeText(s.range()));
     m_clearDates->setVisible(open && s.range().has_value());
     m_kinds->button(static_cast<int>(s.kind()))->setChecked(true);
-    m_kinds->button(static_cast<int>(ChatKind::Groups))->setText(Core::tr(u"Gruppi ({a})"_s, Screens::groupCount(s.chats())));
+    m_kinds->button(static_cast<int>(ChatKind::Groups))
+        ->setText(Core::tr(u"Gruppi ({a})"_s, Screens::groupCount(s.chats())));
 }
 
 void WhatsAppViewerPage::redrawList()
