@@ -39,8 +39,7 @@ PHONE_ADDR=${PHONE_ADDR:-127.0.0.1}
 ON_PC=(); ON_PHONE=()
 [ -n "${PC_NS:-}" ] && ON_PC=(ip netns exec "$PC_NS")
 [ -n "${PHONE_NS:-}" ] && ON_PHONE=(ip netns exec "$PHONE_NS")
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-now() { date +%s.%N; }
+source "$HERE/bench_common.sh"
 # CPU seconds of a process and of its children that it has waited for.
 cpu_of() { awk -v t="$(getconf CLK_TCK)" '{print ($14 + $15 + $16 + $17) / t}' "/proc/$1/stat"; }
 # The same for a process and every descendant still running (Syncthing runs as two).
@@ -88,8 +87,7 @@ VELLMORA_DATA_DIR="$WORK/pc" "${ON_PC[@]}" "${PIN[@]}" "$PC" --headless --port "
 PC_PID=$!
 PIDS+=("$PC_PID")
 wait_for 30 grep -q 'vellmoraplus://' "$WORK/pc.out"
-LINK=$(grep -o 'vellmoraplus://[^ ]*' "$WORK/pc.out" | head -1)
-LINK=$(python3 -c 'import sys,re; print(re.sub(r"([?&]i=)[^&]*", r"\g<1>"+sys.argv[2], sys.argv[1]))' "$LINK" "$PC_ADDR")
+LINK=$(pairing_link "$WORK/pc.out" "$PC_ADDR")
 "${ON_PHONE[@]}" "$PHONE" --support "$WORK/phone" --storage "$WORK/storage" --name Banco pair "$LINK" >/dev/null
 c0=$(cpu_of "$PC_PID")
 read -r V_WALL V_CLIENT < <(timed "${ON_PHONE[@]}" "${PIN[@]}" "$PHONE" --support "$WORK/phone" backup --kind data)
@@ -206,7 +204,7 @@ ST_RECEIVE=$(start_syncthing receive "$RECEIVE_GUI")
 PIDS+=("$ST_SEND" "$ST_RECEIVE")
 wait_for 1800 synced
 t1=$(now)
-S_WALL=$(python3 -c "print(f'{$t1 - $t0:.2f}')")
+S_WALL=$(elapsed "$t0" "$t1")
 S_CLIENT=$(cpu_tree "$ST_SEND"); S_SERVER=$(cpu_tree "$ST_RECEIVE")
 # No change: a rescan of the sender, until it is idle again and the receiver still in sync.
 scanned() {
@@ -220,7 +218,7 @@ rest_send "db/scan?folder=bench" -X POST >/dev/null
 wait_for 600 scanned
 wait_for 600 synced
 t1=$(now)
-S_AGAIN=$(python3 -c "print(f'{$t1 - $t0:.2f}')")
+S_AGAIN=$(elapsed "$t0" "$t1")
 
 echo
 python3 - <<PY

@@ -24,9 +24,7 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-now() { date +%s.%N; }
-elapsed() { python3 -c "print(f'{$2 - $1:.2f}')"; }
+source "$(dirname "$0")/bench_common.sh"
 
 # --- the tree: many small files, some medium, a few large ------------------------------
 python3 "$(dirname "$0")/bench_tree.py" "$WORK/storage/DCIM" "$FILES" "$SCALE_MIB"
@@ -40,8 +38,7 @@ printf '{"backupFolder":"%s","autostart":false}' "$WORK/backup" > "$WORK/pc/sett
 VELLMORA_DATA_DIR="$WORK/pc" "$PC" --headless --port "$PORT" > "$WORK/pc.out" 2>&1 &
 PC_PID=$!
 for _ in $(seq 1 300); do grep -q 'vellmoraplus://' "$WORK/pc.out" && break; sleep 0.1; done
-LINK=$(grep -o 'vellmoraplus://[^ ]*' "$WORK/pc.out" | head -1)
-LINK=$(python3 -c 'import sys,re; print(re.sub(r"([?&]i=)[^&]*", r"\g<1>127.0.0.1", sys.argv[1]))' "$LINK")
+LINK=$(pairing_link "$WORK/pc.out" 127.0.0.1)
 "$PHONE" --support "$WORK/phone" --storage "$WORK/storage" --name Banco pair "$LINK" > /dev/null
 
 run_phone() { "$PHONE" --support "$WORK/phone" backup --kind data > "$WORK/phone.out" 2>/dev/null; tail -1 "$WORK/phone.out"; }

@@ -19,6 +19,7 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -49,18 +50,6 @@ std::optional<QDateTime> lastSuccessOf(const PhoneSettings& settings)
     }
     return last;
 }
-
-// Marks the driver busy for the life of one run's coroutine frame.
-class BusyMark {
-public:
-    explicit BusyMark(bool& busy) : m_busy(busy) { m_busy = true; }
-    ~BusyMark() { m_busy = false; }
-    BusyMark(const BusyMark&) = delete;
-    BusyMark& operator=(const BusyMark&) = delete;
-
-private:
-    bool& m_busy;
-};
 
 } // namespace
 
@@ -112,7 +101,8 @@ bool BackupDriver::isDue(const PhoneSettings& settings, const QString& pcFingerp
 
 QCoro::Task<QString> BackupDriver::runScheduledBackup()
 {
-    const BusyMark busy(m_busy);
+    m_busy = true;
+    const auto idle = qScopeGuard([this] { m_busy = false; });
     const QDateTime start = now();
     PhoneSettings settings = PhoneSettings::load(m_supportDir);
     if (!settings.isPaired())
@@ -163,7 +153,8 @@ QCoro::Task<QString> BackupDriver::runScheduledBackup()
 
 QCoro::Task<QString> BackupDriver::runNow(BackupKind kind)
 {
-    const BusyMark busy(m_busy);
+    m_busy = true;
+    const auto idle = qScopeGuard([this] { m_busy = false; });
     const QDateTime start = now();
     const PhoneSettings settings = PhoneSettings::load(m_supportDir);
     if (!settings.isPaired()) {
