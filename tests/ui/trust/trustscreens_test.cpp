@@ -75,7 +75,8 @@ TEST_F(TrustShots, TheStoreCheckRunsOnAWorkerAndShowsItsOutcome)
     ASSERT_NE(button, nullptr);
     button->click();
     EXPECT_FALSE(button->isEnabled()) << "one check at a time";
-    ASSERT_TRUE(finished.wait(int(std::chrono::milliseconds(UiTest::DEADLINE).count())));
+    // A worker that is done before the co_await lets the signal come inside click().
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(int(std::chrono::milliseconds(UiTest::DEADLINE).count())));
     UiTest::settle();
     EXPECT_TRUE(button->isEnabled());
     EXPECT_TRUE(
@@ -123,7 +124,8 @@ TEST_F(TrustShots, TheVersionsCardSaysWhatTheOlderVersionsCost)
     card.show();
     QSignalSpy loaded(&card, &Pc::Ui::WhatsAppVersionsCard::loaded);
     card.reload();
-    ASSERT_TRUE(loaded.wait(int(std::chrono::milliseconds(UiTest::DEADLINE).count())));
+    // A worker that is done before the co_await lets the signal come inside reload().
+    ASSERT_TRUE(!loaded.isEmpty() || loaded.wait(int(std::chrono::milliseconds(UiTest::DEADLINE).count())));
     const QString cost = u"Le versioni più vecchie occupano "_s + Core::formatBytes(300'200.0) + u" in più sul disco"_s;
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
